@@ -1,0 +1,23 @@
+// The module-wide host pointers: set by IPlugin::Initialise and by
+// notification 50000, kept until the module is unloaded, never released.
+#pragma once
+
+#include "host/IConfigStore.h"
+#include "host/IFinance.h"
+#include "host/IHostRoot.h"
+#include "host/IMarketObjects.h"
+#include "host/IMessageService.h"
+
+class CVeltrumObj;
+
+extern CVeltrumObj* g_pVeltrumObj;                 // the plug-in object
+extern host::IHostRoot* g_pHostRoot;               // host root object
+extern host::IMessageService* g_pMsgService;       // service 45
+extern host::IMarketObjects* g_pMarketObjects;     // service 100
+extern host::IGoodsById* g_pGoodsById;             // service 94
+extern host::IConfigStore* g_pConfigStore;         // service 59
+extern host::IBoardHistoryService* g_pBoardHistory;// service 260
+extern host::IRequiredService2015* g_pService2015; // service 2015
+extern host::IBoardDirectory* g_pBoardDirectory;   // sub-object of 100
+extern host::IGoodsDirectory* g_pGoodsDirectory;   // sub-object of 100
+extern host::IFinanceIndicators* g_pFinance;       // from notification 50000
