@@ -1,0 +1,91 @@
+// The terminal's in-memory market: goods with their day bars, financial
+// reports and name history, the board tree and index-board constituent
+// histories. Texts are UTF-8 here; the host layer hands them out as GBK.
+// Filled by the market store, the sample generator, the CSV import or, in
+// tests, by CMarketBuilder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+// The 22 financial indicators the terminal keeps, in dictionary order. Their
+// host ids are kFirstIndicatorId + position.
+inline constexpr int kIndicatorCount = 22;
+inline constexpr int32_t kFirstIndicatorId = 100;
+extern const std::array<const char*, kIndicatorCount> kIndicatorNames; // UTF-8
+
+enum class EGoodsKind : uint8_t { Stock, Index, Fund, BoardIndex };
+
+// Day bars in column form, so a series is read without unpacking records.
+struct SDayBars {
+    std::vector<int32_t> dates; // ascending, yyyymmdd
+    std::vector<float> open, high, low, close, volume, amount;
+    std::size_t size() const { return dates.size(); }
+};
+
+// One published financial report: the values of the 22 indicators as of the
+// report, usable from publishDate on. PE and PB entries hold annual earnings
+// per share and net assets per share; their served values follow the close.
+struct SReport {
+    int32_t periodDate = 0;  // end of the report period, yyyymmdd
+    int32_t publishDate = 0; // first day the report is known
+    std::array<float, kIndicatorCount> values{};
+};
+
+// The name the goods carried up to and including date.
+struct SNameChange {
+    int32_t date = 0;
+    std::string name;
+};
+
+struct SGoods {
+    std::string market;    // "SHHQ", "SZHQ", "BR01"
+    std::string shortCode; // "600000"
+    std::string name;      // current name
+    EGoodsKind kind = EGoodsKind::Stock;
+    int32_t delistDate = 99991231;
+    std::vector<SNameChange> nameHistory; // newest first; empty: never renamed
+    SDayBars bars;
+    std::vector<SReport> reports; // ascending publishDate
+    std::string fullCode() const { return market + shortCode; }
+};
+
+// One constituent period of an index board.
+struct SBoardPeriod {
+    int32_t firstDate = 0;
+    int32_t lastDate = 0;
+    std::string code; // full goods code
+};
+
+struct SBoard {
+    std::string name;
+    std::vector<std::string> groupPath; // from the top group down to the parent
+    std::vector<std::string> goodsCodes; // full codes, in board order
+};
+
+// Index boards with constituent history: board number -> periods.
+using BoardHistoryMap = std::map<int32_t, std::vector<SBoardPeriod>>;
+
+class CMarket {
+public:
+    // Goods in insertion order; the numeric id and key of a goods is its
+    // position + 1.
+    std::vector<std::unique_ptr<SGoods>> goods;
+    std::vector<SBoard> boards;
+    BoardHistoryMap boardHistory;
+
+    SGoods& AddGoods(std::unique_ptr<SGoods> g);
+    const SGoods* Find(const std::string& fullCode) const;
+    int32_t IdOf(const SGoods* g) const; // 0 when not part of the market
+
+private:
+    std::map<std::string, std::size_t> m_byCode;
+};
+
+} // namespace terminal
