@@ -1,0 +1,35 @@
+// The module's batch entry: runs one back-test without any window, with the
+// same engine the main dialog uses. The host must have loaded, initialised
+// and notified the module (50000, 80000) first.
+#pragma once
+
+#include "engine/CalcSettings.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct SBatchResult {
+    int32_t saved;      // 1 when the index file was written
+    int32_t cancelled;  // 1 when the stop flag ended the run
+    int32_t days;       // simulated days
+    int32_t reserved;
+    double feesPaid;    // equity trading fees of the run, yuan
+    char indexFile[1024];      // GBK path of the index file
+    char holdingsReport[1024]; // GBK path, empty when not written
+    char fundsReport[1024];    // GBK path, empty when not written
+    char message[512];         // GBK: why the run did not start, else empty
+};
+
+// Called on the calling thread while the run goes on: days begun, days total.
+using PfnBatchProgress = void (*)(void* user, int32_t done, int32_t total);
+
+// Runs the back-test with the settings and the board at boardPath (GBK,
+// e.g. "内地股市\沪深A股"). Returns 1 when the run finished and saved its
+// index file, 0 otherwise; out is always filled. The run stops at the next
+// day once *stop becomes non-zero.
+extern "C" __attribute__((visibility("default"))) int32_t
+VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
+                   PfnBatchProgress progress, void* user,
+                   const std::atomic<uint8_t>* stop, SBatchResult* out);
+using PfnRunBacktest = decltype(&VeltrumRunBacktest);
+inline constexpr const char* kBatchEntryName = "VeltrumRunBacktest";
