@@ -1,0 +1,169 @@
+// The validity rules of a run's settings and their defaults, free of any
+// window: the main dialog, its benchmark and equity pages and the headless
+// backtest command all apply them through these functions, so every entry
+// point checks the same rules in the same order with the same messages.
+//
+// The inputs mirror what the user typed, in the units and forms the dialogs
+// show (capital in 万, percents, edit texts that are converted without a
+// format check). Each Apply function checks its rules in order and stops at
+// the first failure; on success it fills its output, on failure it leaves the
+// output untouched.
+#pragma once
+
+#include "engine/CalcSettings.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace engine {
+
+// Messages of the rules, UTF-8.
+inline constexpr const char* kMsgNoCapital = "请输入总资金！";
+inline constexpr const char* kMsgNoBoard = "请选择板块！";
+inline constexpr const char* kMsgNoConfigMode = "请选择配置方式！";
+inline constexpr const char* kMsgEquityPctRange = "权益资产必须大于0且小于100%";
+inline constexpr const char* kMsgNoPositions = "请输入仓位数";
+inline constexpr const char* kMsgNoTargetIndexId = "无法获取标的指数ID";
+inline constexpr const char* kMsgNoIndicator = "请选择价值指标！";
+inline constexpr const char* kMsgTopBelowPositions = "筛选股票数量不得少于仓位数！";
+inline constexpr const char* kMsgLastTopNotPositions = "最终筛选的目标股票数与仓位数量不等！";
+inline constexpr const char* kMsgSwitchDaysZero = "换股周期必须大于0个交易日！";
+inline constexpr const char* kMsgSwitchDaysTooMany = "换股周期不能超过65535个交易日！";
+inline constexpr const char* kMsgFeeNegative = "权益手续费不能小于0！";
+inline constexpr const char* kMsgRateNegative = "年化固收利率不能小于0！";
+inline constexpr const char* kMsgNoRebalancePeriod = "请选择均衡周期！";
+inline constexpr const char* kMsgRebalanceDaysRange = "自定义均衡周期范围在1~1000，请输入有效周期！";
+inline constexpr const char* kMsgDeviationTooSmall = "偏离度值过小，请输入大于1以上的数字！";
+inline constexpr const char* kMsgNoReportPath = "请选择持仓报告保存路径！";
+
+// Outcome of a group of rules. A rule that fails without a message (a drop-
+// down list without a selection) sets silent and leaves message empty.
+struct SRuleResult {
+    bool ok = true;
+    bool silent = false;
+    std::string message; // UTF-8; empty on success and for silent failures
+
+    static SRuleResult Pass() { return {}; }
+    static SRuleResult Fail(std::string msg) { return {false, false, std::move(msg)}; }
+    static SRuleResult Silent() { return {false, true, {}}; }
+};
+
+// The fixed benchmark page ("固定基准"), values as its data exchange read them.
+struct SFixedPageInput {
+    float equityPct = 70.0f;
+    uint32_t positionCount = 20;
+};
+
+// The varying benchmark page ("变动基准").
+struct SVaryingPageInput {
+    bool targetSelected = true;  // the target index list has a selection
+    int32_t targetIndexId = 0;   // item data of the selected target index
+    uint32_t positionCount = 20;
+    float upEquityPct = 70.0f;   // "MA120与MA240多头"
+    float midEquityPct = 50.0f;  // "MA60与MA120多头"
+    float downEquityPct = 30.0f; // "MA60与MA240空头"
+};
+
+// One value-indicator row of the equity page.
+struct SIndicatorRowInput {
+    bool chosen = false;        // the row's indicator list exists and has a selection
+    int32_t indicatorId = 0;    // item value of the chosen indicator
+    std::string indicatorName;  // its text, GBK
+    std::string lowText;        // range edits, plain decimal conversion
+    std::string highText;
+    int orderIndex = 0;         // 0 "从小到大", 1 "从大到小", -1 none
+    std::string countText;      // count edit, plain integer conversion
+};
+
+// The equity management page ("权益管理").
+struct SEquityPageInput {
+    int methodValue = kSelectValueOnly; // item value 1..3, 0 = no selection
+    int countValue = 3;                 // item value 1..3, 0 = no selection
+    bool ma240Check = false;            // "MA10大于 MA240"
+    bool ma60Check = false;             // "MA10大于 MA60"
+    SIndicatorRowInput rows[kMaxValueIndicators];
+    int switchPeriodIndex = 0;          // 0..4 ("日" .. "自定义")
+    uint32_t customSwitchDays = 0;
+    bool constituentSwitch = false;
+    bool priceLimitRule = false;
+    bool addOnlyIfSelected = false;
+    float feePct = 0.1f;
+    float ratePct = 0.0f;
+    int rebalanceValue = kRebalanceSingle; // item value 2, 3, 6 or 7; 0 = no selection
+    int periodicIndex = 0;                 // 0..4 ("每日" .. "每"), -1 = none
+    std::string everyNText;                // days of "每", plain integer conversion
+    std::string periodicMinDeviationText;  // plain decimal conversion, no check
+    std::string totalDeviationText;
+    std::string stockDeviationText = "3";
+    bool reportCheck = false;
+    std::string reportPath;                // GBK
+    uint32_t positionCount = 20;           // the page's copy of the active page's count
+};
+
+// The main dialog's own inputs.
+struct SManageInput {
+    double totalFundWan = 100.0; // capital in 万元
+    bool boardChosen = false;
+    int modeIndex = 0;           // 0 fixed, 1 varying, -1 = no selection
+    int32_t beginDate = 0;       // yyyymmdd from the date picker
+};
+
+// Everything the user entered for one run.
+struct SSettingsInput {
+    SManageInput manage;
+    SFixedPageInput fixedPage;
+    SVaryingPageInput varyingPage;
+    SEquityPageInput equityPage;
+};
+
+// Plain conversions of edit text: leading blanks, an optional sign and the
+// longest numeric prefix; anything else reads as 0.
+double ReadDecimalText(std::string_view text);
+int32_t ReadIntegerText(std::string_view text);
+
+// The benchmark percent rule: 0.0001 <= pct <= 100, judged in single precision.
+bool IsValidEquityPct(float pct);
+
+// equityFeeBp from the fee percent: integer part of (fee / 100 * 10000 + 0.5),
+// each step in single precision.
+uint32_t FeePctToBp(float feePct);
+
+// The main dialog's own checks: capital, board, mode.
+SRuleResult CheckManage(const SManageInput& in);
+
+// CDlgSettingFix::GetSetting: on success sets fixedEquityPct and
+// positionCount of out.
+SRuleResult ApplyFixedPage(const SFixedPageInput& in, SCalcConfigure& out);
+
+// CDlgSettingChange::GetSetting: on success sets targetIndexId,
+// positionCount and the three equity percents of out.
+SRuleResult ApplyVaryingPage(const SVaryingPageInput& in, SCalcConfigure& out);
+
+// CDlgChange::GetIndicatorRow: fills one row (zeroed first) on success. The
+// last-row rule is not part of it; ApplyEquityPage adds that.
+SRuleResult ApplyIndicatorRow(const SIndicatorRowInput& in, uint32_t positionCount,
+                              SValueIndicatorItem& out);
+
+// CDlgChange::GetCondition: on success out is the zero-filled record with
+// every field of the page set.
+SRuleResult ApplyEquityPage(const SEquityPageInput& in, SCalcCondition& out);
+
+// The whole assembly in the main dialog's order: own checks, the page of the
+// chosen mode, the equity page, then the record (totalCapital = 万 × 10000).
+// On failure out keeps every byte it had.
+SRuleResult AssembleSettings(const SSettingsInput& in, SCalcSettings& out);
+
+// The default holdings report path: hostDir (GBK, as the host reports it,
+// ending in a separator or not) + "Quantor" + "\External\" + "Pool.csv".
+// With createFolders both folders are created when missing.
+std::string DefaultHoldingsReportPath(std::string_view hostDirGbk, bool createFolders);
+
+// The inputs as a new main dialog shows them before anything is restored.
+// today is the date picker's initial date, shIndexGoodsId the goods id of
+// "SHHQ000001" (0 when the host does not know it).
+SSettingsInput DefaultSettingsInput(std::string_view hostDirGbk, int32_t today,
+                                    int32_t shIndexGoodsId, bool createFolders);
+
+} // namespace engine
