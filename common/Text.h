@@ -16,7 +16,15 @@ std::string Utf8ToGbk(std::string_view utf8);
 // filesystem path (UTF-8 on this platform).
 std::filesystem::path GbkPathToFs(std::string_view gbkPath);
 
-// Position of the last '\' or '/' in text, or npos.
+// Position of the last '\' or '/' in the GBK text, or npos. The trail byte
+// of a double-byte character (which may be 0x5C) is never taken for one.
 std::size_t FindLastSeparator(std::string_view text);
+
+// Position of the first '\' or '/' at or after from (a character boundary)
+// in the GBK text, or npos; double-byte characters are skipped whole.
+std::size_t FindFirstSeparator(std::string_view text, std::size_t from = 0);
+
+// True for '\' and '/'.
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 } // namespace common
