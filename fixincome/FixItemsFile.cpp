@@ -1,0 +1,173 @@
+// The fixed-income products file, the default ladder and the date routines.
+#include "fixincome/FixItemsFile.h"
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <system_error>
+
+namespace fixincome {
+
+namespace {
+
+#pragma pack(push, 1)
+struct SFixItemsHeader {
+    int32_t magic;
+    int32_t count;
+    uint8_t reserved[8];
+};
+#pragma pack(pop)
+static_assert(sizeof(SFixItemsHeader) == 16);
+static_assert(offsetof(SFixItemsHeader, magic) == 0);
+static_assert(offsetof(SFixItemsHeader, count) == 4);
+static_assert(offsetof(SFixItemsHeader, reserved) == 8);
+
+// Days since 1970-01-01 of a proleptic Gregorian date; months and days out
+// of range roll over as a calendar would.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y += (m - 1) / 12;
+    m = (m - 1) % 12 + 1;
+    if (m <= 0) {
+        m += 12;
+        --y;
+    }
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int32_t CivilFromDays(int64_t z)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2);
+    return static_cast<int32_t>(y * 10000 + m * 100 + d);
+}
+
+int64_t DayNumber(int32_t ymd)
+{
+    return DaysFromCivil(ymd / 10000, (ymd % 10000) / 100, ymd % 100);
+}
+
+SFixYieldItem MakeItem(int32_t days, double fund, float yield, int32_t endDate)
+{
+    SFixYieldItem item;
+    std::memset(&item, 0, sizeof item);
+    item.nDays = days;
+    item.dFund = fund;
+    item.fYield = yield;
+    item.nEndDate = endDate;
+    item.fRedeemRate = 0.005f;
+    return item;
+}
+
+void ClearResults(SFixYieldItem& item)
+{
+    item.dRedeem = 0;
+    item.dEndIncome = 0;
+    item.dRedeemIncome = 0;
+    item.dRedeemLoss = 0;
+    item.bRedeem = 0;
+}
+
+} // namespace
+
+int32_t TodayYmd()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+int32_t DaysBetween(int32_t startYmd, int32_t endYmd)
+{
+    if (startYmd == 0 || endYmd == 0)
+        return 0;
+    return static_cast<int32_t>(DayNumber(endYmd) - DayNumber(startYmd));
+}
+
+int32_t AddDays(int32_t ymd, int32_t days)
+{
+    return CivilFromDays(DayNumber(ymd) + days);
+}
+
+std::vector<SFixYieldItem> DefaultFixItems(int32_t todayYmd)
+{
+    return {
+        MakeItem(1, 30.0, 0.01f, 0),
+        MakeItem(30, 20.0, 0.025f, AddDays(todayYmd, 30)),
+        MakeItem(100, 20.0, 0.03f, AddDays(todayYmd, 100)),
+        MakeItem(180, 20.0, 0.035f, AddDays(todayYmd, 180)),
+        MakeItem(365, 10.0, 0.05f, AddDays(todayYmd, 365)),
+    };
+}
+
+bool LoadFixItemsFile(const std::filesystem::path& file,
+                      std::vector<SFixYieldItem>& items, int32_t todayYmd)
+{
+    items.clear();
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+        SFixItemsHeader header{};
+        in.read(reinterpret_cast<char*>(&header), sizeof header);
+        if (in.gcount() == sizeof header && header.magic == kFixItemsMagic &&
+            header.count == kFixItemCount) {
+            std::vector<SFixYieldItem> read(kFixItemCount);
+            const auto bytes = static_cast<std::streamsize>(sizeof(SFixYieldItem) * read.size());
+            in.read(reinterpret_cast<char*>(read.data()), bytes);
+            if (in.gcount() == bytes)
+                items = std::move(read);
+        }
+    }
+    for (SFixYieldItem& item : items)
+        ClearResults(item);
+    if (items.empty()) {
+        items = DefaultFixItems(todayYmd);
+        return false;
+    }
+    return true;
+}
+
+bool SaveFixItemsFile(const std::filesystem::path& file,
+                      const std::vector<SFixYieldItem>& items)
+{
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        SFixItemsHeader header{};
+        header.magic = kFixItemsMagic;
+        header.count = static_cast<int32_t>(items.size());
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(items.data()),
+                  static_cast<std::streamsize>(sizeof(SFixYieldItem) * items.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace fixincome
