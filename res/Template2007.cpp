@@ -1,0 +1,16 @@
+// Template 2007: the equity management page (a child dialog of the main dialog).
+#include "res/Templates.h"
+
+namespace res {
+
+extern const SDlgTemplate kTemplate2007 = {
+    "",
+    kWsChild,
+    "宋体",
+    9,
+    0, 0, 100, 100,
+    nullptr,
+    0,
+};
+
+} // namespace res
