@@ -1,0 +1,175 @@
+// CCalcEngine: the allocation simulation. It owns the day-series cache and
+// the board goods list, reads the settings record, the chosen board and the
+// host services it is given, and runs one simulation at a time from the
+// market calendar's start date. The rules live in files by subject:
+// CalcEngineMarket.cpp (market data), CalcEngineSelect.cpp (periods and
+// selection), CalcEngineTrade.cpp (price limits, trade step, settlement),
+// CalcEngineBenchmark.cpp (benchmark and interest), CalcEngineRebalance.cpp
+// (deviation rebalancing) and CalcEngineRun.cpp (the day loop and outputs).
+#pragma once
+
+#include "engine/BoardHisItem.h"
+#include "engine/CalcSettings.h"
+#include "engine/CalcTmpItem.h"
+#include "engine/EngineHost.h"
+#include "engine/HoldItem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CSafeMessageHelper;
+
+// Run messages posted through the relay (id, data, value).
+inline constexpr int32_t kMsgRunProgress = 100; // (0, days begun)
+inline constexpr int32_t kMsgRunState = 101;    // (5, days to simulate) or (0, 0)
+inline constexpr int32_t kMsgRunEnded = 102;    // (0, 1), always last
+inline constexpr int32_t kMsgRunSaved = 103;    // (0, 1 saved / 0 failed)
+inline constexpr int32_t kRunStateShow = 5;
+
+// The benchmark and money state of a run (yuan).
+struct SRunState {
+    double benchEquity = 0;   // E: equity amount of the benchmark in force
+    double benchFixed = 0;    // G: totalCapital - E
+    double fixedIncome = 0;   // F: the fixed-income part
+    double budget = 0;        // b: per-position budget of the first switch day
+    double cash = 0;          // settled free cash
+    double equity = 0;        // settled equity total
+    int32_t lastSwitchDate = 0;
+    int32_t lastPeriodicDate = 0;
+    double feesPaid = 0;      // f x price x shares of every booked trade
+};
+
+// What the last run did, for callers without a window.
+struct SRunSummary {
+    bool started = false;   // the day loop was reached
+    bool cancelled = false;
+    bool saved = false;     // the index file was written
+    int32_t days = 0;       // simulated days
+    double feesPaid = 0;
+    std::string indexFile;      // GBK path text, set when a write was tried
+    std::string holdingsReport; // GBK path text, empty when not written
+    std::string fundsReport;    // GBK path text, empty when not written
+    std::string failure;        // UTF-8: why the run ended before the day loop
+};
+
+struct SRebalanceResult {
+    double transfer = 0; // > 0 equity to fixed income, < 0 the reverse
+    bool changed = false;
+};
+
+class CCalcEngine {
+public:
+    using GoodsList = std::vector<host::IGoodsInfo*>;
+    using HoldList = std::vector<SHoldItem>;
+    using History = std::vector<SBoardHisItem>;
+
+    explicit CCalcEngine(const SEngineHost& host);
+    CCalcEngine(const CCalcEngine&) = delete;
+    CCalcEngine& operator=(const CCalcEngine&) = delete;
+    // Gives every cached day series back to the host.
+    virtual ~CCalcEngine();
+
+    void SetSettings(const SCalcSettings& settings) { m_settings = settings; }
+    const SCalcSettings& Settings() const { return m_settings; }
+    void SetBoard(host::IBoard* board) { m_pBoard = board; }
+    host::IBoard* Board() const { return m_pBoard; }
+    // The relay the run posts its messages to; none: messages are dropped.
+    void SetRelay(CSafeMessageHelper* relay) { m_pRelay = relay; }
+    const std::string& HoldReportPath() const { return m_strHoldReport; }
+    const SRunSummary& LastRun() const { return m_summary; }
+    const SRunState& RunState() const { return m_run; }
+    SRunState& MutableRunState() { return m_run; }
+
+    // The whole simulation; returns when it is over. *stop is read once per day.
+    void RunSimulation(const std::atomic<uint8_t>* stop);
+
+    // Market data access.
+    host::IKlineChain* GetKline(host::IGoodsInfo* goods);
+    static float CalcMA(int32_t pos, host::IKlineChain* series, int32_t n);
+    void LoadBoardGoods();
+    const GoodsList& BoardGoods() const { return m_arrBoardGoods; }
+    bool IsHistoryBoard(const char* boardName);
+    void LoadBoardHistory(const char* boardName, History& out);
+    void GetBoardMembers(int32_t date, const History& history, GoodsList& out);
+    static bool IsConstituentChanged(int32_t date, host::IKlineChain* calendar,
+                                     const History& history);
+
+    // Periods and selection.
+    static bool IsSamePeriod(int32_t beginDate, int32_t lastDate, int32_t day,
+                             host::IKlineChain* calendar, uint8_t periodCode,
+                             uint32_t n);
+    void SelectStocks(int32_t day, const SCalcCondition& condition,
+                      const GoodsList& candidates, HoldList& out);
+
+    // Trading rules.
+    static bool IsLimitUp(float prevClose, float close, bool st);
+    static bool IsLimitDown(float prevClose, float close, bool st);
+    bool IsSTStock(host::IGoodsInfo* goods, int32_t day);
+    bool IsLimitUpOn(host::IGoodsInfo* goods, int32_t day);
+    bool IsLimitDownOn(host::IGoodsInfo* goods, int32_t day);
+    static bool IsInTargets(host::IGoodsInfo* goods, const HoldList& targets);
+    double CalcEquityValue(double budget, uint32_t positionCount, double cash,
+                           int32_t day, HoldList& holdings);
+    void TradeToTargets(double budget, int32_t day, double& cash,
+                        const HoldList& holdings, const HoldList& targets,
+                        HoldList& out);
+    void SettleDay(int32_t day, double budget, double transfer, double& cash,
+                   double& fixedIncome, double& equity, HoldList& oldHoldings,
+                   HoldList& newHoldings);
+
+    // Benchmark and fixed income; both work on RunState().
+    void CalcBenchmark(int32_t day);
+    void AccrueFixedIncome(int32_t day, host::IKlineChain* calendar,
+                           double& fixedIncome);
+
+    // Deviation rebalancing.
+    SRebalanceResult RebalanceDay(int32_t day, host::IKlineChain* calendar,
+                                  double budget, double& cash, double fixedIncome,
+                                  double benchEquity, double benchFixed,
+                                  HoldList& holdings, HoldList& targets,
+                                  const char* boardName, const History& history);
+    void ReduceEquity(double equity, double& fixedIncome, double& cash, float dev,
+                      int32_t day, HoldList& holdings);
+    void IncreaseEquity(double equity, double& fixedIncome, double& cash, float dev,
+                        int32_t day, const char* boardName, const History& history,
+                        HoldList& holdings, HoldList& targets);
+    void BalanceSingleStocks(double equity, double& cash, int32_t day,
+                             const char* boardName, const History& history,
+                             HoldList& holdings, HoldList& targets);
+
+protected:
+    // The window check of the run: a dialog answers whether its window
+    // exists; without a dialog (batch, tests) the run may always go.
+    virtual bool HasOwnerWindow() const { return true; }
+
+private:
+    struct SDayPrice {
+        float close = 0;
+        float prevClose = 0;
+        bool hasBar = false;
+    };
+
+    SDayPrice DayPrice(host::IGoodsInfo* goods, int32_t day);
+    float FeeFraction() const;
+    // A rebalancer's on-demand selection into an empty target list.
+    void SelectOnDemand(int32_t day, const char* boardName, const History& history,
+                        HoldList& targets);
+    void Post(int32_t id, int32_t data, int32_t value);
+    void ShowMessage(const char* utf8Text);
+    bool WriteIndexFile(const std::vector<struct SYieldItem>& series);
+
+    SEngineHost m_host;
+    SCalcSettings m_settings{};
+    host::IBoard* m_pBoard = nullptr;
+    CSafeMessageHelper* m_pRelay = nullptr;
+    std::unordered_map<host::IGoodsInfo*, host::IKlineChain*> m_mapKline;
+    GoodsList m_arrBoardGoods;
+    std::string m_strHoldReport;
+    SRunState m_run;
+    SRunSummary m_summary;
+    // Day of the last on-demand selection, so that it runs once per day.
+    int32_t m_nOnDemandDay = 0;
+};

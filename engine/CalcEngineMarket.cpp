@@ -1,0 +1,162 @@
+// Market data access of the engine: the cached day series, moving averages,
+// the board goods and the constituent history of the index boards.
+#include "engine/CalcEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Boards whose constituent history the host can supply, in lookup order.
+constexpr std::array<const char*, 13> kIndexBoards = {
+    "BR01B00001", "BR01B00002", "BR01B00003", "BR01B00005", "BR01B00012",
+    "BR01B00013", "BR01B00024", "BR01B00038", "BR01B00039", "BR01B00040",
+    "BR01B00041", "BR01B00042", "BR01B00043"};
+
+void CopyCut(char* dst, std::size_t dstSize, const char* src, std::size_t maxBytes)
+{
+    std::memset(dst, 0, dstSize);
+    if (!src)
+        return;
+    std::size_t n = 0;
+    while (n < maxBytes && src[n] != '\0')
+        ++n;
+    std::memcpy(dst, src, n);
+}
+
+} // namespace
+
+CCalcEngine::CCalcEngine(const SEngineHost& host) : m_host(host) {}
+
+CCalcEngine::~CCalcEngine()
+{
+    for (auto& entry : m_mapKline)
+        if (entry.second)
+            entry.second->Release();
+    m_mapKline.clear();
+}
+
+host::IKlineChain* CCalcEngine::GetKline(host::IGoodsInfo* goods)
+{
+    if (!goods)
+        return nullptr;
+    auto found = m_mapKline.find(goods);
+    if (found != m_mapKline.end())
+        return found->second;
+    host::IKlineChain* series = goods->GetDayKline(0, -1);
+    m_mapKline.emplace(goods, series);
+    return series;
+}
+
+float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)
+{
+    if (!series)
+        return 0.0f;
+    float sum = 0.0f;
+    int32_t added = 0;
+    for (int32_t i = pos; i > pos - n && i >= 0; --i) {
+        sum = sum + series->GetValue(i, host::kFieldClose);
+        ++added;
+    }
+    if (added == 0)
+        return 0.0f;
+    return sum / static_cast<float>(added);
+}
+
+void CCalcEngine::LoadBoardGoods()
+{
+    m_arrBoardGoods.clear();
+    if (!m_pBoard)
+        return;
+    host::IGoodsInfo** list = nullptr;
+    const int32_t count = m_pBoard->GetGoodsList(0, &list);
+    if (list) {
+        m_arrBoardGoods.assign(list, list + std::max(count, 0));
+        m_pBoard->ReleaseGoodsList(list);
+    }
+}
+
+bool CCalcEngine::IsHistoryBoard(const char* boardName)
+{
+    if (!boardName || !m_host.goodsDirectory)
+        return false;
+    for (const char* code : kIndexBoards) {
+        host::IGoodsInfo* goods = m_host.goodsDirectory->FindGoods(code);
+        if (goods && goods->GetName() && std::strcmp(goods->GetName(), boardName) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CCalcEngine::LoadBoardHistory(const char* boardName, History& out)
+{
+    out.clear();
+    if (!m_host.boardHistory)
+        return;
+    int32_t boardNo = 0;
+    if (boardName && m_host.goodsDirectory) {
+        for (const char* code : kIndexBoards) {
+            host::IGoodsInfo* goods = m_host.goodsDirectory->FindGoods(code);
+            if (!goods || !goods->GetName() || std::strcmp(goods->GetName(), boardName) != 0)
+                continue;
+            // The number is the five characters after the first of the short
+            // code: "B00012" is board 12.
+            const char* shortCode = goods->GetShortCode();
+            char digits[6] = {0};
+            if (shortCode && std::strlen(shortCode) >= 1)
+                std::strncpy(digits, shortCode + 1, 5);
+            boardNo = std::atoi(digits);
+            break;
+        }
+    }
+    int32_t count = 0;
+    const host::SBoardHistoryRecord* records = m_host.boardHistory->GetRecords(boardNo, &count);
+    if (!records)
+        return;
+    out.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+        SBoardHisItem item{};
+        CopyCut(item.boardName, sizeof item.boardName, boardName, 63);
+        CopyCut(item.goodsCode, sizeof item.goodsCode, records[i].szCode, 10);
+        item.firstDate = records[i].nFirstDate;
+        item.lastDate = records[i].nLastDate;
+        out.push_back(item);
+    }
+    m_host.boardHistory->ReleaseRecords(records);
+}
+
+void CCalcEngine::GetBoardMembers(int32_t date, const History& history, GoodsList& out)
+{
+    out.clear();
+    if (!m_host.goodsDirectory)
+        return;
+    const auto d = static_cast<uint32_t>(date);
+    for (const SBoardHisItem& item : history) {
+        if (static_cast<uint32_t>(item.firstDate) <= d && d <= static_cast<uint32_t>(item.lastDate)) {
+            host::IGoodsInfo* goods = m_host.goodsDirectory->FindGoods(item.goodsCode);
+            if (goods)
+                out.push_back(goods);
+        }
+    }
+}
+
+bool CCalcEngine::IsConstituentChanged(int32_t date, host::IKlineChain* calendar,
+                                       const History& history)
+{
+    if (!calendar)
+        return false;
+    const int32_t p = calendar->IndexOfDate(date);
+    if (p <= 0)
+        return false;
+    const int32_t count = calendar->GetCount();
+    for (const SBoardHisItem& item : history) {
+        if (calendar->IndexOfDate(item.firstDate) == p)
+            return true;
+        const int32_t after = calendar->IndexOfDate(item.lastDate) + 1;
+        if (after >= 0 && after < count && calendar->GetDate(after) == date)
+            return true;
+    }
+    return false;
+}

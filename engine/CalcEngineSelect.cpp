@@ -1,0 +1,139 @@
+// Switch periods and stock selection: which days start a new period, and the
+// ranked target list of a switch day.
+#include "engine/CalcEngine.h"
+#include "engine/CivilDate.h"
+
+#include <algorithm>
+
+bool CCalcEngine::IsSamePeriod(int32_t beginDate, int32_t lastDate, int32_t day,
+                               host::IKlineChain* calendar, uint8_t periodCode,
+                               uint32_t n)
+{
+    if (lastDate == 0)
+        return false;
+    const int32_t lastYear = lastDate / 10000, lastMonth = (lastDate / 100) % 100;
+    const int32_t dayYear = day / 10000, dayMonth = (day / 100) % 100;
+    switch (periodCode) {
+    case kPeriodDaily:
+        return day == lastDate;
+    case kPeriodWeekly: {
+        // Weeks run Sunday to Saturday.
+        const int32_t saturday = engine::AddDays(lastDate, 6 - engine::WeekdayOf(lastDate));
+        return static_cast<uint32_t>(day) <= static_cast<uint32_t>(saturday);
+    }
+    case kPeriodMonthly:
+        return dayYear == lastYear && dayMonth == lastMonth;
+    case kPeriodQuarterly:
+        // Months 1-3, 4-7, 8-11 and 12 form the periods.
+        return dayYear == lastYear && dayMonth / 4 == lastMonth / 4;
+    case kPeriodCustom: {
+        if (n == 0 || !calendar)
+            return false;
+        const int64_t p0 = calendar->IndexOfDate(beginDate);
+        const int64_t pl = calendar->IndexOfDate(lastDate);
+        const int64_t pd = calendar->IndexOfDate(day);
+        const auto blocks = static_cast<int64_t>(n);
+        return (pd - p0) / blocks == (pl - p0) / blocks;
+    }
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// The technical conditions: every chosen one must hold.
+bool FailsTech(const SCalcTmpItem& item, uint8_t techFlags)
+{
+    if ((techFlags & kTechMa10AboveMa240) && item.ma240 >= item.ma10)
+        return true;
+    if ((techFlags & kTechMa10AboveMa60) && item.ma60 >= item.ma10)
+        return true;
+    return false;
+}
+
+void FillMA(SCalcTmpItem& item, host::IKlineChain* series, int32_t pos)
+{
+    item.ma10 = CCalcEngine::CalcMA(pos, series, 10);
+    item.ma60 = CCalcEngine::CalcMA(pos, series, 60);
+    item.ma240 = CCalcEngine::CalcMA(pos, series, 240);
+}
+
+struct SCandidate {
+    SCalcTmpItem item;
+    host::IKlineChain* series;
+    int32_t pos;
+};
+
+} // namespace
+
+void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
+                               const GoodsList& candidates, HoldList& out)
+{
+    const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
+    const uint8_t method = condition.selectMethod;
+    const auto d = static_cast<uint32_t>(day);
+
+    std::vector<SCandidate> list;
+    list.reserve(candidates.size());
+    for (host::IGoodsInfo* goods : candidates) {
+        if (!goods || static_cast<uint32_t>(goods->GetDelistDate()) <= d)
+            continue;
+        host::IKlineChain* series = GetKline(goods);
+        if (!series)
+            continue;
+        const int32_t pos = series->IndexOfDate(day);
+        if (pos < 0 || pos >= series->GetCount() || series->GetDate(pos) != day)
+            continue;
+        SCandidate cand{SCalcTmpItem{}, series, pos};
+        cand.item.goods = goods;
+        // The averages only decide here for method 2; method 3 needs them for
+        // the survivors of the ranking only and fills them there.
+        if (method == kSelectTechThenValue) {
+            FillMA(cand.item, series, pos);
+            if (FailsTech(cand.item, condition.techFlags))
+                continue;
+        }
+        bool inRange = true;
+        for (int32_t k = 0; k < rows && inRange; ++k) {
+            const SValueIndicatorItem& row = condition.valueIndicators[k];
+            const float v = series->GetValue(pos, row.indicatorId);
+            if (!(row.lowBound <= v && v <= row.highBound))
+                inRange = false;
+            else
+                cand.item.values[k] = v;
+        }
+        if (inRange)
+            list.push_back(cand);
+    }
+
+    for (int32_t k = 0; k < rows; ++k) {
+        const SValueIndicatorItem& row = condition.valueIndicators[k];
+        if (row.ascending == 1)
+            std::stable_sort(list.begin(), list.end(), [k](const SCandidate& a, const SCandidate& b) {
+                return a.item.values[k] < b.item.values[k];
+            });
+        else
+            std::stable_sort(list.begin(), list.end(), [k](const SCandidate& a, const SCandidate& b) {
+                return a.item.values[k] > b.item.values[k];
+            });
+        const auto keep = static_cast<std::size_t>(std::max(row.topCount, 0));
+        if (list.size() > keep)
+            list.resize(keep);
+    }
+
+    if (method == kSelectValueThenTech) {
+        for (std::size_t i = list.size(); i-- > 0;) {
+            FillMA(list[i].item, list[i].series, list[i].pos);
+            if (FailsTech(list[i].item, condition.techFlags))
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SHoldItem target;
+        target.goods = list[i].item.goods;
+        target.slot = static_cast<int32_t>(i);
+        out.push_back(target);
+    }
+}

@@ -1,0 +1,358 @@
+// Trading rules: price limits, the ST test, valuation, the trade step that
+// turns a target list into holdings (with the fallback fund for delisted
+// stocks) and the settlement of a day's trades.
+//
+// Every per-trade amount is a single-precision product widened to double;
+// the fee fraction and 1 + f, 1 - f are single-precision values.
+#include "engine/CalcEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr const char* kFallbackFund = "SHHQ510050";
+
+uint64_t KeyOf(const SHoldItem& item)
+{
+    // Records without goods sort last.
+    return item.goods ? item.goods->GetKey() : std::numeric_limits<uint64_t>::max();
+}
+
+void SortBySlot(CCalcEngine::HoldList& list)
+{
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SHoldItem& a, const SHoldItem& b) { return a.slot < b.slot; });
+}
+
+const SHoldItem* FindSlot(const CCalcEngine::HoldList& list, int32_t slot)
+{
+    for (const SHoldItem& item : list)
+        if (item.slot == slot)
+            return &item;
+    return nullptr;
+}
+
+} // namespace
+
+float CCalcEngine::FeeFraction() const
+{
+    return static_cast<float>(m_settings.condition.equityFeeBp) / 10000.0f;
+}
+
+bool CCalcEngine::IsLimitUp(float prevClose, float close, bool st)
+{
+    const float u = st ? 1.05f : 1.1f;
+    const float bracket = u * prevClose + 0.005f;
+    return static_cast<double>(close) - static_cast<double>(bracket) > -0.01;
+}
+
+bool CCalcEngine::IsLimitDown(float prevClose, float close, bool st)
+{
+    const float w = st ? 0.95f : 0.9f;
+    const float bracket = w * prevClose + 0.005f;
+    return static_cast<double>(close) - static_cast<double>(bracket) <= 0.01;
+}
+
+bool CCalcEngine::IsSTStock(host::IGoodsInfo* goods, int32_t day)
+{
+    if (!goods)
+        return false;
+    host::IGoodsNameHistory* history = goods->GetNameHistory();
+    if (!history)
+        return false;
+    std::string name = goods->GetName() ? goods->GetName() : "";
+    const int32_t count = history->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const host::SNameHistoryItem* item = history->GetAt(i);
+        if (item && static_cast<uint32_t>(item->nDate) >= static_cast<uint32_t>(day))
+            name.assign(item->szName, strnlen(item->szName, sizeof item->szName));
+    }
+    goods->ReleaseNameHistory(history);
+    return name.find("ST") != std::string::npos;
+}
+
+bool CCalcEngine::IsLimitUpOn(host::IGoodsInfo* goods, int32_t day)
+{
+    host::IKlineChain* series = GetKline(goods);
+    if (!series)
+        return true;
+    const int32_t p = series->IndexOfDate(day);
+    if (p <= 0)
+        return false;
+    const float c1 = series->GetValue(p, host::kFieldClose);
+    const float c0 = series->GetValue(p - 1, host::kFieldClose);
+    return IsLimitUp(c0, c1, IsSTStock(goods, day));
+}
+
+bool CCalcEngine::IsLimitDownOn(host::IGoodsInfo* goods, int32_t day)
+{
+    host::IKlineChain* series = GetKline(goods);
+    if (!series)
+        return true;
+    const int32_t p = series->IndexOfDate(day);
+    if (p <= 0)
+        return false;
+    const float c1 = series->GetValue(p, host::kFieldClose);
+    const float c0 = series->GetValue(p - 1, host::kFieldClose);
+    return IsLimitDown(c0, c1, IsSTStock(goods, day));
+}
+
+bool CCalcEngine::IsInTargets(host::IGoodsInfo* goods, const HoldList& targets)
+{
+    for (const SHoldItem& t : targets)
+        if (t.goods == goods)
+            return true;
+    return false;
+}
+
+CCalcEngine::SDayPrice CCalcEngine::DayPrice(host::IGoodsInfo* goods, int32_t day)
+{
+    SDayPrice price;
+    host::IKlineChain* series = GetKline(goods);
+    if (!series)
+        return price;
+    const int32_t p = series->IndexOfDate(day);
+    if (p < 0 || p >= series->GetCount() || series->GetDate(p) != day)
+        return price;
+    price.hasBar = true;
+    price.close = series->GetValue(p, host::kFieldClose);
+    price.prevClose = p > 0 ? series->GetValue(p - 1, host::kFieldClose) : 0.0f;
+    return price;
+}
+
+double CCalcEngine::CalcEquityValue(double budget, uint32_t positionCount, double cash,
+                                    int32_t day, HoldList& holdings)
+{
+    double sum = 0;
+    for (SHoldItem& h : holdings) {
+        host::IKlineChain* series = GetKline(h.goods);
+        if (!series)
+            continue;
+        const int32_t p = series->IndexOfDate(day);
+        // A holding always has a bar on or before the day it is valued on.
+        h.price = p >= 0 ? series->GetValue(p, host::kFieldClose) : 0.0f;
+        h.value = static_cast<double>(h.price * static_cast<float>(h.shares));
+        sum += h.value;
+    }
+    double total = sum + cash;
+    if (holdings.size() < positionCount)
+        total += static_cast<double>(positionCount - holdings.size()) * budget;
+    return total;
+}
+
+void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
+                                 const HoldList& holdings, const HoldList& targets,
+                                 HoldList& out)
+{
+    out.clear();
+    HoldList sell = holdings;
+    HoldList buy = targets;
+    const float f = FeeFraction();
+    const float onePlusF = 1.0f + f;
+    const float oneMinusF = 1.0f - f;
+    const bool limitRule = m_settings.condition.limitPriceRule != 0;
+
+    // Holdings that are still targets stay as they are.
+    auto byKey = [](const SHoldItem& a, const SHoldItem& b) { return KeyOf(a) < KeyOf(b); };
+    std::stable_sort(sell.begin(), sell.end(), byKey);
+    std::stable_sort(buy.begin(), buy.end(), byKey);
+    std::vector<bool> sellGone(sell.size(), false), buyGone(buy.size(), false);
+    std::ptrdiff_t j = static_cast<std::ptrdiff_t>(buy.size()) - 1;
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(sell.size()) - 1; i >= 0; --i) {
+        SHoldItem& a = sell[static_cast<std::size_t>(i)];
+        a.adjusted = 0;
+        while (j >= 0) {
+            const SHoldItem& t = buy[static_cast<std::size_t>(j)];
+            if (a.goods && t.goods && KeyOf(t) == KeyOf(a)) {
+                a.state = kHoldKept;
+                out.push_back(a);
+                sellGone[static_cast<std::size_t>(i)] = true;
+                buyGone[static_cast<std::size_t>(j)] = true;
+                --j;
+                break;
+            }
+            if (KeyOf(a) > KeyOf(t))
+                break;
+            --j;
+        }
+    }
+    HoldList toSell, toBuy;
+    for (std::size_t i = 0; i < sell.size(); ++i)
+        if (!sellGone[i])
+            toSell.push_back(sell[i]);
+    for (std::size_t i = 0; i < buy.size(); ++i)
+        if (!buyGone[i])
+            toBuy.push_back(buy[i]);
+    SortBySlot(toSell);
+    SortBySlot(toBuy);
+
+    // The k-th sold holding is replaced by the k-th best new target.
+    for (std::size_t k = 0; k < toSell.size(); ++k) {
+        SHoldItem& a = toSell[k];
+        a.adjusted = 0;
+        const SDayPrice pa = DayPrice(a.goods, day);
+        // A holding without a bar today (suspended) cannot be sold: it stays
+        // until it trades again, and its replacement waits.
+        if (pa.hasBar && k < toBuy.size()) {
+            const SHoldItem& t = toBuy[k];
+            const SDayPrice pt = DayPrice(t.goods, day);
+            bool allowed = true;
+            if (limitRule)
+                allowed = !(IsLimitDown(pa.prevClose, pa.close, IsSTStock(a.goods, day)) ||
+                            IsLimitDown(pt.prevClose, pt.close, IsSTStock(t.goods, day)) ||
+                            IsLimitUp(pt.prevClose, pt.close, IsSTStock(t.goods, day)));
+            const double proceeds =
+                cash + static_cast<double>(static_cast<float>(a.shares) * pa.close * oneMinusF);
+            int32_t lots = 0;
+            if (pt.close > 0.0001f)
+                lots = static_cast<int32_t>(proceeds / static_cast<double>(onePlusF * pt.close) / 100.0);
+            if (lots != 0 && allowed) {
+                SHoldItem bought;
+                bought.goods = t.goods;
+                bought.buyDate = day;
+                bought.buyPrice = pt.close;
+                bought.shares = lots * 100;
+                bought.slot = a.slot;
+                bought.state = kHoldReplaced;
+                bought.price = pt.close;
+                out.push_back(bought);
+                cash = proceeds - static_cast<double>(onePlusF * pt.close *
+                                                      static_cast<float>(bought.shares));
+                continue;
+            }
+        } else if (pa.hasBar && a.goods && a.goods->GetDelistDate() == day) {
+            // Leaving the market today with no target to replace it.
+            host::IGoodsInfo* fund =
+                m_host.goodsDirectory ? m_host.goodsDirectory->FindGoods(kFallbackFund) : nullptr;
+            if (fund) {
+                const double proceeds =
+                    cash + static_cast<double>(oneMinusF * (static_cast<float>(a.shares) * pa.close));
+                const SDayPrice pf = DayPrice(fund, day);
+                const float q = pf.close;
+                if (q > 0.0001f) {
+                    const int32_t n =
+                        static_cast<int32_t>(proceeds / static_cast<double>(onePlusF * q) / 100.0) * 100;
+                    if (n > 0) {
+                        SHoldItem bought;
+                        bought.goods = fund;
+                        bought.buyDate = day;
+                        bought.buyPrice = q;
+                        bought.shares = n;
+                        bought.slot = a.slot;
+                        bought.state = kHoldReplaced;
+                        bought.price = q;
+                        out.push_back(bought);
+                        cash = proceeds - static_cast<double>(onePlusF * q * static_cast<float>(n));
+                        continue;
+                    }
+                }
+            }
+        }
+        a.state = kHoldKept;
+        out.push_back(a);
+    }
+
+    // Targets beyond the sold holdings open free positions.
+    const auto m = static_cast<int32_t>(out.size());
+    int32_t opened = 0;
+    for (std::size_t k = toSell.size(); k < toBuy.size(); ++k) {
+        const SHoldItem& t = toBuy[k];
+        const SDayPrice pt = DayPrice(t.goods, day);
+        if (!pt.hasBar)
+            continue;
+        const bool st = IsSTStock(t.goods, day);
+        if (IsLimitDown(pt.prevClose, pt.close, st) || IsLimitUp(pt.prevClose, pt.close, st))
+            continue;
+        const double available = cash + budget;
+        if (pt.close > 0.0001f) {
+            const int32_t lots =
+                static_cast<int32_t>(available / static_cast<double>(onePlusF * pt.close) / 100.0);
+            if (lots != 0) {
+                SHoldItem bought;
+                bought.goods = t.goods;
+                bought.buyDate = day;
+                bought.buyPrice = pt.close;
+                bought.shares = lots * 100;
+                bought.slot = m + opened;
+                bought.state = kHoldNew;
+                bought.price = pt.close;
+                out.push_back(bought);
+                cash = available - static_cast<double>(static_cast<float>(lots * 100) *
+                                                       (onePlusF * pt.close));
+                ++opened;
+            }
+        }
+    }
+}
+
+void CCalcEngine::SettleDay(int32_t day, double budget, double transfer, double& cash,
+                            double& fixedIncome, double& equity, HoldList& oldHoldings,
+                            HoldList& newHoldings)
+{
+    const uint32_t positionCount = m_settings.configure.positionCount;
+    CalcEquityValue(budget, positionCount, cash, day, oldHoldings);
+    SortBySlot(oldHoldings);
+    SortBySlot(newHoldings);
+
+    const float f = FeeFraction();
+    const float onePlusF = 1.0f + f;
+    const float oneMinusF = 1.0f - f;
+    // Fees are summed for the run's summary only; the books below do not use them.
+    auto fee = [f](int32_t shares, float price) {
+        return static_cast<double>(f) * static_cast<double>(price) * static_cast<double>(shares);
+    };
+
+    equity = 0;
+    double bought = 0, sold = 0;
+    for (SHoldItem& q : newHoldings) {
+        host::IKlineChain* series = GetKline(q.goods);
+        if (!series)
+            continue;
+        const int32_t p = series->IndexOfDate(day);
+        q.price = p >= 0 ? series->GetValue(p, host::kFieldClose) : 0.0f;
+        if (q.state == kHoldKept) {
+            if (const SHoldItem* o = FindSlot(oldHoldings, q.slot)) {
+                if (q.shares > o->shares) {
+                    bought += static_cast<double>(static_cast<float>(q.shares - o->shares) * q.price * onePlusF);
+                    m_run.feesPaid += fee(q.shares - o->shares, q.price);
+                } else if (q.shares < o->shares) {
+                    sold += static_cast<double>(static_cast<float>(o->shares - q.shares) * q.price * oneMinusF);
+                    m_run.feesPaid += fee(o->shares - q.shares, q.price);
+                }
+            }
+        } else if (q.state == kHoldReplaced) {
+            if (const SHoldItem* o = FindSlot(oldHoldings, q.slot)) {
+                sold += static_cast<double>(static_cast<float>(o->shares) * o->price * oneMinusF);
+                m_run.feesPaid += fee(o->shares, o->price);
+            }
+            bought += static_cast<double>(static_cast<float>(q.shares) * q.price * onePlusF);
+            m_run.feesPaid += fee(q.shares, q.price);
+        } else if (q.state == kHoldNew) {
+            sold += budget;
+            bought += static_cast<double>(static_cast<float>(q.shares) * q.price * onePlusF);
+            m_run.feesPaid += fee(q.shares, q.price);
+        }
+        equity += static_cast<double>(static_cast<float>(q.shares) * q.price);
+    }
+
+    if (transfer > 0) {
+        const double available = cash + sold - bought;
+        if (available >= transfer) {
+            fixedIncome += transfer;
+            cash = available - transfer;
+        } else {
+            fixedIncome += available;
+            cash = 0;
+        }
+    } else {
+        const double amount = -transfer;
+        fixedIncome -= amount;
+        cash = amount + cash + sold - bought;
+    }
+
+    if (newHoldings.size() < positionCount)
+        equity += static_cast<double>(positionCount - newHoldings.size()) * budget;
+    equity += cash;
+}

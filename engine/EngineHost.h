@@ -1,0 +1,17 @@
+// SEngineHost: the host services an engine run reads, handed in explicitly so
+// that a run can work over any host (the terminal, a test market, a batch).
+#pragma once
+
+#include "host/IFinance.h"
+#include "host/IHostRoot.h"
+#include "host/IMarketObjects.h"
+#include "host/IMessageService.h"
+
+struct SEngineHost {
+    host::IGoodsDirectory* goodsDirectory = nullptr;     // find goods by full code
+    host::IGoodsById* goodsById = nullptr;               // service 94
+    host::IBoardHistoryService* boardHistory = nullptr;  // service 260, may be missing
+    host::IFinanceIndicators* finance = nullptr;         // indicator table test
+    host::IHostRoot* root = nullptr;                     // host directory
+    host::IMessageService* messages = nullptr;           // message box (type 2)
+};
