@@ -1,0 +1,134 @@
+// Goods objects: texts, series creation and indicator values per bar.
+#include "terminal/core/HostGoods.h"
+
+#include "common/Text.h"
+#include "terminal/core/FieldDictionary.h"
+
+#include <cstring>
+
+namespace terminal {
+
+namespace {
+
+// Positions of the two indicators whose stored entries are per-share
+// figures and whose served values follow the close.
+constexpr int kPricePerEarnings = 5; // 市盈率: entry holds annual EPS
+constexpr int kPricePerBook = 6;     // 市净率: entry holds net assets per share
+
+float Ratio(float close, float perShare)
+{
+    return perShare != 0.0f ? close / perShare : 0.0f;
+}
+
+} // namespace
+
+CHostGoods::CHostGoods(const SGoods& goods, int32_t id, const CFieldDictionary& dictionary)
+    : m_goods(&goods), m_id(id), m_dictionary(dictionary)
+{
+    m_shortCodeGbk = common::Utf8ToGbk(goods.shortCode);
+    m_nameGbk = common::Utf8ToGbk(goods.name);
+    m_fullCodeGbk = common::Utf8ToGbk(goods.fullCode());
+    if (goods.kind == EGoodsKind::Stock)
+        m_nameHistory = std::make_unique<CNameHistory>(goods.nameHistory);
+}
+
+CHostGoods::CHostGoods(std::unique_ptr<SGoods> goods, int32_t id,
+                       const CFieldDictionary& dictionary,
+                       host::IGoodsInfoExternalDataHelper* helper)
+    : CHostGoods(*goods, id, dictionary)
+{
+    m_ownedGoods = std::move(goods);
+    m_helper.store(helper);
+}
+
+host::IKlineChain* CHostGoods::GetDayKline(int32_t, int32_t)
+{
+    return IsExternal() ? ExternalKline() : MarketKline();
+}
+
+CDayKline* CHostGoods::MarketKline()
+{
+    std::call_once(m_klineOnce, [this] {
+        const SDayBars& bars = m_goods->bars;
+        const auto& reports = m_goods->reports;
+        m_reportOfBar.assign(bars.size(), -1);
+        std::size_t next = 0;
+        int32_t current = -1;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            while (next < reports.size() &&
+                   static_cast<uint32_t>(reports[next].publishDate) <=
+                       static_cast<uint32_t>(bars.dates[i]))
+                current = static_cast<int32_t>(next++);
+            m_reportOfBar[i] = current;
+        }
+        m_kline = std::make_unique<CDayKline>(
+            bars.dates.data(),
+            std::array<const float*, 6>{bars.open.data(), bars.high.data(), bars.low.data(),
+                                        bars.close.data(), bars.volume.data(),
+                                        bars.amount.data()},
+            static_cast<int32_t>(bars.size()), this);
+    });
+    return m_kline.get();
+}
+
+CDayKline* CHostGoods::ExternalKline()
+{
+    host::IGoodsInfoExternalDataHelper* helper = m_helper.load();
+    if (helper == nullptr)
+        return nullptr;
+    host::SExtKlineData* data = nullptr;
+    // Asked afresh each time, so a series the plug-in reloaded is seen.
+    if (helper->GetData("day", 0, 0, 0, &data) == 0 || data == nullptr)
+        return nullptr;
+    const int32_t count = data->nCount > 0 ? data->nCount : 0;
+    std::vector<int32_t> dates;
+    std::array<std::vector<float>, 6> columns;
+    if (count > 0 && data->pDates != nullptr) {
+        dates.assign(data->pDates, data->pDates + count);
+        const int fields = std::min<int>(data->nFieldCount, 6);
+        for (int f = 0; f < fields; ++f) {
+            columns[static_cast<std::size_t>(f)].assign(static_cast<std::size_t>(count), 0.0f);
+            if (data->ppFields != nullptr && data->ppFields[f] != nullptr)
+                std::memcpy(columns[static_cast<std::size_t>(f)].data(), data->ppFields[f],
+                            static_cast<std::size_t>(count) * sizeof(float));
+        }
+    }
+    helper->FreeData(data);
+    return new CDayKline(std::move(dates), std::move(columns));
+}
+
+float CHostGoods::IndicatorAt(int32_t index, int32_t id) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_reportOfBar.size())
+        return 0.0f;
+    const int32_t report = m_reportOfBar[static_cast<std::size_t>(index)];
+    if (report < 0)
+        return 0.0f;
+    if (CFieldDictionary::IsStoredIndicator(id)) {
+        const int pos = id - kFirstIndicatorId;
+        const float value = m_goods->reports[static_cast<std::size_t>(report)]
+                                .values[static_cast<std::size_t>(pos)];
+        if (pos == kPricePerEarnings || pos == kPricePerBook)
+            return Ratio(m_goods->bars.close[static_cast<std::size_t>(index)], value);
+        return value;
+    }
+    const std::vector<float>* column = AddedColumn(id);
+    return column != nullptr ? (*column)[static_cast<std::size_t>(report)] : 0.0f;
+}
+
+const std::vector<float>* CHostGoods::AddedColumn(int32_t id) const
+{
+    if (!m_dictionary.HasAddedArg(id))
+        return nullptr;
+    std::lock_guard lock(m_addedMutex);
+    auto it = m_addedColumns.find(id);
+    if (it == m_addedColumns.end()) {
+        std::vector<float> column;
+        if (!m_dictionary.ComputeAdded(id, m_goods->reports, column))
+            return nullptr;
+        it = m_addedColumns.emplace(id, std::move(column)).first;
+    }
+    return &it->second;
+}
+
+} // namespace terminal
