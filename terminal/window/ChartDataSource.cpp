@@ -1,0 +1,133 @@
+// Fetching chart bars from host goods and from module-served goods.
+#include "terminal/window/ChartDataSource.h"
+
+#include "common/Text.h"
+
+#include <cstring>
+
+namespace terminal {
+
+namespace {
+
+void SetError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+// The 32-bit value at position i of a value array of the record, as float.
+float FieldValue(const host::SExtKlineData& rec, int field, int32_t i)
+{
+    if (field >= rec.nFieldCount || rec.ppFields[field] == nullptr)
+        return 0.0f;
+    float value;
+    std::memcpy(&value, static_cast<const char*>(rec.ppFields[field]) + 4 * i, sizeof value);
+    return value;
+}
+
+} // namespace
+
+CChartDataSource::CChartDataSource(host::IGoodsDirectory* goods, ExternalLookup external)
+    : m_goods(goods), m_external(std::move(external))
+{
+}
+
+std::optional<SChartSeries> CChartDataSource::Load(const std::string& fullCode, SDateRange range,
+                                                   std::string* error) const
+{
+    if (m_external) {
+        SExternalGoods ext = m_external(fullCode);
+        if (ext.helper) {
+            auto series = FromExternal(ext.helper, range, error);
+            if (series) {
+                series->fullCode = fullCode;
+                series->name = ext.name;
+            }
+            return series;
+        }
+    }
+    host::IGoodsInfo* goods =
+        m_goods ? m_goods->FindGoods(common::Utf8ToGbk(fullCode).c_str()) : nullptr;
+    if (!goods) {
+        SetError(error, "找不到商品 " + fullCode);
+        return std::nullopt;
+    }
+    auto series = FromGoods(goods, error);
+    if (!series)
+        return series;
+    SChartSeries sliced = SliceByDates(*series, range);
+    if (sliced.empty()) {
+        SetError(error, fullCode + " 在所选日期范围内没有日线");
+        return std::nullopt;
+    }
+    return sliced;
+}
+
+std::optional<SChartSeries> CChartDataSource::FromGoods(host::IGoodsInfo* goods,
+                                                        std::string* error)
+{
+    const std::string code = common::GbkToUtf8(goods->GetFullCode());
+    host::IKlineChain* chain = goods->GetDayKline(0, -1);
+    if (!chain) {
+        SetError(error, code + " 没有日线");
+        return std::nullopt;
+    }
+    SChartSeries series;
+    series.fullCode = code;
+    series.name = common::GbkToUtf8(goods->GetName());
+    const int32_t n = chain->GetCount();
+    for (int32_t i = 0; i < n; ++i) {
+        series.Append(chain->GetDate(i), chain->GetValue(i, host::kFieldOpen),
+                      chain->GetValue(i, host::kFieldHigh), chain->GetValue(i, host::kFieldLow),
+                      chain->GetValue(i, host::kFieldClose),
+                      chain->GetValue(i, host::kFieldVolume));
+    }
+    chain->Release();
+    if (series.empty()) {
+        SetError(error, code + " 没有日线");
+        return std::nullopt;
+    }
+    return series;
+}
+
+std::optional<SChartSeries> CChartDataSource::FromExternal(
+    host::IGoodsInfoExternalDataHelper* helper, SDateRange range, std::string* error)
+{
+    host::SExtKlineData* rec = nullptr;
+    const int32_t end = range.to != 0 ? range.to : kOpenEnd;
+    int32_t ok;
+    if (range.from != 0)
+        ok = helper->GetDataByRange("day", 0, 0, 0, &rec, range.from, end);
+    else
+        ok = helper->GetDataLastN("day", 0, 0, 0, &rec, end, kMaxBars);
+
+    if (!ok || !rec) {
+        // A refusal leaves the record untouched or null; a record handed out
+        // together with a refusal is still ours to give back.
+        if (rec)
+            helper->FreeData(rec);
+        SetError(error, "模块没有提供所选日期范围内的日线");
+        return std::nullopt;
+    }
+
+    SChartSeries series;
+    const bool usable = rec->nCount > 0 && rec->nFieldCount >= 4 && rec->pDates != nullptr &&
+                        rec->ppFields != nullptr;
+    if (usable) {
+        for (int32_t i = 0; i < rec->nCount; ++i) {
+            series.Append(rec->pDates[i], FieldValue(*rec, host::kFieldOpen, i),
+                          FieldValue(*rec, host::kFieldHigh, i),
+                          FieldValue(*rec, host::kFieldLow, i),
+                          FieldValue(*rec, host::kFieldClose, i),
+                          FieldValue(*rec, host::kFieldVolume, i));
+        }
+    }
+    helper->FreeData(rec);
+    if (series.empty()) {
+        SetError(error, "模块提供的日线为空");
+        return std::nullopt;
+    }
+    return series;
+}
+
+} // namespace terminal

@@ -1,0 +1,54 @@
+// CChartDataSource: fetches the day bars of a goods for the chart, the way a
+// host does: through the goods' day series, or, for goods served by a
+// module (e.g. "AIDX900001"), through the module's external data helper,
+// giving back every record it receives.
+#pragma once
+
+#include "host/IGoodsInfo.h"
+#include "host/IMarketObjects.h"
+#include "host/IPluginInterfaces.h"
+#include "terminal/window/ChartSeries.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace terminal {
+
+// A goods whose day data a module serves.
+struct SExternalGoods {
+    host::IGoodsInfoExternalDataHelper* helper = nullptr; // module-owned
+    std::string name;                                     // UTF-8
+};
+
+class CChartDataSource {
+public:
+    // The external goods with the full code (UTF-8), or a null helper.
+    using ExternalLookup = std::function<SExternalGoods(const std::string& fullCode)>;
+
+    // Bars asked of a helper when the chart has no begin date.
+    static constexpr int32_t kMaxBars = 100000;
+    // End date asked of a helper when the chart has no end date.
+    static constexpr int32_t kOpenEnd = 99991231;
+
+    CChartDataSource(host::IGoodsDirectory* goods, ExternalLookup external);
+
+    // The bars of the goods (full code, UTF-8) within range; nullopt with a
+    // UTF-8 reason in error when there are none.
+    std::optional<SChartSeries> Load(const std::string& fullCode, SDateRange range,
+                                     std::string* error) const;
+
+    // The whole day series of a host goods, released afterwards.
+    static std::optional<SChartSeries> FromGoods(host::IGoodsInfo* goods, std::string* error);
+    // The bars a module serves for range: GetDataByRange with a begin date,
+    // else GetDataLastN up to the end date. Every record handed out is given
+    // back with FreeData.
+    static std::optional<SChartSeries> FromExternal(host::IGoodsInfoExternalDataHelper* helper,
+                                                    SDateRange range, std::string* error);
+
+private:
+    host::IGoodsDirectory* m_goods;
+    ExternalLookup m_external;
+};
+
+} // namespace terminal

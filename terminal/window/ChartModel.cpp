@@ -1,0 +1,88 @@
+// The chart's data and view state.
+#include "terminal/window/ChartModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace terminal {
+
+void CChartModel::SetSeries(SChartSeries series)
+{
+    m_series = std::move(series);
+    m_cross = -1;
+    Recompute();
+    ShowLast(0);
+}
+
+void CChartModel::SetOverlay(std::optional<SChartSeries> overlay)
+{
+    m_overlay = std::move(overlay);
+    Recompute();
+}
+
+void CChartModel::Recompute()
+{
+    for (std::size_t k = 0; k < kMaPeriods.size(); ++k)
+        m_ma[k] = MovingAverage(m_series.close, kMaPeriods[k]);
+    if (m_overlay)
+        m_overlayRebased = RebaseOverlay(m_series, *m_overlay);
+    else
+        m_overlayRebased.clear();
+}
+
+double CChartModel::OverlayAt(int i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_overlayRebased.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    return m_overlayRebased[static_cast<std::size_t>(i)];
+}
+
+void CChartModel::ShowLast(int count)
+{
+    const int n = BarCount();
+    m_visible = (count <= 0 || count > n) ? n : count;
+    m_first = n - m_visible;
+}
+
+void CChartModel::Zoom(double factor)
+{
+    const int n = BarCount();
+    if (n == 0)
+        return;
+    const int wanted = static_cast<int>(std::lround(m_visible * factor));
+    const int visible = std::clamp(wanted == m_visible ? (factor < 1 ? wanted - 1 : wanted + 1)
+                                                       : wanted,
+                                   std::min(n, 10), n);
+    const int last = m_first + m_visible;
+    m_visible = visible;
+    m_first = std::max(0, last - visible);
+    if (m_first + m_visible > n)
+        m_first = n - m_visible;
+    if (m_cross >= 0)
+        m_cross = std::clamp(m_cross, m_first, m_first + m_visible - 1);
+}
+
+void CChartModel::SetCross(int bar)
+{
+    m_cross = (bar < 0 || bar >= BarCount()) ? -1 : bar;
+}
+
+void CChartModel::MoveCross(int delta)
+{
+    const int n = BarCount();
+    if (n == 0)
+        return;
+    if (m_cross < 0) {
+        m_cross = m_first + m_visible - 1;
+        return;
+    }
+    m_cross = std::clamp(m_cross + delta, 0, n - 1);
+    // Scroll the window to keep the cross-hair visible.
+    if (m_cross < m_first)
+        m_first = m_cross;
+    else if (m_cross >= m_first + m_visible)
+        m_first = m_cross - m_visible + 1;
+}
+
+} // namespace terminal

@@ -1,0 +1,74 @@
+// Ranking of goods for the keyboard wizard.
+#include "terminal/window/GoodsMatcher.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace terminal {
+
+namespace {
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x80)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Lower is better; -1 when the entry does not match.
+int Rank(const SWizardEntry& e, const std::string& upperText, const std::string& text)
+{
+    const std::string shortCode = Upper(e.shortCode);
+    const std::string fullCode = Upper(e.fullCode);
+    if (shortCode == upperText || fullCode == upperText)
+        return 0;
+    if (StartsWith(shortCode, upperText))
+        return 1;
+    if (StartsWith(fullCode, upperText))
+        return 2;
+    if (StartsWith(e.name, text))
+        return 3;
+    if (fullCode.find(upperText) != std::string::npos || e.name.find(text) != std::string::npos)
+        return 4;
+    return -1;
+}
+
+} // namespace
+
+std::vector<SWizardEntry> MatchGoods(const std::vector<SWizardEntry>& catalogue,
+                                     const std::string& typed, std::size_t limit)
+{
+    const std::string text = Trim(typed);
+    if (text.empty() || limit == 0)
+        return {};
+    const std::string upperText = Upper(text);
+    std::vector<std::pair<int, std::size_t>> hits;
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        const int r = Rank(catalogue[i], upperText, text);
+        if (r >= 0)
+            hits.emplace_back(r, i);
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SWizardEntry> out;
+    for (std::size_t k = 0; k < hits.size() && out.size() < limit; ++k)
+        out.push_back(catalogue[hits[k].second]);
+    return out;
+}
+
+} // namespace terminal

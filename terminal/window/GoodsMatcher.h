@@ -1,0 +1,23 @@
+// What the keyboard wizard offers for a typed text: goods whose code or
+// name match, best matches first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+struct SWizardEntry {
+    std::string fullCode;  // "SHHQ600000", "AIDX900001"
+    std::string shortCode; // "600000"
+    std::string name;      // UTF-8
+};
+
+// Entries matching typed (UTF-8, surrounding blanks ignored; codes without
+// regard to case), at most limit, ordered: short code equal, short code
+// prefix, full code prefix, name prefix, code or name containing the text;
+// within a kind in catalogue order. Nothing for an empty text.
+std::vector<SWizardEntry> MatchGoods(const std::vector<SWizardEntry>& catalogue,
+                                     const std::string& typed, std::size_t limit);
+
+} // namespace terminal
