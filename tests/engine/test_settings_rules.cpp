@@ -16,6 +16,14 @@ namespace {
 
 using engine::SRuleResult;
 
+// The record is packed: its fields are read by value, since binding a
+// reference to a misaligned field is undefined.
+template <class T>
+T Val(T value)
+{
+    return value;
+}
+
 // A complete input that passes every rule: defaults, a board, three chosen
 // indicators.
 engine::SSettingsInput ValidInput()
@@ -52,14 +60,14 @@ TEST(SettingsRulesTest, ValidInputFillsTheRecord)
     const SCalcSettings s = Assemble(ValidInput(), &r);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_FALSE(r.silent);
-    EXPECT_EQ(s.beginDate, 20240102);
-    EXPECT_EQ(s.configure.totalCapital, 1000000.0);
-    EXPECT_EQ(s.configure.configMode, kConfigFixed);
-    EXPECT_EQ(s.configure.positionCount, 20u);
-    EXPECT_EQ(s.configure.fixedEquityPct, 70.0f);
+    EXPECT_EQ(Val(s.beginDate), 20240102);
+    EXPECT_EQ(Val(s.configure.totalCapital), 1000000.0);
+    EXPECT_EQ(Val(s.configure.configMode), kConfigFixed);
+    EXPECT_EQ(Val(s.configure.positionCount), 20u);
+    EXPECT_EQ(Val(s.configure.fixedEquityPct), 70.0f);
     // The varying fields stay zero in fixed mode.
-    EXPECT_EQ(s.configure.targetIndexId, 0);
-    EXPECT_EQ(s.configure.upEquityPct, 0.0f);
+    EXPECT_EQ(Val(s.configure.targetIndexId), 0);
+    EXPECT_EQ(Val(s.configure.upEquityPct), 0.0f);
     const SCalcCondition& c = s.condition;
     EXPECT_EQ(c.selectMethod, kSelectValueOnly);
     EXPECT_EQ(c.techFlags, 0);
@@ -90,12 +98,12 @@ TEST(SettingsRulesTest, VaryingModeFillsItsFieldsOnly)
     SRuleResult r;
     const SCalcSettings s = Assemble(in, &r);
     ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(s.configure.configMode, kConfigVarying);
-    EXPECT_EQ(s.configure.targetIndexId, 4321);
-    EXPECT_EQ(s.configure.upEquityPct, 40.0f);
-    EXPECT_EQ(s.configure.midEquityPct, 60.0f);
-    EXPECT_EQ(s.configure.downEquityPct, 20.0f);
-    EXPECT_EQ(s.configure.fixedEquityPct, 0.0f);
+    EXPECT_EQ(Val(s.configure.configMode), kConfigVarying);
+    EXPECT_EQ(Val(s.configure.targetIndexId), 4321);
+    EXPECT_EQ(Val(s.configure.upEquityPct), 40.0f);
+    EXPECT_EQ(Val(s.configure.midEquityPct), 60.0f);
+    EXPECT_EQ(Val(s.configure.downEquityPct), 20.0f);
+    EXPECT_EQ(Val(s.configure.fixedEquityPct), 0.0f);
 }
 
 // One rule case: a change to a valid input and the message it must give
