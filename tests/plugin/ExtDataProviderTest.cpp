@@ -17,6 +17,13 @@
 
 namespace {
 
+// The record is packed: its fields are read by value, never bound by reference.
+template <typename T>
+T Val(T value)
+{
+    return value;
+}
+
 class ProviderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,11 +73,11 @@ TEST_F(ProviderTest, WholeSeriesIsBorrowedFromTheStoreInFieldOrder)
 {
     host::SExtKlineData* d = nullptr;
     ASSERT_EQ(m_helper->GetData("day", 7, 8, 9, &d), 1);
-    EXPECT_EQ(d->nCount, 4);
-    EXPECT_EQ(d->nFieldCount, 6);
-    EXPECT_EQ(d->nReserved, 0);
-    EXPECT_EQ(d->bOwned, 0);
-    EXPECT_EQ(d->pDates, m_obj->m_atvIdxData.GetDates());
+    EXPECT_EQ(Val(d->nCount), 4);
+    EXPECT_EQ(Val(d->nFieldCount), 6);
+    EXPECT_EQ(Val(d->nReserved), 0);
+    EXPECT_EQ(Val(d->bOwned), 0);
+    EXPECT_EQ(Val(d->pDates), m_obj->m_atvIdxData.GetDates());
     const float* open = static_cast<const float*>(d->ppFields[0]);
     const float* high = static_cast<const float*>(d->ppFields[1]);
     const float* low = static_cast<const float*>(d->ppFields[2]);
@@ -85,7 +92,7 @@ TEST_F(ProviderTest, WholeSeriesIsBorrowedFromTheStoreInFieldOrder)
     m_helper->FreeData(d);
     // Freeing a borrowed record leaves the store intact.
     ASSERT_EQ(m_helper->GetData("DAY", 0, 0, 0, &d), 1);
-    EXPECT_EQ(d->pDates, dates);
+    EXPECT_EQ(Val(d->pDates), dates);
     EXPECT_EQ(d->pDates[3], 20240105);
     m_helper->FreeData(d);
 }
@@ -115,11 +122,11 @@ TEST_F(ProviderTest, ReloadFlagPicksUpANewFile)
     m_helper->FreeData(d);
     WriteDays({20240102, 20240103});
     ASSERT_EQ(m_helper->GetData("day", 0, 0, 0, &d), 1);
-    EXPECT_EQ(d->nCount, 4); // not asked to reload yet
+    EXPECT_EQ(Val(d->nCount), 4); // not asked to reload yet
     m_helper->FreeData(d);
     m_obj->SetReload();
     ASSERT_EQ(m_helper->GetData("day", 0, 0, 0, &d), 1);
-    EXPECT_EQ(d->nCount, 2);
+    EXPECT_EQ(Val(d->nCount), 2);
     EXPECT_EQ(m_obj->m_bReload, 0);
     m_helper->FreeData(d);
 }
@@ -158,11 +165,11 @@ TEST_P(SliceTest, GivesTheRequestedDays)
         return;
     }
     EXPECT_EQ(Dates(d), c.dates);
-    EXPECT_EQ(d->bOwned, c.owned);
-    EXPECT_EQ(d->nFieldCount, 6);
-    EXPECT_EQ(d->nReserved, 0);
+    EXPECT_EQ(Val(d->bOwned), c.owned);
+    EXPECT_EQ(Val(d->nFieldCount), 6);
+    EXPECT_EQ(Val(d->nReserved), 0);
     if (c.owned) {
-        EXPECT_NE(d->pDates, m_obj->m_atvIdxData.GetDates());
+        EXPECT_NE(Val(d->pDates), m_obj->m_atvIdxData.GetDates());
         // The copies carry the values of the same days.
         const float* close = static_cast<const float*>(d->ppFields[3]);
         for (int32_t i = 0; i < d->nCount; ++i) {
@@ -207,7 +214,7 @@ TEST_F(ProviderTest, DatesCompareUnsigned)
     EXPECT_EQ(m_helper->GetDataByRange("day", 0, 0, 0, &d, -1, 20240110), 0);
     // A negative end is after every day of the series: the whole series.
     ASSERT_EQ(m_helper->GetDataByRange("day", 0, 0, 0, &d, 20240101, -1), 1);
-    EXPECT_EQ(d->bOwned, 0);
+    EXPECT_EQ(Val(d->bOwned), 0);
     m_helper->FreeData(d);
 }
 
