@@ -1,16 +1,119 @@
-// Template 2007: the equity management page (a child dialog of the main dialog).
+// Template 2007: the equity management page ("权益管理"): the selection
+// area with its method and count lists and three value rows plus the
+// technical row (laid out by the page), the switch group, the rebalancing
+// group and the holdings report line. The three group frames are hidden;
+// the page paints the groups over their rectangles.
 #include "res/Templates.h"
 
 namespace res {
+namespace {
+
+constexpr uint32_t kVis = kWsVisible;
+constexpr uint32_t kTab = kWsVisible | kWsTabStop;
+
+constexpr SDlgItemTemplate kItems[] = {
+    {EItemKind::Frame, 2083, 0, "", 4, 20, 637, 140},
+    {EItemKind::Label, kIdStatic, kVis, "选股方式：", 12, 28, 41, 8},
+    {EItemKind::Combo, 2105, kTab, "", 55, 25, 90, 60},
+    {EItemKind::Label, kIdStatic, kVis, "价值指标数：", 160, 28, 49, 8},
+    {EItemKind::Combo, 2106, kTab, "", 211, 25, 36, 60},
+    {EItemKind::Label, 5122, kVis, "不符合技术增强条件的股票不会入选，由此可能造成空仓或仓位不满", 262, 28, 300, 8},
+    {EItemKind::Label, 2078, kVis, "1.价值指标", 12, 55, 78, 8},
+    {EItemKind::Label, 2111, kVis, "在", 210, 55, 10, 8},
+    {EItemKind::Edit, 2008, kTab | kEsRight, "", 220, 52, 40, 12},
+    {EItemKind::Label, 2112, kVis, "到", 262, 55, 10, 8},
+    {EItemKind::Edit, 2079, kTab | kEsRight, "", 272, 52, 40, 12},
+    {EItemKind::Label, 2080, kVis, "间的股票", 314, 55, 34, 8},
+    {EItemKind::Combo, 2114, kTab, "", 355, 52, 50, 60},
+    {EItemKind::Label, 2115, kVis, "取前", 407, 55, 18, 8},
+    {EItemKind::Edit, 2010, kTab | kEsRight, "", 425, 52, 30, 12},
+    {EItemKind::Label, 2116, kVis, "只股票", 456, 55, 26, 8},
+    {EItemKind::Label, 2022, kVis, "2.在1的基础上", 12, 84, 78, 8},
+    {EItemKind::Label, 2025, kVis, "在", 210, 84, 10, 8},
+    {EItemKind::Edit, 2026, kTab | kEsRight, "", 220, 81, 40, 12},
+    {EItemKind::Label, 2027, kVis, "到", 262, 84, 10, 8},
+    {EItemKind::Edit, 2028, kTab | kEsRight, "", 272, 81, 40, 12},
+    {EItemKind::Label, 2029, kVis, "间的股票", 314, 84, 34, 8},
+    {EItemKind::Combo, 2030, kTab, "", 355, 81, 50, 60},
+    {EItemKind::Label, 2031, kVis, "取前", 407, 84, 18, 8},
+    {EItemKind::Edit, 2033, kTab | kEsRight, "", 425, 81, 30, 12},
+    {EItemKind::Label, 2032, kVis, "只股票", 456, 84, 26, 8},
+    {EItemKind::Label, 2048, kVis, "3.在2的基础上", 12, 113, 78, 8},
+    {EItemKind::Label, 2051, kVis, "在", 210, 113, 10, 8},
+    {EItemKind::Edit, 2052, kTab | kEsRight, "", 220, 110, 40, 12},
+    {EItemKind::Label, 2053, kVis, "到", 262, 113, 10, 8},
+    {EItemKind::Edit, 2054, kTab | kEsRight, "", 272, 110, 40, 12},
+    {EItemKind::Label, 2055, kVis, "间的股票", 314, 113, 34, 8},
+    {EItemKind::Combo, 2056, kTab, "", 355, 110, 50, 60},
+    {EItemKind::Label, 2057, kVis, "取前", 407, 113, 18, 8},
+    {EItemKind::Edit, 2058, kTab | kEsRight, "", 425, 110, 30, 12},
+    {EItemKind::Label, 2059, kVis, "只股票", 456, 113, 26, 8},
+    {EItemKind::Label, 2046, 0, "1.进行技术排除筛选(同时符合)", 12, 142, 160, 8},
+    {EItemKind::Check, 2021, 0, "MA10大于 MA240", 172, 141, 70, 10},
+    {EItemKind::Check, 2070, 0, "MA10大于 MA60", 275, 141, 70, 10},
+    {EItemKind::Button, 2071, 0, "更多技术增强条件", 390, 139, 80, 14},
+    {EItemKind::Frame, 2084, 0, "", 4, 180, 637, 30},
+    {EItemKind::Label, kIdStatic, kVis, "定期换股", 12, 190, 34, 8},
+    {EItemKind::Radio, 2092, kTab | kWsGroup, "日", 52, 189, 24, 10},
+    {EItemKind::Radio, 2093, kVis, "周", 80, 189, 24, 10},
+    {EItemKind::Radio, 2094, kVis, "月", 108, 189, 24, 10},
+    {EItemKind::Radio, 2095, kVis, "季", 136, 189, 24, 10},
+    {EItemKind::Radio, 2096, kVis, "自定义", 164, 189, 40, 10},
+    {EItemKind::Edit, 2001, kTab | kWsGroup | kEsRight, "", 206, 188, 30, 12},
+    {EItemKind::Label, kIdStatic, kVis, "个交易日", 239, 190, 34, 8},
+    {EItemKind::Check, 2020, kTab, "成份股变化时换股（仅对指数选股有用）", 290, 189, 220, 10},
+    {EItemKind::Frame, 2107, 0, "", 4, 230, 637, 112},
+    {EItemKind::Label, kIdStatic, kVis, "均衡设置：", 12, 239, 41, 8},
+    {EItemKind::Check, 2098, kTab, "涨停不买，跌停不买卖", 56, 238, 100, 10},
+    {EItemKind::Check, 2099, kTab, "加仓股票符合选股方法时才加仓，否则不加仓", 170, 238, 185, 10},
+    {EItemKind::Label, kIdStatic, kVis, "权益手续费", 56, 256, 42, 8},
+    {EItemKind::Edit, 2120, kTab | kEsRight, "", 100, 254, 30, 12},
+    {EItemKind::Label, kIdStatic, kVis, "%", 133, 256, 8, 8},
+    {EItemKind::Label, kIdStatic, kVis, "年化固收利率", 150, 256, 50, 8},
+    {EItemKind::Edit, 2146, kTab | kEsRight, "", 202, 254, 30, 12},
+    {EItemKind::Label, kIdStatic, kVis, "%", 235, 256, 8, 8},
+    {EItemKind::Label, 2149, kVis, "查看均衡规则", 260, 256, 50, 8},
+    {EItemKind::Label, kIdStatic, kVis, "均衡方式：", 12, 274, 41, 8},
+    {EItemKind::Combo, 2100, kTab, "", 56, 271, 150, 80},
+    {EItemKind::Label, kIdStatic, kVis, "任意一个均衡条件符合即执行", 212, 274, 110, 8},
+    {EItemKind::Label, kIdStatic, kVis, "定期均衡：(", 56, 292, 46, 8},
+    {EItemKind::Radio, 2097, kTab | kWsGroup, "每日", 104, 291, 30, 10},
+    {EItemKind::Radio, 2101, kVis, "每周", 136, 291, 30, 10},
+    {EItemKind::Radio, 2102, kVis, "每月", 168, 291, 30, 10},
+    {EItemKind::Radio, 2103, kVis, "每季", 200, 291, 30, 10},
+    {EItemKind::Radio, 2104, kVis, "每", 232, 291, 22, 10},
+    {EItemKind::Edit, 2002, kTab | kWsGroup | kEsRight, "", 255, 290, 26, 12},
+    {EItemKind::Label, kIdStatic, kVis, "个交易日）均衡1次，均衡时要求总资产偏离度", 284, 292, 168, 8},
+    {EItemKind::Label, 2150, kVis, "？", 455, 292, 8, 8},
+    {EItemKind::Label, kIdStatic, kVis, "大于", 465, 292, 18, 8},
+    {EItemKind::Edit, 2005, kTab | kEsRight, "", 485, 290, 30, 12},
+    {EItemKind::Label, kIdStatic, kVis, "%", 518, 292, 8, 8},
+    {EItemKind::Label, kIdStatic, kVis, "总资产偏离均衡：当总资产偏离度", 56, 310, 124, 8},
+    {EItemKind::Label, 2151, kVis, "？", 181, 310, 8, 8},
+    {EItemKind::Label, kIdStatic, kVis, "大于", 191, 310, 18, 8},
+    {EItemKind::Edit, 2006, kTab | kEsRight, "", 211, 308, 30, 12},
+    {EItemKind::Label, kIdStatic, kVis, "%时，进行均衡", 244, 310, 58, 8},
+    {EItemKind::Label, kIdStatic, kVis, "个股偏离均均衡：当个股偏离度", 56, 328, 116, 8},
+    {EItemKind::Label, 2152, kVis, "？", 173, 328, 8, 8},
+    {EItemKind::Label, kIdStatic, kVis, "大于", 183, 328, 18, 8},
+    {EItemKind::Edit, 2007, kTab | kEsRight, "", 203, 326, 30, 12},
+    {EItemKind::Label, kIdStatic, kVis, "%时，进行均衡", 236, 328, 58, 8},
+    {EItemKind::Check, 5086, kTab | kWsGroup, "", 8, 350, 10, 10},
+    {EItemKind::Label, 5142, kVis, "输出持仓报告", 20, 351, 50, 8},
+    {EItemKind::Edit, 5090, kTab | kEsReadOnly, "", 72, 349, 300, 12},
+    {EItemKind::Button, 5121, kTab, "浏览", 376, 348, 40, 14},
+};
+
+} // namespace
 
 extern const SDlgTemplate kTemplate2007 = {
     "",
     kWsChild,
     "宋体",
     9,
-    0, 0, 100, 100,
-    nullptr,
-    0,
+    0, 0, 651, 366,
+    kItems,
+    static_cast<int32_t>(sizeof(kItems) / sizeof(kItems[0])),
 };
 
 } // namespace res

@@ -1,0 +1,378 @@
+// The liquidity management page: product ladder, financing inputs, the cost
+// comparison and its two painted tables.
+#include "fixincome/DlgFixCalc.h"
+
+#include "common/FolderUtil.h"
+#include "common/Text.h"
+#include "fixincome/FixItemsFile.h"
+#include "fixincome/Redemption.h"
+#include "plugin/HostPointers.h"
+#include "platform/Controls.h"
+#include "platform/DataExchange.h"
+#include "platform/Platform.h"
+#include "res/Templates.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+using namespace fixincome;
+
+namespace {
+
+using platform::CRect;
+using platform::ScaleDpi;
+
+constexpr int kIdcNeed = 2001;
+constexpr int kIdcRate = 2003;
+constexpr int kIdcDays = 2005;
+constexpr int kIdcUsage = 2006;
+constexpr int kIdcTotalFix = 2007;
+constexpr int kIdcUpperPanel = 2083;
+constexpr int kIdcLowerPanel = 2084;
+constexpr int kIdcOptimal = 2122;
+constexpr int kIdcCompare = 2123;
+constexpr int kIdcCost = 2124;
+constexpr int kIdcRedHint = 2125;
+constexpr int kIdcVerdict = 5122;
+constexpr int kIdcTable1 = 2126;
+constexpr int kIdcTable2 = 2127;
+
+constexpr platform::COLORREF kLineColor = platform::Rgb(160, 160, 160);
+constexpr platform::COLORREF kHintColor = platform::Rgb(236, 28, 36);
+constexpr platform::COLORREF kRedeemColor = platform::Rgb(255, 0, 0);
+constexpr uint32_t kCentred = platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE;
+
+template <class... A>
+std::string Format(const char* format, A... args)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+CRect Cell(const CRect& table, int row, int col)
+{
+    const int rh = table.Height() / 6;
+    const int cw = table.Width() / 6;
+    return CRect(table.left + col * cw, table.top + row * rh, table.left + (col + 1) * cw,
+                 table.top + (row + 1) * rh);
+}
+
+} // namespace
+
+CDlgFixCalc::CDlgFixCalc() = default;
+
+CDlgFixCalc::~CDlgFixCalc()
+{
+    DestroyWindow();
+}
+
+bool CDlgFixCalc::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance instance)
+{
+    return platform::CDialog::CreateFromTemplate(res::kIddFixCalc, owner, instance);
+}
+
+namespace {
+
+// The products file below the host directory, in the host's code page.
+std::string ItemsFileGbkPath()
+{
+    char hostDir[256] = {};
+    if (g_pHostRoot)
+        g_pHostRoot->GetHostDirectory(hostDir);
+    std::string path(hostDir);
+    if (!path.empty() && !common::IsSeparator(path.back()))
+        path += '\\';
+    path += kFixItemsFileRelPath;
+    return path;
+}
+
+} // namespace
+
+std::filesystem::path CDlgFixCalc::ItemsFilePath()
+{
+    return common::GbkPathToFs(ItemsFileGbkPath());
+}
+
+void CDlgFixCalc::DoDataExchange(platform::CDataExchange* pDX)
+{
+    platform::DDX_Text(pDX, kIdcNeed, m_dNeed);
+    platform::DDV_MinMaxDouble(pDX, m_dNeed, 0, 1e12);
+    platform::DDX_Text(pDX, kIdcRate, m_dRate);
+    platform::DDV_MinMaxDouble(pDX, m_dRate, 0, 100);
+    platform::DDX_Text(pDX, kIdcDays, m_nDays);
+    platform::DDV_MinMaxInt(pDX, m_nDays, 1, 10000);
+    platform::DDX_Text(pDX, kIdcUsage, m_dUsage);
+    platform::DDV_MinMaxDouble(pDX, m_dUsage, 0, 100);
+    platform::DDX_Text(pDX, kIdcTotalFix, m_dTotalFix);
+}
+
+bool CDlgFixCalc::OnInitDialog()
+{
+    platform::CDialog::OnInitDialog();
+    m_font.CreateFont(ScaleDpi(12), platform::FW_NORMAL, platform::GB2312_CHARSET, "宋体");
+    for (int frame : {kIdcUpperPanel, kIdcLowerPanel, kIdcTable1, kIdcTable2}) {
+        if (CWnd* control = GetDlgItem(frame))
+            control->ShowWindow(platform::SW_HIDE);
+    }
+
+    LoadFixItemsFile(ItemsFilePath(), m_arrItems, TodayYmd());
+    for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
+        const SFixYieldItem& item = m_arrItems[k];
+        const SRowIds& ids = kRowIds[k];
+        SetDlgItemText(ids.amount, Format("%.02f", item.dFund));
+        SetDlgItemText(ids.yield, Format("%.02f", static_cast<double>(item.fYield) * 100));
+        if (ids.date && item.nEndDate != 0) {
+            if (auto* picker = GetDlgItemAs<platform::CDateTimeCtrl>(ids.date))
+                picker->SetTime(item.nEndDate / 10000, item.nEndDate % 10000 / 100, item.nEndDate % 100);
+        }
+        if (ids.rate)
+            SetDlgItemText(ids.rate, Format("%.02f", static_cast<double>(item.fRedeemRate) * 100));
+    }
+    return true;
+}
+
+void CDlgFixCalc::OnDestroy()
+{
+    m_font.DeleteObject();
+}
+
+void CDlgFixCalc::OnSize(int cx, int cy)
+{
+    CDialog::OnSize(cx, cy);
+    LayoutRows();
+}
+
+void CDlgFixCalc::LayoutRows()
+{
+    if (m_rcTable1.IsRectEmpty())
+        return;
+    const CRect& t = m_rcTable1;
+    const int rh = t.Height() / 6;
+    const int cw = t.Width() / 6;
+    const CRect edit = GetDlgItemRect(kRowIds[0].amount);
+    const int v = std::max(0, (rh - edit.Height()) / 2);
+    const int h = std::max(0, (cw - edit.Width()) / 2);
+    const int widen = static_cast<int>(0.3 * h);
+    auto place = [this](int id, int left, int top, int right, int bottom) {
+        if (CWnd* control = id ? GetDlgItem(id) : nullptr)
+            control->MoveWindow(CRect(left, top, right, bottom), true);
+    };
+    for (int k = 0; k < kFixItemCount; ++k) {
+        const int y = t.top + (k + 1) * rh;
+        const SRowIds& ids = kRowIds[k];
+        place(ids.amount, t.left + cw + h, y + v, t.left + 2 * cw - h, y + rh - v);
+        place(ids.yield, t.left + 2 * cw + h, y + v, t.left + 3 * cw - h, y + rh - v);
+        place(ids.date, t.left + 3 * cw + h - widen, y + v, t.left + 4 * cw - h + widen, y + rh - v);
+        place(ids.rate, t.left + 5 * cw + h, y + v, t.left + 6 * cw - h, y + rh - v);
+    }
+}
+
+void CDlgFixCalc::DrawFolderTab(platform::CDC& dc, const CRect& rect, const char* label)
+{
+    CRect r = rect;
+    r.DeflateRect(2, 2);
+    const int w = dc.GetTextExtent(label).cx + ScaleDpi(20);
+    const platform::CPoint outline[] = {
+        {r.left, r.top},      {r.left, r.top - ScaleDpi(22)}, {r.left + w, r.top - ScaleDpi(22)},
+        {r.left + w, r.top},  {r.right, r.top},               {r.right, r.bottom},
+        {r.left, r.bottom},   {r.left, r.top}};
+    dc.Polyline(outline, static_cast<int>(sizeof outline / sizeof outline[0]));
+    dc.DrawText(label, CRect(r.left, r.top - ScaleDpi(20), r.left + w, r.top), kCentred);
+}
+
+void CDlgFixCalc::DrawGrid(platform::CDC& dc, const CRect& t)
+{
+    const platform::CPoint frame[] = {{t.left, t.top},
+                                      {t.right - 1, t.top},
+                                      {t.right - 1, t.bottom - 1},
+                                      {t.left, t.bottom - 1},
+                                      {t.left, t.top}};
+    dc.Polyline(frame, 5);
+    const int rh = t.Height() / 6;
+    const int cw = t.Width() / 6;
+    for (int row = 1; row <= 5; ++row) {
+        dc.MoveTo(t.left, t.top + row * rh);
+        dc.LineTo(t.right, t.top + row * rh);
+    }
+    for (int col = 1; col <= 5; ++col) {
+        dc.MoveTo(t.left + col * cw, t.top);
+        dc.LineTo(t.left + col * cw, t.bottom);
+    }
+}
+
+void CDlgFixCalc::DrawProductTable(platform::CDC& dc)
+{
+    const CRect& t = m_rcTable1;
+    DrawGrid(dc, t);
+    static const char* const kHeadings[6] = {"产品名称", "配置资金(万)", "年化收益率(%)",
+                                             "最近到期日", "剩余天数", "提前赎回利率(%)"};
+    for (int col = 0; col < 6; ++col)
+        dc.DrawText(kHeadings[col], Cell(t, 0, col), kCentred);
+    const int today = TodayYmd();
+    for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
+        const SFixYieldItem& item = m_arrItems[k];
+        dc.DrawText(Format("T+%d天理财产品", item.nDays), Cell(t, k + 1, 0), kCentred);
+        if (k == 0) {
+            for (int col : {3, 4, 5})
+                dc.DrawText("--", Cell(t, k + 1, col), kCentred);
+            continue;
+        }
+        const int rest = DaysBetween(today, item.nEndDate);
+        dc.DrawText(rest > 0 ? Format("%d", rest) : std::string("--"), Cell(t, k + 1, 4), kCentred);
+    }
+}
+
+void CDlgFixCalc::DrawResultTable(platform::CDC& dc)
+{
+    const CRect& t = m_rcTable2;
+    DrawGrid(dc, t);
+    static const char* const kHeadings[6] = {"产品名称", "固收金额(万)", "建议提前赎回(万)",
+                                             "到期收益(元)", "提前赎回收益(元)", "提前赎回损失(元)"};
+    for (int col = 0; col < 6; ++col)
+        dc.DrawText(kHeadings[col], Cell(t, 0, col), kCentred);
+    for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
+        const SFixYieldItem& item = m_arrItems[k];
+        dc.SetTextColor(platform::Rgb(0, 0, 0));
+        dc.DrawText(Format("T+%d天理财产品", item.nDays), Cell(t, k + 1, 0), kCentred);
+        dc.SetTextColor(item.bRedeem == 1 ? kRedeemColor : platform::Rgb(0, 0, 0));
+        dc.DrawText(Format("%.02f", item.dFund), Cell(t, k + 1, 1), kCentred);
+        dc.DrawText(Format("%.02f", item.dRedeem), Cell(t, k + 1, 2), kCentred);
+        dc.DrawText(Format("%.0f", item.dEndIncome), Cell(t, k + 1, 3), kCentred);
+        dc.DrawText(Format("%.0f", item.dRedeemIncome), Cell(t, k + 1, 4), kCentred);
+        dc.DrawText(Format("%.0f", item.dRedeemLoss), Cell(t, k + 1, 5), kCentred);
+    }
+    dc.SetTextColor(platform::Rgb(0, 0, 0));
+}
+
+void CDlgFixCalc::OnPaint(platform::CDC& dc)
+{
+    platform::CPen pen(1, kLineColor);
+    platform::CPen* oldPen = dc.SelectObject(&pen);
+    platform::CFont* oldFont = dc.SelectObject(&m_font);
+    const int oldMode = dc.SetBkMode(platform::TRANSPARENT);
+    const platform::COLORREF oldColor = dc.SetTextColor(platform::Rgb(0, 0, 0));
+
+    DrawFolderTab(dc, GetDlgItemRect(kIdcUpperPanel), "固收梯级配置");
+    const CRect lower = GetDlgItemRect(kIdcLowerPanel);
+    DrawFolderTab(dc, lower, "流动性管理");
+    CRect p = lower;
+    p.DeflateRect(2, 2);
+
+    if (m_rcTable1.IsRectEmpty()) {
+        m_rcTable1 = GetDlgItemRect(kIdcTable1);
+        LayoutRows();
+    }
+    if (m_rcTable2.IsRectEmpty())
+        m_rcTable2 = GetDlgItemRect(kIdcTable2);
+
+    // The input column on the left, the results on the right, below the
+    // line of the cash need.
+    const CRect b = GetDlgItemRect(kIdcCompare);
+    const int y = b.bottom + ScaleDpi(20);
+    dc.MoveTo(p.left, y);
+    dc.LineTo(p.right, y);
+    const int x = b.left - ScaleDpi(10);
+    dc.MoveTo(x, y);
+    dc.LineTo(x, p.bottom);
+
+    DrawProductTable(dc);
+    DrawResultTable(dc);
+
+    dc.SetTextColor(oldColor);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldPen);
+}
+
+void CDlgFixCalc::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColor& color)
+{
+    if (kind != platform::ECtlColor::Static)
+        return;
+    color.transparent = true;
+    if (id == kIdcCost || id == kIdcRedHint || id == kIdcVerdict) {
+        color.hasTextColor = true;
+        color.textColor = kHintColor;
+    }
+}
+
+void CDlgFixCalc::OnClicked(int id)
+{
+    if (id == kIdcCompare)
+        CompareCost();
+    else if (id == kIdcOptimal)
+        return;
+    else
+        CDialog::OnClicked(id);
+}
+
+bool CDlgFixCalc::ReadTypedProducts()
+{
+    std::vector<SFixYieldItem> items = m_arrItems;
+    for (int k = 0; k < kFixItemCount && k < static_cast<int>(items.size()); ++k) {
+        const SRowIds& ids = kRowIds[k];
+        double amount = 0;
+        double yield = 0;
+        double rate = items[k].fRedeemRate * 100.0;
+        if (!platform::ParseDouble(GetDlgItemText(ids.amount), amount) ||
+            !platform::ParseDouble(GetDlgItemText(ids.yield), yield) ||
+            (ids.rate && !platform::ParseDouble(GetDlgItemText(ids.rate), rate))) {
+            platform::HostMessageBox(platform::kPromptNotNumber);
+            return false;
+        }
+        items[k].dFund = amount;
+        items[k].fYield = static_cast<float>(yield / 100.0);
+        if (ids.rate)
+            items[k].fRedeemRate = static_cast<float>(rate / 100.0);
+    }
+    m_arrItems = std::move(items);
+    return true;
+}
+
+void CDlgFixCalc::CompareCost()
+{
+    UpdateData(true);
+    if (m_dNeed < 0.000001) {
+        platform::HostMessageBox("请输入需求资金！");
+        return;
+    }
+    if (m_dRate < 0.000001) {
+        platform::HostMessageBox("请输入融资利率！");
+        return;
+    }
+    if (m_nDays < 1) {
+        platform::HostMessageBox("请输入融资天数！");
+        return;
+    }
+    if (m_dUsage < 0.0001) {
+        platform::HostMessageBox("请输入融资使用率！");
+        return;
+    }
+
+    for (int k = 1; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
+        auto* picker = GetDlgItemAs<platform::CDateTimeCtrl>(kRowIds[k].date);
+        int year = 0, month = 0, day = 0;
+        if (picker && picker->GetTime(year, month, day))
+            m_arrItems[k].nEndDate = year * 10000 + month * 100 + day;
+    }
+    if (!ReadTypedProducts())
+        return;
+
+    // A missing folder would lose the products silently.
+    const std::string gbkPath = ItemsFileGbkPath();
+    common::CreateFolderOfPath(gbkPath);
+    SaveFixItemsFile(common::GbkPathToFs(gbkPath), m_arrItems);
+
+    const SFinancingTerms terms{m_dNeed, m_dRate, m_nDays, m_dUsage};
+    const SRedemptionResult result = ComputeRedemption(terms, m_arrItems, TodayYmd());
+    m_dTotalFix = result.dTotalFund;
+    UpdateData(false);
+
+    SetDlgItemText(kIdcCost, Format("%.0f元", result.dCost));
+    SetDlgItemText(kIdcVerdict,
+                   Format(result.dLoss > result.dCost ? "融资总费用%.0f元，提前赎回总损失%.0f元，建议融资"
+                                                      : "融资总费用%.0f元，提前赎回总损失%.0f元，建议赎回",
+                          result.dCost, result.dLoss));
+    Invalidate(true);
+}
