@@ -1,0 +1,235 @@
+// The run: the day loop over the market calendar, the holdings and funds
+// reports, the custom index series and its file, and the run messages.
+#include "engine/CalcEngine.h"
+
+#include "common/FolderUtil.h"
+#include "common/Text.h"
+#include "index/YieldItem.h"
+#include "work/SafeMessageHelper.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kCalendarCode = "SHHQ000001";
+constexpr const char* kFundsReportName = "900001资金状况.txt"; // UTF-8 here
+constexpr const char* kMsgCannotOpenReport = "无法打开要生成的文件，请确认文件没有被占用";
+constexpr const char* kIndexFileName = "AtvIdx900001.dat";
+
+struct SFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
+
+// Opens a report for writing (old contents dropped), creating its folder.
+FilePtr OpenReport(const std::string& gbkPath)
+{
+    common::CreateFolderOfPath(gbkPath);
+    return FilePtr(std::fopen(common::GbkPathToFs(gbkPath).c_str(), "w"));
+}
+
+} // namespace
+
+void CCalcEngine::Post(int32_t id, int32_t data, int32_t value)
+{
+    if (m_pRelay)
+        m_pRelay->Post(id, data, value);
+}
+
+void CCalcEngine::ShowMessage(const char* utf8Text)
+{
+    if (m_host.messages)
+        m_host.messages->MessageBox(host::kMessageBoxOk, common::Utf8ToGbk(utf8Text).c_str(), 0, 0);
+}
+
+// The index file is first written beside the old one and renamed over it
+// only when every byte is down, so a failed write keeps the previous file.
+bool CCalcEngine::WriteIndexFile(const std::vector<SYieldItem>& series)
+{
+    if (!m_host.root)
+        return false;
+    char hostDir[256] = {0};
+    m_host.root->GetHostDirectory(hostDir);
+    hostDir[sizeof hostDir - 1] = '\0';
+    std::string path = hostDir;
+    path += "Quantor";
+    common::CreateFolderTree(path);
+    path += "\\External\\";
+    common::CreateFolderTree(path);
+    path += kIndexFileName;
+    m_summary.indexFile = path;
+
+    const std::filesystem::path target = common::GbkPathToFs(path);
+    std::filesystem::path temp = target;
+    temp += ".tmp";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = series.empty() ||
+              std::fwrite(series.data(), sizeof(SYieldItem), series.size(), file) == series.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    std::error_code error;
+    if (ok)
+        std::filesystem::rename(temp, target, error);
+    if (!ok || error) {
+        std::filesystem::remove(temp, error);
+        return false;
+    }
+    return true;
+}
+
+void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
+{
+    m_summary = SRunSummary{};
+    m_run = SRunState{};
+    if (!HasOwnerWindow()) {
+        m_summary.failure = "no owner window";
+        return;
+    }
+    host::IGoodsInfo* calendarGoods =
+        m_host.goodsDirectory ? m_host.goodsDirectory->FindGoods(kCalendarCode) : nullptr;
+    host::IKlineChain* calendar = GetKline(calendarGoods);
+    if (!calendar) {
+        m_summary.failure = "the market calendar SHHQ000001 has no day series";
+        return;
+    }
+    const int32_t last = calendar->GetCount() - 1;
+    if (last <= 0) {
+        m_summary.failure = "the market calendar has fewer than two days";
+        Post(kMsgRunEnded, 0, 1);
+        return;
+    }
+    if (!m_host.finance || !m_host.finance->GetFieldDictionary()) {
+        m_summary.failure = "the host has no financial-indicator table";
+        Post(kMsgRunEnded, 0, 1);
+        return;
+    }
+
+    const SCalcCondition& condition = m_settings.condition;
+    FilePtr holdReport, fundsReport;
+    if (condition.writeHoldingsReport) {
+        const char* raw = condition.holdingsReportPath;
+        m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
+        holdReport = OpenReport(m_strHoldReport);
+        if (!holdReport) {
+            m_summary.failure = "the holdings report cannot be opened";
+            ShowMessage(kMsgCannotOpenReport);
+            Post(kMsgRunEnded, 0, 1);
+            return;
+        }
+        std::fputs(common::Utf8ToGbk("调仓日期,股票代码,股票代码,持股数量,市值\n").c_str(),
+                   holdReport.get());
+        m_summary.holdingsReport = m_strHoldReport;
+
+        const std::size_t sep = common::FindLastSeparator(m_strHoldReport);
+        std::string fundsPath =
+            sep == std::string::npos ? std::string() : m_strHoldReport.substr(0, sep + 1);
+        fundsPath += common::Utf8ToGbk(kFundsReportName);
+        fundsReport = OpenReport(fundsPath);
+        if (fundsReport) {
+            std::fputs(common::Utf8ToGbk("日期,权益,市值,机动资金,固收,总资金\n").c_str(),
+                       fundsReport.get());
+            m_summary.fundsReport = fundsPath;
+        }
+    }
+
+    const int32_t start = std::max(calendar->IndexOfDate(m_settings.beginDate), 0);
+    Post(kMsgRunState, kRunStateShow, last - start);
+    m_summary.started = true;
+
+    const char* boardNameRaw = m_pBoard ? m_pBoard->GetName() : nullptr;
+    const std::string boardName = boardNameRaw ? boardNameRaw : "";
+    const bool historyBoard = IsHistoryBoard(boardName.c_str());
+    History history;
+    if (historyBoard)
+        LoadBoardHistory(boardName.c_str(), history);
+    LoadBoardGoods();
+
+    HoldList holdings, newHoldings, targets;
+    GoodsList candidates;
+    candidates.reserve(100);
+    std::vector<SYieldItem> series;
+    series.reserve(static_cast<std::size_t>(std::max(last - start, 0)));
+    float indexValue = 1000.0f;
+    double previousTotal = m_settings.configure.totalCapital;
+    bool cancelled = false;
+
+    for (int32_t i = start; i < last; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed) != 0) {
+            cancelled = true;
+            break;
+        }
+        const int32_t day = calendar->GetDate(i);
+        Post(kMsgRunProgress, 0, i - start + 1);
+        bool changed = false;
+        targets.clear();
+        candidates.clear();
+
+        if (!IsSamePeriod(m_settings.beginDate, m_run.lastSwitchDate, day, calendar,
+                          condition.switchPeriod, condition.customSwitchDays)) {
+            CalcBenchmark(day);
+            m_run.lastSwitchDate = day;
+            candidates = m_arrBoardGoods;
+            changed = true;
+        } else if (condition.switchOnConstituentChange && historyBoard &&
+                   IsConstituentChanged(day, calendar, history)) {
+            GetBoardMembers(day, history, candidates);
+            changed = true;
+        }
+        if (i > start)
+            AccrueFixedIncome(day, calendar, m_run.fixedIncome);
+        if (!candidates.empty())
+            SelectStocks(day, condition, candidates, targets);
+
+        double workCash = m_run.cash;
+        TradeToTargets(m_run.budget, day, workCash, holdings, targets, newHoldings);
+        const SRebalanceResult rebalance =
+            RebalanceDay(day, calendar, m_run.budget, workCash, m_run.fixedIncome,
+                         m_run.benchEquity, m_run.benchFixed, newHoldings, targets,
+                         boardName.c_str(), history);
+        changed = changed || rebalance.changed;
+        // The books start again from the settled cash: the working cash only
+        // served the day's decisions.
+        SettleDay(day, m_run.budget, rebalance.transfer, m_run.cash, m_run.fixedIncome,
+                  m_run.equity, holdings, newHoldings);
+
+        if (changed && holdReport) {
+            for (const SHoldItem& q : newHoldings) {
+                if (!q.goods)
+                    continue;
+                const float marketValue = static_cast<float>(q.shares) * q.price;
+                std::fprintf(holdReport.get(), "%d,%s,%s,%d,%f\n", day, q.goods->GetShortCode(),
+                             q.goods->GetName(), q.shares, static_cast<double>(marketValue));
+            }
+        }
+        holdings = newHoldings;
+
+        const double total = m_run.fixedIncome + m_run.equity;
+        indexValue = indexValue * static_cast<float>(total / previousTotal);
+        previousTotal = total;
+        series.push_back(SYieldItem{day, 0, m_run.equity, m_run.fixedIncome, indexValue,
+                                    indexValue, indexValue, indexValue});
+        if (fundsReport)
+            std::fprintf(fundsReport.get(), "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", day,
+                         m_run.equity, m_run.equity - m_run.cash, m_run.cash,
+                         m_run.fixedIncome, total);
+    }
+
+    Post(kMsgRunState, 0, 0);
+    holdReport.reset();
+    fundsReport.reset();
+    m_summary.cancelled = cancelled;
+    m_summary.days = static_cast<int32_t>(series.size());
+    m_summary.feesPaid = m_run.feesPaid;
+    if (!cancelled) {
+        m_summary.saved = WriteIndexFile(series);
+        Post(kMsgRunSaved, 0, m_summary.saved ? 1 : 0);
+    }
+    Post(kMsgRunEnded, 0, 1);
+}

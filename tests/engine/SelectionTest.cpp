@@ -1,0 +1,253 @@
+// Switch periods and stock selection: the period rules, the ranked chain of
+// value rows, the technical conditions before and after ranking, and the
+// candidates that selection passes over.
+#include "engine/CalcEngine.h"
+#include "tests/engine/FakeHost.h"
+#include "tests/engine/TestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using fake::CFakeHost;
+
+TEST(IsSamePeriod, CalendarRules)
+{
+    struct SCase {
+        uint8_t code;
+        int32_t last, day;
+        bool same;
+    };
+    const SCase cases[] = {
+        {kPeriodDaily, 20240103, 20240103, true},
+        {kPeriodDaily, 20240103, 20240104, false},
+        // Weeks run Sunday to Saturday; 20240103 is a Wednesday.
+        {kPeriodWeekly, 20240103, 20240104, true},
+        {kPeriodWeekly, 20240103, 20240106, true},
+        {kPeriodWeekly, 20240103, 20240107, false},
+        {kPeriodWeekly, 20240103, 20240108, false},
+        {kPeriodWeekly, 20240107, 20240113, true}, // a Sunday starts its week
+        {kPeriodWeekly, 20241231, 20250104, true}, // across the year end
+        {kPeriodWeekly, 20240308, 20240309, true}, // around a daylight-saving change elsewhere
+        {kPeriodMonthly, 20240131, 20240201, false},
+        {kPeriodMonthly, 20240115, 20250115, false},
+        {kPeriodMonthly, 20240101, 20240131, true},
+        {kPeriodQuarterly, 20240315, 20240401, false},
+        {kPeriodQuarterly, 20240101, 20240331, true},
+        {kPeriodQuarterly, 20240415, 20240701, true}, // months 4 to 7
+        {kPeriodQuarterly, 20240415, 20240801, false},
+        {kPeriodQuarterly, 20240815, 20241130, true}, // months 8 to 11
+        {kPeriodQuarterly, 20241115, 20241201, false},
+        {kPeriodQuarterly, 20231215, 20240115, false},
+        {9, 20240103, 20240103, false}, // unknown code: always a new period
+        {0, 20240103, 20240103, false},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(CCalcEngine::IsSamePeriod(20240101, c.last, c.day, nullptr, c.code, 0), c.same)
+            << int(c.code) << " " << c.last << " -> " << c.day;
+}
+
+TEST(IsSamePeriod, NothingDoneYetStartsAPeriod)
+{
+    for (uint8_t code = 0; code <= 6; ++code)
+        EXPECT_FALSE(CCalcEngine::IsSamePeriod(20240101, 0, 20240103, nullptr, code, 5));
+}
+
+TEST(IsSamePeriod, BlocksOfTradingDaysCountFromTheStartDate)
+{
+    CFakeHost host;
+    const auto dates = fake::Weekdays(20240101, 30);
+    host.Calendar(dates);
+    host::IKlineChain* cal = host.Find("SHHQ000001")->series.get();
+    const int32_t begin = dates[10];
+    struct SCase {
+        int last, day;
+        uint32_t n;
+        bool same;
+    };
+    const SCase cases[] = {
+        {10, 14, 5, true},  {12, 14, 5, true},  {12, 15, 5, false},
+        {15, 19, 5, true},  {14, 15, 5, false}, {10, 10, 1, true},
+        {10, 11, 1, false}, {12, 13, 0, false}, // N = 0: always new
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(CCalcEngine::IsSamePeriod(begin, dates[static_cast<std::size_t>(c.last)],
+                                            dates[static_cast<std::size_t>(c.day)], cal,
+                                            kPeriodCustom, c.n),
+                  c.same)
+            << c.last << " -> " << c.day << " / " << c.n;
+}
+
+// A market of stocks on a 70-day calendar; selection runs on the last day.
+class SelectionTest : public ::testing::Test {
+protected:
+    static constexpr int kDays = 70;
+
+    void SetUp() override { host.Calendar(fake::Weekdays(20240101, kDays)); }
+
+    int32_t Day() const { return host.CalendarDates().back(); }
+
+    fake::CGoods& StockWith(const std::string& code, std::vector<float> closes,
+                            std::map<int32_t, float> values)
+    {
+        fake::CGoods& g = host.AddAligned(code, code, closes);
+        for (const auto& [field, value] : values)
+            host.SetField(g, field, std::vector<float>(kDays, value));
+        candidates.push_back(&g);
+        return g;
+    }
+    fake::CGoods& Flat(const std::string& code, std::map<int32_t, float> values)
+    {
+        return StockWith(code, std::vector<float>(kDays, 10.0f), values);
+    }
+
+    std::vector<std::string> Select(const SCalcCondition& condition)
+    {
+        CCalcEngine engine(host.Services());
+        CCalcEngine::HoldList out;
+        engine.SelectStocks(Day(), condition, candidates, out);
+        std::vector<std::string> codes;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].slot, static_cast<int32_t>(i));
+            EXPECT_EQ(out[i].shares, 0);
+            EXPECT_EQ(out[i].state, 0);
+            codes.push_back(out[i].goods->GetFullCode());
+        }
+        return codes;
+    }
+
+    CFakeHost host;
+    CCalcEngine::GoodsList candidates;
+};
+
+TEST_F(SelectionTest, EachRowRanksTheSurvivorsOfTheRowBefore)
+{
+    // Row 1 keeps values 0..79 (ascending), row 2 the 40 largest of those
+    // (79..40), row 3 puts the odd ones first, keeping equal keys in order.
+    for (int i = 0; i < 100; ++i)
+        Flat("S" + std::to_string(i), {{201, float(i)}, {202, float(i)}, {203, float(i % 2)}});
+    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    c.valueIndicatorCount = 3;
+    c.valueIndicators[1] = c.valueIndicators[0];
+    c.valueIndicators[2] = c.valueIndicators[0];
+    c.valueIndicators[0].indicatorId = 201;
+    c.valueIndicators[0].ascending = 1;
+    c.valueIndicators[0].topCount = 80;
+    c.valueIndicators[1].indicatorId = 202;
+    c.valueIndicators[1].topCount = 40;
+    c.valueIndicators[2].indicatorId = 203;
+    c.valueIndicators[2].topCount = 20;
+    std::vector<std::string> expected;
+    for (int i = 79; i >= 41; i -= 2)
+        expected.push_back("S" + std::to_string(i));
+    EXPECT_EQ(Select(c), expected);
+}
+
+TEST_F(SelectionTest, RangeKeepsBothEndsAndRefusesNaN)
+{
+    const float values[] = {9.99f, 10.0f, 30.0f, 50.0f, 50.01f,
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 6; ++i)
+        Flat("S" + std::to_string(i), {{fake::kValueField, values[i]}});
+    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    c.valueIndicators[0].lowBound = 10.0f;
+    c.valueIndicators[0].highBound = 50.0f;
+    EXPECT_EQ(Select(c), (std::vector<std::string>{"S3", "S2", "S1"}));
+}
+
+TEST_F(SelectionTest, PassesOverDelistedSuspendedAndSeriesLessGoods)
+{
+    const int32_t day = host.CalendarDates().back();
+    Flat("Kept", {{fake::kValueField, 1}});
+    Flat("DelistedToday", {{fake::kValueField, 2}}).delistDate = day;
+    Flat("DelistedTomorrow", {{fake::kValueField, 3}}).delistDate = day + 1;
+    std::vector<float> suspended(kDays, 10.0f);
+    suspended.back() = fake::kNoBar;
+    StockWith("Suspended", suspended, {{fake::kValueField, 4}});
+    candidates.push_back(&host.Add("NoSeries", "NoSeries"));
+    candidates.push_back(nullptr);
+    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    EXPECT_EQ(Select(c), (std::vector<std::string>{"DelistedTomorrow", "Kept"}));
+}
+
+class TechnicalTest : public SelectionTest {
+protected:
+    void SetUp() override
+    {
+        SelectionTest::SetUp();
+        // MA10 10 above MA60 2.5 but below MA240 (all 70 bars) 16.4.
+        std::vector<float> dip(kDays, 1.0f);
+        for (int i = 0; i < 10; ++i)
+            dip[static_cast<std::size_t>(i)] = 100.0f;
+        for (int i = kDays - 10; i < kDays; ++i)
+            dip[static_cast<std::size_t>(i)] = 10.0f;
+        StockWith("Dip", dip, {{fake::kValueField, 3}});
+        std::vector<float> rising;
+        for (int i = 0; i < kDays; ++i)
+            rising.push_back(10.0f + float(i));
+        StockWith("Rising", rising, {{fake::kValueField, 2}});
+        Flat("Flat", {{fake::kValueField, 1}}); // all averages equal
+    }
+};
+
+TEST_F(TechnicalTest, ConditionsBeforeRanking)
+{
+    struct SCase {
+        uint8_t method, flags;
+        std::vector<std::string> expected;
+    };
+    const SCase cases[] = {
+        {kSelectValueOnly, 3, {"Dip", "Rising", "Flat"}}, // method 1 ignores the flags
+        {kSelectTechThenValue, 0, {"Dip", "Rising", "Flat"}},
+        {kSelectTechThenValue, kTechMa10AboveMa240, {"Rising"}},
+        {kSelectTechThenValue, kTechMa10AboveMa60, {"Dip", "Rising"}},
+        {kSelectTechThenValue, 3, {"Rising"}},
+        {kSelectValueThenTech, kTechMa10AboveMa60, {"Dip", "Rising"}},
+        {kSelectValueThenTech, 3, {"Rising"}},
+    };
+    for (const SCase& c : cases) {
+        SCalcCondition cond = fake::BasicSettings(0, 20).condition;
+        cond.selectMethod = c.method;
+        cond.techFlags = c.flags;
+        EXPECT_EQ(Select(cond), c.expected) << int(c.method) << "/" << int(c.flags);
+    }
+}
+
+TEST_F(SelectionTest, EnhancementAfterTheCutLeavesGaps)
+{
+    // 25 candidates; the 20 best by value are ranked first, 3 of them fall
+    // (flat: MA60 equals MA10), and the 5 beyond the cut do not fill in.
+    std::vector<float> rising;
+    for (int i = 0; i < kDays; ++i)
+        rising.push_back(10.0f + float(i));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 25; ++i) {
+        const std::string code = "S" + std::to_string(i);
+        const bool fails = i == 0 || i == 7 || i == 19;
+        if (fails)
+            Flat(code, {{fake::kValueField, float(100 - i)}});
+        else
+            StockWith(code, rising, {{fake::kValueField, float(100 - i)}});
+        if (!fails && i < 20)
+            expected.push_back(code);
+    }
+    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    c.selectMethod = kSelectValueThenTech;
+    c.techFlags = kTechMa10AboveMa60;
+    const auto got = Select(c);
+    EXPECT_EQ(got.size(), 17u);
+    EXPECT_EQ(got, expected);
+
+    c.selectMethod = kSelectTechThenValue; // before the cut: the gaps fill
+    EXPECT_EQ(Select(c).size(), 20u);
+}
+
+TEST_F(SelectionTest, EmptyCandidatesGiveNoTargets)
+{
+    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    EXPECT_TRUE(Select(c).empty());
+}
+
+} // namespace

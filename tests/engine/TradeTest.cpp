@@ -1,0 +1,413 @@
+// Trading rules: price limits, the ST test, the trade step from targets to
+// holdings (matching, replacement, free positions, the fallback fund for a
+// delisted stock) and the settlement of the day's books.
+#include "engine/CalcEngine.h"
+#include "tests/engine/FakeHost.h"
+#include "tests/engine/TestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using fake::CFakeHost;
+
+TEST(PriceLimits, Table)
+{
+    struct SCase {
+        float prev, close;
+        bool st, up, down;
+    };
+    const SCase cases[] = {
+        {10.00f, 11.00f, false, true, false},
+        {10.00f, 10.99f, false, false, false},
+        {10.00f, 11.50f, false, true, false},
+        {10.00f, 9.01f, false, false, true},
+        {10.00f, 9.02f, false, false, false},
+        {10.00f, 8.50f, false, false, true},
+        {10.00f, 10.50f, true, true, false},
+        {10.00f, 10.49f, true, false, false},
+        {10.00f, 9.51f, true, false, true},
+        {10.00f, 9.52f, true, false, false},
+        {10.00f, 10.00f, false, false, false},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(CCalcEngine::IsLimitUp(c.prev, c.close, c.st), c.up) << c.close << " st " << c.st;
+        EXPECT_EQ(CCalcEngine::IsLimitDown(c.prev, c.close, c.st), c.down)
+            << c.close << " st " << c.st;
+    }
+}
+
+class TradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dates = fake::Weekdays(20240101, 5);
+        host.Calendar(dates);
+        fund = &host.AddAligned("SHHQ510050", "50ETF", std::vector<float>(5, 2.5f));
+    }
+    void MakeEngine(uint32_t positions)
+    {
+        settings = fake::BasicSettings(dates[0], positions);
+        engine = std::make_unique<CCalcEngine>(host.Services());
+        engine->SetSettings(settings);
+    }
+    fake::CGoods& Stock(const std::string& code, std::vector<float> closes)
+    {
+        return host.AddAligned(code, code, closes);
+    }
+    fake::CGoods& Flat(const std::string& code, float close = 10.0f)
+    {
+        return Stock(code, std::vector<float>(5, close));
+    }
+    static SHoldItem Holding(host::IGoodsInfo* g, int32_t slot, int32_t shares, float price)
+    {
+        SHoldItem h;
+        h.goods = g;
+        h.slot = slot;
+        h.shares = shares;
+        h.state = kHoldKept;
+        h.price = price;
+        h.buyPrice = price;
+        return h;
+    }
+    static SHoldItem Target(host::IGoodsInfo* g, int32_t slot)
+    {
+        SHoldItem t;
+        t.goods = g;
+        t.slot = slot;
+        return t;
+    }
+    static std::map<int32_t, const SHoldItem*> BySlot(const CCalcEngine::HoldList& list)
+    {
+        std::map<int32_t, const SHoldItem*> out;
+        for (const SHoldItem& h : list)
+            out[h.slot] = &h;
+        return out;
+    }
+
+    CFakeHost host;
+    std::vector<int32_t> dates;
+    fake::CGoods* fund = nullptr;
+    SCalcSettings settings{};
+    std::unique_ptr<CCalcEngine> engine;
+};
+
+TEST_F(TradeTest, STNameOfTheDayFromTheNameHistory)
+{
+    fake::CGoods& plain = Flat("SHHQ600000");
+    plain.name = "ST"; // current name only: no history, never ST
+    fake::CGoods& renamed = Flat("SHHQ600001");
+    renamed.name = common::Utf8ToGbk("甲");
+    host.NameUntil(renamed, 20240110, "*ST甲"); // newest first
+    host.NameUntil(renamed, 20240105, "乙");
+    MakeEngine(1);
+    EXPECT_FALSE(engine->IsSTStock(&plain, 20240101));
+    struct SCase {
+        int32_t day;
+        bool st;
+    };
+    const SCase cases[] = {
+        {20240103, false}, // "乙": the oldest name carried on the day
+        {20240105, false},
+        {20240108, true},
+        {20240110, true},
+        {20240111, false}, // the current name
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(engine->IsSTStock(&renamed, c.day), c.st) << c.day;
+    EXPECT_EQ(renamed.nameHistoryReleases, 5);
+}
+
+TEST_F(TradeTest, LimitTestsOnTheGoodsSeries)
+{
+    fake::CGoods& g = Stock("SHHQ600000", {10.0f, 11.0f, 10.5f, 9.45f, 9.45f});
+    fake::CGoods& none = host.Add("SHHQ600009", "none");
+    MakeEngine(1);
+    EXPECT_FALSE(engine->IsLimitUpOn(&g, dates[0])); // first bar: no previous close
+    EXPECT_TRUE(engine->IsLimitUpOn(&g, dates[1]));
+    EXPECT_FALSE(engine->IsLimitDownOn(&g, dates[2]));
+    EXPECT_TRUE(engine->IsLimitDownOn(&g, dates[3]));
+    EXPECT_TRUE(engine->IsLimitUpOn(&none, dates[1])); // no series: not tradable
+    EXPECT_TRUE(engine->IsLimitDownOn(&none, dates[1]));
+}
+
+TEST_F(TradeTest, FiftyThousandYuanBudgetBuysFortyLots)
+{
+    fake::CGoods& g = Flat("SHHQ600000", 12.34f);
+    MakeEngine(1);
+    double cash = 0;
+    CCalcEngine::HoldList holdings, out;
+    engine->TradeToTargets(50000.0, dates[1], cash, holdings, {Target(&g, 0)}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].goods, &g);
+    EXPECT_EQ(out[0].shares, 4000);
+    EXPECT_EQ(out[0].state, kHoldNew);
+    EXPECT_EQ(out[0].slot, 0);
+    EXPECT_EQ(out[0].buyDate, dates[1]);
+    EXPECT_FLOAT_EQ(out[0].buyPrice, 12.34f);
+    EXPECT_NEAR(cash, 590.64, 0.005);
+
+    // The books: the budget is released into the position, the purchase
+    // costs 49 409.36, and the equity total is the holding plus the cash.
+    double settled = 0, fixedIncome = 0, equity = 0;
+    engine->SettleDay(dates[1], 50000.0, 0.0, settled, fixedIncome, equity, holdings, out);
+    EXPECT_NEAR(settled, 590.64, 0.005);
+    EXPECT_NEAR(equity, 4000 * 12.34 + 590.64, 0.01);
+    EXPECT_EQ(fixedIncome, 0.0);
+}
+
+TEST_F(TradeTest, TargetsEqualToHoldingsChangeNothing)
+{
+    fake::CGoods& a = Flat("SHHQ600000");
+    fake::CGoods& b = Flat("SHHQ600001");
+    MakeEngine(2);
+    const CCalcEngine::HoldList holdings = {Holding(&b, 0, 500, 10), Holding(&a, 1, 700, 10)};
+    double cash = 12.5;
+    CCalcEngine::HoldList out;
+    engine->TradeToTargets(1000.0, dates[1], cash, holdings, {Target(&a, 0), Target(&b, 1)}, out);
+    EXPECT_EQ(cash, 12.5);
+    auto slots = BySlot(out);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0]->goods, &b);
+    EXPECT_EQ(slots[0]->shares, 500);
+    EXPECT_EQ(slots[1]->goods, &a);
+    for (const SHoldItem& h : out)
+        EXPECT_EQ(h.state, kHoldKept);
+}
+
+TEST_F(TradeTest, SoldHoldingsAreReplacedInSlotOrderByNewTargetsInRankOrder)
+{
+    // 20 holdings, 18 targets of which 15 are held: the 5 unselected
+    // holdings with the lowest slots (2, 5, 9) give way, in slot order, to the
+    // 3 new targets in rank order; slots 13 and 17 stay.
+    std::vector<fake::CGoods*> held;
+    for (int i = 0; i < 20; ++i)
+        held.push_back(&Flat("SZHQ0000" + std::to_string(10 + i)));
+    fake::CGoods& n0 = Flat("SHHQ601000");
+    fake::CGoods& n1 = Flat("SHHQ601001");
+    fake::CGoods& n2 = Flat("SHHQ601002");
+    MakeEngine(20);
+    CCalcEngine::HoldList holdings;
+    for (int i = 0; i < 20; ++i)
+        holdings.push_back(Holding(held[static_cast<std::size_t>(i)], i, 1000, 10));
+    CCalcEngine::HoldList targets;
+    const std::set<int> dropped = {2, 5, 9, 13, 17};
+    for (int i = 19; i >= 0; --i) // ranked in reverse board order
+        if (!dropped.count(i))
+            targets.push_back(Target(held[static_cast<std::size_t>(i)], 0));
+    targets.insert(targets.begin() + 3, Target(&n1, 0));
+    targets.insert(targets.begin(), Target(&n2, 0));
+    targets.push_back(Target(&n0, 0));
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        targets[i].slot = static_cast<int32_t>(i);
+    ASSERT_EQ(targets.size(), 18u);
+
+    double cash = 0;
+    CCalcEngine::HoldList out;
+    engine->TradeToTargets(50000.0, dates[1], cash, holdings, targets, out);
+    auto slots = BySlot(out);
+    ASSERT_EQ(out.size(), 20u);
+    ASSERT_EQ(slots.size(), 20u);
+    EXPECT_EQ(slots[2]->goods, &n2);
+    EXPECT_EQ(slots[5]->goods, &n1);
+    EXPECT_EQ(slots[9]->goods, &n0);
+    for (int slot : {2, 5, 9})
+        EXPECT_EQ(slots[slot]->state, kHoldReplaced) << slot;
+    for (int slot = 0; slot < 20; ++slot) {
+        if (slot == 2 || slot == 5 || slot == 9)
+            continue;
+        EXPECT_EQ(slots[slot]->goods, held[static_cast<std::size_t>(slot)]) << slot;
+        EXPECT_EQ(slots[slot]->state, kHoldKept) << slot;
+        EXPECT_EQ(slots[slot]->shares, 1000) << slot;
+    }
+    // Proceeds 9 990 buy 900 shares at 10.01, the rest carries over: 981,
+    // then 10 971 buys 1 000 (961 left), then 10 951 buys 1 000.
+    EXPECT_EQ(slots[2]->shares, 900);
+    EXPECT_EQ(slots[5]->shares, 1000);
+    EXPECT_EQ(slots[9]->shares, 1000);
+    EXPECT_NEAR(cash, 941.0, 0.01);
+}
+
+TEST_F(TradeTest, FreePositionsTakeOneBudgetEachAndGetTheNextSlots)
+{
+    fake::CGoods& a = Flat("SHHQ600000");
+    fake::CGoods& b = Flat("SHHQ600001", 20.0f);
+    fake::CGoods& c = Flat("SHHQ600002", 1000.0f); // no whole lot for the budget
+    MakeEngine(4);
+    const CCalcEngine::HoldList holdings = {Holding(&a, 0, 100, 10)};
+    double cash = 0;
+    CCalcEngine::HoldList out;
+    engine->TradeToTargets(10000.0, dates[1], cash, holdings,
+                           {Target(&c, 0), Target(&a, 1), Target(&b, 2)}, out);
+    auto slots = BySlot(out);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0]->goods, &a);
+    EXPECT_EQ(slots[1]->goods, &b);
+    EXPECT_EQ(slots[1]->state, kHoldNew);
+    EXPECT_EQ(slots[1]->shares, 400);
+}
+
+TEST_F(TradeTest, SuspendedHoldingStaysAndItsReplacementWaits)
+{
+    fake::CGoods& s = Stock("SHHQ600000", {10, fake::kNoBar, fake::kNoBar, 10, 10});
+    fake::CGoods& t = Flat("SHHQ600001");
+    MakeEngine(1);
+    const CCalcEngine::HoldList holdings = {Holding(&s, 0, 1000, 10)};
+    for (int day : {1, 2}) {
+        double cash = 5;
+        CCalcEngine::HoldList out;
+        engine->TradeToTargets(10000.0, dates[static_cast<std::size_t>(day)], cash, holdings,
+                               {Target(&t, 0)}, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].goods, &s);
+        EXPECT_EQ(out[0].state, kHoldKept);
+        EXPECT_EQ(cash, 5);
+    }
+    double cash = 5;
+    CCalcEngine::HoldList out;
+    engine->TradeToTargets(10000.0, dates[3], cash, holdings, {Target(&t, 0)}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].goods, &t); // trades again: replaced
+}
+
+TEST_F(TradeTest, PriceLimitRule)
+{
+    fake::CGoods& old = Flat("SHHQ600000");
+    fake::CGoods& up = Stock("SHHQ600001", {10, 11, 11, 11, 11});
+    fake::CGoods& oldDown = Stock("SHHQ600002", {10, 9, 9, 9, 9});
+    fake::CGoods& normal = Flat("SHHQ600003");
+    struct SCase {
+        const char* name;
+        fake::CGoods* holding;
+        fake::CGoods* target;
+        int32_t rule;
+        bool replaced;
+    };
+    const SCase cases[] = {
+        {"target at upper limit, rule on", &old, &up, 1, false},
+        {"target at upper limit, rule off", &old, &up, 0, true},
+        {"holding at lower limit, rule on", &oldDown, &normal, 1, false},
+        {"holding at lower limit, rule off", &oldDown, &normal, 0, true},
+        {"no limit, rule on", &old, &normal, 1, true},
+    };
+    for (const SCase& c : cases) {
+        MakeEngine(1);
+        SCalcSettings s = settings;
+        s.condition.limitPriceRule = c.rule;
+        engine->SetSettings(s);
+        double cash = 0;
+        CCalcEngine::HoldList out;
+        engine->TradeToTargets(10000.0, dates[1], cash, {Holding(c.holding, 0, 1000, 10)},
+                               {Target(c.target, 0)}, out);
+        ASSERT_EQ(out.size(), 1u) << c.name;
+        EXPECT_EQ(out[0].goods, c.replaced ? c.target : c.holding) << c.name;
+    }
+}
+
+TEST_F(TradeTest, FreePositionAtALimitIsNeverBought)
+{
+    fake::CGoods& up = Stock("SHHQ600001", {10, 11, 11, 11, 11});
+    fake::CGoods& down = Stock("SHHQ600002", {10, 9, 9, 9, 9});
+    MakeEngine(2);
+    double cash = 0;
+    CCalcEngine::HoldList out;
+    engine->TradeToTargets(10000.0, dates[1], cash, {}, {Target(&up, 0), Target(&down, 1)}, out);
+    EXPECT_TRUE(out.empty());
+    engine->TradeToTargets(10000.0, dates[2], cash, {}, {Target(&up, 0), Target(&down, 1)}, out);
+    EXPECT_EQ(out.size(), 2u); // the day after, both trade flat
+}
+
+TEST_F(TradeTest, StockDelistedTodayBecomesTheFallbackFund)
+{
+    fake::CGoods& gone = Flat("SHHQ600000");
+    gone.delistDate = dates[2];
+    MakeEngine(1);
+    const CCalcEngine::HoldList holdings = {Holding(&gone, 0, 1000, 10)};
+    double cash = 0;
+    CCalcEngine::HoldList out;
+    engine->TradeToTargets(10000.0, dates[1], cash, holdings, {}, out);
+    EXPECT_EQ(out[0].goods, &gone); // not yet
+
+    cash = 0;
+    engine->TradeToTargets(10000.0, dates[2], cash, holdings, {}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].goods, fund);
+    EXPECT_EQ(out[0].state, kHoldReplaced);
+    EXPECT_EQ(out[0].slot, 0);
+    // 9 990 of proceeds buy 3 900 fund shares at 2.5025.
+    EXPECT_EQ(out[0].shares, 3900);
+    EXPECT_NEAR(cash, 9990.0 - 3900 * 2.5025, 0.01);
+}
+
+TEST_F(TradeTest, DelistedStockStaysWithoutTheFund)
+{
+    CFakeHost bare;
+    bare.Calendar(dates);
+    fake::CGoods& gone = bare.AddAligned("SHHQ600000", "gone", std::vector<float>(5, 10.0f));
+    gone.delistDate = dates[2];
+    CCalcEngine e(bare.Services());
+    e.SetSettings(fake::BasicSettings(dates[0], 1));
+    double cash = 0;
+    CCalcEngine::HoldList out;
+    e.TradeToTargets(10000.0, dates[2], cash, {Holding(&gone, 0, 1000, 10)}, {}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].goods, &gone);
+    EXPECT_EQ(cash, 0);
+}
+
+TEST_F(TradeTest, SettlementOfReplacementsAndTransfers)
+{
+    fake::CGoods& a = Flat("SHHQ600000", 10.0f);
+    fake::CGoods& b = Flat("SHHQ600001", 20.0f);
+    MakeEngine(2);
+    // Slot 0 sold (1 000 at 10) and replaced by 400 of b at 20; slot 1 held
+    // over with 100 more shares.
+    CCalcEngine::HoldList old = {Holding(&a, 0, 1000, 0), Holding(&b, 1, 200, 0)};
+    SHoldItem replaced = Holding(&b, 0, 400, 20);
+    replaced.state = kHoldReplaced;
+    SHoldItem topped = Holding(&b, 1, 300, 20);
+    const float f = 0.001f;
+    const double sold = double(1000.0f * 10.0f * (1.0f - f));
+    const double bought = double(400.0f * 20.0f * (1.0f + f)) + double(100.0f * 20.0f * (1.0f + f));
+    struct SCase {
+        double transfer, cash, fixedIncome;
+        double expectCash, expectFixed;
+    };
+    const double avail = 100.0 + sold - bought; // 100 + 9 990 - 10 010 = 80
+    const SCase cases[] = {
+        {0.0, 100.0, 5000.0, avail, 5000.0},
+        {50.0, 100.0, 5000.0, avail - 50.0, 5050.0},
+        {500.0, 100.0, 5000.0, 0.0, 5000.0 + avail}, // only what there is
+        {-300.0, 100.0, 5000.0, avail + 300.0, 4700.0},
+    };
+    for (const SCase& c : cases) {
+        CCalcEngine::HoldList h = old;
+        CCalcEngine::HoldList q = {topped, replaced};
+        double cash = c.cash, fixedIncome = c.fixedIncome, equity = 0;
+        engine->SettleDay(dates[1], 7000.0, c.transfer, cash, fixedIncome, equity, h, q);
+        EXPECT_NEAR(cash, c.expectCash, 1e-9) << c.transfer;
+        EXPECT_NEAR(fixedIncome, c.expectFixed, 1e-9) << c.transfer;
+        EXPECT_NEAR(equity, 700 * 20.0 + cash, 1e-9) << c.transfer;
+        EXPECT_EQ(q[0].slot, 0); // sorted by slot
+        EXPECT_FLOAT_EQ(h[0].price, 10.0f); // old holdings revalued
+    }
+}
+
+TEST_F(TradeTest, EquityValueCountsEmptyPositionsAtTheBudget)
+{
+    fake::CGoods& a = Stock("SHHQ600000", {10, 11, fake::kNoBar, 12, 12});
+    MakeEngine(3);
+    CCalcEngine::HoldList h = {Holding(&a, 0, 300, 0), Holding(&host.Add("X", "x"), 1, 100, 7)};
+    // Suspended on day 2: valued at the close the series places there (11).
+    const double total = engine->CalcEquityValue(1000.0, 3, 50.0, dates[2], h);
+    EXPECT_DOUBLE_EQ(total, 300 * 11.0 + 50.0 + 1000.0);
+    EXPECT_FLOAT_EQ(h[0].price, 11.0f);
+    EXPECT_DOUBLE_EQ(h[0].value, 3300.0);
+    EXPECT_FLOAT_EQ(h[1].price, 7.0f); // no series: untouched
+}
+
+} // namespace
