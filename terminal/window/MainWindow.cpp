@@ -1,0 +1,202 @@
+// The terminal's main window.
+#include "terminal/window/MainWindow.h"
+
+#include "terminal/window/ChartWidget.h"
+#include "terminal/window/DlgGoodsWizard.h"
+#include "terminal/window/ModuleEventPump.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace terminal {
+
+namespace {
+
+// Keys that start the keyboard wizard: letters, digits and any non-ASCII
+// text (names typed through an input method).
+bool StartsWizard(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event.text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c.isLetterOrNumber() || c.unicode() >= 0x80;
+}
+
+} // namespace
+
+CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> catalogue,
+                         QWidget* parent)
+    : QMainWindow(parent), m_source(std::move(source)), m_catalogue(std::move(catalogue)),
+      m_pump(new CModuleEventPump(this)), m_chart(new CChartWidget(this))
+{
+    setWindowTitle(QStringLiteral("veltrum-terminal"));
+    m_commandMenu = menuBar()->addMenu(QStringLiteral("功能"));
+    QMenu* chartMenu = menuBar()->addMenu(QStringLiteral("图表"));
+    chartMenu->addAction(QStringLiteral("打开商品..."), this, [this] { OpenWizard(QString()); });
+    chartMenu->addAction(QStringLiteral("叠加商品..."), this, [this] { ChooseOverlay(); });
+    chartMenu->addAction(QStringLiteral("取消叠加"), this, [this] { SetOverlay(std::string()); });
+    chartMenu->addSeparator();
+    chartMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
+
+    m_commandBar = addToolBar(QStringLiteral("工具栏"));
+    m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    m_commandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    setCentralWidget(m_chart);
+    statusBar()->showMessage(QStringLiteral("键入代码或名称打开日线图"));
+    resize(1100, 700);
+
+    m_menuSite.SetListener([this](const SCommandItem& item) { AddCommand(item); });
+    m_toolbarSite.SetListener([this](const SCommandItem& item) { AddCommand(item); });
+}
+
+CMainWindow::~CMainWindow()
+{
+    // A module still attached (window destroyed without closing) is
+    // released here so that its windows go before ours.
+    if (m_moduleAttached) {
+        m_pump->Attach(nullptr);
+        m_moduleAttached = false;
+        if (m_hooks.release)
+            m_hooks.release();
+    }
+}
+
+host::ICommandSite* CMainWindow::CommandSite(int32_t siteId)
+{
+    if (siteId == host::kCommandSiteMenu)
+        return &m_menuSite;
+    if (siteId == host::kCommandSiteToolbar)
+        return &m_toolbarSite;
+    return nullptr;
+}
+
+void CMainWindow::AttachModule(SModuleHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    m_moduleAttached = true;
+    m_pump->Attach(m_hooks.regularDll);
+}
+
+void CMainWindow::AddCommand(const SCommandItem& item)
+{
+    const QString text = QString::fromStdString(item.text);
+    host::ICommandItemProvider* handler = item.handler;
+    auto run = [this, handler] {
+        // The module may be gone when the window is closing.
+        if (m_moduleAttached)
+            handler->Execute(&m_runContext);
+    };
+    QAction* action = item.siteId == host::kCommandSiteMenu ? m_commandMenu->addAction(text)
+                                                            : m_commandBar->addAction(text);
+    action->setEnabled(item.record.nEnabled != 0);
+    connect(action, &QAction::triggered, this, run);
+}
+
+bool CMainWindow::OpenChart(const std::string& fullCode, SDateRange range)
+{
+    std::string error;
+    auto series = m_source.Load(fullCode, range, &error);
+    if (!series) {
+        ReportError(error);
+        return false;
+    }
+    m_range = range;
+    m_chart->Model().SetSeries(std::move(*series));
+    if (!m_overlayCode.empty()) {
+        auto overlay = m_source.Load(m_overlayCode, range, &error);
+        m_chart->Model().SetOverlay(std::move(overlay));
+        if (!m_chart->Model().Overlay())
+            m_overlayCode.clear();
+    }
+    m_chart->ModelChanged();
+    const SChartSeries& s = m_chart->Model().Series();
+    setWindowTitle(QString::fromStdString(s.name + " (" + s.fullCode + ") - veltrum-terminal"));
+    statusBar()->showMessage(QStringLiteral("%1 根日线").arg(s.size()));
+    m_lastError.clear();
+    return true;
+}
+
+bool CMainWindow::SetOverlay(const std::string& fullCode)
+{
+    if (fullCode.empty()) {
+        m_overlayCode.clear();
+        m_chart->Model().SetOverlay(std::nullopt);
+        m_chart->ModelChanged();
+        return true;
+    }
+    std::string error;
+    auto overlay = m_source.Load(fullCode, m_range, &error);
+    if (!overlay) {
+        ReportError(error);
+        return false;
+    }
+    m_overlayCode = fullCode;
+    m_chart->Model().SetOverlay(std::move(overlay));
+    m_chart->ModelChanged();
+    return true;
+}
+
+void CMainWindow::OpenWizard(const QString& typed,
+                             std::function<void(const std::string&)> onChosen)
+{
+    if (m_wizard)
+        m_wizard->close();
+    auto* wizard = new CDlgGoodsWizard(m_catalogue, this);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    m_wizard = wizard;
+    connect(wizard, &QDialog::accepted, this, [this, wizard, onChosen] {
+        const std::string code = wizard->Chosen();
+        if (onChosen)
+            onChosen(code);
+        else
+            OpenChart(code);
+    });
+    wizard->open();
+    wizard->SetText(typed);
+}
+
+void CMainWindow::ChooseOverlay()
+{
+    OpenWizard(QString(), [this](const std::string& code) { SetOverlay(code); });
+}
+
+void CMainWindow::ReportError(const std::string& text)
+{
+    m_lastError = text;
+    statusBar()->showMessage(QString::fromStdString(text), 10000);
+}
+
+void CMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (StartsWizard(*event)) {
+        OpenWizard(event->text());
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_moduleAttached) {
+        if (m_hooks.queryClose && m_hooks.queryClose->QueryClose() == 0) {
+            event->ignore();
+            return;
+        }
+        m_pump->Attach(nullptr);
+        m_moduleAttached = false;
+        if (m_hooks.release)
+            m_hooks.release();
+    }
+    event->accept();
+}
+
+} // namespace terminal

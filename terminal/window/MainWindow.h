@@ -1,0 +1,101 @@
+// CMainWindow: the terminal's main window: the module's command items in the
+// "功能" menu (site 3100) and on the toolbar (site 100), the day K-line chart
+// of the current goods with an optional overlay, the keyboard wizard that
+// opens when the user types, and the module's close handshake.
+#pragma once
+
+#include "host/IPluginInterfaces.h"
+#include "terminal/window/ChartDataSource.h"
+#include "terminal/window/CommandSite.h"
+#include "terminal/window/DlgGoodsWizard.h"
+#include "terminal/window/GoodsMatcher.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QToolBar;
+class QAction;
+
+namespace terminal {
+
+class CChartWidget;
+class CModuleEventPump;
+
+// What the window needs of the loaded module; every pointer module-owned
+// and any of them may be null (no module).
+struct SModuleHooks {
+    host::IPluginRegularDLL* regularDll = nullptr;
+    host::IPluginQueryClose* queryClose = nullptr;
+    // Releases the module; called once, after it agreed to close.
+    std::function<void()> release;
+};
+
+class CMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainWindow(CChartDataSource source, std::vector<SWizardEntry> catalogue,
+                QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    // The sites handed to the module through the host root.
+    CCommandSite& MenuSite() { return m_menuSite; }
+    CCommandSite& ToolbarSite() { return m_toolbarSite; }
+    host::ICommandSite* CommandSite(int32_t siteId);
+
+    void AttachModule(SModuleHooks hooks);
+    bool ModuleAttached() const { return m_moduleAttached; }
+
+    // Opens the chart of the goods (full code, UTF-8) within range, keeping
+    // the overlay goods when there is one; false with the reason shown in the
+    // status bar when it has no bars.
+    bool OpenChart(const std::string& fullCode, SDateRange range = {});
+    // Overlays a second goods rebased to the chart's first bar; an empty code
+    // removes the overlay.
+    bool SetOverlay(const std::string& fullCode);
+
+    // Opens the keyboard wizard with the text typed so far; Enter in it
+    // opens the chosen goods' chart.
+    // With onChosen, the chosen full code goes there instead.
+    void OpenWizard(const QString& typed,
+                    std::function<void(const std::string&)> onChosen = {});
+    CDlgGoodsWizard* Wizard() const { return m_wizard; }
+
+    QMenu* CommandMenu() const { return m_commandMenu; }
+    QToolBar* CommandBar() const { return m_commandBar; }
+    CChartWidget* Chart() const { return m_chart; }
+    const std::string& LastError() const { return m_lastError; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AddCommand(const SCommandItem& item);
+    void ChooseOverlay();
+    void ReportError(const std::string& text);
+
+    CChartDataSource m_source;
+    std::vector<SWizardEntry> m_catalogue;
+    CCommandSite m_menuSite{host::kCommandSiteMenu};
+    CCommandSite m_toolbarSite{host::kCommandSiteToolbar};
+    CRunCommandContext m_runContext;
+    SModuleHooks m_hooks;
+    bool m_moduleAttached = false;
+    CModuleEventPump* m_pump;
+
+    QMenu* m_commandMenu;
+    QToolBar* m_commandBar;
+    CChartWidget* m_chart;
+    QPointer<CDlgGoodsWizard> m_wizard;
+    std::string m_overlayCode;
+    SDateRange m_range;
+    std::string m_lastError;
+};
+
+} // namespace terminal

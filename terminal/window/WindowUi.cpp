@@ -1,0 +1,114 @@
+// Host services that show something on screen.
+#include "terminal/window/WindowUi.h"
+
+#include "common/Text.h"
+#include "terminal/window/DlgBoardChooser.h"
+#include "terminal/window/HostTooltip.h"
+#include "terminal/window/MainWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThread>
+
+namespace terminal {
+
+const char* const CWindowUi::kMessageTitle = "提示";
+
+CWindowUi::CWindowUi(int dpi) : m_dpi(dpi), m_guiContext(std::make_unique<QObject>()) {}
+
+CWindowUi::~CWindowUi() = default;
+
+void CWindowUi::SetWindow(CMainWindow* window)
+{
+    m_window = window;
+}
+
+void CWindowUi::SetBoards(const std::vector<SBoard>* boards, host::IBoardDirectory* directory)
+{
+    m_boards = boards;
+    m_directory = directory;
+}
+
+host::HostWnd CWindowUi::MainWindow()
+{
+    return reinterpret_cast<host::HostWnd>(static_cast<QWidget*>(m_window.data()));
+}
+
+int CWindowUi::ScreenDpi()
+{
+    if (m_dpi > 0)
+        return m_dpi;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? static_cast<int>(screen->logicalDotsPerInch() + 0.5) : 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+int CWindowUi::MessageBox(const std::string& utf8Text)
+{
+    if (QThread::currentThread() == m_guiContext->thread())
+        return ShowMessageBox(utf8Text);
+    // A worker waits here until the user has closed the box on the window
+    // thread, as it would with the host's own box.
+    int result = 1;
+    QMetaObject::invokeMethod(
+        m_guiContext.get(), [this, &utf8Text, &result] { result = ShowMessageBox(utf8Text); },
+        Qt::BlockingQueuedConnection);
+    return result;
+}
+
+int CWindowUi::ShowMessageBox(const std::string& utf8Text)
+{
+    // Owned by the window the user works in: the module's dialog when it is
+    // active, else the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (!owner)
+        owner = m_window.data();
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kMessageTitle),
+                    QString::fromStdString(utf8Text), QMessageBox::Ok, owner);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return 1;
+}
+
+QWidget* CWindowUi::OwnerOf(host::HostWnd wnd) const
+{
+    if (wnd)
+        return reinterpret_cast<QWidget*>(wnd);
+    return m_window.data();
+}
+
+host::IBoard* CWindowUi::ChooseBoard(host::HostWnd owner)
+{
+    if (!m_boards || !m_directory)
+        return nullptr;
+    CDlgBoardChooser chooser(*m_boards, OwnerOf(owner));
+    if (chooser.exec() != QDialog::Accepted || chooser.Chosen().empty())
+        return nullptr;
+    return m_directory->FindBoard(common::Utf8ToGbk(chooser.Chosen()).c_str());
+}
+
+bool CWindowUi::ShowGoods(host::IGoodsInfo* goods)
+{
+    if (!goods || !m_window)
+        return false;
+    const bool shown = m_window->OpenChart(common::GbkToUtf8(goods->GetFullCode()));
+    if (shown) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    return shown;
+}
+
+host::IHostTooltip* CWindowUi::CreateTooltip(host::HostWnd owner)
+{
+    QWidget* widget = OwnerOf(owner);
+    if (!widget)
+        return nullptr;
+    return new CHostTooltip(widget);
+}
+
+} // namespace terminal
