@@ -1,0 +1,43 @@
+// The figures printed after a back-test, computed from the run's daily
+// series of the custom index.
+#pragma once
+
+#include "index/YieldItem.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace backtest {
+
+// Trading days per year used to annualise.
+inline constexpr double kTradingDaysPerYear = 252.0;
+// The custom index starts at this value before the first day.
+inline constexpr double kIndexBase = 1000.0;
+
+struct SBacktestSummary {
+    int32_t days = 0;
+    int32_t firstDate = 0;
+    int32_t lastDate = 0;
+    double finalIndex = kIndexBase;
+    double totalReturn = 0.0;      // fraction
+    double annualReturn = 0.0;     // fraction, compounded over days / 252 years
+    double annualVolatility = 0.0; // sample deviation of daily returns × √252
+    double maxDrawdown = 0.0;      // fraction of the peak, 0 without any fall
+    int32_t drawdownPeakDate = 0;  // last day at the peak before the deepest fall
+    int32_t drawdownTroughDate = 0;
+    double feesPaid = 0.0;         // yuan
+};
+
+// Daily returns are taken between consecutive index values, the first one
+// against the base of 1000. The peak before the first day is the base,
+// dated the first day.
+SBacktestSummary ComputeSummary(const std::vector<SYieldItem>& series, double feesPaid);
+
+// The summary as lines of text (UTF-8).
+std::string FormatSummary(const SBacktestSummary& summary);
+
+// The series in an index file; empty when it cannot be read.
+std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath);
+
+} // namespace backtest

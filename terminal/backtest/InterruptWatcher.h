@@ -1,0 +1,32 @@
+// CInterruptWatcher: turns Ctrl-C (SIGINT) and SIGTERM into a stop request
+// for the running back-test. The signals are blocked in every thread and
+// taken by one waiting thread, so no handler and no global flag are needed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <csignal>
+#include <thread>
+
+namespace backtest {
+
+class CInterruptWatcher {
+public:
+    // Call before any other thread starts, so that they inherit the mask.
+    CInterruptWatcher();
+    ~CInterruptWatcher();
+    CInterruptWatcher(const CInterruptWatcher&) = delete;
+    CInterruptWatcher& operator=(const CInterruptWatcher&) = delete;
+
+    const std::atomic<uint8_t>* StopFlag() const { return &m_stop; }
+    bool Interrupted() const { return m_stop.load() != 0; }
+
+private:
+    std::atomic<uint8_t> m_stop{0};
+    std::atomic<bool> m_ending{false};
+    sigset_t m_set{};
+    sigset_t m_previous{};
+    std::thread m_waiter;
+};
+
+} // namespace backtest

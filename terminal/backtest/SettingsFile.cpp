@@ -1,0 +1,495 @@
+// Reading and writing the back-test settings file. The reader turns the file
+// into what a user would have typed into the dialogs and lets the shared
+// settings rules judge it, so the command line refuses exactly what the main
+// dialog refuses, with the same message, plus the field concerned.
+#include "terminal/backtest/SettingsFile.h"
+
+#include "common/Text.h"
+#include "engine/SettingsRules.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace backtest {
+
+namespace {
+
+using nlohmann::json;
+
+// List texts of the dialogs, in item order (UTF-8).
+constexpr std::array<const char*, 2> kModes = {"固定基准", "变动基准"};
+constexpr std::array<const char*, 3> kMethods = {"仅价值选股", "技术排除后价值选股",
+                                                 "价值选股后技术增强"};
+constexpr std::array<const char*, 2> kOrders = {"从小到大", "从大到小"};
+constexpr std::array<const char*, 5> kSwitchPeriods = {"日", "周", "月", "季", "自定义"};
+constexpr std::array<const char*, 5> kRebalancePeriods = {"每日", "每周", "每月", "每季", "每"};
+struct SRebalanceName {
+    const char* text;
+    int value;
+};
+constexpr std::array<SRebalanceName, 4> kRebalanceNames = {{
+    {"个股偏离均衡", 2},
+    {"定期均衡+个股偏离均衡", 3},
+    {"总资产均衡+个股偏离均衡", 6},
+    {"定期均衡+总资产均衡+个股偏离均衡", 7},
+}};
+
+const std::set<std::string> kTopFields = {
+    "comment", "beginDate", "board", "totalCapitalWan", "configMode", "positionCount",
+    "fixedEquityPct", "targetIndex", "upEquityPct", "midEquityPct", "downEquityPct",
+    "selectMethod", "ma10AboveMa240", "ma10AboveMa60", "valueIndicators", "switchPeriod",
+    "customSwitchDays", "switchOnConstituentChange", "limitPriceRule", "addOnlyIfSelected",
+    "equityFeePct", "fixedIncomeRatePct", "rebalance", "rebalancePeriod",
+    "customRebalanceDays", "periodicMinDeviationPct", "totalDeviationPct",
+    "stockDeviationPct", "writeHoldingsReport", "holdingsReportPath"};
+const std::set<std::string> kRowFields = {"indicatorName", "lowBound", "highBound", "order",
+                                          "topCount"};
+
+// A refusal of one field; caught at the top of the reader.
+struct SFieldError {
+    std::string field;
+    std::string why;
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+template <std::size_t N>
+std::string Choices(const std::array<const char*, N>& texts)
+{
+    std::string all;
+    for (const char* t : texts)
+        all += (all.empty() ? "" : ", ") + Quoted(t);
+    return all;
+}
+
+// Typed access to the members of one JSON object, naming each field.
+class CFields {
+public:
+    CFields(const json& object, std::string prefix, const std::set<std::string>& known)
+        : m_object(object), m_prefix(std::move(prefix))
+    {
+        if (!m_object.is_object())
+            throw SFieldError{m_prefix.empty() ? "(file)" : m_prefix, "expected an object"};
+        for (const auto& item : m_object.items())
+            if (!known.count(item.key()))
+                throw SFieldError{Name(item.key()), "unknown field"};
+    }
+
+    std::string Name(const std::string& key) const
+    {
+        return m_prefix.empty() ? key : m_prefix + "." + key;
+    }
+    bool Has(const std::string& key) const { return m_object.contains(key); }
+
+    double Number(const std::string& key, double fallback) const
+    {
+        if (!Has(key))
+            return fallback;
+        const json& v = m_object.at(key);
+        if (!v.is_number())
+            throw SFieldError{Name(key), "expected a number"};
+        return v.get<double>();
+    }
+    int64_t Integer(const std::string& key, int64_t fallback, int64_t low, int64_t high) const
+    {
+        if (!Has(key))
+            return fallback;
+        const json& v = m_object.at(key);
+        if (!v.is_number())
+            throw SFieldError{Name(key), "expected a whole number"};
+        const double d = v.get<double>();
+        if (v.is_number_float() && d != std::floor(d))
+            throw SFieldError{Name(key), "expected a whole number"};
+        if (d < static_cast<double>(low) || d > static_cast<double>(high))
+            throw SFieldError{Name(key), "must lie in " + std::to_string(low) + ".." +
+                                             std::to_string(high)};
+        return v.is_number_float() ? static_cast<int64_t>(d) : v.get<int64_t>();
+    }
+    bool Bool(const std::string& key, bool fallback) const
+    {
+        if (!Has(key))
+            return fallback;
+        const json& v = m_object.at(key);
+        if (!v.is_boolean())
+            throw SFieldError{Name(key), "expected true or false"};
+        return v.get<bool>();
+    }
+    std::string Text(const std::string& key, const std::string& fallback) const
+    {
+        if (!Has(key))
+            return fallback;
+        const json& v = m_object.at(key);
+        if (!v.is_string())
+            throw SFieldError{Name(key), "expected a text"};
+        return v.get<std::string>();
+    }
+    template <std::size_t N>
+    int Choice(const std::string& key, const std::array<const char*, N>& texts, int fallback) const
+    {
+        if (!Has(key))
+            return fallback;
+        const std::string text = Text(key, std::string());
+        for (std::size_t i = 0; i < N; ++i)
+            if (text == texts[i])
+                return static_cast<int>(i);
+        throw SFieldError{Name(key), "expected one of " + Choices(texts)};
+    }
+    const json& At(const std::string& key) const { return m_object.at(key); }
+
+private:
+    const json& m_object;
+    std::string m_prefix;
+};
+
+// Numbers typed into edits that the rules read as text: exact round trip.
+std::string NumberText(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof(buffer), "%.17g", value);
+    return buffer;
+}
+
+bool IsCivilDate(int64_t yyyymmdd)
+{
+    const int64_t y = yyyymmdd / 10000;
+    const int64_t m = yyyymmdd / 100 % 100;
+    const int64_t d = yyyymmdd % 100;
+    if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1)
+        return false;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// The field a failed rule concerns, found by asking the same questions the
+// rule asked of the same input.
+std::string FieldOfRule(const std::string& message, const engine::SSettingsInput& in)
+{
+    const bool fixedMode = in.manage.modeIndex == 0;
+    const engine::SEquityPageInput& eq = in.equityPage;
+    if (message == engine::kMsgNoCapital)
+        return "totalCapitalWan";
+    if (message == engine::kMsgNoBoard)
+        return "board";
+    if (message == engine::kMsgNoConfigMode)
+        return "configMode";
+    if (message == engine::kMsgEquityPctRange) {
+        if (fixedMode)
+            return "fixedEquityPct";
+        if (!engine::IsValidEquityPct(in.varyingPage.upEquityPct))
+            return "upEquityPct";
+        if (!engine::IsValidEquityPct(in.varyingPage.midEquityPct))
+            return "midEquityPct";
+        return "downEquityPct";
+    }
+    if (message == engine::kMsgNoPositions)
+        return "positionCount";
+    if (message == engine::kMsgNoTargetIndexId)
+        return "targetIndex";
+    const int rows = eq.countValue;
+    const auto rowField = [](int i, const char* key) {
+        return "valueIndicators[" + std::to_string(i) + "]." + key;
+    };
+    if (message == engine::kMsgNoIndicator) {
+        for (int i = 0; i < rows; ++i)
+            if (!eq.rows[i].chosen)
+                return rowField(i, "indicatorName");
+    }
+    if (message == engine::kMsgTopBelowPositions) {
+        for (int i = 0; i < rows; ++i)
+            if (engine::ReadIntegerText(eq.rows[i].countText) <
+                static_cast<int64_t>(eq.positionCount))
+                return rowField(i, "topCount");
+    }
+    if (message == engine::kMsgLastTopNotPositions)
+        return rowField(rows - 1, "topCount");
+    if (message == engine::kMsgSwitchDaysZero || message == engine::kMsgSwitchDaysTooMany)
+        return "customSwitchDays";
+    if (message == engine::kMsgFeeNegative)
+        return "equityFeePct";
+    if (message == engine::kMsgRateNegative)
+        return "fixedIncomeRatePct";
+    if (message == engine::kMsgNoRebalancePeriod)
+        return "rebalancePeriod";
+    if (message == engine::kMsgRebalanceDaysRange)
+        return "customRebalanceDays";
+    if (message == engine::kMsgDeviationTooSmall) {
+        const bool single = (eq.rebalanceValue & kRebalanceSingle) != 0;
+        if (single && engine::ReadDecimalText(eq.stockDeviationText) < 1.0)
+            return "stockDeviationPct";
+        return "totalDeviationPct";
+    }
+    if (message == engine::kMsgNoReportPath)
+        return "holdingsReportPath";
+    return "(settings)";
+}
+
+SSettingsFileResult Refuse(const std::string& field, const std::string& why)
+{
+    SSettingsFileResult result;
+    result.field = field;
+    result.message = "field " + Quoted(field) + ": " + why;
+    return result;
+}
+
+void ReadRow(const json& object, int index, int rowCount, engine::SSettingsInput& in,
+             ISettingsResolver& resolver)
+{
+    const std::string prefix = "valueIndicators[" + std::to_string(index) + "]";
+    CFields f(object, prefix, kRowFields);
+    engine::SIndicatorRowInput& row = in.equityPage.rows[index];
+    if (!f.Has("indicatorName"))
+        throw SFieldError{f.Name("indicatorName"), "missing"};
+    const std::string name = f.Text("indicatorName", std::string());
+    row.indicatorName = common::Utf8ToGbk(name);
+    const std::optional<int32_t> id = resolver.IndicatorId(row.indicatorName);
+    if (!id)
+        throw SFieldError{f.Name("indicatorName"),
+                          "unknown indicator " + Quoted(name) + " (" + engine::kMsgNoIndicator + ")"};
+    row.chosen = true;
+    row.indicatorId = *id;
+    row.lowText = NumberText(f.Number("lowBound", 0.0));
+    row.highText = NumberText(f.Number("highBound", 0.0));
+    row.orderIndex = f.Choice("order", kOrders, 0);
+    // The page's own counts: 80, 40 and, for the last row, the position count.
+    const int64_t fallback = index == rowCount - 1 ? in.equityPage.positionCount
+                                                   : (index == 0 ? 80 : 40);
+    row.countText = std::to_string(f.Integer("topCount", fallback, INT32_MIN, INT32_MAX));
+}
+
+engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
+                                 std::string& boardPath)
+{
+    CFields f(root, std::string(), kTopFields);
+    const std::string hostDir = resolver.HostDirectory();
+    engine::SSettingsInput in = engine::DefaultSettingsInput(hostDir, 0, 0, false);
+
+    if (!f.Has("beginDate"))
+        throw SFieldError{"beginDate", "missing (a trading day as yyyymmdd)"};
+    const int64_t begin = f.Integer("beginDate", 0, 0, INT32_MAX);
+    if (!IsCivilDate(begin))
+        throw SFieldError{"beginDate", "not a date yyyymmdd"};
+    in.manage.beginDate = static_cast<int32_t>(begin);
+
+    in.manage.totalFundWan = f.Number("totalCapitalWan", in.manage.totalFundWan);
+    boardPath = common::Utf8ToGbk(f.Text("board", std::string()));
+    if (!boardPath.empty() && !resolver.BoardExists(boardPath))
+        throw SFieldError{"board", "unknown board " + Quoted(f.Text("board", std::string())) +
+                                       " (" + engine::kMsgNoBoard + ")"};
+    in.manage.boardChosen = !boardPath.empty();
+    in.manage.modeIndex = f.Choice("configMode", kModes, 0);
+
+    const uint32_t positions =
+        static_cast<uint32_t>(f.Integer("positionCount", 20, 0, UINT32_MAX));
+    in.fixedPage.positionCount = positions;
+    in.varyingPage.positionCount = positions;
+    in.equityPage.positionCount = positions;
+    in.fixedPage.equityPct = static_cast<float>(f.Number("fixedEquityPct", 70.0));
+    if (in.manage.modeIndex == 1) {
+        const std::string code = f.Text("targetIndex", "SHHQ000001");
+        const std::optional<int32_t> id = resolver.GoodsId(code);
+        if (!id)
+            throw SFieldError{"targetIndex", "unknown goods " + Quoted(code)};
+        in.varyingPage.targetIndexId = *id;
+    }
+    in.varyingPage.upEquityPct = static_cast<float>(f.Number("upEquityPct", 70.0));
+    in.varyingPage.midEquityPct = static_cast<float>(f.Number("midEquityPct", 50.0));
+    in.varyingPage.downEquityPct = static_cast<float>(f.Number("downEquityPct", 30.0));
+
+    engine::SEquityPageInput& eq = in.equityPage;
+    eq.methodValue = f.Choice("selectMethod", kMethods, 0) + 1;
+    eq.ma240Check = f.Bool("ma10AboveMa240", false);
+    eq.ma60Check = f.Bool("ma10AboveMa60", false);
+    if (!f.Has("valueIndicators"))
+        throw SFieldError{"valueIndicators", "missing (one to three indicator rows)"};
+    const json& rows = f.At("valueIndicators");
+    if (!rows.is_array() || rows.empty() || rows.size() > kMaxValueIndicators)
+        throw SFieldError{"valueIndicators", "expected a list of one to three indicator rows"};
+    eq.countValue = static_cast<int>(rows.size());
+    for (int i = 0; i < eq.countValue; ++i)
+        eq.rows[i] = engine::SIndicatorRowInput{};
+    for (int i = 0; i < eq.countValue; ++i)
+        ReadRow(rows[static_cast<std::size_t>(i)], i, eq.countValue, in, resolver);
+
+    eq.switchPeriodIndex = f.Choice("switchPeriod", kSwitchPeriods, 0);
+    // Choosing "自定义" with no day count shows 10, as the page does.
+    const int64_t switchFallback = eq.switchPeriodIndex == 4 ? 10 : 0;
+    eq.customSwitchDays =
+        static_cast<uint32_t>(f.Integer("customSwitchDays", switchFallback, 0, UINT32_MAX));
+    eq.constituentSwitch = f.Bool("switchOnConstituentChange", false);
+    eq.priceLimitRule = f.Bool("limitPriceRule", false);
+    eq.addOnlyIfSelected = f.Bool("addOnlyIfSelected", false);
+    eq.feePct = static_cast<float>(f.Number("equityFeePct", 0.1));
+    eq.ratePct = static_cast<float>(f.Number("fixedIncomeRatePct", 0.0));
+
+    eq.rebalanceValue = 2;
+    if (f.Has("rebalance")) {
+        const std::string text = f.Text("rebalance", std::string());
+        bool found = false;
+        for (const SRebalanceName& r : kRebalanceNames)
+            if (text == r.text) {
+                eq.rebalanceValue = r.value;
+                found = true;
+            }
+        if (!found) {
+            std::string all;
+            for (const SRebalanceName& r : kRebalanceNames)
+                all += (all.empty() ? "" : ", ") + Quoted(r.text);
+            throw SFieldError{"rebalance", "expected one of " + all};
+        }
+    }
+    eq.periodicIndex = f.Choice("rebalancePeriod", kRebalancePeriods, 0);
+    eq.everyNText = std::to_string(f.Integer("customRebalanceDays", 10, INT32_MIN, INT32_MAX));
+    eq.periodicMinDeviationText = NumberText(f.Number("periodicMinDeviationPct", 10.0));
+    eq.totalDeviationText = NumberText(f.Number("totalDeviationPct", 10.0));
+    eq.stockDeviationText = NumberText(f.Number("stockDeviationPct", 3.0));
+    eq.reportCheck = f.Bool("writeHoldingsReport", false);
+    if (f.Has("holdingsReportPath"))
+        eq.reportPath = common::Utf8ToGbk(f.Text("holdingsReportPath", std::string()));
+    return in;
+}
+
+} // namespace
+
+SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResolver& resolver)
+{
+    json root;
+    try {
+        root = json::parse(jsonText);
+    } catch (const json::parse_error& e) {
+        return Refuse("(file)", std::string("not valid JSON: ") + e.what());
+    }
+    engine::SSettingsInput in;
+    std::string boardPath;
+    try {
+        in = ReadInput(root, resolver, boardPath);
+    } catch (const SFieldError& e) {
+        return Refuse(e.field, e.why);
+    }
+    SSettingsFileResult result;
+    const engine::SRuleResult rules = engine::AssembleSettings(in, result.settings);
+    if (!rules.ok) {
+        const std::string field = FieldOfRule(rules.message, in);
+        return Refuse(field, rules.silent ? std::string("not accepted") : rules.message);
+    }
+    result.ok = true;
+    result.boardPath = boardPath;
+    return result;
+}
+
+SSettingsFileResult ReadSettingsFile(const std::string& path, ISettingsResolver& resolver)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Refuse("(file)", "cannot open " + Quoted(path));
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        return Refuse("(file)", "cannot read " + Quoted(path));
+    return ReadSettingsText(text.str(), resolver);
+}
+
+namespace {
+
+// A single-precision value as the short decimal it was typed as.
+double Short(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%.7g", static_cast<double>(value));
+    return std::strtod(buffer, nullptr);
+}
+
+double Short(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof(buffer), "%.15g", value);
+    return std::strtod(buffer, nullptr);
+}
+
+template <std::size_t N>
+const char* TextOf(const std::array<const char*, N>& texts, int oneBased)
+{
+    return oneBased >= 1 && oneBased <= static_cast<int>(N) ? texts[oneBased - 1] : "";
+}
+
+} // namespace
+
+std::string WriteSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
+                              const std::string& targetIndexCode)
+{
+    // Copies: the record is packed.
+    const SCalcConfigure cfg = settings.configure;
+    const SCalcCondition cond = settings.condition;
+    nlohmann::ordered_json j;
+    j["beginDate"] = settings.beginDate;
+    j["board"] = common::GbkToUtf8(boardPathGbk);
+    j["totalCapitalWan"] = Short(cfg.totalCapital / 10000.0);
+    j["configMode"] = TextOf(kModes, cfg.configMode);
+    j["positionCount"] = cfg.positionCount;
+    if (cfg.configMode == kConfigVarying) {
+        j["targetIndex"] = targetIndexCode;
+        j["upEquityPct"] = Short(cfg.upEquityPct);
+        j["midEquityPct"] = Short(cfg.midEquityPct);
+        j["downEquityPct"] = Short(cfg.downEquityPct);
+    } else {
+        j["fixedEquityPct"] = Short(cfg.fixedEquityPct);
+    }
+    j["selectMethod"] = TextOf(kMethods, cond.selectMethod);
+    if (cond.selectMethod != kSelectValueOnly) {
+        j["ma10AboveMa240"] = (cond.techFlags & kTechMa10AboveMa240) != 0;
+        j["ma10AboveMa60"] = (cond.techFlags & kTechMa10AboveMa60) != 0;
+    }
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (int i = 0; i < cond.valueIndicatorCount && i < kMaxValueIndicators; ++i) {
+        const SValueIndicatorItem& item = cond.valueIndicators[i];
+        nlohmann::ordered_json row;
+        char name[sizeof(item.indicatorName) + 1] = {};
+        std::memcpy(name, item.indicatorName, sizeof(item.indicatorName));
+        row["indicatorName"] = common::GbkToUtf8(name);
+        row["lowBound"] = Short(item.lowBound);
+        row["highBound"] = Short(item.highBound);
+        row["order"] = item.ascending ? kOrders[0] : kOrders[1];
+        row["topCount"] = item.topCount;
+        rows.push_back(row);
+    }
+    j["valueIndicators"] = rows;
+    j["switchPeriod"] = TextOf(kSwitchPeriods, cond.switchPeriod);
+    if (cond.switchPeriod == kPeriodCustom)
+        j["customSwitchDays"] = cond.customSwitchDays;
+    j["switchOnConstituentChange"] = cond.switchOnConstituentChange != 0;
+    j["limitPriceRule"] = cond.limitPriceRule != 0;
+    j["addOnlyIfSelected"] = cond.addOnlyIfSelected != 0;
+    j["equityFeePct"] = Short(static_cast<double>(cond.equityFeeBp) / 100.0);
+    j["fixedIncomeRatePct"] = Short(cond.fixedIncomeRate * 100.0f);
+    for (const SRebalanceName& r : kRebalanceNames)
+        if (r.value == cond.rebalanceFlags)
+            j["rebalance"] = r.text;
+    if (cond.rebalanceFlags & kRebalancePeriodic) {
+        j["rebalancePeriod"] = TextOf(kRebalancePeriods, cond.rebalancePeriod);
+        if (cond.rebalancePeriod == kPeriodCustom)
+            j["customRebalanceDays"] = cond.customRebalanceDays;
+        j["periodicMinDeviationPct"] = Short(cond.periodicMinDeviationPct);
+    }
+    if (cond.rebalanceFlags & kRebalanceTotal)
+        j["totalDeviationPct"] = Short(cond.totalDeviationPct);
+    if (cond.rebalanceFlags & kRebalanceSingle)
+        j["stockDeviationPct"] = Short(cond.stockDeviationPct);
+    j["writeHoldingsReport"] = cond.writeHoldingsReport != 0;
+    if (cond.writeHoldingsReport) {
+        char path[sizeof(cond.holdingsReportPath) + 1] = {};
+        std::memcpy(path, cond.holdingsReportPath, sizeof(cond.holdingsReportPath));
+        j["holdingsReportPath"] = common::GbkToUtf8(path);
+    }
+    return j.dump(2) + "\n";
+}
+
+} // namespace backtest

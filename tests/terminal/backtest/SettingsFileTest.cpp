@@ -1,0 +1,305 @@
+// The back-test settings file: a good file becomes the same record the
+// dialogs would assemble; each bad field is refused with its name and the
+// dialogs' message; writing and reading again keeps the record.
+#include "terminal/backtest/SettingsFile.h"
+
+#include "common/Text.h"
+#include "engine/SettingsRules.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+using nlohmann::json;
+
+class CResolver : public backtest::ISettingsResolver {
+public:
+    CResolver()
+    {
+        m_indicators[common::Utf8ToGbk("市盈率")] = 106;
+        m_indicators[common::Utf8ToGbk("净资产收益率")] = 101;
+        m_indicators[common::Utf8ToGbk("市净率")] = 107;
+        m_goods["SHHQ000001"] = 1;
+        m_goods["SZHQ399001"] = 2;
+    }
+    std::optional<int32_t> IndicatorId(const std::string& gbkName) override
+    {
+        auto it = m_indicators.find(gbkName);
+        return it == m_indicators.end() ? std::nullopt : std::optional<int32_t>(it->second);
+    }
+    std::optional<int32_t> GoodsId(const std::string& code) override
+    {
+        auto it = m_goods.find(code);
+        return it == m_goods.end() ? std::nullopt : std::optional<int32_t>(it->second);
+    }
+    bool BoardExists(const std::string& gbkPath) override
+    {
+        return gbkPath == common::Utf8ToGbk("内地股市\\沪深A股");
+    }
+    std::string HostDirectory() override { return "/home/v/"; }
+
+    std::map<std::string, int32_t> m_indicators;
+    std::map<std::string, int32_t> m_goods;
+};
+
+json GoodFile()
+{
+    return json::parse(R"({
+      "beginDate": 20150105,
+      "board": "内地股市\\沪深A股",
+      "totalCapitalWan": 250,
+      "configMode": "固定基准",
+      "positionCount": 20,
+      "fixedEquityPct": 60,
+      "selectMethod": "仅价值选股",
+      "valueIndicators": [
+        {"indicatorName": "市盈率", "lowBound": 50, "highBound": 1, "order": "从小到大", "topCount": 80},
+        {"indicatorName": "净资产收益率", "lowBound": 5, "highBound": 100, "order": "从大到小", "topCount": 40},
+        {"indicatorName": "市净率", "lowBound": 0, "highBound": 10, "topCount": 20}
+      ],
+      "switchPeriod": "月",
+      "limitPriceRule": true,
+      "equityFeePct": 0.025,
+      "fixedIncomeRatePct": 3,
+      "rebalance": "定期均衡+总资产均衡+个股偏离均衡",
+      "rebalancePeriod": "每",
+      "customRebalanceDays": 20,
+      "periodicMinDeviationPct": 5,
+      "totalDeviationPct": 8,
+      "stockDeviationPct": 4,
+      "writeHoldingsReport": true,
+      "holdingsReportPath": "/tmp/报告/Pool.csv"
+    })");
+}
+
+TEST(SettingsFile, GoodFileGivesTheDialogsRecord)
+{
+    CResolver resolver;
+    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(GoodFile().dump(), resolver);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.boardPath, common::Utf8ToGbk("内地股市\\沪深A股"));
+    const SCalcSettings s = r.settings;
+    const SCalcConfigure cfg = s.configure;
+    const SCalcCondition cond = s.condition;
+    EXPECT_EQ(s.beginDate, 20150105);
+    EXPECT_EQ(cfg.totalCapital, 2500000.0);
+    EXPECT_EQ(cfg.configMode, kConfigFixed);
+    EXPECT_EQ(cfg.positionCount, 20u);
+    EXPECT_EQ(cfg.fixedEquityPct, 60.0f);
+    EXPECT_EQ(cfg.targetIndexId, 0);
+    EXPECT_EQ(cond.selectMethod, kSelectValueOnly);
+    EXPECT_EQ(cond.techFlags, 0);
+    EXPECT_EQ(cond.valueIndicatorCount, 3);
+    const SValueIndicatorItem row0 = cond.valueIndicators[0];
+    EXPECT_EQ(row0.indicatorId, 106);
+    EXPECT_STREQ(row0.indicatorName, common::Utf8ToGbk("市盈率").c_str());
+    EXPECT_EQ(row0.lowBound, 1.0f); // the smaller of the two
+    EXPECT_EQ(row0.highBound, 50.0f);
+    EXPECT_EQ(row0.ascending, 1);
+    EXPECT_EQ(row0.topCount, 80);
+    const SValueIndicatorItem row1 = cond.valueIndicators[1];
+    EXPECT_EQ(row1.ascending, 0);
+    const SValueIndicatorItem row2 = cond.valueIndicators[2];
+    EXPECT_EQ(row2.indicatorId, 107);
+    EXPECT_EQ(row2.ascending, 1); // the list's first entry by default
+    EXPECT_EQ(cond.switchPeriod, kPeriodMonthly);
+    EXPECT_EQ(cond.customSwitchDays, 0);
+    EXPECT_EQ(cond.limitPriceRule, 1);
+    EXPECT_EQ(cond.switchOnConstituentChange, 0);
+    EXPECT_EQ(cond.equityFeeBp, 3u); // 0.025 % rounds half up
+    EXPECT_EQ(cond.fixedIncomeRate, 3.0f / 100.0f);
+    EXPECT_EQ(cond.rebalanceFlags, 7);
+    EXPECT_EQ(cond.rebalancePeriod, 5);
+    EXPECT_EQ(cond.customRebalanceDays, 20);
+    EXPECT_EQ(cond.periodicMinDeviationPct, 5.0f);
+    EXPECT_EQ(cond.totalDeviationPct, 8.0f);
+    EXPECT_EQ(cond.stockDeviationPct, 4.0f);
+    EXPECT_EQ(cond.writeHoldingsReport, 1);
+    EXPECT_STREQ(cond.holdingsReportPath, common::Utf8ToGbk("/tmp/报告/Pool.csv").c_str());
+}
+
+TEST(SettingsFile, OmittedFieldsTakeTheDialogsDefaults)
+{
+    CResolver resolver;
+    const json file = json::parse(R"({
+      "beginDate": 20200102, "board": "内地股市\\沪深A股",
+      "valueIndicators": [{"indicatorName": "市盈率"}]
+    })");
+    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_TRUE(r.ok) << r.message;
+    const SCalcConfigure cfg = r.settings.configure;
+    const SCalcCondition cond = r.settings.condition;
+    EXPECT_EQ(cfg.totalCapital, 1000000.0);
+    EXPECT_EQ(cfg.configMode, kConfigFixed);
+    EXPECT_EQ(cfg.positionCount, 20u);
+    EXPECT_EQ(cfg.fixedEquityPct, 70.0f);
+    EXPECT_EQ(cond.valueIndicatorCount, 1);
+    const SValueIndicatorItem row0 = cond.valueIndicators[0];
+    EXPECT_EQ(row0.topCount, 20); // the single row keeps the position count
+    EXPECT_EQ(cond.switchPeriod, kPeriodDaily);
+    EXPECT_EQ(cond.equityFeeBp, 10u);
+    EXPECT_EQ(cond.rebalanceFlags, kRebalanceSingle);
+    EXPECT_EQ(cond.stockDeviationPct, 3.0f);
+    EXPECT_EQ(cond.writeHoldingsReport, 0);
+    EXPECT_EQ(cond.holdingsReportPath[0], '\0');
+}
+
+TEST(SettingsFile, VaryingModeResolvesTheTargetIndex)
+{
+    CResolver resolver;
+    json file = GoodFile();
+    file["configMode"] = "变动基准";
+    file["targetIndex"] = "SZHQ399001";
+    file["upEquityPct"] = 80;
+    file.erase("fixedEquityPct");
+    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_TRUE(r.ok) << r.message;
+    const SCalcConfigure cfg = r.settings.configure;
+    EXPECT_EQ(cfg.configMode, kConfigVarying);
+    EXPECT_EQ(cfg.targetIndexId, 2);
+    EXPECT_EQ(cfg.upEquityPct, 80.0f);
+    EXPECT_EQ(cfg.midEquityPct, 50.0f);
+    EXPECT_EQ(cfg.downEquityPct, 30.0f);
+    EXPECT_EQ(cfg.fixedEquityPct, 0.0f);
+}
+
+struct SBadCase {
+    const char* name;
+    const char* patch; // JSON merge patch applied to the good file
+    const char* field;
+    const char* message; // contained in the refusal (UTF-8)
+};
+
+class BadField : public ::testing::TestWithParam<SBadCase> {};
+
+TEST_P(BadField, IsRefusedWithItsName)
+{
+    const SBadCase& c = GetParam();
+    json file = GoodFile();
+    file.merge_patch(json::parse(c.patch));
+    CResolver resolver;
+    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.field, c.field);
+    EXPECT_NE(r.message.find(std::string("\"") + c.field + "\""), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BadField,
+    ::testing::Values(
+        SBadCase{"capital_too_small", R"({"totalCapitalWan": 0.00009})", "totalCapitalWan",
+                 "请输入总资金！"},
+        SBadCase{"no_board", R"({"board": null})", "board", "请选择板块！"},
+        SBadCase{"unknown_board", R"({"board": "内地股市\\无此板块"})", "board", "unknown board"},
+        SBadCase{"equity_over_100", R"({"fixedEquityPct": 100.01})", "fixedEquityPct",
+                 "权益资产必须大于0且小于100%"},
+        SBadCase{"equity_zero", R"({"fixedEquityPct": 0})", "fixedEquityPct",
+                 "权益资产必须大于0且小于100%"},
+        SBadCase{"no_positions", R"({"positionCount": 0})", "positionCount", "请输入仓位数"},
+        SBadCase{"varying_mid_pct", R"({"configMode": "变动基准", "midEquityPct": 0})",
+                 "midEquityPct", "权益资产必须大于0且小于100%"},
+        SBadCase{"varying_unknown_target",
+                 R"({"configMode": "变动基准", "targetIndex": "SHHQ999999"})", "targetIndex",
+                 "unknown goods"},
+        SBadCase{"unknown_indicator",
+                 R"({"valueIndicators": [{"indicatorName": "无此指标", "topCount": 20}]})",
+                 "valueIndicators[0].indicatorName", "请选择价值指标！"},
+        SBadCase{"second_row_below_positions",
+                 R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80},
+                                         {"indicatorName": "市净率", "topCount": 15},
+                                         {"indicatorName": "市盈率", "topCount": 20}]})",
+                 "valueIndicators[1].topCount", "筛选股票数量不得少于仓位数！"},
+        SBadCase{"last_row_not_positions",
+                 R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80},
+                                         {"indicatorName": "市净率", "topCount": 21}]})",
+                 "valueIndicators[1].topCount", "最终筛选的目标股票数与仓位数量不等！"},
+        SBadCase{"too_many_rows",
+                 R"({"valueIndicators": [{"indicatorName": "市盈率"}, {"indicatorName": "市盈率"},
+                                         {"indicatorName": "市盈率"}, {"indicatorName": "市盈率"}]})",
+                 "valueIndicators", "one to three"},
+        SBadCase{"custom_switch_zero", R"({"switchPeriod": "自定义", "customSwitchDays": 0})",
+                 "customSwitchDays", "换股周期必须大于0个交易日！"},
+        SBadCase{"custom_switch_too_long",
+                 R"({"switchPeriod": "自定义", "customSwitchDays": 65536})", "customSwitchDays",
+                 "换股周期不能超过65535个交易日！"},
+        SBadCase{"negative_fee", R"({"equityFeePct": -0.01})", "equityFeePct",
+                 "权益手续费不能小于0！"},
+        SBadCase{"negative_rate", R"({"fixedIncomeRatePct": -1})", "fixedIncomeRatePct",
+                 "年化固收利率不能小于0！"},
+        SBadCase{"every_n_zero", R"({"customRebalanceDays": 0})", "customRebalanceDays",
+                 "自定义均衡周期范围在1~1000，请输入有效周期！"},
+        SBadCase{"every_n_1001", R"({"customRebalanceDays": 1001})", "customRebalanceDays",
+                 "自定义均衡周期范围在1~1000，请输入有效周期！"},
+        SBadCase{"stock_deviation_small", R"({"stockDeviationPct": 0.99})", "stockDeviationPct",
+                 "偏离度值过小，请输入大于1以上的数字！"},
+        SBadCase{"total_deviation_small", R"({"totalDeviationPct": 0.5})", "totalDeviationPct",
+                 "偏离度值过小，请输入大于1以上的数字！"},
+        SBadCase{"empty_report_path", R"({"holdingsReportPath": ""})", "holdingsReportPath",
+                 "请选择持仓报告保存路径！"},
+        SBadCase{"unknown_field", R"({"positionCnt": 20})", "positionCnt", "unknown field"},
+        SBadCase{"text_for_number", R"({"positionCount": "20"})", "positionCount",
+                 "expected a whole number"},
+        SBadCase{"fraction_for_count", R"({"positionCount": 20.5})", "positionCount",
+                 "expected a whole number"},
+        SBadCase{"negative_count", R"({"positionCount": -1})", "positionCount", "must lie in"},
+        SBadCase{"bad_choice", R"({"switchPeriod": "年"})", "switchPeriod", "expected one of"},
+        SBadCase{"bad_rebalance", R"({"rebalance": "定期均衡"})", "rebalance", "expected one of"},
+        SBadCase{"no_begin_date", R"({"beginDate": null})", "beginDate", "missing"},
+        SBadCase{"not_a_date", R"({"beginDate": 20150230})", "beginDate", "not a date"},
+        SBadCase{"row_field_unknown",
+                 R"({"valueIndicators": [{"indicatorName": "市盈率", "top": 20}]})",
+                 "valueIndicators[0].top", "unknown field"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFile, RulesAreJudgedInTheDialogsOrder)
+{
+    // Capital and the last row are both wrong: the capital rule comes first.
+    json file = GoodFile();
+    file["totalCapitalWan"] = 0;
+    file["valueIndicators"][2]["topCount"] = 19;
+    CResolver resolver;
+    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.field, "totalCapitalWan");
+}
+
+TEST(SettingsFile, NotJsonOrMissingFileIsRefused)
+{
+    CResolver resolver;
+    backtest::SSettingsFileResult r = backtest::ReadSettingsText("{\"beginDate\": ", resolver);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("not valid JSON"), std::string::npos);
+    r = backtest::ReadSettingsText("[1, 2]", resolver);
+    EXPECT_FALSE(r.ok);
+    r = backtest::ReadSettingsFile("/nonexistent/settings.json", resolver);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("cannot open"), std::string::npos);
+}
+
+TEST(SettingsFile, WrittenFileReadsBackToTheSameRecord)
+{
+    CResolver resolver;
+    for (const char* mode : {"固定基准", "变动基准"}) {
+        json file = GoodFile();
+        file["configMode"] = mode;
+        file["selectMethod"] = "价值选股后技术增强";
+        file["ma10AboveMa60"] = true;
+        const backtest::SSettingsFileResult first =
+            backtest::ReadSettingsText(file.dump(), resolver);
+        ASSERT_TRUE(first.ok) << first.message;
+        const std::string text =
+            backtest::WriteSettingsText(first.settings, first.boardPath, "SHHQ000001");
+        const backtest::SSettingsFileResult second = backtest::ReadSettingsText(text, resolver);
+        ASSERT_TRUE(second.ok) << second.message << "\n" << text;
+        EXPECT_EQ(second.boardPath, first.boardPath);
+        EXPECT_EQ(std::memcmp(&first.settings, &second.settings, sizeof(SCalcSettings)), 0)
+            << text;
+    }
+}
+
+} // namespace
