@@ -1,0 +1,64 @@
+// The save-file and open-file dialog over Qt's file dialog, taking the
+// framework's "description|pattern||" filter form.
+#include "platform/FileDialog.h"
+
+#include "platform/PlatformImpl.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+
+// "描述(*.csv)|*.csv||" -> "描述(*.csv)"; pairs of description and pattern.
+QString QtFilter(const std::string& filter)
+{
+    const QStringList parts = ToQ(filter).split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
+CFileDialog::CFileDialog(bool openFileDialog, const char* defaultExt, const char* fileName,
+                         uint32_t flags, const char* filter, CWnd* parent)
+    : m_bOpen(openFileDialog),
+      m_strDefExt(defaultExt != nullptr ? defaultExt : ""),
+      m_strFileName(fileName != nullptr ? fileName : ""),
+      m_nFlags(flags),
+      m_strFilter(filter != nullptr ? filter : ""),
+      m_pParent(parent)
+{
+    if (!m_strDefExt.empty() && m_strDefExt.front() == '.')
+        m_strDefExt.erase(0, 1);
+}
+
+int CFileDialog::DoModal()
+{
+    QFileDialog dialog(WidgetOf(m_pParent));
+    dialog.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(m_bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!m_strFilter.empty())
+        dialog.setNameFilter(QtFilter(m_strFilter));
+    if (!m_strDefExt.empty())
+        dialog.setDefaultSuffix(ToQ(m_strDefExt));
+    if (!m_strFileName.empty())
+        dialog.selectFile(ToQ(m_strFileName));
+    if ((m_nFlags & OFN_OVERWRITEPROMPT) == 0)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return IDCANCEL;
+    m_strPath = FromQ(dialog.selectedFiles().front());
+    return IDOK;
+}
+
+} // namespace platform

@@ -1,0 +1,175 @@
+// The platform layer's private side: the data behind CWnd, CDC, CFont and
+// CRgn handles, the widget that turns Qt events into CWnd handlers, and the
+// bridge through which the platform reaches the protected handlers.
+#pragma once
+
+#include "platform/Dc.h"
+#include "platform/Dialog.h"
+#include "platform/GdiObjects.h"
+#include "platform/Wnd.h"
+#include "res/Templates.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPainter>
+#include <QPointer>
+#include <QPolygon>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class CButton;
+
+// How a window was made; decides text access and notifications.
+enum class EWndKind {
+    Plain,  // CWnd::Create or a dialog
+    Dialog,
+    Label,
+    Frame,
+    GroupBox,
+    Edit,
+    Button,
+    Check,
+    Radio,
+    Combo,
+    DatePicker,
+    Progress,
+};
+
+struct SWndData {
+    QPointer<QWidget> widget;
+    EWndKind kind = EWndKind::Plain;
+    int id = 0;
+    uint32_t style = 0;
+    CFont* font = nullptr;
+    std::map<int, std::unique_ptr<QTimer>> timers;
+    // Controls created from a template, owned by the dialog.
+    std::vector<std::unique_ptr<CWnd>> ownedControls;
+    // Radio groups of a dialog, in template order.
+    std::vector<std::vector<CButton*>> radioGroups;
+    // Forwards focus loss and control colours of a control to its parent.
+    std::unique_ptr<QObject> filter;
+    // Dialog base units in pixels (average character width, height).
+    int baseX = 0;
+    int baseY = 0;
+    bool destroying = false;
+};
+
+struct SFontData {
+    QFont font;
+    int pixelHeight = 0;
+    int weight = 400;
+    std::string face;
+};
+
+struct SRgnData {
+    QPolygon polygon;
+    Qt::FillRule rule = Qt::OddEvenFill;
+};
+
+struct SDcData {
+    explicit SDcData(QPaintDevice* device);
+    QPainter painter;
+    CPen defaultPen;
+    CBrush defaultBrush;
+    CFont defaultFont;
+    CPen* pen = nullptr;
+    CBrush* brush = nullptr;
+    CFont* font = nullptr;
+    QPoint position;
+    int bkMode = OPAQUE;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+};
+
+// Reaches the protected handlers of CWnd and CDialog.
+class CWndBridge {
+public:
+    static void Paint(CWnd* wnd, CDC& dc) { wnd->OnPaint(dc); }
+    static void Size(CWnd* wnd, int cx, int cy) { wnd->OnSize(cx, cy); }
+    static void Timer(CWnd* wnd, int id) { wnd->OnTimer(id); }
+    static void LButtonUp(CWnd* wnd, CPoint p) { wnd->OnLButtonUp(p); }
+    static void MouseMove(CWnd* wnd, CPoint p) { wnd->OnMouseMove(p); }
+    static void SetFocus(CWnd* wnd) { wnd->OnSetFocus(); }
+    static void Click(CWnd* wnd, int id) { wnd->DispatchClick(id); }
+    static void SelChange(CWnd* wnd, int id) { wnd->OnSelChange(id); }
+    static void KillFocus(CWnd* wnd, int id) { wnd->OnKillFocus(id); }
+    static void DateChange(CWnd* wnd, int id) { wnd->OnDateChange(id); }
+    static void CtlColor(CWnd* wnd, int id, ECtlColor kind, SCtlColor& c)
+    {
+        wnd->OnCtlColor(id, kind, c);
+    }
+    static intptr_t Registered(CWnd* wnd, uint32_t m, uintptr_t w, intptr_t l)
+    {
+        return wnd->OnRegisteredMessage(m, w, l);
+    }
+    static bool Create(CWnd* wnd) { return wnd->OnCreate(); }
+    static void Destroy(CWnd* wnd) { wnd->OnDestroy(); }
+    static void NcDestroy(CWnd* wnd) { wnd->PostNcDestroy(); }
+    static bool InitDialog(CDialog* dlg) { return dlg->OnInitDialog(); }
+    static void Ok(CDialog* dlg) { dlg->OnOK(); }
+    static void Cancel(CDialog* dlg) { dlg->OnCancel(); }
+};
+
+// The widget of plain windows and dialogs: paints, sizes, mouse and focus
+// go to the CWnd; a top-level dialog also takes Enter, Escape and close.
+class CWndWidget : public QWidget {
+public:
+    CWndWidget(CWnd* wnd, QWidget* parent, Qt::WindowFlags flags);
+    ~CWndWidget() override;
+    void Detach() { m_pWnd = nullptr; }
+    CWnd* GetWnd() const { return m_pWnd; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CWnd* m_pWnd;
+};
+
+// Texts across the API are UTF-8.
+inline QString ToQ(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string FromQ(const QString& text)
+{
+    return text.toStdString();
+}
+inline QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QWidget* WidgetOf(const CWnd* wnd);
+QWidget* WidgetOf(host::HostWnd wnd);
+// Binds a window object to its widget (object name = id for children).
+void AttachWidget(CWnd* wnd, QWidget* widget, EWndKind kind, int id, uint32_t style);
+// Builds a control widget of the kind inside parent and wires its
+// notifications to the parent window; rect in pixels.
+QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
+                             const QString& text, const QRect& rect, CWnd* parent);
+// The dialog font ("宋体" 9 pt at the host DPI, with its CJK substitutes).
+QFont DialogFont(const char* face, int pointSize);
+// The face list a font name stands for.
+QStringList FontFamilies(const std::string& face);
+// Classic MulDiv: a × b / c rounded half away from zero.
+int MulDiv(int a, int b, int c);
+// Checks one radio button of its group and clears the others.
+void CheckRadioInGroup(CButton* radio);
+
+} // namespace platform

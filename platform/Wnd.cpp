@@ -1,0 +1,762 @@
+// CWnd over a Qt widget: handle mapping, creation of plain windows and
+// template controls, geometry, visibility, text, timers, registered messages
+// and the widget that turns Qt events into the window's handlers.
+#include "platform/PlatformImpl.h"
+
+#include "platform/Controls.h"
+#include "platform/Platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVariant>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kWndProperty = "veltrumWnd";
+
+CWnd* WndOfWidget(const QWidget* widget)
+{
+    if (widget == nullptr)
+        return nullptr;
+    const QVariant v = widget->property(kWndProperty);
+    if (!v.isValid())
+        return nullptr;
+    return reinterpret_cast<CWnd*>(v.value<quintptr>());
+}
+
+// Forwards a control's focus loss and paint-time colour questions to the
+// window that holds the control.
+class CControlFilter : public QObject {
+public:
+    explicit CControlFilter(CWnd* ctl) : m_pCtl(ctl) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        SWndData* data = m_pCtl->GetData();
+        if (data == nullptr || data->widget == nullptr || watched != data->widget.data())
+            return false;
+        CWnd* parent = m_pCtl->GetParent();
+        if (parent == nullptr)
+            return false;
+        if (event->type() == QEvent::FocusOut &&
+            (data->kind == EWndKind::Edit || data->kind == EWndKind::DatePicker)) {
+            auto* fe = static_cast<QFocusEvent*>(event);
+            if (fe->reason() != Qt::PopupFocusReason)
+                CWndBridge::KillFocus(parent, data->id);
+        } else if (event->type() == QEvent::Paint) {
+            AskColours(parent, data);
+        }
+        return false;
+    }
+
+private:
+    void AskColours(CWnd* parent, SWndData* data)
+    {
+        ECtlColor kind = ECtlColor::Static;
+        QPalette::ColorRole role = QPalette::WindowText;
+        switch (data->kind) {
+        case EWndKind::Label:
+        case EWndKind::Check:
+        case EWndKind::Radio:
+            break;
+        case EWndKind::Edit: {
+            auto* edit = static_cast<QLineEdit*>(data->widget.data());
+            kind = edit->isReadOnly() ? ECtlColor::Static : ECtlColor::Edit;
+            role = QPalette::Text;
+            break;
+        }
+        default:
+            return;
+        }
+        SCtlColor colour;
+        CWndBridge::CtlColor(parent, data->id, kind, colour);
+        QWidget* w = data->widget.data();
+        QPalette pal = w->palette();
+        const QColor wanted = colour.hasTextColor
+                                  ? ToQColor(colour.textColor)
+                                  : QApplication::palette(w).color(role);
+        // Only a change re-sets the palette: setting it repaints.
+        if (pal.color(role) != wanted) {
+            pal.setColor(role, wanted);
+            if (role == QPalette::WindowText)
+                pal.setColor(QPalette::ButtonText, wanted);
+            w->setPalette(pal);
+        }
+    }
+
+    CWnd* m_pCtl;
+};
+
+Qt::Alignment LabelAlignment(uint32_t style)
+{
+    if (style & res::kSsRight)
+        return Qt::AlignRight | Qt::AlignTop;
+    if (style & res::kSsCenter)
+        return Qt::AlignHCenter | Qt::AlignTop;
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+} // namespace
+
+// ---- widget ----------------------------------------------------------------
+
+CWndWidget::CWndWidget(CWnd* wnd, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_pWnd(wnd)
+{
+    setMouseTracking(true);
+}
+
+CWndWidget::~CWndWidget()
+{
+    // Destroyed by its parent widget: the window object learns it is gone.
+    CWnd* wnd = m_pWnd;
+    m_pWnd = nullptr;
+    if (wnd != nullptr && wnd->GetData() != nullptr && !wnd->GetData()->destroying) {
+        SWndData* data = wnd->GetData();
+        data->destroying = true;
+        CWndBridge::Destroy(wnd);
+        data->timers.clear();
+        for (auto& ctl : data->ownedControls)
+            ctl->GetData()->widget = nullptr;
+        data->ownedControls.clear();
+        data->radioGroups.clear();
+        data->widget = nullptr;
+        data->destroying = false;
+        CWndBridge::NcDestroy(wnd);
+    }
+}
+
+void CWndWidget::paintEvent(QPaintEvent*)
+{
+    if (m_pWnd == nullptr)
+        return;
+    SDcData dcData(this);
+    CDC dc(&dcData);
+    CWndBridge::Paint(m_pWnd, dc);
+}
+
+void CWndWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_pWnd != nullptr)
+        CWndBridge::Size(m_pWnd, width(), height());
+}
+
+void CWndWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pWnd != nullptr && event->button() == Qt::LeftButton) {
+        const QPoint p = event->position().toPoint();
+        CWndBridge::LButtonUp(m_pWnd, CPoint(p.x(), p.y()));
+    }
+}
+
+void CWndWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pWnd != nullptr) {
+        const QPoint p = event->position().toPoint();
+        CWndBridge::MouseMove(m_pWnd, CPoint(p.x(), p.y()));
+    }
+}
+
+void CWndWidget::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_pWnd != nullptr)
+        CWndBridge::SetFocus(m_pWnd);
+}
+
+void CWndWidget::keyPressEvent(QKeyEvent* event)
+{
+    auto* dlg = dynamic_cast<CDialog*>(m_pWnd);
+    if (dlg != nullptr && isWindow()) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            CWndBridge::Click(dlg, IDOK);
+            return;
+        }
+        if (event->key() == Qt::Key_Escape) {
+            CWndBridge::Click(dlg, IDCANCEL);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CWndWidget::closeEvent(QCloseEvent* event)
+{
+    // The close box is Cancel; the dialog decides whether it goes.
+    auto* dlg = dynamic_cast<CDialog*>(m_pWnd);
+    if (dlg != nullptr) {
+        event->ignore();
+        CWndBridge::Click(dlg, IDCANCEL);
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+// ---- helpers ---------------------------------------------------------------
+
+QWidget* WidgetOf(const CWnd* wnd)
+{
+    if (wnd == nullptr || wnd->GetData() == nullptr)
+        return nullptr;
+    return wnd->GetData()->widget.data();
+}
+
+QWidget* WidgetOf(host::HostWnd wnd)
+{
+    return reinterpret_cast<QWidget*>(wnd);
+}
+
+void AttachWidget(CWnd* wnd, QWidget* widget, EWndKind kind, int id, uint32_t style)
+{
+    SWndData* data = wnd->GetData();
+    data->widget = widget;
+    data->kind = kind;
+    data->id = id;
+    data->style = style;
+    widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(wnd)));
+    if (!widget->isWindow())
+        widget->setObjectName(QString::number(id));
+    if (style & res::kWsDisabled)
+        widget->setEnabled(false);
+}
+
+QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
+                             const QString& text, const QRect& rect, CWnd* parent)
+{
+    QWidget* parentWidget = WidgetOf(parent);
+    QWidget* w = nullptr;
+    switch (kind) {
+    case EWndKind::Label: {
+        auto* label = new QLabel(text, parentWidget);
+        label->setAlignment(LabelAlignment(style));
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        w = label;
+        break;
+    }
+    case EWndKind::Frame: {
+        w = new QWidget(parentWidget);
+        // Only its rectangle matters: clicks go to the window below.
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        break;
+    }
+    case EWndKind::GroupBox:
+        w = new QGroupBox(text, parentWidget);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        break;
+    case EWndKind::Edit: {
+        auto* edit = new QLineEdit(text, parentWidget);
+        if (style & res::kEsRight)
+            edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        else if (style & res::kEsCenter)
+            edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        w = edit;
+        break;
+    }
+    case EWndKind::Button:
+    case EWndKind::Check:
+    case EWndKind::Radio: {
+        QAbstractButton* button = nullptr;
+        if (kind == EWndKind::Button) {
+            auto* push = new QPushButton(text, parentWidget);
+            push->setAutoDefault(false);
+            push->setDefault((style & res::kBsDefault) != 0);
+            button = push;
+        } else if (kind == EWndKind::Check) {
+            button = new QCheckBox(text, parentWidget);
+        } else {
+            button = new QRadioButton(text, parentWidget);
+            // Groups are made by the dialog, not by the shared parent.
+            button->setAutoExclusive(false);
+        }
+        const bool radio = kind == EWndKind::Radio;
+        QObject::connect(button, &QAbstractButton::clicked, button, [ctl, radio]() {
+            if (radio)
+                CheckRadioInGroup(static_cast<CButton*>(ctl));
+            if (CWnd* p = ctl->GetParent())
+                CWndBridge::Click(p, ctl->GetDlgCtrlID());
+        });
+        w = button;
+        break;
+    }
+    case EWndKind::Combo: {
+        auto* combo = new QComboBox(parentWidget);
+        combo->setEditable(false);
+        QObject::connect(combo, &QComboBox::activated, combo, [ctl](int) {
+            if (CWnd* p = ctl->GetParent())
+                CWndBridge::SelChange(p, ctl->GetDlgCtrlID());
+        });
+        w = combo;
+        break;
+    }
+    case EWndKind::DatePicker: {
+        auto* date = new QDateEdit(parentWidget);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+        date->setDate(QDate::currentDate());
+        QObject::connect(date, &QDateEdit::userDateChanged, date, [ctl](QDate) {
+            if (CWnd* p = ctl->GetParent())
+                CWndBridge::DateChange(p, ctl->GetDlgCtrlID());
+        });
+        w = date;
+        break;
+    }
+    case EWndKind::Progress: {
+        auto* bar = new QProgressBar(parentWidget);
+        bar->setTextVisible(false);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        w = bar;
+        break;
+    }
+    case EWndKind::Plain:
+    case EWndKind::Dialog:
+        w = new CWndWidget(ctl, parentWidget, Qt::Widget);
+        break;
+    }
+    AttachWidget(ctl, w, kind, id, style);
+    if (kind == EWndKind::Edit && (style & res::kEsReadOnly))
+        static_cast<CEdit*>(ctl)->SetReadOnly(true);
+    w->setGeometry(rect);
+    if (kind != EWndKind::Plain && kind != EWndKind::Dialog) {
+        auto filter = std::make_unique<CControlFilter>(ctl);
+        w->installEventFilter(filter.get());
+        ctl->GetData()->filter = std::move(filter);
+    }
+    if (parent != nullptr && parent->GetFont() != nullptr && parent->GetFont()->GetData())
+        w->setFont(parent->GetFont()->GetData()->font);
+    w->setVisible((style & res::kWsVisible) != 0);
+    return w;
+}
+
+// ---- CWnd ------------------------------------------------------------------
+
+CWnd::CWnd() : m_pData(std::make_unique<SWndData>()) {}
+
+CWnd::~CWnd()
+{
+    DestroyWindow();
+}
+
+bool CWnd::Create(uint32_t style, const CRect& rect, CWnd* parent, int id)
+{
+    if (IsWindow() || parent == nullptr || WidgetOf(parent) == nullptr)
+        return false;
+    CreateControlWidget(this, EWndKind::Plain, id, style,
+                        QString(), QRect(rect.left, rect.top, rect.Width(), rect.Height()),
+                        parent);
+    if (!CWndBridge::Create(this)) {
+        DestroyWindow();
+        return false;
+    }
+    return true;
+}
+
+bool CWnd::DestroyWindow()
+{
+    SWndData* data = m_pData.get();
+    if (data->widget == nullptr || data->destroying)
+        return false;
+    data->destroying = true;
+    CWndBridge::Destroy(this);
+    QWidget* w = data->widget.data();
+    data->timers.clear();
+    // Template controls go with the dialog; their widgets are children.
+    for (auto& ctl : data->ownedControls)
+        ctl->GetData()->widget = nullptr;
+    data->ownedControls.clear();
+    data->radioGroups.clear();
+    data->filter.reset();
+    if (w != nullptr) {
+        w->setProperty(kWndProperty, QVariant());
+        if (auto* own = dynamic_cast<CWndWidget*>(w))
+            own->Detach();
+        // Children windows of other objects learn of their end now.
+        const auto kids = w->findChildren<CWndWidget*>();
+        for (CWndWidget* kid : kids) {
+            CWnd* kidWnd = kid->GetWnd();
+            if (kidWnd != nullptr && kidWnd != this)
+                kidWnd->DestroyWindow();
+        }
+        w->hide();
+        // Deleted later: the window may be going from inside its own event.
+        w->deleteLater();
+    }
+    data->widget = nullptr;
+    data->destroying = false;
+    PostNcDestroy();
+    return true;
+}
+
+host::HostWnd CWnd::GetSafeHwnd() const
+{
+    return reinterpret_cast<host::HostWnd>(m_pData->widget.data());
+}
+
+CWnd* CWnd::FromHandle(host::HostWnd wnd)
+{
+    return WndOfWidget(WidgetOf(wnd));
+}
+
+int CWnd::GetDlgCtrlID() const
+{
+    return m_pData->id;
+}
+
+CWnd* CWnd::GetParent() const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr || w->isWindow())
+        return nullptr;
+    return WndOfWidget(w->parentWidget());
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return nullptr;
+    const auto kids = w->findChildren<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+    for (QWidget* kid : kids) {
+        if (CWnd* wnd = WndOfWidget(kid))
+            return wnd;
+    }
+    return nullptr;
+}
+
+bool CWnd::ShowWindow(int cmd)
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return false;
+    const bool was = !w->isHidden();
+    if (cmd == SW_HIDE)
+        w->hide();
+    else
+        w->show();
+    return was;
+}
+
+bool CWnd::IsWindowVisible() const
+{
+    QWidget* w = WidgetOf(this);
+    return w != nullptr && !w->isHidden();
+}
+
+bool CWnd::EnableWindow(bool enable)
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return false;
+    const bool wasDisabled = w->testAttribute(Qt::WA_ForceDisabled);
+    w->setEnabled(enable);
+    return wasDisabled;
+}
+
+bool CWnd::IsWindowEnabled() const
+{
+    QWidget* w = WidgetOf(this);
+    return w != nullptr && !w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void CWnd::SetWindowText(std::string_view text)
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return;
+    const QString q = ToQ(text);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(q);
+    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(q);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(q);
+    else if (auto* group = qobject_cast<QGroupBox*>(w))
+        group->setTitle(q);
+    else
+        w->setWindowTitle(q);
+}
+
+std::string CWnd::GetWindowText() const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return {};
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return FromQ(label->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return FromQ(edit->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return FromQ(button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(w))
+        return FromQ(group->title());
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return FromQ(combo->currentText());
+    if (auto* date = qobject_cast<QDateEdit*>(w))
+        return FromQ(date->text());
+    return FromQ(w->windowTitle());
+}
+
+void CWnd::SetDlgItemText(int id, std::string_view text)
+{
+    if (CWnd* item = GetDlgItem(id))
+        item->SetWindowText(text);
+}
+
+std::string CWnd::GetDlgItemText(int id) const
+{
+    if (CWnd* item = GetDlgItem(id))
+        return item->GetWindowText();
+    return {};
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, bool repaint)
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return;
+    if (w->isWindow()) {
+        w->move(x, y);
+        w->resize(width, height);
+    } else {
+        w->setGeometry(x, y, width, height);
+    }
+    if (repaint)
+        w->update();
+}
+
+void CWnd::MoveWindow(const CRect& rect, bool repaint)
+{
+    MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), repaint);
+}
+
+void CWnd::GetClientRect(CRect* rect) const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr) {
+        rect->SetRectEmpty();
+        return;
+    }
+    *rect = CRect(0, 0, w->width(), w->height());
+}
+
+void CWnd::GetWindowRect(CRect* rect) const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr) {
+        rect->SetRectEmpty();
+        return;
+    }
+    const QPoint tl = w->mapToGlobal(QPoint(0, 0));
+    *rect = CRect(tl.x(), tl.y(), tl.x() + w->width(), tl.y() + w->height());
+}
+
+void CWnd::ScreenToClient(CRect* rect) const
+{
+    CPoint tl = rect->TopLeft();
+    ScreenToClient(&tl);
+    const int dx = tl.x - rect->left;
+    const int dy = tl.y - rect->top;
+    rect->OffsetRect(dx, dy);
+}
+
+void CWnd::ScreenToClient(CPoint* point) const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return;
+    const QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
+    *point = CPoint(p.x(), p.y());
+}
+
+void CWnd::ClientToScreen(CRect* rect) const
+{
+    CPoint tl = rect->TopLeft();
+    ClientToScreen(&tl);
+    rect->OffsetRect(tl.x - rect->left, tl.y - rect->top);
+}
+
+void CWnd::ClientToScreen(CPoint* point) const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return;
+    const QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
+    *point = CPoint(p.x(), p.y());
+}
+
+CRect CWnd::GetDlgItemRect(int id) const
+{
+    CWnd* item = GetDlgItem(id);
+    QWidget* w = WidgetOf(item);
+    if (w == nullptr)
+        return {};
+    const QRect g = w->geometry();
+    return CRect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
+}
+
+void CWnd::Invalidate(bool)
+{
+    if (QWidget* w = WidgetOf(this))
+        w->update();
+}
+
+void CWnd::UpdateWindow()
+{
+    if (QWidget* w = WidgetOf(this))
+        w->repaint();
+}
+
+void CWnd::RedrawWindow()
+{
+    if (QWidget* w = WidgetOf(this))
+        w->repaint();
+}
+
+void CWnd::CenterWindow()
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return;
+    QRect area;
+    QWidget* owner = w->parentWidget();
+    if (owner != nullptr) {
+        QWidget* top = owner->window();
+        area = QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+    } else if (QScreen* screen = w->screen()) {
+        area = screen->availableGeometry();
+    }
+    if (!w->isWindow()) {
+        // A child is centred in its parent's client area.
+        QWidget* p = w->parentWidget();
+        if (p != nullptr)
+            w->move((p->width() - w->width()) / 2, (p->height() - w->height()) / 2);
+        return;
+    }
+    const QSize frame = w->frameGeometry().size();
+    int x = area.x() + (area.width() - frame.width()) / 2;
+    int y = area.y() + (area.height() - frame.height()) / 2;
+    if (QScreen* screen = w->screen()) {
+        // Keep the caption on the screen.
+        const QRect s = screen->availableGeometry();
+        x = std::max(s.left(), std::min(x, s.right() - frame.width()));
+        y = std::max(s.top(), std::min(y, s.bottom() - frame.height()));
+    }
+    w->move(x, y);
+}
+
+void CWnd::BringWindowToTop()
+{
+    if (QWidget* w = WidgetOf(this))
+        w->raise();
+}
+
+void CWnd::SetActiveWindow()
+{
+    if (QWidget* w = WidgetOf(this))
+        w->activateWindow();
+}
+
+void CWnd::SetFocus()
+{
+    if (QWidget* w = WidgetOf(this)) {
+        if (w->focusPolicy() == Qt::NoFocus && !w->isWindow())
+            w->setFocusPolicy(Qt::StrongFocus);
+        w->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool CWnd::HasFocus() const
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return false;
+    QWidget* f = QApplication::focusWidget();
+    return f != nullptr && (f == w || w->isAncestorOf(f));
+}
+
+void CWnd::SetFont(CFont* font, bool redraw)
+{
+    m_pData->font = font;
+    QWidget* w = WidgetOf(this);
+    if (w != nullptr && font != nullptr && font->GetData() != nullptr) {
+        w->setFont(font->GetData()->font);
+        if (redraw)
+            w->update();
+    }
+}
+
+CFont* CWnd::GetFont() const
+{
+    return m_pData->font;
+}
+
+bool CWnd::SetTimer(int id, int milliseconds)
+{
+    QWidget* w = WidgetOf(this);
+    if (w == nullptr)
+        return false;
+    auto& timer = m_pData->timers[id];
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, w, [this, id]() {
+            if (IsWindow())
+                CWndBridge::Timer(this, id);
+        });
+    }
+    timer->start(milliseconds);
+    return true;
+}
+
+bool CWnd::KillTimer(int id)
+{
+    auto it = m_pData->timers.find(id);
+    if (it == m_pData->timers.end())
+        return false;
+    m_pData->timers.erase(it);
+    return true;
+}
+
+intptr_t CWnd::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (!IsWindow())
+        return 0;
+    return OnRegisteredMessage(message, wParam, lParam);
+}
+
+void CWnd::OnPaint(CDC&) {}
+void CWnd::OnSize(int, int) {}
+void CWnd::OnTimer(int) {}
+void CWnd::OnLButtonUp(CPoint) {}
+void CWnd::OnMouseMove(CPoint) {}
+void CWnd::OnSetFocus() {}
+void CWnd::OnClicked(int) {}
+void CWnd::OnSelChange(int) {}
+void CWnd::OnKillFocus(int) {}
+void CWnd::OnDateChange(int) {}
+void CWnd::OnCtlColor(int, ECtlColor, SCtlColor&) {}
+intptr_t CWnd::OnRegisteredMessage(uint32_t, uintptr_t, intptr_t)
+{
+    return 0;
+}
+
+} // namespace platform
