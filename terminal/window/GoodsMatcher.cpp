@@ -1,6 +1,8 @@
 // Ranking of goods for the keyboard wizard.
 #include "terminal/window/GoodsMatcher.h"
 
+#include "terminal/core/Market.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -68,6 +70,35 @@ std::vector<SWizardEntry> MatchGoods(const std::vector<SWizardEntry>& catalogue,
     std::vector<SWizardEntry> out;
     for (std::size_t k = 0; k < hits.size() && out.size() < limit; ++k)
         out.push_back(catalogue[hits[k].second]);
+    return out;
+}
+
+std::string ResolveCode(const std::vector<SWizardEntry>& catalogue, const std::string& code)
+{
+    const std::string wanted = Upper(Trim(code));
+    if (wanted.empty())
+        return {};
+    std::string byShort;
+    int shortHits = 0;
+    for (const SWizardEntry& e : catalogue) {
+        if (Upper(e.fullCode) == wanted)
+            return e.fullCode;
+        if (Upper(e.shortCode) == wanted) {
+            byShort = e.fullCode;
+            ++shortHits;
+        }
+    }
+    // "000001" is both the Shanghai index and a Shenzhen stock: the user has
+    // to say which.
+    return shortHits == 1 ? byShort : std::string();
+}
+
+std::vector<SWizardEntry> CatalogueOf(const CMarket& market)
+{
+    std::vector<SWizardEntry> out;
+    out.reserve(market.goods.size());
+    for (const auto& g : market.goods)
+        out.push_back({g->fullCode(), g->shortCode, g->name});
     return out;
 }
 

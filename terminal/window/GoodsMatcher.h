@@ -7,6 +7,8 @@
 
 namespace terminal {
 
+class CMarket;
+
 struct SWizardEntry {
     std::string fullCode;  // "SHHQ600000", "AIDX900001"
     std::string shortCode; // "600000"
@@ -19,5 +21,13 @@ struct SWizardEntry {
 // within a kind in catalogue order. Nothing for an empty text.
 std::vector<SWizardEntry> MatchGoods(const std::vector<SWizardEntry>& catalogue,
                                      const std::string& typed, std::size_t limit);
+
+// The full code of the goods whose short or full code is code (codes without
+// regard to case); empty when none is, or when the short code is shared by
+// goods of several markets and no full code was given.
+std::string ResolveCode(const std::vector<SWizardEntry>& catalogue, const std::string& code);
+
+// Every goods of the market, in market order.
+std::vector<SWizardEntry> CatalogueOf(const CMarket& market);
 
 } // namespace terminal

@@ -53,9 +53,6 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     setCentralWidget(m_chart);
     statusBar()->showMessage(QStringLiteral("键入代码或名称打开日线图"));
     resize(1100, 700);
-
-    m_menuSite.SetListener([this](const SCommandItem& item) { AddCommand(item); });
-    m_toolbarSite.SetListener([this](const SCommandItem& item) { AddCommand(item); });
 }
 
 CMainWindow::~CMainWindow()
@@ -70,13 +67,10 @@ CMainWindow::~CMainWindow()
     }
 }
 
-host::ICommandSite* CMainWindow::CommandSite(int32_t siteId)
+void CMainWindow::AddCommandItems(const std::vector<SCommandItem>& items)
 {
-    if (siteId == host::kCommandSiteMenu)
-        return &m_menuSite;
-    if (siteId == host::kCommandSiteToolbar)
-        return &m_toolbarSite;
-    return nullptr;
+    for (const SCommandItem& item : items)
+        AddCommand(item);
 }
 
 void CMainWindow::AttachModule(SModuleHooks hooks)
@@ -90,13 +84,20 @@ void CMainWindow::AddCommand(const SCommandItem& item)
 {
     const QString text = QString::fromStdString(item.text);
     host::ICommandItemProvider* handler = item.handler;
+    if (!handler)
+        return;
     auto run = [this, handler] {
         // The module may be gone when the window is closing.
         if (m_moduleAttached)
             handler->Execute(&m_runContext);
     };
-    QAction* action = item.siteId == host::kCommandSiteMenu ? m_commandMenu->addAction(text)
-                                                            : m_commandBar->addAction(text);
+    QAction* action;
+    if (item.site == host::kCommandSiteMenu)
+        action = m_commandMenu->addAction(text);
+    else if (item.site == host::kCommandSiteToolbar)
+        action = m_commandBar->addAction(text);
+    else
+        return;
     action->setEnabled(item.record.nEnabled != 0);
     connect(action, &QAction::triggered, this, run);
 }

@@ -6,7 +6,7 @@
 
 #include "host/IPluginInterfaces.h"
 #include "terminal/window/ChartDataSource.h"
-#include "terminal/window/CommandSite.h"
+#include "terminal/core/TerminalHost.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/GoodsMatcher.h"
 
@@ -43,10 +43,9 @@ public:
                 QWidget* parent = nullptr);
     ~CMainWindow() override;
 
-    // The sites handed to the module through the host root.
-    CCommandSite& MenuSite() { return m_menuSite; }
-    CCommandSite& ToolbarSite() { return m_toolbarSite; }
-    host::ICommandSite* CommandSite(int32_t siteId);
+    // Shows the items the module added to the host's command sites: menu
+    // items in the "功能" menu, toolbar items on the toolbar.
+    void AddCommandItems(const std::vector<SCommandItem>& items);
 
     void AttachModule(SModuleHooks hooks);
     bool ModuleAttached() const { return m_moduleAttached; }
@@ -82,9 +81,13 @@ private:
 
     CChartDataSource m_source;
     std::vector<SWizardEntry> m_catalogue;
-    CCommandSite m_menuSite{host::kCommandSiteMenu};
-    CCommandSite m_toolbarSite{host::kCommandSiteToolbar};
-    CRunCommandContext m_runContext;
+    // The context handed to Execute when the user runs an item.
+    class CRunContext final : public host::ICommandContext {
+    public:
+        int32_t GetAction() override { return host::kCommandActionRun; }
+    };
+
+    CRunContext m_runContext;
     SModuleHooks m_hooks;
     bool m_moduleAttached = false;
     CModuleEventPump* m_pump;

@@ -1,0 +1,165 @@
+// The headless chart command.
+#include "terminal/window/ChartCommand.h"
+
+#include "terminal/window/ChartImage.h"
+#include "terminal/window/ChartModel.h"
+
+#include <QGuiApplication>
+
+#include <charconv>
+#include <memory>
+#include <ostream>
+
+namespace terminal {
+
+namespace {
+
+bool ParseInt(const std::string& text, int* out)
+{
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, *out);
+    return ec == std::errc() && p == end;
+}
+
+bool ValidDate(int y, int m, int d)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// The code the goods is known by in the host: a typed short code becomes
+// the full code of the one goods carrying it.
+std::string FullCodeOf(const std::vector<SWizardEntry>& catalogue, const std::string& typed)
+{
+    const std::string full = ResolveCode(catalogue, typed);
+    if (!full.empty())
+        return full;
+    std::string upper = typed;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+} // namespace
+
+const char* ChartUsage()
+{
+    return "用法: chart CODE --png FILE [--from YYYYMMDD] [--to YYYYMMDD] "
+           "[--overlay CODE] [--size WIDTHxHEIGHT]";
+}
+
+int32_t ParseChartDate(const std::string& text)
+{
+    std::string digits;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-')
+        digits = text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2);
+    else
+        digits = text;
+    int value = 0;
+    if (digits.size() != 8 || !ParseInt(digits, &value))
+        return 0;
+    return ValidDate(value / 10000, value / 100 % 100, value % 100) ? value : 0;
+}
+
+bool ParseChartArgs(const std::vector<std::string>& args, SChartRequest* out,
+                    std::string* error)
+{
+    SChartRequest r;
+    auto fail = [error](std::string text) {
+        if (error)
+            *error = std::move(text);
+        return false;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue =
+            a == "--png" || a == "--from" || a == "--to" || a == "--overlay" || a == "--size";
+        if (takesValue && i + 1 >= args.size())
+            return fail(a + " 后缺少参数");
+        if (a == "--png") {
+            r.png = args[++i];
+        } else if (a == "--overlay") {
+            r.overlay = args[++i];
+        } else if (a == "--from" || a == "--to") {
+            const int32_t d = ParseChartDate(args[++i]);
+            if (d == 0)
+                return fail(a + " 的日期无效: " + args[i] + " (应为 YYYYMMDD)");
+            (a == "--from" ? r.range.from : r.range.to) = d;
+        } else if (a == "--size") {
+            const std::string& v = args[++i];
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), &w) ||
+                !ParseInt(v.substr(x + 1), &h) || w < 200 || h < 150 || w > 8000 || h > 8000)
+                return fail("--size 无效: " + v + " (应为 宽x高, 200x150 到 8000x8000)");
+            r.width = w;
+            r.height = h;
+        } else if (!a.empty() && a[0] == '-') {
+            return fail("未知选项: " + a);
+        } else if (r.code.empty()) {
+            r.code = a;
+        } else {
+            return fail("多余的参数: " + a);
+        }
+    }
+    if (r.code.empty())
+        return fail("缺少商品代码");
+    if (r.png.empty())
+        return fail("缺少 --png FILE");
+    if (r.range.from != 0 && r.range.to != 0 &&
+        static_cast<uint32_t>(r.range.from) > static_cast<uint32_t>(r.range.to))
+        return fail("--from 晚于 --to");
+    *out = std::move(r);
+    return true;
+}
+
+int RunChartCommand(const SChartRequest& request, const CChartDataSource& source,
+                    const std::vector<SWizardEntry>& catalogue, std::ostream& out,
+                    std::ostream& err)
+{
+    // Painting text needs a GUI application; without a screen the offscreen
+    // platform serves.
+    std::unique_ptr<QGuiApplication> app;
+    static int argc = 3;
+    static char arg0[] = "veltrum-terminal", arg1[] = "-platform", arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    if (!QGuiApplication::instance())
+        app = std::make_unique<QGuiApplication>(argc, argv);
+
+    std::string error;
+    const std::string code = FullCodeOf(catalogue, request.code);
+    auto series = source.Load(code, request.range, &error);
+    if (!series) {
+        err << error << '\n';
+        return 1;
+    }
+    CChartModel model;
+    model.SetSeries(std::move(*series));
+    if (!request.overlay.empty()) {
+        const std::string overlayCode = FullCodeOf(catalogue, request.overlay);
+        auto overlay = source.Load(overlayCode, request.range, &error);
+        if (!overlay) {
+            err << error << '\n';
+            return 1;
+        }
+        model.SetOverlay(std::move(overlay));
+    }
+    if (!RenderChartPng(model, QSize(request.width, request.height),
+                        QString::fromStdString(request.png), &error)) {
+        err << error << '\n';
+        return 2;
+    }
+    const SChartSeries& s = model.Series();
+    out << "已写入 " << request.png << ": " << s.fullCode << ' ' << s.name << ", " << s.size()
+        << " 根日线 (" << s.dates.front() << " - " << s.dates.back() << ")";
+    if (model.Overlay())
+        out << ", 叠加 " << model.Overlay()->fullCode;
+    out << '\n';
+    return 0;
+}
+
+} // namespace terminal
