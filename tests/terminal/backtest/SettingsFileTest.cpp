@@ -303,3 +303,21 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameRecord)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsFile, ShippedExampleIsAccepted)
+{
+    CResolver resolver;
+    const backtest::SSettingsFileResult r =
+        backtest::ReadSettingsFile(VELTRUM_SOURCE_DIR "/examples/backtest.json", resolver);
+    ASSERT_TRUE(r.ok) << r.message;
+    const SCalcCondition cond = r.settings.condition;
+    EXPECT_EQ(cond.valueIndicatorCount, 3);
+    EXPECT_EQ(cond.rebalanceFlags, kRebalancePeriodic | kRebalanceSingle | kRebalanceTotal);
+    EXPECT_EQ(cond.writeHoldingsReport, 1);
+    // No path given: the default below the host directory.
+    EXPECT_STREQ(cond.holdingsReportPath, "/home/v/Quantor\\External\\Pool.csv");
+}
+
+} // namespace
