@@ -89,24 +89,24 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     m_summary = SRunSummary{};
     m_run = SRunState{};
     if (!HasOwnerWindow()) {
-        m_summary.failure = "no owner window";
+        m_summary.failure = "没有主窗口";
         return;
     }
     host::IGoodsInfo* calendarGoods =
         m_host.goodsDirectory ? m_host.goodsDirectory->FindGoods(kCalendarCode) : nullptr;
     host::IKlineChain* calendar = GetKline(calendarGoods);
     if (!calendar) {
-        m_summary.failure = "the market calendar SHHQ000001 has no day series";
+        m_summary.failure = "找不到上证指数(SHHQ000001)的日线";
         return;
     }
     const int32_t last = calendar->GetCount() - 1;
     if (last <= 0) {
-        m_summary.failure = "the market calendar has fewer than two days";
+        m_summary.failure = "日线不足两个交易日";
         Post(kMsgRunEnded, 0, 1);
         return;
     }
     if (!m_host.finance || !m_host.finance->GetFieldDictionary()) {
-        m_summary.failure = "the host has no financial-indicator table";
+        m_summary.failure = "没有财务指标表";
         Post(kMsgRunEnded, 0, 1);
         return;
     }
@@ -118,7 +118,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
         holdReport = OpenReport(m_strHoldReport);
         if (!holdReport) {
-            m_summary.failure = "the holdings report cannot be opened";
+            m_summary.failure = kMsgCannotOpenReport;
             ShowMessage(kMsgCannotOpenReport);
             Post(kMsgRunEnded, 0, 1);
             return;

@@ -35,6 +35,8 @@ public:
     int32_t GetCount() override { return m_count; }
     int32_t GetDate(int32_t index) override
     {
+        if (onGetDate)
+            onGetDate(index);
         return index >= 0 && index < m_count ? m_dates[index] : 0;
     }
     float GetValue(int32_t index, int32_t field) override
@@ -75,6 +77,8 @@ public:
     std::vector<float>& Field(int32_t id) { return m_fields[id]; }
     void SetGenerator(std::function<float(int32_t, int32_t)> g) { m_generator = std::move(g); }
     int Releases() const { return m_releases; }
+    // Called on every date read (a test's hook into a running day loop).
+    std::function<void(int32_t)> onGetDate;
 
 private:
     std::vector<int32_t> m_ownDates;

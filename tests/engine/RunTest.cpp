@@ -1,0 +1,404 @@
+// Whole runs of the engine over small markets: the days simulated, the run
+// messages, the index file (and that a cancelled or failed run keeps the
+// previous one), the holdings and funds reports and their exact formats, and
+// a delisted holding that passes through the fallback fund.
+#include "engine/CalcEngine.h"
+#include "index/YieldItem.h"
+#include "tests/engine/FakeHost.h"
+#include "tests/engine/TestSettings.h"
+#include "work/SafeMessageHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fake::CFakeHost;
+
+struct SMessage {
+    int32_t id, data, value;
+    bool operator==(const SMessage&) const = default;
+};
+
+class CCollector final : public ISafeMessageEvent {
+public:
+    std::vector<SMessage> messages;
+    void OnSafeMessage(int32_t, int32_t id, int32_t data, int32_t value) override
+    {
+        messages.push_back({id, data, value});
+    }
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("veltrum_run_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        host.hostDirectory = dir.string() + "/";
+        relay.SetReceiver(&collector);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path IndexFile() const { return dir / "Quantor" / "External" / "AtvIdx900001.dat"; }
+
+    std::vector<SYieldItem> ReadIndex() const
+    {
+        const std::string bytes = ReadFile(IndexFile());
+        std::vector<SYieldItem> items(bytes.size() / sizeof(SYieldItem));
+        std::memcpy(items.data(), bytes.data(), items.size() * sizeof(SYieldItem));
+        EXPECT_EQ(bytes.size() % sizeof(SYieldItem), 0u);
+        return items;
+    }
+
+    // A flat stock on every calendar day, ranked by its value field.
+    fake::CGoods& BoardStock(const std::string& code, const std::string& name, float close,
+                             float value, std::size_t days)
+    {
+        fake::CGoods& g = host.AddAligned(code, name, std::vector<float>(days, close));
+        host.SetField(g, fake::kValueField, std::vector<float>(days, value));
+        host.AddToBoard(g);
+        return g;
+    }
+
+    void Run(const SCalcSettings& settings, const std::atomic<uint8_t>* stop = nullptr)
+    {
+        CCalcEngine engine(host.Services());
+        engine.SetSettings(settings);
+        engine.SetBoard(&host.board);
+        engine.SetRelay(&relay);
+        engine.RunSimulation(stop);
+        relay.Dispatch();
+        summary = engine.LastRun();
+    }
+
+    int Count(int32_t id) const
+    {
+        int n = 0;
+        for (const SMessage& m : collector.messages)
+            n += m.id == id ? 1 : 0;
+        return n;
+    }
+
+    fs::path dir;
+    CFakeHost host;
+    CCollector collector;
+    CSafeMessageHelper relay;
+    SRunSummary summary;
+};
+
+TEST_F(RunTest, TwoHundredFiftyBarsSimulateTwoHundredFortyNineDays)
+{
+    const auto dates = fake::Weekdays(20230102, 250);
+    host.Calendar(dates);
+    BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 250);
+    Run(fake::BasicSettings(dates[0], 1));
+
+    const auto& msgs = collector.messages;
+    ASSERT_GE(msgs.size(), 4u);
+    EXPECT_EQ(msgs.front(), (SMessage{kMsgRunState, kRunStateShow, 249}));
+    for (int day = 1; day <= 249; ++day)
+        EXPECT_EQ(msgs[static_cast<std::size_t>(day)], (SMessage{kMsgRunProgress, 0, day}));
+    ASSERT_EQ(msgs.size(), 253u);
+    EXPECT_EQ(msgs[250], (SMessage{kMsgRunState, 0, 0}));
+    EXPECT_EQ(msgs[251], (SMessage{kMsgRunSaved, 0, 1}));
+    EXPECT_EQ(msgs[252], (SMessage{kMsgRunEnded, 0, 1}));
+
+    const auto items = ReadIndex();
+    ASSERT_EQ(items.size(), 249u);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        ASSERT_EQ(items[i].nDate, dates[i]);
+    EXPECT_TRUE(summary.saved);
+    EXPECT_EQ(summary.days, 249);
+    EXPECT_EQ(summary.indexFile, host.hostDirectory + "Quantor\\External\\AtvIdx900001.dat");
+}
+
+TEST_F(RunTest, StartPositions)
+{
+    const auto dates = fake::Weekdays(20240101, 10);
+    struct SCase {
+        int32_t begin;
+        int32_t days;
+    };
+    const SCase cases[] = {
+        {20200101, 9},  // before the first bar: from bar 0
+        {dates[3], 6},
+        {dates[8], 1},  // the second-to-last bar: its own day only
+        {dates[9], 0},  // the last bar is never simulated
+        {20300101, 0},
+    };
+    host.Calendar(dates);
+    for (const SCase& c : cases) {
+        collector.messages.clear();
+        Run(fake::BasicSettings(c.begin, 1));
+        EXPECT_EQ(collector.messages.front(), (SMessage{kMsgRunState, kRunStateShow, c.days}))
+            << c.begin;
+        EXPECT_EQ(Count(kMsgRunProgress), c.days) << c.begin;
+        EXPECT_EQ(ReadIndex().size(), static_cast<std::size_t>(c.days)) << c.begin;
+        EXPECT_EQ(collector.messages.back(), (SMessage{kMsgRunEnded, 0, 1}));
+        EXPECT_EQ(Count(kMsgRunSaved), 1);
+    }
+}
+
+TEST_F(RunTest, RunsThatDoNotStart)
+{
+    struct SCase {
+        const char* name;
+        std::vector<int32_t> calendar; // empty: no calendar goods
+        bool financeTable;
+        std::vector<SMessage> expected;
+    };
+    const SCase cases[] = {
+        {"no calendar", {}, true, {}},
+        {"single bar", {20240102}, true, {{kMsgRunEnded, 0, 1}}},
+        {"no indicator table", {20240102, 20240103}, false, {{kMsgRunEnded, 0, 1}}},
+    };
+    for (const SCase& c : cases) {
+        CFakeHost h;
+        h.hostDirectory = host.hostDirectory;
+        if (!c.calendar.empty())
+            h.Calendar(c.calendar);
+        h.finance.hasTable = c.financeTable;
+        CCollector seen;
+        CSafeMessageHelper r;
+        r.SetReceiver(&seen);
+        CCalcEngine engine(h.Services());
+        engine.SetSettings(fake::BasicSettings(20240102, 1));
+        engine.SetRelay(&r);
+        engine.RunSimulation(nullptr);
+        r.Dispatch();
+        EXPECT_EQ(seen.messages, c.expected) << c.name;
+        EXPECT_FALSE(engine.LastRun().started) << c.name;
+        EXPECT_FALSE(fs::exists(IndexFile())) << c.name;
+    }
+}
+
+TEST_F(RunTest, FirstIndexValueLosesOnlyTheFees)
+{
+    const auto dates = fake::Weekdays(20240101, 3);
+    host.Calendar(dates);
+    Run(fake::BasicSettings(dates[0], 1)); // an empty board buys nothing
+    auto items = ReadIndex();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].fClose, 1000.0f);
+
+    // A stock's first bar has no previous close and counts as limit-up, so
+    // the run starts a day later.
+    BoardStock("SHHQ600000", "浦发银行", 12.34f, 1.0f, 3);
+    Run(fake::BasicSettings(dates[1], 1));
+    items = ReadIndex();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_LT(items[0].fClose, 1000.0f);
+    EXPECT_GT(items[0].fClose, 999.0f);
+    EXPECT_GT(summary.feesPaid, 0.0);
+}
+
+TEST_F(RunTest, IndexFileAndReportsHaveTheirExactFormats)
+{
+    const auto dates = fake::Weekdays(20240101, 5);
+    host.Calendar(dates);
+    BoardStock("SHHQ600000", "浦发银行", 12.34f, 1.0f, 5);
+    SCalcSettings s = fake::BasicSettings(dates[1], 1);
+    s.configure.fixedEquityPct = 50.0f;
+    s.condition.fixedIncomeRate = 0.03f;
+    s.condition.writeHoldingsReport = 1;
+    const std::string report = dir.string() + "\\rep\\a.csv";
+    std::strcpy(s.condition.holdingsReportPath, report.c_str());
+    Run(s);
+
+    // Holdings: GBK text, one row per holding of every simulated day.
+    const auto hold = Lines(ReadFile(dir / "rep" / "a.csv"));
+    ASSERT_EQ(hold.size(), 4u);
+    EXPECT_EQ(hold[0], common::Utf8ToGbk("调仓日期,股票代码,股票代码,持股数量,市值"));
+    // 500 000 at 12.34 plus fees buys 404 lots.
+    EXPECT_EQ(hold[1], common::Utf8ToGbk("20240102,600000,浦发银行,40400,498536.000000"));
+    EXPECT_EQ(hold[3], common::Utf8ToGbk("20240104,600000,浦发银行,40400,498536.000000"));
+
+    // Funds: beside the holdings report, two decimals, 市值 = 权益 - 机动资金.
+    const auto funds = Lines(ReadFile(dir / "rep" / "900001资金状况.txt"));
+    ASSERT_EQ(funds.size(), 4u);
+    EXPECT_EQ(funds[0], common::Utf8ToGbk("日期,权益,市值,机动资金,固收,总资金"));
+    const std::regex row(R"((\d{8}),(-?\d+\.\d\d),(-?\d+\.\d\d),(-?\d+\.\d\d),(-?\d+\.\d\d),(-?\d+\.\d\d))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(funds[1], m, row)) << funds[1];
+    EXPECT_EQ(m[1], "20240102");
+    EXPECT_EQ(m[5], "500000.00"); // no interest on the first day
+    const double equity = std::stod(m[2]), cash = std::stod(m[4]);
+    EXPECT_NEAR(std::stod(m[3]), equity - cash, 0.011);
+    EXPECT_NEAR(std::stod(m[6]), equity + 500000.0, 0.011);
+    EXPECT_NEAR(equity, 498536.0 + cash, 0.011);
+    ASSERT_TRUE(std::regex_match(funds[2], m, row)) << funds[2];
+    EXPECT_NEAR(std::stod(m[5]), 500000.0 * std::pow(1.03, 1.0 / 365), 0.05); // one calendar day
+
+    // Index: 40-byte records, date, zero, equity, fixed income, value x4.
+    const auto items = ReadIndex();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].nDate, 20240102);
+    EXPECT_EQ(items[0].nReserved, 0);
+    EXPECT_NEAR(items[0].dEquity, equity, 0.006);
+    EXPECT_DOUBLE_EQ(items[0].dFixIncome, 500000.0);
+    EXPECT_EQ(items[0].fOpen, items[0].fClose);
+    EXPECT_EQ(items[0].fHigh, items[0].fClose);
+    EXPECT_EQ(items[0].fLow, items[0].fClose);
+    const float expected =
+        1000.0f * static_cast<float>((items[0].dEquity + items[0].dFixIncome) / 1000000.0);
+    EXPECT_EQ(items[0].fClose, expected);
+    EXPECT_EQ(summary.holdingsReport, report);
+    EXPECT_TRUE(host.messageBoxes.empty());
+}
+
+TEST_F(RunTest, FundsReportWithoutAFolderGoesToTheCurrentFolder)
+{
+    const auto dates = fake::Weekdays(20240101, 3);
+    host.Calendar(dates);
+    SCalcSettings s = fake::BasicSettings(dates[0], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, "pool_test.csv");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    Run(s);
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::exists(dir / "pool_test.csv"));
+    EXPECT_TRUE(fs::exists(dir / "900001资金状况.txt"));
+}
+
+TEST_F(RunTest, UnopenableHoldingsReportStopsWithAMessage)
+{
+    const auto dates = fake::Weekdays(20240101, 3);
+    host.Calendar(dates);
+    fs::create_directories(dir / "taken.csv");
+    SCalcSettings s = fake::BasicSettings(dates[0], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, (dir / "taken.csv").string().c_str());
+    Run(s);
+    EXPECT_EQ(host.messageBoxes,
+              (std::vector<std::string>{"无法打开要生成的文件，请确认文件没有被占用"}));
+    EXPECT_EQ(collector.messages, (std::vector<SMessage>{{kMsgRunEnded, 0, 1}}));
+    EXPECT_FALSE(fs::exists(IndexFile()));
+}
+
+class PreviousIndexTest : public RunTest {
+protected:
+    void SetUp() override
+    {
+        RunTest::SetUp();
+        dates = fake::Weekdays(20240101, 100);
+        host.Calendar(dates);
+        BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 100);
+        fs::create_directories(IndexFile().parent_path());
+        std::ofstream(IndexFile(), std::ios::binary) << "previous";
+    }
+    std::vector<int32_t> dates;
+};
+
+TEST_F(PreviousIndexTest, CancellationKeepsThePreviousIndexFile)
+{
+    std::atomic<uint8_t> stop{0};
+    // The user presses cancel while day 40 is being simulated.
+    host.Find("SHHQ000001")->series->onGetDate = [&stop](int32_t index) {
+        if (index == 40)
+            stop = 1;
+    };
+    SCalcSettings s = fake::BasicSettings(dates[0], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, (dir / "a.csv").string().c_str());
+    Run(s, &stop);
+
+    EXPECT_EQ(ReadFile(IndexFile()), "previous");
+    EXPECT_EQ(Count(kMsgRunSaved), 0);
+    EXPECT_EQ(Count(kMsgRunProgress), 41);
+    ASSERT_GE(collector.messages.size(), 2u);
+    EXPECT_EQ(collector.messages[collector.messages.size() - 2], (SMessage{kMsgRunState, 0, 0}));
+    EXPECT_EQ(collector.messages.back(), (SMessage{kMsgRunEnded, 0, 1}));
+    // The reports hold the days completed before the flag was seen.
+    EXPECT_EQ(Lines(ReadFile(dir / "900001资金状况.txt")).size(), 1u + 41u);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_FALSE(summary.saved);
+}
+
+TEST_F(PreviousIndexTest, FailedWriteKeepsThePreviousIndexFileAndReportsIt)
+{
+    // Something in the way of the temporary file: nothing can be written.
+    fs::create_directories(IndexFile().string() + ".tmp");
+    Run(fake::BasicSettings(dates[0], 1));
+    EXPECT_EQ(ReadFile(IndexFile()), "previous");
+    EXPECT_EQ(Count(kMsgRunSaved), 1);
+    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
+                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
+    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(collector.messages.back(), (SMessage{kMsgRunEnded, 0, 1}));
+    EXPECT_FALSE(summary.saved);
+}
+
+TEST_F(PreviousIndexTest, SuccessfulRunReplacesIt)
+{
+    Run(fake::BasicSettings(dates[0], 1));
+    EXPECT_EQ(ReadIndex().size(), 99u);
+    EXPECT_FALSE(fs::exists(IndexFile().string() + ".tmp"));
+}
+
+TEST_F(RunTest, DelistedHoldingBecomesTheFundAndIsSwitchedOutLater)
+{
+    const auto dates = fake::Weekdays(20240101, 30); // January and part of February
+    host.Calendar(dates);
+    std::vector<float> closes(30, fake::kNoBar);
+    for (std::size_t i = 0; i <= 10; ++i)
+        closes[i] = 10.0f;
+    fake::CGoods& gone = host.AddAligned("SHHQ600000", "退市股", closes);
+    gone.delistDate = dates[10];
+    host.SetField(gone, fake::kValueField, std::vector<float>(30, 9.0f));
+    host.AddToBoard(gone);
+    BoardStock("SHHQ600001", "后备股", 10.0f, 1.0f, 30);
+    host.AddAligned("SHHQ510050", "50ETF", std::vector<float>(30, 2.5f));
+
+    SCalcSettings s = fake::BasicSettings(dates[1], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, (dir / "pool.csv").string().c_str());
+    Run(s);
+    const auto rows = Lines(ReadFile(dir / "pool.csv"));
+    auto codeOn = [&rows](int32_t day) {
+        for (const std::string& row : rows)
+            if (row.rfind(std::to_string(day) + ",", 0) == 0)
+                return row.substr(9, 6);
+        return std::string();
+    };
+    EXPECT_EQ(codeOn(dates[1]), "600000");
+    EXPECT_EQ(codeOn(dates[9]), "600000");
+    EXPECT_EQ(codeOn(dates[10]), "510050"); // delisted today
+    EXPECT_EQ(codeOn(dates[22]), "510050"); // 20240131, still January
+    EXPECT_EQ(codeOn(dates[23]), "600001"); // the February switch sells the fund
+}
+
+} // namespace
