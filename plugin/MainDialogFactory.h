@@ -1,6 +1,7 @@
 // The one place where the plug-in object gets its main dialog. The user-
-// interface library implements CreateMainDialog; a module built without it
-// has no main dialog (CreateMainDialog answers null).
+// interface library implements CreateMainDialog in ui/MainDialogFactory.cpp;
+// a module built without that file has no main dialog (the fallback answers
+// null).
 #pragma once
 
 #include "host/HostTypes.h"
