@@ -1,0 +1,122 @@
+// The batch entry: one back-test without any window, run by the same engine
+// as the main dialog over the module-wide host pointers. The run goes on the
+// worker thread while the calling thread relays its progress.
+#include "plugin/BatchEntry.h"
+
+#include "common/Text.h"
+#include "engine/CalcEngine.h"
+#include "plugin/HostPointers.h"
+#include "work/SafeMessageHelper.h"
+#include "work/SafeWorkThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+// How often the calling thread looks at the run's messages and the stop flag.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+void CopyText(char* dst, std::size_t size, const std::string& text)
+{
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(dst, text.data(), n);
+    dst[n] = '\0';
+}
+
+// The work item: the engine's whole run.
+class CBatchRun final : public ISafeWorkItem {
+public:
+    explicit CBatchRun(CCalcEngine& engine) : m_engine(engine) {}
+    void Run(const std::atomic<uint8_t>* stop) override { m_engine.RunSimulation(stop); }
+
+private:
+    CCalcEngine& m_engine;
+};
+
+// Turns the run's progress messages into calls of the caller's callback.
+class CBatchProgress final : public ISafeMessageEvent {
+public:
+    CBatchProgress(PfnBatchProgress progress, void* user) : m_progress(progress), m_user(user) {}
+    void OnSafeMessage(int32_t, int32_t id, int32_t data, int32_t value) override
+    {
+        if (id == kMsgRunState && data == kRunStateShow)
+            m_total = value;
+        else if (id == kMsgRunProgress && m_progress)
+            m_progress(m_user, value, m_total);
+    }
+
+private:
+    PfnBatchProgress m_progress;
+    void* m_user;
+    int32_t m_total = 0;
+};
+
+} // namespace
+
+extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
+                                      PfnBatchProgress progress, void* user,
+                                      const std::atomic<uint8_t>* stop, SBatchResult* out)
+{
+    if (!out)
+        return 0;
+    std::memset(out, 0, sizeof *out);
+    auto refuse = [out](const char* utf8) {
+        CopyText(out->message, sizeof out->message, common::Utf8ToGbk(utf8));
+        return 0;
+    };
+    if (!settings)
+        return refuse("没有设置");
+    if (!g_pHostRoot || !g_pGoodsDirectory || !g_pBoardDirectory)
+        return refuse("模块未初始化");
+    host::IBoard* board = boardPath ? g_pBoardDirectory->FindBoard(boardPath) : nullptr;
+    if (!board)
+        return refuse("找不到板块");
+
+    SEngineHost services;
+    services.goodsDirectory = g_pGoodsDirectory;
+    services.goodsById = g_pGoodsById;
+    services.boardHistory = g_pBoardHistory;
+    services.finance = g_pFinance;
+    services.root = g_pHostRoot;
+    services.messages = g_pMsgService;
+    CCalcEngine engine(services);
+    engine.SetSettings(*settings);
+    engine.SetBoard(board);
+
+    CBatchProgress receiver(progress, user);
+    CSafeMessageHelper relay;
+    relay.SetReceiver(&receiver);
+    engine.SetRelay(&relay);
+    CBatchRun work(engine);
+    {
+        CSafeWorkThread worker;
+        if (!worker.StartItem(&work))
+            return refuse("无法启动计算线程");
+        bool stopAsked = false;
+        while (worker.IsRunning()) {
+            relay.Dispatch();
+            if (!stopAsked && stop && stop->load() != 0) {
+                worker.RequestStop();
+                stopAsked = true;
+            }
+            std::this_thread::sleep_for(kPollInterval);
+        }
+    }
+    relay.Dispatch();
+
+    const SRunSummary& summary = engine.LastRun();
+    out->saved = summary.saved ? 1 : 0;
+    out->cancelled = summary.cancelled ? 1 : 0;
+    out->days = summary.days;
+    out->feesPaid = summary.feesPaid;
+    CopyText(out->indexFile, sizeof out->indexFile, summary.indexFile);
+    CopyText(out->holdingsReport, sizeof out->holdingsReport, summary.holdingsReport);
+    CopyText(out->fundsReport, sizeof out->fundsReport, summary.fundsReport);
+    if (!summary.started)
+        CopyText(out->message, sizeof out->message, common::Utf8ToGbk(summary.failure));
+    return out->saved;
+}
