@@ -16,6 +16,7 @@
 
 #include "host/IConfigStore.h"
 #include "host/IFinance.h"
+#include "host/IGoodsInfo.h"
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
@@ -31,9 +32,10 @@
 
 namespace terminal {
 
+class CBoardDirectory;
 class CBoardHistoryService;
 class CCommandSite;
-class CConfigService;
+class CConfigStore;
 class CFinanceIndicators;
 class CGoodsRegistry;
 class CHeadlessUi;
@@ -162,13 +164,14 @@ private:
     std::unique_ptr<CMarket> m_market;
     std::unique_ptr<CHeadlessUi> m_headlessUi;
 
+    std::unique_ptr<CFinanceIndicators> m_finance; // before the goods: holds the dictionary
     std::unique_ptr<CGoodsRegistry> m_goods;
+    std::unique_ptr<CBoardDirectory> m_boards;
     std::unique_ptr<CMessageService> m_messageService;
     std::unique_ptr<CMarketObjects> m_marketObjects;
-    std::unique_ptr<CConfigService> m_configService;
+    std::unique_ptr<CConfigStore> m_configStore;
     std::unique_ptr<CBoardHistoryService> m_boardHistory;
     std::unique_ptr<CRequiredService2015> m_service2015;
-    std::unique_ptr<CFinanceIndicators> m_finance;
     std::unique_ptr<CCommandSite> m_menuSite;
     std::unique_ptr<CCommandSite> m_toolbarSite;
     std::unique_ptr<CModuleLoader> m_loader;
