@@ -1,0 +1,82 @@
+// Argument parsing and progress output of the `generate` command.
+#include "terminal/generate/GenerateCommand.h"
+
+#include "terminal/generate/CivilDate.h"
+#include "terminal/generate/SampleGenerator.h"
+#include "terminal/store/MarketStore.h"
+
+#include <charconv>
+#include <chrono>
+
+namespace terminal {
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out)
+{
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+} // namespace
+
+int RunGenerateCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
+                       std::ostream& out, std::ostream& err)
+{
+    SGenerateOptions options;
+    std::filesystem::path file = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (i + 1 >= args.size()) {
+            err << "generate: " << (arg.rfind("--", 0) == 0 ? "missing value for " : "unknown argument ")
+                << arg << "\n";
+            return 2;
+        }
+        const std::string& value = args[++i];
+        bool ok = true;
+        if (arg == "--stocks")
+            ok = ParseNumber(value, options.stocks);
+        else if (arg == "--from")
+            ok = ParseDate(value, options.from);
+        else if (arg == "--to")
+            ok = ParseDate(value, options.to);
+        else if (arg == "--seed")
+            ok = ParseNumber(value, options.seed);
+        else if (arg == "--out")
+            file = value;
+        else {
+            err << "generate: unknown option " << arg << "\n";
+            return 2;
+        }
+        if (!ok) {
+            err << "generate: invalid value for " << arg << ": " << value << "\n";
+            return 2;
+        }
+    }
+    std::string error;
+    if (!CSampleGenerator::Check(options, error)) {
+        err << "generate: " << error << "\n";
+        return 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    auto market = CSampleGenerator::Generate(options, error, [&](int32_t done, int32_t all) {
+        if (done % 1000 == 0 || done == all)
+            out << "generate: " << done << " of " << all << " stocks\n" << std::flush;
+    });
+    if (!market) {
+        err << "generate: " << error << "\n";
+        return 2;
+    }
+    out << "generate: writing " << file.string() << "\n" << std::flush;
+    if (!CMarketStore::Save(*market, file, error)) {
+        err << "generate: " << error << "\n";
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    out << "generate: " << market->goods.size() << " goods from " << options.from << " to "
+        << options.to << " written to " << file.string() << " in " << seconds << " s\n";
+    return 0;
+}
+
+} // namespace terminal
