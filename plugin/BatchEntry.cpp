@@ -17,7 +17,7 @@
 
 namespace {
 
-// How often the calling thread looks at the run's messages and the stop flag.
+// How often the calling thread relays the run's progress.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 void CopyText(char* dst, std::size_t size, const std::string& text)
@@ -27,14 +27,22 @@ void CopyText(char* dst, std::size_t size, const std::string& text)
     dst[n] = '\0';
 }
 
-// The work item: the engine's whole run.
+// The work item: the engine's whole run. The caller's stop flag is read by
+// the run itself, so a stop set before the run starts is never missed.
 class CBatchRun final : public ISafeWorkItem {
 public:
-    explicit CBatchRun(CCalcEngine& engine) : m_engine(engine) {}
-    void Run(const std::atomic<uint8_t>* stop) override { m_engine.RunSimulation(stop); }
+    CBatchRun(CCalcEngine& engine, const std::atomic<uint8_t>* callerStop)
+        : m_engine(engine), m_callerStop(callerStop)
+    {
+    }
+    void Run(const std::atomic<uint8_t>* stop) override
+    {
+        m_engine.RunSimulation(m_callerStop ? m_callerStop : stop);
+    }
 
 private:
     CCalcEngine& m_engine;
+    const std::atomic<uint8_t>* m_callerStop;
 };
 
 // Turns the run's progress messages into calls of the caller's callback.
@@ -91,18 +99,13 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     CSafeMessageHelper relay;
     relay.SetReceiver(&receiver);
     engine.SetRelay(&relay);
-    CBatchRun work(engine);
+    CBatchRun work(engine, stop);
     {
         CSafeWorkThread worker;
         if (!worker.StartItem(&work))
             return refuse("无法启动计算线程");
-        bool stopAsked = false;
         while (worker.IsRunning()) {
             relay.Dispatch();
-            if (!stopAsked && stop && stop->load() != 0) {
-                worker.RequestStop();
-                stopAsked = true;
-            }
             std::this_thread::sleep_for(kPollInterval);
         }
     }

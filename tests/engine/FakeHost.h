@@ -169,7 +169,8 @@ class CFakeHost final : public host::IGoodsDirectory,
                         public host::IGoodsById,
                         public host::IBoardHistoryService,
                         public host::IHostRoot,
-                        public host::IMessageService {
+                        public host::IMessageService,
+                        public host::IBoardDirectory {
 public:
     CBoard board;
     CFinance finance;
@@ -276,6 +277,14 @@ public:
 
     // IGoodsDirectory
     host::IGoodsInfo* FindGoods(const char* fullCode) override { return Find(fullCode); }
+    // IBoardDirectory: the one board, by its path "group\name" or its name.
+    host::IBoard* FindBoard(const char* keyOrPath) override
+    {
+        const std::string text = keyOrPath ? keyOrPath : "";
+        const std::size_t sep = common::FindLastSeparator(text);
+        const std::string name = sep == std::string::npos ? text : text.substr(sep + 1);
+        return name == board.name ? &board : nullptr;
+    }
     // IGoodsById
     host::IGoodsInfo* GetGoods(int32_t id) override
     {
