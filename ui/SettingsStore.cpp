@@ -1,0 +1,119 @@
+// Saving and loading the last run's settings through the host's
+// configuration store.
+#include "ui/SettingsStore.h"
+
+#include <cstring>
+
+void CSettingsStore::Save(const SCalcSettings& settings, host::IBoard* board)
+{
+    if (m_pStore == nullptr)
+        return;
+    host::IConfigSection* section = m_pStore->OpenSection(kSection);
+    if (section == nullptr)
+        return;
+    section->WriteInt(kKeyBeginDate, settings.beginDate);
+    if (board != nullptr)
+        section->WriteString(kKeyBoard, BoardPath(board).c_str());
+    section->WriteBinary(kKeyConfigure, static_cast<int32_t>(sizeof(SCalcConfigure)),
+                         &settings.configure);
+    section->WriteBinary(kKeyCondition, static_cast<int32_t>(sizeof(SCalcCondition)),
+                         &settings.condition);
+}
+
+SStoredSettings CSettingsStore::Load(host::IFieldDictionary* dictionary)
+{
+    SStoredSettings out;
+    if (m_pStore == nullptr)
+        return out;
+    host::IConfigSection* section = m_pStore->OpenSection(kSection);
+    if (section == nullptr)
+        return out;
+
+    int32_t date = 0;
+    if (section->ReadInt(kKeyBeginDate, &date)) {
+        out.hasBeginDate = true;
+        out.beginDate = date;
+    }
+
+    const char* path = nullptr;
+    if (section->ReadString(kKeyBoard, &path)) {
+        if (path != nullptr) {
+            out.hasBoardPath = true;
+            out.boardPath = path;
+            section->FreeString(path);
+        }
+    }
+
+    int32_t size = 0;
+    const void* data = nullptr;
+    if (section->ReadBinary(kKeyConfigure, &size, &data)) {
+        if (data != nullptr && size == static_cast<int32_t>(sizeof(SCalcConfigure))) {
+            std::memcpy(&out.configure, data, sizeof(SCalcConfigure));
+            out.hasConfigure = true;
+        }
+        if (data != nullptr)
+            section->FreeBinary(data);
+    }
+
+    size = 0;
+    data = nullptr;
+    if (section->ReadBinary(kKeyCondition, &size, &data)) {
+        SCalcCondition condition;
+        std::memset(&condition, 0, sizeof(condition));
+        bool copied = false;
+        if (data != nullptr && size == static_cast<int32_t>(sizeof(SCalcCondition))) {
+            std::memcpy(&condition, data, sizeof(SCalcCondition));
+            copied = true;
+        }
+        if (data != nullptr)
+            section->FreeBinary(data);
+        // A damaged blob would make the rows be read past their array.
+        if (copied && IsSoundCondition(condition)) {
+            for (int32_t i = 0; i < condition.valueIndicatorCount; ++i) {
+                SValueIndicatorItem& row = condition.valueIndicators[i];
+                row.indicatorName[sizeof(row.indicatorName) - 1] = '\0';
+                int32_t id = 0;
+                if (dictionary == nullptr || !dictionary->IdOfName(row.indicatorName, &id))
+                    id = 0;
+                row.indicatorId = id;
+            }
+            condition.holdingsReportPath[sizeof(condition.holdingsReportPath) - 1] = '\0';
+            out.condition = condition;
+            out.hasCondition = true;
+        }
+    }
+    return out;
+}
+
+std::string CSettingsStore::BoardPath(host::IBoard* board)
+{
+    if (board == nullptr)
+        return {};
+    std::string text;
+    for (host::IBoardGroup* group = board->GetParentGroup(); group != nullptr;
+         group = group->GetParent()) {
+        const char* name = group->GetName();
+        text = std::string(name != nullptr ? name : "") + "\\" + text;
+    }
+    const char* name = board->GetName();
+    return text + (name != nullptr ? name : "");
+}
+
+bool CSettingsStore::IsSoundCondition(const SCalcCondition& c)
+{
+    if (c.valueIndicatorCount < 1 || c.valueIndicatorCount > kMaxValueIndicators)
+        return false;
+    if (c.selectMethod < kSelectValueOnly || c.selectMethod > kSelectValueThenTech)
+        return false;
+    if (c.switchPeriod < kPeriodDaily || c.switchPeriod > kPeriodCustom)
+        return false;
+    const uint8_t known = kRebalancePeriodic | kRebalanceSingle | kRebalanceTotal;
+    if ((c.rebalanceFlags & ~known) != 0)
+        return false;
+    // Without periodic rebalancing the period is 0; with it one of the codes.
+    if (c.rebalancePeriod > kPeriodCustom)
+        return false;
+    if ((c.rebalanceFlags & kRebalancePeriodic) && c.rebalancePeriod < kPeriodDaily)
+        return false;
+    return true;
+}
