@@ -391,8 +391,13 @@ bool CWnd::DestroyWindow()
         if (auto* own = dynamic_cast<CWndWidget*>(w))
             own->Detach();
         // Children windows of other objects learn of their end now.
-        const auto kids = w->findChildren<CWndWidget*>();
-        for (CWndWidget* kid : kids) {
+        // CWndWidget has no meta-object of its own, so the cast must be a
+        // real one: findChildren<CWndWidget*> would hand out every widget.
+        const auto widgets = w->findChildren<QWidget*>();
+        for (QWidget* child : widgets) {
+            auto* kid = dynamic_cast<CWndWidget*>(child);
+            if (kid == nullptr)
+                continue;
             CWnd* kidWnd = kid->GetWnd();
             if (kidWnd != nullptr && kidWnd != this)
                 kidWnd->DestroyWindow();

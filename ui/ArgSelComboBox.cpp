@@ -36,6 +36,11 @@ bool CArgSelComboBox::OnCreate()
         return true;
     }
     m_pList->SetFont(m_pFont, true);
+    // The window may already have its size; the list must not wait for the
+    // next size change to show.
+    platform::CRect client;
+    GetClientRect(&client);
+    PlaceList(client.Width(), client.Height());
 
     host::IFieldDictionary* dictionary = m_pFinance ? m_pFinance->GetFieldDictionary() : nullptr;
     if (!dictionary)
@@ -94,12 +99,17 @@ void CArgSelComboBox::OnPaint(platform::CDC& dc)
     dc.FillSolidRect(client, platform::Rgb(255, 255, 255));
 }
 
-void CArgSelComboBox::OnSize(int cx, int cy)
+void CArgSelComboBox::PlaceList(int cx, int cy)
 {
     // The band above the list lines its text up with the edits of the row.
     const int band = platform::ScaleDpi(2);
     if (m_pList)
         m_pList->MoveWindow(0, band, cx, cy - band > 0 ? cy - band : 0);
+}
+
+void CArgSelComboBox::OnSize(int cx, int cy)
+{
+    PlaceList(cx, cy);
     CWnd::OnSize(cx, cy);
 }
 

@@ -44,6 +44,8 @@ protected:
     void OnSetFocus() override;
 
 private:
+    void PlaceList(int cx, int cy);
+
     std::unique_ptr<platform::CComboBox> m_pList;
     host::IFinanceIndicators* m_pFinance;
     platform::CFont* m_pFont = nullptr;
