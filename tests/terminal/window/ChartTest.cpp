@@ -1,0 +1,292 @@
+// The chart's data: moving averages, rebasing an overlay, date slices, the
+// goods wizard's matches, the chart command's arguments, fetching bars from
+// host goods and from a module (every record given back), and the PNG.
+#include "terminal/core/Market.h"
+#include "terminal/window/ChartCommand.h"
+#include "terminal/window/ChartDataSource.h"
+#include "terminal/window/ChartPainter.h"
+#include "tests/terminal/window/WindowTestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+
+using namespace terminal;
+using windowtest::CCountingHelper;
+using windowtest::CFakeGoodsDirectory;
+using windowtest::MakeSeries;
+
+namespace {
+
+SChartSeries Closes(std::vector<int32_t> dates, std::vector<float> closes)
+{
+    SChartSeries s;
+    for (std::size_t i = 0; i < dates.size(); ++i)
+        s.Append(dates[i], closes[i], closes[i], closes[i], closes[i], 1);
+    return s;
+}
+
+TEST(ChartSeriesTest, MovingAverageIsUndefinedUntilThePeriodIsFull)
+{
+    const auto ma = MovingAverage({1, 2, 3, 4, 5}, 3);
+    ASSERT_EQ(ma.size(), 5u);
+    EXPECT_TRUE(std::isnan(ma[0]));
+    EXPECT_TRUE(std::isnan(ma[1]));
+    EXPECT_DOUBLE_EQ(ma[2], 2.0);
+    EXPECT_DOUBLE_EQ(ma[3], 3.0);
+    EXPECT_DOUBLE_EQ(ma[4], 4.0);
+    for (double v : MovingAverage({1, 2}, 5))
+        EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(ChartSeriesTest, OverlayIsCarriedOntoTheBaseDatesAndStartsAtTheBaseClose)
+{
+    struct SCase {
+        const char* what;
+        SChartSeries base, overlay;
+        std::vector<double> expected; // NaN: undefined
+    };
+    const double nan = std::nan("");
+    const std::vector<SCase> cases = {
+        {"same dates", Closes({1, 2, 3}, {1000, 1100, 1200}), Closes({1, 2, 3}, {10, 20, 5}),
+         {1000, 2000, 500}},
+        {"overlay starts later", Closes({1, 2, 3}, {1000, 1100, 1200}), Closes({2, 3}, {50, 100}),
+         {nan, 1100, 2200}},
+        {"missing overlay day carries the last close", Closes({1, 2, 3}, {100, 100, 100}),
+         Closes({1, 3}, {4, 8}), {100, 100, 200}},
+        {"overlay starting at zero cannot be rebased", Closes({1, 2}, {100, 100}),
+         Closes({1, 2}, {0, 5}), {nan, nan}},
+        {"overlay after the base", Closes({1, 2}, {100, 100}), Closes({5}, {3}), {nan, nan}},
+    };
+    for (const SCase& c : cases) {
+        const auto got = RebaseOverlay(c.base, c.overlay);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (std::isnan(c.expected[i]))
+                EXPECT_TRUE(std::isnan(got[i])) << c.what << " at " << i;
+            else
+                EXPECT_NEAR(got[i], c.expected[i], 1e-9) << c.what << " at " << i;
+        }
+    }
+}
+
+TEST(ChartSeriesTest, SliceKeepsTheInclusiveDateRange)
+{
+    const SChartSeries s = Closes({20240102, 20240103, 20240104, 20240105}, {1, 2, 3, 4});
+    struct SCase {
+        SDateRange range;
+        std::vector<int32_t> dates;
+    };
+    const std::vector<SCase> cases = {
+        {{0, 0}, {20240102, 20240103, 20240104, 20240105}},
+        {{20240103, 20240104}, {20240103, 20240104}},
+        {{20240104, 0}, {20240104, 20240105}},
+        {{0, 20240102}, {20240102}},
+        {{20240106, 0}, {}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(SliceByDates(s, c.range).dates, c.dates) << c.range.from << "-" << c.range.to;
+}
+
+TEST(GoodsMatcherTest, OffersBestMatchesFirst)
+{
+    const std::vector<SWizardEntry> catalogue = {
+        {"SHHQ000001", "000001", "上证指数"}, {"SZHQ000001", "000001", "平安银行"},
+        {"SHHQ600000", "600000", "浦发银行"}, {"SHHQ600036", "600036", "招商银行"},
+        {"AIDX900001", "900001", "自定义指数"}, {"SZHQ300900", "300900", "广联航空"},
+    };
+    struct SCase {
+        std::string typed;
+        std::vector<std::string> codes;
+    };
+    const std::vector<SCase> cases = {
+        {"900001", {"AIDX900001"}},
+        {"6000", {"SHHQ600000", "SHHQ600036"}},
+        {"600000", {"SHHQ600000"}},
+        {"aidx", {"AIDX900001"}},
+        {" 9000 ", {"AIDX900001"}},
+        {"900", {"AIDX900001", "SZHQ300900"}},
+        {"银行", {"SZHQ000001", "SHHQ600000", "SHHQ600036"}},
+        {"自定义", {"AIDX900001"}},
+        {"", {}},
+        {"777", {}},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> got;
+        for (const SWizardEntry& e : MatchGoods(catalogue, c.typed, 10))
+            got.push_back(e.fullCode);
+        EXPECT_EQ(got, c.codes) << "typed '" << c.typed << "'";
+    }
+    EXPECT_EQ(MatchGoods(catalogue, "0", 2).size(), 2u);
+
+    EXPECT_EQ(ResolveCode(catalogue, "900001"), "AIDX900001");
+    EXPECT_EQ(ResolveCode(catalogue, "shhq000001"), "SHHQ000001");
+    // Shared by two markets: the short code alone names neither.
+    EXPECT_EQ(ResolveCode(catalogue, "000001"), "");
+    EXPECT_EQ(ResolveCode(catalogue, "123456"), "");
+}
+
+TEST(ChartCommandTest, ParsesArgumentsAndRefusesBadOnes)
+{
+    SChartRequest r;
+    std::string error;
+    ASSERT_TRUE(ParseChartArgs({"900001", "--png", "a.png", "--from", "2024-01-02", "--to",
+                                "20241231", "--overlay", "SHHQ000001", "--size", "800x600"},
+                               &r, &error))
+        << error;
+    EXPECT_EQ(r.code, "900001");
+    EXPECT_EQ(r.png, "a.png");
+    EXPECT_EQ(r.overlay, "SHHQ000001");
+    EXPECT_EQ(r.range.from, 20240102);
+    EXPECT_EQ(r.range.to, 20241231);
+    EXPECT_EQ(r.width, 800);
+    EXPECT_EQ(r.height, 600);
+
+    struct SCase {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<SCase> bad = {
+        {{"--png", "a.png"}, "代码"},
+        {{"600000"}, "--png"},
+        {{"600000", "--png"}, "--png"},
+        {{"600000", "--png", "a.png", "--from", "20240230"}, "--from"},
+        {{"600000", "--png", "a.png", "--to", "2024"}, "--to"},
+        {{"600000", "--png", "a.png", "--from", "20240301", "--to", "20240201"}, "--from"},
+        {{"600000", "--png", "a.png", "--size", "10x10"}, "--size"},
+        {{"600000", "--png", "a.png", "--colour"}, "--colour"},
+        {{"600000", "600036", "--png", "a.png"}, "600036"},
+    };
+    for (const SCase& c : bad) {
+        error.clear();
+        EXPECT_FALSE(ParseChartArgs(c.args, &r, &error)) << c.mentions;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+    EXPECT_EQ(ParseChartDate("20240229"), 20240229);
+    EXPECT_EQ(ParseChartDate("20230229"), 0);
+}
+
+// Bars through the module: a begin date asks for the range, none asks for
+// the last bars; every record handed out comes back, whether whole or a copy.
+TEST(ChartDataSourceTest, ModuleServedGoodsGivesBackEveryRecord)
+{
+    struct SCase {
+        const char* what;
+        SDateRange range;
+        const char* call;
+        std::size_t bars;
+    };
+    const std::vector<SCase> cases = {
+        {"whole series", {0, 0}, "GetDataLastN", 40},
+        {"up to a date", {0, 20240110}, "GetDataLastN", 9},
+        {"from a date", {20240120, 0}, "GetDataByRange", 22},
+        {"a range", {20240105, 20240110}, "GetDataByRange", 6},
+        {"a range around everything", {20200101, 20301231}, "GetDataByRange", 40},
+        {"a range without bars", {20300101, 20301231}, "GetDataByRange", 0},
+    };
+    for (const SCase& c : cases) {
+        CCountingHelper helper(MakeSeries("AIDX900001", "idx", 20240102, 40, 1000));
+        CChartDataSource source(nullptr, [&helper](const std::string& code) {
+            return code == "AIDX900001" ? SExternalGoods{&helper, "自定义指数"} : SExternalGoods{};
+        });
+        std::string error;
+        const auto series = source.Load("AIDX900001", c.range, &error);
+        EXPECT_EQ(helper.calls[c.call], 1) << c.what;
+        EXPECT_GT(helper.handedOut, 0) << c.what;
+        EXPECT_EQ(helper.freed, helper.handedOut) << c.what;
+        if (c.bars == 0) {
+            EXPECT_FALSE(series) << c.what;
+            EXPECT_FALSE(error.empty()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(series) << c.what << ": " << error;
+        EXPECT_EQ(series->size(), c.bars) << c.what;
+        EXPECT_EQ(series->fullCode, "AIDX900001");
+        EXPECT_EQ(series->name, "自定义指数");
+    }
+}
+
+TEST(ChartDataSourceTest, ModuleRefusalIsAnErrorAndLeaksNothing)
+{
+    CCountingHelper helper(MakeSeries("AIDX900001", "idx", 20240102, 10, 1000));
+    helper.refuse = true;
+    std::string error;
+    EXPECT_FALSE(CChartDataSource::FromExternal(&helper, {}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(helper.freed, helper.handedOut);
+}
+
+TEST(ChartDataSourceTest, HostGoodsSeriesIsReleasedAndSliced)
+{
+    CFakeGoodsDirectory dir;
+    auto& goods = dir.Add(MakeSeries("SHHQ600000", "PF", 20240102, 30, 10));
+    CChartDataSource source(&dir, {});
+    std::string error;
+    auto s = source.Load("SHHQ600000", {20240105, 20240110}, &error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->size(), 6u);
+    EXPECT_EQ(goods.seriesAsked, goods.seriesReleased);
+    EXPECT_FALSE(source.Load("SHHQ999999", {}, &error));
+    EXPECT_NE(error.find("SHHQ999999"), std::string::npos);
+    EXPECT_FALSE(source.Load("SHHQ600000", {20300101, 0}, &error));
+}
+
+// The custom index against the Shanghai index, rendered to a file: the PNG
+// exists, has the chart's size and shows candles of both colours and the
+// overlay line, not just a background.
+TEST(ChartCommandTest, WritesANonBlankPng)
+{
+    windowtest::App();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    CFakeGoodsDirectory dir;
+    dir.Add(MakeSeries("SHHQ000001", "SH", 20240102, 60, 3000));
+    CCountingHelper helper(MakeSeries("AIDX900001", "idx", 20240102, 60, 1000));
+    CChartDataSource source(&dir, [&helper](const std::string& code) {
+        return code == "AIDX900001" ? SExternalGoods{&helper, "自定义指数"} : SExternalGoods{};
+    });
+    const std::vector<SWizardEntry> catalogue = {{"SHHQ000001", "000001", "SH"},
+                                                 {"AIDX900001", "900001", "自定义指数"}};
+    SChartRequest request;
+    std::string error;
+    const std::string file = QDir(tmp.path()).filePath("idx.png").toStdString();
+    ASSERT_TRUE(ParseChartArgs({"900001", "--png", file, "--overlay", "SHHQ000001", "--size",
+                                "640x400"},
+                               &request, &error));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunChartCommand(request, source, catalogue, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(file), std::string::npos);
+    EXPECT_EQ(helper.freed, helper.handedOut);
+
+    QImage image(QString::fromStdString(file));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 400));
+    std::set<QRgb> colours;
+    bool up = false, down = false, overlay = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y) & 0xFFFFFFu;
+            colours.insert(c);
+            up = up || c == (CChartPainter::kUp.rgb() & 0xFFFFFFu);
+            down = down || c == (CChartPainter::kDown.rgb() & 0xFFFFFFu);
+            overlay = overlay || c == (CChartPainter::kOverlay.rgb() & 0xFFFFFFu);
+        }
+    }
+    EXPECT_GT(colours.size(), 8u);
+    EXPECT_TRUE(up);
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(overlay);
+
+    // A goods without bars and an unwritable file are errors.
+    request.code = "SHHQ123456";
+    EXPECT_EQ(RunChartCommand(request, source, catalogue, out, err), 1);
+    request.code = "900001";
+    request.png = QDir(tmp.path()).filePath("missing/dir/x.png").toStdString();
+    EXPECT_EQ(RunChartCommand(request, source, catalogue, out, err), 2);
+}
+
+} // namespace

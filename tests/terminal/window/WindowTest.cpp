@@ -1,0 +1,388 @@
+// The main window and the screen services: the module's command items in
+// the menu and on the toolbar, the close handshake, the wizard opening a
+// chart, the chart of a module-served goods, message boxes from a worker
+// thread, the board chooser and tooltips.
+#include "common/Text.h"
+#include "terminal/window/ChartWidget.h"
+#include "terminal/window/DlgBoardChooser.h"
+#include "terminal/window/HostTooltip.h"
+#include "terminal/window/MainWindow.h"
+#include "terminal/window/WindowUi.h"
+#include "tests/terminal/window/WindowTestSupport.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace terminal;
+using windowtest::CCountingHelper;
+using windowtest::CFakeGoodsDirectory;
+using windowtest::MakeSeries;
+
+namespace {
+
+class CCountingItem final : public host::ICommandItemProvider {
+public:
+    void* GetInterface(int32_t) override { return nullptr; }
+    void Reserved1(int32_t) override {}
+    void Reserved2(int32_t) override {}
+    void Execute(host::ICommandContext* context) override
+    {
+        ++runs;
+        lastAction = context ? context->GetAction() : -1;
+    }
+    int runs = 0;
+    int32_t lastAction = 0;
+};
+
+class CModuleDouble final : public host::IPluginRegularDLL, public host::IPluginQueryClose {
+public:
+    void* GetInterface(int32_t) override { return nullptr; }
+    int32_t PreTranslateMessage(host::SHostMessage*) override { return 0; }
+    int32_t OnIdle(int32_t) override { return 0; }
+    int32_t QueryClose() override
+    {
+        ++queries;
+        return mayClose ? 1 : 0;
+    }
+    int queries = 0;
+    bool mayClose = true;
+};
+
+SCommandItem Item(int32_t site, const char* gbkText, host::ICommandItemProvider* handler)
+{
+    SCommandItem item;
+    item.site = site;
+    item.record.nKind = 511;
+    std::strncpy(item.record.szText, gbkText, sizeof item.record.szText - 1);
+    item.record.nFlags = site == host::kCommandSiteMenu ? 0x00C80004u : 0x00C80000u;
+    item.record.nEnabled = 1;
+    item.handler = handler;
+    item.text = gbkText; // UTF-8 and GBK agree on ASCII
+    return item;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest()
+        : m_helper(MakeSeries("AIDX900001", "idx", 20240102, 40, 1000))
+    {
+        windowtest::App();
+        m_goods.Add(MakeSeries("SHHQ000001", "SH", 20240102, 40, 3000));
+        m_goods.Add(MakeSeries("SHHQ600000", "PF", 20240102, 40, 10));
+    }
+
+    std::unique_ptr<CMainWindow> MakeWindow()
+    {
+        CChartDataSource source(&m_goods, [this](const std::string& code) {
+            return code == "AIDX900001" ? SExternalGoods{&m_helper, "自定义指数"}
+                                        : SExternalGoods{};
+        });
+        std::vector<SWizardEntry> catalogue = {{"SHHQ000001", "000001", "上证指数"},
+                                               {"SHHQ600000", "600000", "浦发银行"},
+                                               {"AIDX900001", "900001", "自定义指数"}};
+        return std::make_unique<CMainWindow>(std::move(source), std::move(catalogue));
+    }
+
+    CFakeGoodsDirectory m_goods;
+    CCountingHelper m_helper;
+};
+
+TEST_F(WindowTest, CommandItemsAppearWhereTheyBelongAndRunExecute)
+{
+    auto window = MakeWindow();
+    CCountingItem menuItem, barItem;
+    window->AddCommandItems({Item(host::kCommandSiteMenu, "Run A", &menuItem),
+                             Item(host::kCommandSiteToolbar, "Run B", &barItem),
+                             Item(42, "Nowhere", &barItem)});
+    window->AttachModule({});
+
+    QAction* inMenu = nullptr;
+    for (QAction* a : window->CommandMenu()->actions())
+        if (a->text() == "Run A")
+            inMenu = a;
+    QAction* onBar = nullptr;
+    for (QAction* a : window->CommandBar()->actions()) {
+        EXPECT_NE(a->text(), "Run A");
+        EXPECT_NE(a->text(), "Nowhere");
+        if (a->text() == "Run B")
+            onBar = a;
+    }
+    for (QAction* a : window->CommandMenu()->actions())
+        EXPECT_NE(a->text(), "Run B");
+    ASSERT_TRUE(inMenu);
+    ASSERT_TRUE(onBar);
+
+    inMenu->trigger();
+    EXPECT_EQ(menuItem.runs, 1);
+    EXPECT_EQ(menuItem.lastAction, host::kCommandActionRun);
+    EXPECT_EQ(barItem.runs, 0);
+    onBar->trigger();
+    onBar->trigger();
+    EXPECT_EQ(barItem.runs, 2);
+    EXPECT_EQ(barItem.lastAction, host::kCommandActionRun);
+}
+
+TEST_F(WindowTest, ClosingAsksTheModuleThenReleasesItOnce)
+{
+    auto window = MakeWindow();
+    CModuleDouble module;
+    CCountingItem item;
+    int released = 0;
+    window->AddCommandItems({Item(host::kCommandSiteMenu, "Run", &item)});
+    window->AttachModule({&module, &module, [&released] { ++released; }});
+    window->show();
+
+    module.mayClose = false;
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(module.queries, 1);
+    EXPECT_EQ(released, 0);
+    EXPECT_TRUE(window->isVisible());
+
+    module.mayClose = true;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(module.queries, 2);
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(window->ModuleAttached());
+    // The module is gone: its items no longer reach it.
+    window->CommandMenu()->actions().back()->trigger();
+    EXPECT_EQ(item.runs, 0);
+    window.reset();
+    EXPECT_EQ(released, 1);
+}
+
+TEST_F(WindowTest, TypingOpensTheWizardAndEnterOpensTheChart)
+{
+    auto window = MakeWindow();
+    window->show();
+    QKeyEvent nine(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+    QApplication::sendEvent(window.get(), &nine);
+    CDlgGoodsWizard* wizard = window->Wizard();
+    ASSERT_TRUE(wizard);
+    wizard->SetText(QStringLiteral("900001"));
+    ASSERT_FALSE(wizard->Offers().empty());
+    EXPECT_EQ(wizard->Offers().front().fullCode, "AIDX900001");
+    QLineEdit* edit = wizard->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+
+    const CChartModel& model = window->Chart()->Model();
+    ASSERT_FALSE(model.Empty()) << window->LastError();
+    EXPECT_EQ(model.Series().fullCode, "AIDX900001");
+    EXPECT_EQ(model.BarCount(), 40);
+    EXPECT_GT(m_helper.calls["GetDataLastN"] + m_helper.calls["GetDataByRange"], 0);
+    EXPECT_EQ(m_helper.freed, m_helper.handedOut);
+    window->close();
+}
+
+TEST_F(WindowTest, CustomIndexChartAsksTheModuleAndFreesEveryRecord)
+{
+    auto window = MakeWindow();
+    ASSERT_TRUE(window->OpenChart("AIDX900001", {20240105, 20240120})) << window->LastError();
+    EXPECT_EQ(m_helper.calls["GetDataByRange"], 1);
+    EXPECT_EQ(m_helper.lastBegin, 20240105);
+    EXPECT_EQ(m_helper.lastEnd, 20240120);
+    ASSERT_TRUE(window->SetOverlay("SHHQ000001"));
+    ASSERT_TRUE(window->OpenChart("AIDX900001"));
+    EXPECT_EQ(m_helper.calls["GetDataLastN"], 1);
+    EXPECT_GE(m_helper.handedOut, 2);
+    EXPECT_EQ(m_helper.freed, m_helper.handedOut);
+
+    const CChartModel& model = window->Chart()->Model();
+    ASSERT_TRUE(model.Overlay());
+    // Rebased to the same start as the index.
+    EXPECT_NEAR(model.OverlayAt(0), model.Series().close[0], 1e-3);
+
+    EXPECT_FALSE(window->OpenChart("SHHQ999999"));
+    EXPECT_NE(window->LastError().find("SHHQ999999"), std::string::npos);
+    EXPECT_EQ(model.Series().fullCode, "AIDX900001");
+}
+
+// Waits (serving events) until pred holds or about two seconds passed.
+template <typename Pred>
+bool WaitFor(Pred pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+}
+
+QMessageBox* OpenMessageBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+TEST_F(WindowTest, MessageBoxFromAWorkerBlocksItUntilAnswered)
+{
+    auto window = MakeWindow();
+    window->show();
+    CWindowUi ui(96);
+    ui.SetWindow(window.get());
+
+    std::atomic<bool> returned{false};
+    std::atomic<int> answer{0};
+    // The box runs its own event loop; it is inspected and answered from
+    // inside that loop, after the worker has had time to run on.
+    QString text;
+    bool modal = false;
+    bool returnedWhileOpen = false;
+    int ticks = 0;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QMessageBox* box = OpenMessageBox();
+        if (!box)
+            return;
+        if (++ticks < 10) {
+            returnedWhileOpen = returnedWhileOpen || returned;
+            return;
+        }
+        text = box->text();
+        modal = box->isModal();
+        box->button(QMessageBox::Ok)->click();
+        answerer.stop();
+    });
+    answerer.start();
+    std::thread worker([&] {
+        answer = ui.MessageBox("数据计算完毕");
+        returned = true;
+    });
+    const bool done = WaitFor([&] { return returned.load(); });
+    worker.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_FALSE(returnedWhileOpen);
+    EXPECT_EQ(text, QStringLiteral("数据计算完毕"));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(answer, 1);
+}
+
+class CFakeBoard final : public host::IBoard {
+public:
+    int32_t GetGoodsList(int32_t, host::IGoodsInfo*** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+    void ReleaseGoodsList(host::IGoodsInfo**) override {}
+    const char* GetName() override { return "board"; }
+    host::IBoardGroup* GetParentGroup() override { return nullptr; }
+};
+
+class CFakeBoardDirectory final : public host::IBoardDirectory {
+public:
+    host::IBoard* FindBoard(const char* keyOrPath) override
+    {
+        asked = keyOrPath;
+        return &board;
+    }
+    CFakeBoard board;
+    std::string asked; // GBK
+};
+
+// Answers the next modal board chooser with the board at path, or cancels
+// it when path is empty.
+void AnswerChooser(const std::string& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* chooser = qobject_cast<CDlgBoardChooser*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(chooser);
+        if (path.empty()) {
+            chooser->reject();
+            return;
+        }
+        ASSERT_TRUE(chooser->Select(path));
+        // Through the button, as the user would.
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : chooser->findChildren<QPushButton*>())
+            if (b->isEnabled() && b->text().contains("OK", Qt::CaseInsensitive))
+                ok = b;
+        if (ok)
+            ok->click();
+        else
+            chooser->accept();
+    });
+}
+
+TEST_F(WindowTest, BoardChooserReturnsTheChosenBoardOrNone)
+{
+    auto window = MakeWindow();
+    window->show();
+    const std::vector<SBoard> boards = {
+        {"沪深A股", {"内地股市"}, {}},
+        {"上证50", {"内地股市", "指数成份"}, {}},
+        {"自选股", {}, {}},
+    };
+    CFakeBoardDirectory dir;
+    CWindowUi ui(96);
+    ui.SetWindow(window.get());
+    ui.SetBoards(&boards, &dir);
+
+    AnswerChooser("内地股市\\指数成份\\上证50");
+    EXPECT_EQ(ui.ChooseBoard(ui.MainWindow()), &dir.board);
+    EXPECT_EQ(dir.asked, common::Utf8ToGbk("内地股市\\指数成份\\上证50"));
+
+    dir.asked.clear();
+    AnswerChooser("");
+    EXPECT_EQ(ui.ChooseBoard(nullptr), nullptr);
+    EXPECT_TRUE(dir.asked.empty());
+
+    // A group is no board: it cannot be accepted.
+    CDlgBoardChooser chooser(boards, window.get());
+    EXPECT_FALSE(chooser.Select("内地股市"));
+    EXPECT_TRUE(chooser.Select("自选股"));
+    EXPECT_EQ(CDlgBoardChooser::BoardPath(boards[1]), "内地股市\\指数成份\\上证50");
+}
+
+TEST_F(WindowTest, TooltipShowsOverItsRectanglesOnly)
+{
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    CWindowUi ui(96);
+    host::IHostTooltip* tip = ui.CreateTooltip(reinterpret_cast<host::HostWnd>(&owner));
+    ASSERT_TRUE(tip);
+    tip->SetMaxWidth(400);
+    tip->SetDelay(2, 86400);
+    tip->BeginUpdate(reinterpret_cast<host::HostWnd>(&owner), 0);
+    tip->AddTool(common::Utf8ToGbk("换股周期").c_str(), 0, host::SHostRect{10, 10, 110, 40},
+                 reinterpret_cast<host::HostWnd>(&owner), 7, 1);
+    tip->EndUpdate(reinterpret_cast<host::HostWnd>(&owner), 0);
+    tip->Activate(1);
+
+    QHelpEvent inside(QEvent::ToolTip, QPoint(50, 20), owner.mapToGlobal(QPoint(50, 20)));
+    QApplication::sendEvent(&owner, &inside);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("换股周期"));
+
+    QHelpEvent outside(QEvent::ToolTip, QPoint(200, 150), owner.mapToGlobal(QPoint(200, 150)));
+    QApplication::sendEvent(&owner, &outside);
+    EXPECT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }));
+
+    tip->Activate(0);
+    QApplication::sendEvent(&owner, &inside);
+    EXPECT_FALSE(QToolTip::isVisible());
+    tip->Destroy();
+}
+
+} // namespace
