@@ -14,6 +14,11 @@ CInterruptWatcher::CInterruptWatcher()
     sigaddset(&m_set, SIGINT);
     sigaddset(&m_set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &m_set, &m_previous);
+    // An interrupt that came before the watcher stops the run before it
+    // starts, without waiting for the thread below to be scheduled.
+    const timespec now = {0, 0};
+    if (sigtimedwait(&m_set, nullptr, &now) > 0)
+        m_stop.store(1);
     m_waiter = std::thread([this] {
         for (;;) {
             int signal = 0;

@@ -1,0 +1,154 @@
+// Running a back-test from the command line through the module's batch
+// entry.
+#include "terminal/backtest/BacktestCommand.h"
+
+#include "common/Text.h"
+#include "plugin/BatchEntry.h"
+#include "terminal/backtest/BacktestSummary.h"
+#include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/backtest/InterruptWatcher.h"
+#include "terminal/backtest/ProgressBar.h"
+#include "terminal/backtest/SettingsFile.h"
+#include "terminal/core/TerminalHost.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <memory>
+
+namespace backtest {
+
+namespace {
+
+struct SProgressSink {
+    CProgressBar* bar;
+};
+
+void OnProgress(void* user, int32_t done, int32_t total)
+{
+    static_cast<SProgressSink*>(user)->bar->Update(done, total);
+}
+
+// The batch entry of the loaded module; the handle only pins it meanwhile.
+class CBatchEntry {
+public:
+    explicit CBatchEntry(const std::string& modulePath)
+    {
+        m_handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (m_handle)
+            m_pfn = reinterpret_cast<PfnRunBacktest>(dlsym(m_handle, kBatchEntryName));
+    }
+    ~CBatchEntry()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    CBatchEntry(const CBatchEntry&) = delete;
+    CBatchEntry& operator=(const CBatchEntry&) = delete;
+    PfnRunBacktest Get() const { return m_pfn; }
+
+private:
+    void* m_handle = nullptr;
+    PfnRunBacktest m_pfn = nullptr;
+};
+
+std::string Utf8(const char* gbk, std::size_t capacity)
+{
+    return common::GbkToUtf8(std::string(gbk, strnlen(gbk, capacity)));
+}
+
+} // namespace
+
+const char* BacktestUsage()
+{
+    return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless backtest "
+           "--settings FILE\n"
+           "  Runs the back-test the settings file describes (JSON, see examples/README.md)\n"
+           "  and prints where its index file and reports are, and a summary.\n";
+}
+
+int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
+                       const std::vector<std::string>& args, const SBacktestCommandIo& io)
+{
+    std::string settingsPath;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--settings" && i + 1 < args.size()) {
+            settingsPath = args[++i];
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(BacktestUsage(), io.out);
+            return kExitSaved;
+        } else {
+            std::fprintf(io.err, "backtest: unexpected argument \"%s\"\n%s", args[i].c_str(),
+                         BacktestUsage());
+            return kExitBadInput;
+        }
+    }
+    if (settingsPath.empty()) {
+        std::fprintf(io.err, "backtest: --settings FILE is required\n%s", BacktestUsage());
+        return kExitBadInput;
+    }
+
+    // Before the module starts any thread of its own.
+    CInterruptWatcher interrupts;
+
+    if (!host.Plugin()) {
+        const terminal::SModuleLoadResult loaded = host.LoadModule(modulePath);
+        if (!loaded.ok()) {
+            std::fprintf(io.err, "backtest: %s\n", loaded.error.c_str());
+            return loaded.exitCode();
+        }
+    }
+
+    CHostSettingsResolver resolver(host);
+    const SSettingsFileResult settings = ReadSettingsFile(settingsPath, resolver);
+    if (!settings.ok) {
+        std::fprintf(io.err, "backtest: settings file %s: %s\n", settingsPath.c_str(),
+                     settings.message.c_str());
+        return kExitBadInput;
+    }
+
+    CBatchEntry entry(modulePath);
+    if (!entry.Get()) {
+        std::fprintf(io.err, "backtest: the module %s has no batch entry %s\n",
+                     modulePath.c_str(), kBatchEntryName);
+        return kExitNoBatchEntry;
+    }
+
+    CProgressBar bar(io.err, io.interactive);
+    SProgressSink sink{&bar};
+    auto result = std::make_unique<SBatchResult>();
+    std::memset(result.get(), 0, sizeof(SBatchResult));
+    const int32_t saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress,
+                                      &sink, interrupts.StopFlag(), result.get());
+    bar.Finish();
+
+    const std::string message = Utf8(result->message, sizeof(result->message));
+    if (!message.empty())
+        std::fprintf(io.err, "backtest: %s\n", message.c_str());
+    if (result->cancelled || interrupts.Interrupted()) {
+        std::fprintf(io.err,
+                     "backtest: cancelled after %d days; the previous index file is kept\n",
+                     result->days);
+        return kExitInterrupted;
+    }
+    if (saved != 1 || result->saved != 1) {
+        std::fprintf(io.err, "backtest: the index file was not saved\n");
+        return kExitNotSaved;
+    }
+
+    const std::string indexFile = Utf8(result->indexFile, sizeof(result->indexFile));
+    const std::string holdings = Utf8(result->holdingsReport, sizeof(result->holdingsReport));
+    const std::string funds = Utf8(result->fundsReport, sizeof(result->fundsReport));
+    std::fprintf(io.out, "index file:            %s\n", indexFile.c_str());
+    std::fprintf(io.out, "holdings report:       %s\n",
+                 holdings.empty() ? "(not written)" : holdings.c_str());
+    std::fprintf(io.out, "funds report:          %s\n",
+                 funds.empty() ? "(not written)" : funds.c_str());
+    const std::vector<SYieldItem> series =
+        ReadIndexFile(std::string(result->indexFile, strnlen(result->indexFile,
+                                                             sizeof(result->indexFile))));
+    std::fputs(FormatSummary(ComputeSummary(series, result->feesPaid)).c_str(), io.out);
+    return kExitSaved;
+}
+
+} // namespace backtest

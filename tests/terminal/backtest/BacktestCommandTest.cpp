@@ -1,0 +1,199 @@
+// The backtest command over a small market and the real module: a good run
+// saves the index and prints its outputs and summary; bad arguments and a
+// bad settings file run nothing; Ctrl-C cancels and keeps the previous
+// index file.
+#include "terminal/backtest/BacktestCommand.h"
+
+#include "index/YieldItem.h"
+#include "terminal/core/MarketBuilder.h"
+#include "terminal/core/TerminalHost.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ModulePath()
+{
+    const char* dir = std::getenv("VELTRUM_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/plugin/veltrum.so";
+}
+
+// Captures what the command writes to a stream.
+class CCapture {
+public:
+    CCapture() : m_file(std::tmpfile()) {}
+    ~CCapture() { std::fclose(m_file); }
+    std::FILE* File() { return m_file; }
+    std::string Text()
+    {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        std::string text;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof(buffer), m_file)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+class BacktestCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = ::testing::TempDir() + "backtestXXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        m_dir = templ;
+        std::vector<int32_t> dates;
+        std::vector<float> a, b, c;
+        for (int32_t d = 20240102; d <= 20240131; ++d) {
+            dates.push_back(d);
+            const float i = static_cast<float>(dates.size());
+            a.push_back(10.0f + 0.1f * i);
+            b.push_back(20.0f - 0.1f * i);
+            c.push_back(5.0f + 0.05f * i);
+        }
+        m_days = static_cast<int>(dates.size());
+        terminal::CMarketBuilder builder;
+        builder.Calendar(dates)
+            .Stock("SHHQ600000", "浦发银行", a)
+            .Stock("SHHQ600001", "甲股份", b)
+            .Stock("SZHQ000001", "乙股份", c)
+            .Goods("SHHQ510050", "50ETF", terminal::EGoodsKind::Fund, a)
+            .ReportByName("SHHQ600000", 20231231, 20240101, {{"总股本", 3e8f}})
+            .ReportByName("SHHQ600001", 20231231, 20240101, {{"总股本", 1e8f}})
+            .ReportByName("SZHQ000001", 20231231, 20240101, {{"总股本", 2e8f}})
+            .Board("沪深A股", {"内地股市"}, {"SHHQ600000", "SHHQ600001", "SZHQ000001"});
+        terminal::STerminalOptions options;
+        options.homeDir = (m_dir / "home").string();
+        m_host = terminal::CTerminalHost::Create(builder.Build(), options);
+    }
+    void TearDown() override
+    {
+        m_host.reset();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    std::string WriteSettings(const std::string& text)
+    {
+        const fs::path path = m_dir / "settings.json";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    static std::string Settings(const std::string& lastTop = "2")
+    {
+        return R"({"beginDate": 20240102, "board": "内地股市\\沪深A股", "totalCapitalWan": 10,
+                   "positionCount": 2, "switchPeriod": "周", "writeHoldingsReport": true,
+                   "valueIndicators": [{"indicatorName": "总股本", "lowBound": 0,
+                                        "highBound": 1e12, "topCount": )" +
+               lastTop + "}]}";
+    }
+    fs::path IndexFile() const { return m_dir / "home" / "Quantor" / "External" / "AtvIdx900001.dat"; }
+    int Run(const std::vector<std::string>& args)
+    {
+        backtest::SBacktestCommandIo io;
+        io.out = m_out.File();
+        io.err = m_err.File();
+        return backtest::RunBacktestCommand(*m_host, ModulePath(), args, io);
+    }
+
+    fs::path m_dir;
+    int m_days = 0;
+    std::unique_ptr<terminal::CTerminalHost> m_host;
+    CCapture m_out;
+    CCapture m_err;
+};
+
+TEST_F(BacktestCommandTest, GoodRunSavesTheIndexAndPrintsTheSummary)
+{
+    const int code = Run({"--settings", WriteSettings(Settings())});
+    const std::string out = m_out.Text();
+    ASSERT_EQ(code, 0) << m_err.Text();
+    ASSERT_TRUE(fs::exists(IndexFile()));
+    // Every calendar day but the last is simulated.
+    const int days = m_days - 1;
+    EXPECT_EQ(fs::file_size(IndexFile()), static_cast<std::uintmax_t>(days) * sizeof(SYieldItem));
+    EXPECT_NE(out.find("index file:"), std::string::npos) << out;
+    EXPECT_NE(out.find("AtvIdx900001.dat"), std::string::npos) << out;
+    EXPECT_NE(out.find("Pool.csv"), std::string::npos) << out;
+    EXPECT_NE(out.find("900001资金状况.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("days simulated:        " + std::to_string(days)), std::string::npos)
+        << out;
+    for (const char* figure : {"final index value:", "total return:", "annualised return:",
+                               "annualised volatility:", "max drawdown:", "fees paid:"})
+        EXPECT_NE(out.find(figure), std::string::npos) << figure << "\n" << out;
+    // Progress went to the error stream, ending at the last day.
+    EXPECT_NE(m_err.Text().find(std::to_string(days) + "/" + std::to_string(days) + " days"),
+              std::string::npos)
+        << m_err.Text();
+}
+
+struct SRefusedCase {
+    const char* name;
+    std::vector<std::string> args; // "SETTINGS" is replaced by a bad settings file
+    int code;
+    const char* error;
+};
+
+class RefusedCommand : public BacktestCommandTest,
+                       public ::testing::WithParamInterface<SRefusedCase> {};
+
+TEST_P(RefusedCommand, RunsNothing)
+{
+    const SRefusedCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+        if (a == "SETTINGS")
+            a = WriteSettings(Settings("3"));
+    EXPECT_EQ(Run(args), c.code);
+    EXPECT_NE(m_err.Text().find(c.error), std::string::npos) << m_err.Text();
+    EXPECT_FALSE(fs::exists(IndexFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCommand,
+    ::testing::Values(
+        SRefusedCase{"no_settings", {}, 2, "--settings FILE is required"},
+        SRefusedCase{"stray_argument", {"--settings", "SETTINGS", "--fast"}, 2,
+                     "unexpected argument"},
+        SRefusedCase{"missing_file", {"--settings", "/nonexistent/x.json"}, 2, "cannot open"},
+        SRefusedCase{"bad_field", {"--settings", "SETTINGS"}, 2,
+                     "field \"valueIndicators[0].topCount\": 最终筛选的目标股票数与仓位数量不等！"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BacktestCommandTest, InterruptCancelsAndKeepsThePreviousIndexFile)
+{
+    fs::create_directories(IndexFile().parent_path());
+    std::ofstream(IndexFile(), std::ios::binary) << "previous";
+    // The interrupt arrives before the run starts; it stays pending until
+    // the command's watcher takes it.
+    sigset_t set, previous;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+    kill(getpid(), SIGINT);
+    const int code = Run({"--settings", WriteSettings(Settings())});
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_EQ(code, 130) << m_err.Text();
+    EXPECT_NE(m_err.Text().find("the previous index file is kept"), std::string::npos);
+    std::ifstream in(IndexFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "previous");
+}
+
+} // namespace
