@@ -12,7 +12,10 @@ function(veltrum_add_test)
   if(T_DEPENDS)
     add_dependencies(${T_NAME} ${T_DEPENDS})
   endif()
-  set(props ENVIRONMENT "VELTRUM_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+  # One variable per property: a list in ENVIRONMENT loses all but the first
+  # on its way through test discovery.
+  set(props ENVIRONMENT "VELTRUM_BUILD_DIR=${CMAKE_BINARY_DIR}"
+            ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
   set_property(GLOBAL APPEND PROPERTY VELTRUM_TEST_TARGETS ${T_NAME} ${T_DEPENDS})
