@@ -74,6 +74,14 @@ enum EStream : uint64_t { kLife = 1, kPrices, kReports, kBoards, kMarket, kFund 
 double Round(double x, double unit) { return std::round(x / unit) * unit; }
 double Cents(double x) { return Round(x, 0.01); }
 
+// The exchange's price limit: the previous close times (100 ± percent) %,
+// rounded half up to the cent, in exact integer cents.
+double LimitPrice(double previous, int64_t percent)
+{
+    const int64_t cents = std::llround(previous * 100);
+    return double((cents * (100 + percent) + 50) / 100) / 100;
+}
+
 enum class EUniverse { Any, Shanghai, Shenzhen };
 
 struct SIndexBoardSpec {
@@ -446,8 +454,8 @@ private:
                 high = std::max(open, close);
                 low = std::min(open, close);
             } else {
-                const double limit = st ? 0.05 : 0.10;
-                const double up = Cents(prev * (1 + limit)), down = Cents(prev * (1 - limit));
+                const int64_t limit = st ? 5 : 10;
+                const double up = LimitPrice(prev, limit), down = LimitPrice(prev, -limit);
                 double r = life.beta * m_factor[std::size_t(t)] + life.sigma * z -
                            0.004 * (std::log(prev) - anchor);
                 if (prev < 2.0)
