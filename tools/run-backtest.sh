@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds the release build in build/
+# when needed, makes the sample market once and runs the example back-test
+# (examples/backtest.json) on it. Exits with the back-test's exit code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup.sh
+
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build build -j "$(nproc)" --target veltrum-terminal veltrum_module
+
+terminal=build/terminal/app/veltrum-terminal
+module=build/plugin/veltrum.so
+home=build/sample
+market=$home/markets/sample.db
+
+if [ ! -f "$market" ]; then
+  echo "run-backtest: generating the sample market in $market"
+  "$terminal" --home "$home" generate --out "$market"
+fi
+
+status=0
+"$terminal" --home "$home" --market "$market" --plugin "$module" --headless \
+  backtest --settings examples/backtest.json || status=$?
+exit "$status"
