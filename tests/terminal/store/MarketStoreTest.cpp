@@ -1,0 +1,173 @@
+// The market store file: a saved market loads back unchanged, and a missing,
+// newer, damaged or unwritable store gives an error naming the file while
+// the market in memory and the file on disk stay as they were.
+#include "terminal/core/MarketBuilder.h"
+#include "terminal/generate/SampleGenerator.h"
+#include "terminal/store/MarketStore.h"
+#include "terminal/store/SqliteDb.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace terminal;
+
+namespace {
+
+class MarketStoreTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("veltrum-store-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_path = CMarketStore::PathFor(m_dir, "test");
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    static std::unique_ptr<CMarket> Small()
+    {
+        SGenerateOptions o;
+        o.stocks = 20;
+        o.from = 20150105;
+        o.to = 20160630;
+        std::string error;
+        return CSampleGenerator::Generate(o, error);
+    }
+
+    void Sql(const char* sql)
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(db.Open(m_path.string(), SQLITE_OPEN_READWRITE));
+        ASSERT_TRUE(db.Exec(sql)) << db.Error();
+    }
+
+    fs::path m_dir;
+    fs::path m_path;
+};
+
+TEST_F(MarketStoreTest, RoundTripKeepsEverything)
+{
+    auto market = Small();
+    ASSERT_TRUE(market);
+    std::string error;
+    ASSERT_TRUE(CMarketStore::Save(*market, m_path, error)) << error;
+    CMarket loaded;
+    ASSERT_TRUE(CMarketStore::Load(m_path, loaded, error)) << error;
+    ASSERT_EQ(loaded.goods.size(), market->goods.size());
+    for (std::size_t i = 0; i < loaded.goods.size(); ++i) {
+        const SGoods& a = *market->goods[i];
+        const SGoods& b = *loaded.goods[i];
+        EXPECT_EQ(a.fullCode(), b.fullCode());
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.delistDate, b.delistDate);
+        ASSERT_EQ(a.nameHistory.size(), b.nameHistory.size());
+        for (std::size_t k = 0; k < a.nameHistory.size(); ++k) {
+            EXPECT_EQ(a.nameHistory[k].date, b.nameHistory[k].date);
+            EXPECT_EQ(a.nameHistory[k].name, b.nameHistory[k].name);
+        }
+        EXPECT_EQ(a.bars.dates, b.bars.dates);
+        EXPECT_EQ(a.bars.open, b.bars.open);
+        EXPECT_EQ(a.bars.high, b.bars.high);
+        EXPECT_EQ(a.bars.low, b.bars.low);
+        EXPECT_EQ(a.bars.close, b.bars.close);
+        EXPECT_EQ(a.bars.volume, b.bars.volume);
+        EXPECT_EQ(a.bars.amount, b.bars.amount);
+        ASSERT_EQ(a.reports.size(), b.reports.size());
+        for (std::size_t k = 0; k < a.reports.size(); ++k) {
+            EXPECT_EQ(a.reports[k].publishDate, b.reports[k].publishDate);
+            EXPECT_EQ(a.reports[k].periodDate, b.reports[k].periodDate);
+            EXPECT_EQ(a.reports[k].values, b.reports[k].values);
+        }
+        EXPECT_EQ(loaded.Find(a.fullCode()), &b);
+    }
+    ASSERT_EQ(loaded.boards.size(), market->boards.size());
+    for (std::size_t i = 0; i < loaded.boards.size(); ++i) {
+        EXPECT_EQ(loaded.boards[i].name, market->boards[i].name);
+        EXPECT_EQ(loaded.boards[i].groupPath, market->boards[i].groupPath);
+        EXPECT_EQ(loaded.boards[i].goodsCodes, market->boards[i].goodsCodes);
+    }
+    ASSERT_EQ(loaded.boardHistory.size(), market->boardHistory.size());
+    for (const auto& [number, periods] : market->boardHistory) {
+        const auto& other = loaded.boardHistory.at(number);
+        ASSERT_EQ(other.size(), periods.size());
+        for (std::size_t k = 0; k < periods.size(); ++k) {
+            EXPECT_EQ(other[k].firstDate, periods[k].firstDate);
+            EXPECT_EQ(other[k].lastDate, periods[k].lastDate);
+            EXPECT_EQ(other[k].code, periods[k].code);
+        }
+    }
+}
+
+TEST_F(MarketStoreTest, BadStoresAreClearErrors)
+{
+    struct SCase {
+        const char* what;
+        std::function<void(MarketStoreTest&)> spoil;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"missing", [](MarketStoreTest& t) { fs::remove(t.m_path); }, "no such file"},
+        {"not sqlite",
+         [](MarketStoreTest& t) {
+             fs::remove(t.m_path);
+             std::ofstream(t.m_path) << std::string(4096, 'x');
+         },
+         "not a market store"},
+        {"newer", [](MarketStoreTest& t) {
+             t.Sql("UPDATE meta SET value = '99' WHERE key = 'schema_version'");
+         }, "newer"},
+        {"short blob", [](MarketStoreTest& t) {
+             t.Sql("UPDATE bars SET close = substr(close, 1, 8) WHERE goods_id = 3");
+         }, "damaged"},
+        {"dangling goods", [](MarketStoreTest& t) {
+             t.Sql("INSERT INTO name_history VALUES(9999, 0, 20150105, 'x')");
+         }, "damaged"},
+        {"dates out of order", [](MarketStoreTest& t) {
+             t.Sql("UPDATE bars SET dates = zeroblob(length(dates)) WHERE goods_id = 1");
+         }, "damaged"},
+    };
+    auto market = Small();
+    ASSERT_TRUE(market);
+    for (const SCase& c : cases) {
+        std::string error;
+        ASSERT_TRUE(CMarketStore::Save(*market, m_path, error)) << error;
+        c.spoil(*this);
+        CMarket out;
+        out.AddGoods(std::make_unique<SGoods>());
+        EXPECT_FALSE(CMarketStore::Load(m_path, out, error)) << c.what;
+        EXPECT_NE(error.find(m_path.string()), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(out.goods.size(), 1u) << c.what << ": the market was changed";
+    }
+}
+
+TEST_F(MarketStoreTest, FailedSaveKeepsThePreviousStore)
+{
+    auto market = Small();
+    std::string error;
+    ASSERT_TRUE(CMarketStore::Save(*market, m_path, error)) << error;
+    // Columns of different lengths cannot be stored.
+    CMarket broken;
+    auto g = std::make_unique<SGoods>();
+    g->market = "SHHQ";
+    g->shortCode = "600000";
+    g->bars.dates = {20150105, 20150106};
+    g->bars.close = {1.0f};
+    broken.AddGoods(std::move(g));
+    EXPECT_FALSE(CMarketStore::Save(broken, m_path, error));
+    EXPECT_NE(error.find(m_path.string()), std::string::npos) << error;
+    CMarket loaded;
+    ASSERT_TRUE(CMarketStore::Load(m_path, loaded, error)) << error;
+    EXPECT_EQ(loaded.goods.size(), market->goods.size());
+    for (const auto& entry : fs::directory_iterator(m_path.parent_path()))
+        EXPECT_EQ(entry.path(), m_path) << "left behind: " << entry.path();
+}
+
+} // namespace
