@@ -1,0 +1,83 @@
+// Market loading, host creation and module loading for the commands.
+#include "terminal/app/AppContext.h"
+
+#include "terminal/store/MarketStore.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace terminal::app {
+
+CAppContext::CAppContext(SAppOptions options) : m_options(std::move(options)) {}
+
+CAppContext::~CAppContext() = default;
+
+void CAppContext::Error(const std::string& text)
+{
+    std::fprintf(stderr, "veltrum-terminal: %s\n", text.c_str());
+}
+
+std::filesystem::path CAppContext::MarketFile() const
+{
+    if (!m_options.marketFile.empty())
+        return m_options.marketFile;
+    return CMarketStore::PathFor(Home(), CMarketStore::kDefaultMarket);
+}
+
+std::unique_ptr<CMarket> CAppContext::LoadMarket(std::string& error) const
+{
+    const std::filesystem::path file = MarketFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        error = "no market store at " + file.string() +
+                (m_options.marketFile.empty()
+                     ? " (make one with: veltrum-terminal --home " + m_options.homeDir +
+                           " generate)"
+                     : "");
+        return nullptr;
+    }
+    auto market = std::make_unique<CMarket>();
+    if (!CMarketStore::Load(file, *market, error))
+        return nullptr;
+    return market;
+}
+
+CTerminalHost* CAppContext::Host(ITerminalUi* ui)
+{
+    if (m_host)
+        return m_host.get();
+    std::string error;
+    std::unique_ptr<CMarket> market = LoadMarket(error);
+    if (!market) {
+        Error(error);
+        return nullptr;
+    }
+    STerminalOptions options;
+    options.homeDir = m_options.homeDir;
+    options.dpi = m_options.dpi;
+    options.ui = m_options.headless ? nullptr : ui;
+    try {
+        m_host = CTerminalHost::Create(std::move(market), options);
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return nullptr;
+    }
+    return m_host.get();
+}
+
+int CAppContext::LoadModule(ITerminalUi* ui)
+{
+    CTerminalHost* host = Host(ui);
+    if (host == nullptr)
+        return kExitFailed;
+    if (host->Plugin() != nullptr)
+        return kExitOk;
+    const SModuleLoadResult result = host->LoadModule(m_options.pluginPath);
+    if (!result.ok()) {
+        Error(result.error);
+        return result.exitCode();
+    }
+    return kExitOk;
+}
+
+} // namespace terminal::app

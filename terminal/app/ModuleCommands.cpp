@@ -1,0 +1,79 @@
+// The commands that drive the module without a window: `info` lists what the
+// module added to the host, `run` invokes one of its command items.
+#include "terminal/app/Commands.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace terminal::app {
+
+namespace {
+
+void PrintItems(const std::vector<SCommandItem>& items)
+{
+    for (const SCommandItem& item : items)
+        std::printf("command item (site %d): %s\n", item.site, item.text.c_str());
+}
+
+} // namespace
+
+int RunInfoCommand(CAppContext& context)
+{
+    if (!context.Args().empty()) {
+        CAppContext::Error("info takes no arguments");
+        return kExitUsage;
+    }
+    if (const int code = context.LoadModule(); code != kExitOk)
+        return code;
+    CTerminalHost& host = *context.Host();
+    std::printf("module: %s\n", context.ModulePath().c_str());
+    std::printf("notifications sent:");
+    for (int32_t id : host.SentNotifications())
+        std::printf(" %d", id);
+    std::printf("\n");
+    PrintItems(host.CommandItems());
+    if (host::IGoodsInfo* goods = host.FindGoods("AIDX900001")) {
+        host::IKlineChain* series = goods->GetDayKline(0, -1);
+        std::printf("custom index AIDX900001: %d days\n", series ? series->GetCount() : 0);
+        if (series != nullptr)
+            series->Release();
+    }
+    std::printf("may close: %s\n", host.QueryClose() ? "yes" : "no");
+    return kExitOk;
+}
+
+int RunItemCommand(CAppContext& context)
+{
+    int32_t action = host::kCommandActionRun;
+    std::string text;
+    const auto& args = context.Args();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--action" && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), action);
+            if (ec != std::errc() || end != value.data() + value.size()) {
+                CAppContext::Error("--action needs a number, not \"" + value + "\"");
+                return kExitUsage;
+            }
+        } else if (text.empty() && args[i].rfind("--", 0) != 0) {
+            text = args[i];
+        } else {
+            CAppContext::Error("run: unexpected argument " + args[i]);
+            return kExitUsage;
+        }
+    }
+    if (const int code = context.LoadModule(); code != kExitOk)
+        return code;
+    CTerminalHost& host = *context.Host();
+    if (!host.RunCommandItem(text, action)) {
+        CAppContext::Error(text.empty() ? "the module added no command item"
+                                        : "no command item \"" + text + "\"");
+        PrintItems(host.CommandItems());
+        return kExitFailed;
+    }
+    std::printf("ran command item %s\n", text.empty() ? host.CommandItems().front().text.c_str()
+                                                      : text.c_str());
+    return kExitOk;
+}
+
+} // namespace terminal::app

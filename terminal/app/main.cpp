@@ -1,0 +1,36 @@
+// veltrum-terminal: parses the global options and runs the command.
+#include "terminal/app/Commands.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    using namespace terminal::app;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    SAppOptions options;
+    std::string error;
+    if (!ParseAppOptions(words, options, error)) {
+        CAppContext::Error(error);
+        std::fputs(UsageText().c_str(), stderr);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitOk;
+    }
+    // Without a command the windowed terminal opens; headless, the module is
+    // loaded, reported on and closed again.
+    std::string name = options.command;
+    if (name.empty())
+        name = !options.headless && FindCommand("window") != nullptr ? "window" : "info";
+    const SCommand* command = FindCommand(name);
+    if (command == nullptr) {
+        CAppContext::Error("unknown command " + name);
+        std::fputs(UsageText().c_str(), stderr);
+        return kExitUsage;
+    }
+    CAppContext context(std::move(options));
+    const int code = command->run(context);
+    context.CloseHost();
+    return code;
+}
