@@ -302,6 +302,26 @@ inline void ChooseEntry(QWidget* combo, int index)
         QTest::keyClick(box, Qt::Key_Up);
 }
 
+// Makes the window the active one, so focus moves as it does for a user.
+inline void Activate(const platform::CWnd& wnd)
+{
+    QWidget* widget = WidgetOf(wnd);
+    ASSERT_NE(widget, nullptr);
+    QWidget* top = widget->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+}
+
+// Types into an edit and then tabs on to the next control with a click, so
+// the edit loses the focus.
+inline void EnterAndLeave(QWidget* edit, const QString& text, QWidget* next)
+{
+    TypeInto(edit, text);
+    ASSERT_NE(next, nullptr);
+    next->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
 inline void Click(QWidget* button)
 {
     ASSERT_NE(button, nullptr);
