@@ -1,0 +1,441 @@
+// Deviation rebalancing: when the periodic and total-asset checks move money
+// between equity and fixed income, how the equity part is reduced or topped
+// up, and how the single-stock check trims and tops up holdings.
+#include "engine/CalcEngine.h"
+#include "tests/engine/FakeHost.h"
+#include "tests/engine/TestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using fake::CFakeHost;
+
+constexpr int kDays = 30; // 2024-01-02 .. 2024-02-12, weekdays
+
+class RebalanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dates = fake::Weekdays(20240102, kDays);
+        host.Calendar(dates);
+        settings = fake::BasicSettings(dates[0], 4);
+        settings.condition.rebalanceFlags = 0;
+    }
+    void MakeEngine()
+    {
+        engine = std::make_unique<CCalcEngine>(host.Services());
+        engine->SetSettings(settings);
+    }
+    fake::CGoods& Flat(const std::string& code, float close = 10.0f)
+    {
+        return host.AddAligned(code, code, std::vector<float>(kDays, close));
+    }
+    static SHoldItem Holding(host::IGoodsInfo* g, int32_t slot, int32_t shares)
+    {
+        SHoldItem h;
+        h.goods = g;
+        h.slot = slot;
+        h.shares = shares;
+        h.state = kHoldKept;
+        return h;
+    }
+    // A holding as the valuation just before a rebalancer leaves it.
+    static SHoldItem Valued(host::IGoodsInfo* g, int32_t slot, int32_t shares, float price)
+    {
+        SHoldItem h = Holding(g, slot, shares);
+        h.price = price;
+        h.value = static_cast<double>(price * static_cast<float>(shares));
+        return h;
+    }
+    static const SHoldItem& Of(const CCalcEngine::HoldList& list, host::IGoodsInfo* g)
+    {
+        for (const SHoldItem& h : list)
+            if (h.goods == g)
+                return h;
+        ADD_FAILURE() << "goods not held";
+        return list.front();
+    }
+    host::IKlineChain* Calendar() { return engine->GetKline(host.Find("SHHQ000001")); }
+    int32_t FirstOfFebruary() const
+    {
+        for (int32_t d : dates)
+            if (d >= 20240201)
+                return d;
+        return 0;
+    }
+
+    CFakeHost host;
+    std::vector<int32_t> dates;
+    SCalcSettings settings{};
+    std::unique_ptr<CCalcEngine> engine;
+};
+
+// Four holdings worth 800 000 at a close of 10, fixed income 300 000, a 70 %
+// equity benchmark: the equity share is 72.7 %, 2.7 points above.
+class TotalAssetTest : public RebalanceTest {
+protected:
+    void SetUp() override
+    {
+        RebalanceTest::SetUp();
+        for (int i = 0; i < 4; ++i)
+            stocks[i] = &Flat("SHHQ60000" + std::to_string(i));
+    }
+    SRebalanceResult Run(int32_t day, const std::vector<int32_t>& shares, double benchEquity,
+                         double& cash)
+    {
+        holdings.clear();
+        for (std::size_t i = 0; i < shares.size(); ++i)
+            holdings.push_back(Holding(stocks[i], static_cast<int32_t>(i), shares[i]));
+        return engine->RebalanceDay(day, Calendar(), 0.0, cash, 300000.0, benchEquity,
+                                    1000000.0 - benchEquity, holdings, targets, "", {});
+    }
+
+    fake::CGoods* stocks[4] = {};
+    CCalcEngine::HoldList holdings, targets;
+};
+
+TEST_F(TotalAssetTest, DeviationAboveTheThresholdMovesMoneyOutOfEquity)
+{
+    struct SCase {
+        float thresholdPct;
+        bool moves;
+    };
+    const SCase cases[] = {{2.0f, true}, {3.0f, false}};
+    for (const SCase& c : cases) {
+        settings.condition.rebalanceFlags = kRebalanceTotal;
+        settings.condition.totalDeviationPct = c.thresholdPct;
+        MakeEngine();
+        double cash = 0;
+        const SRebalanceResult r = Run(dates[3], {26000, 24000, 16000, 14000}, 700000.0, cash);
+        EXPECT_EQ(r.changed, c.moves) << c.thresholdPct;
+        if (!c.moves) {
+            EXPECT_EQ(r.transfer, 0.0);
+            EXPECT_EQ(Of(holdings, stocks[0]).shares, 26000);
+            continue;
+        }
+        EXPECT_NEAR(r.transfer, 30000.0, 0.01);
+        // Only the heaviest holding is cut to the equal share of the reduced
+        // equity (192 500 yuan, 19 200 shares); its proceeds cover the transfer.
+        EXPECT_EQ(Of(holdings, stocks[0]).shares, 19200);
+        EXPECT_EQ(Of(holdings, stocks[1]).shares, 24000);
+        EXPECT_EQ(Of(holdings, stocks[2]).shares, 16000);
+        EXPECT_EQ(Of(holdings, stocks[3]).shares, 14000);
+        EXPECT_NEAR(cash, 67932.0 - 30000.0, 0.01);
+    }
+}
+
+TEST_F(TotalAssetTest, IncreaseStopsAtTheFirstTopUpThatWouldOverspend)
+{
+    settings.condition.rebalanceFlags = kRebalanceTotal;
+    settings.condition.totalDeviationPct = 2.0f;
+    MakeEngine();
+    double cash = 0;
+    // Equity 600 000 of 900 000: 3.3 points below the benchmark, 30 000 to add.
+    const SRebalanceResult r = Run(dates[3], {14000, 16000, 15000, 15000}, 700000.0, cash);
+    EXPECT_TRUE(r.changed);
+    EXPECT_NEAR(r.transfer, -30000.0, 0.01);
+    // Smallest first toward 15 700 shares: 17 017 + 7 007 are spent, the
+    // next 7 007 would overspend and ends the round, so the largest holding
+    // keeps its shares although trimming it would have cost nothing.
+    EXPECT_EQ(Of(holdings, stocks[0]).shares, 15700);
+    EXPECT_EQ(Of(holdings, stocks[2]).shares, 15700);
+    EXPECT_EQ(Of(holdings, stocks[3]).shares, 15000);
+    EXPECT_EQ(Of(holdings, stocks[1]).shares, 16000);
+    EXPECT_NEAR(cash, 30000.0 - 17017.0 - 7007.0, 0.01);
+}
+
+TEST_F(TotalAssetTest, RuleCombinationsAndPeriods)
+{
+    const int32_t jan2 = dates[0], jan10 = 20240110, feb1 = FirstOfFebruary();
+    struct SCase {
+        const char* what;
+        uint8_t flags;
+        float periodicPct, totalPct;
+        int32_t lastPeriodic, day;
+        double dev; // wanted equity share minus benchmark share
+        bool moves, changed;
+        int32_t lastPeriodicAfter;
+    };
+    const SCase cases[] = {
+        {"periodic, first day is due", kRebalancePeriodic, 5, 0, 0, jan2, 0.06, true, true, jan2},
+        {"periodic, same month", kRebalancePeriodic, 5, 0, jan2, jan10, 0.06, false, false, jan2},
+        {"periodic, new month, small", kRebalancePeriodic, 5, 0, jan2, feb1, 0.04, false, false, feb1},
+        {"periodic, new month, large", kRebalancePeriodic, 5, 0, jan2, feb1, 0.06, true, true, feb1},
+        {"periodic, new month, below", kRebalancePeriodic, 5, 0, jan2, feb1, -0.06, true, true, feb1},
+        {"both, periodic day takes the smaller", kRebalancePeriodic | kRebalanceTotal, 2, 4, jan2,
+         feb1, 0.03, true, true, feb1},
+        {"both, other day takes the total", kRebalancePeriodic | kRebalanceTotal, 2, 4, jan2, jan10,
+         0.03, false, false, jan2},
+        {"both, total smaller on other day", kRebalancePeriodic | kRebalanceTotal, 5, 2, jan2, jan10,
+         0.03, true, true, jan2},
+        {"both, total smaller on periodic day", kRebalancePeriodic | kRebalanceTotal, 5, 2, jan2,
+         feb1, 0.03, true, true, feb1},
+        {"total only, below", kRebalanceTotal, 0, 2, 0, jan10, -0.03, true, true, 0},
+        {"single only", kRebalanceSingle, 0, 0, 0, jan10, 0.06, false, true, 0},
+        {"single with total", kRebalanceSingle | kRebalanceTotal, 0, 4, 0, jan10, 0.03, false, true,
+         0},
+        {"none", 0, 0, 0, 0, jan10, 0.2, false, false, 0},
+    };
+    for (const SCase& c : cases) {
+        settings.condition.rebalanceFlags = c.flags;
+        settings.condition.rebalancePeriod = kPeriodMonthly;
+        settings.condition.periodicMinDeviationPct = c.periodicPct;
+        settings.condition.totalDeviationPct = c.totalPct;
+        settings.condition.stockDeviationPct = 50.0f;
+        MakeEngine();
+        engine->MutableRunState().lastPeriodicDate = c.lastPeriodic;
+        const double benchEquity = (800000.0 / 1100000.0 - c.dev) * 1000000.0;
+        double cash = 0;
+        const SRebalanceResult r = Run(c.day, {20000, 20000, 20000, 20000}, benchEquity, cash);
+        EXPECT_EQ(r.changed, c.changed) << c.what;
+        if (c.moves)
+            EXPECT_NEAR(r.transfer, 1100000.0 * c.dev, 0.01) << c.what;
+        else
+            EXPECT_EQ(r.transfer, 0.0) << c.what;
+        EXPECT_EQ(engine->RunState().lastPeriodicDate, c.lastPeriodicAfter) << c.what;
+    }
+}
+
+TEST_F(RebalanceTest, SingleStockTrimsAHoldingAtTheThresholdOnly)
+{
+    fake::CGoods& heavy = Flat("SHHQ600000");
+    fake::CGoods& other = Flat("SHHQ600001");
+    struct SCase {
+        int32_t heavyShares; // at 10 yuan, of an equity total of 1 000 000
+        int32_t sharesAfter;
+        double soldProceeds;
+    };
+    // 8 % is 3 points above the equal 5 %: cut to 5 000 shares (50 000 yuan);
+    // 7.9 % stays.
+    const SCase cases[] = {{8000, 5000, 29970.0}, {7900, 7900, 0.0}};
+    for (const SCase& c : cases) {
+        settings.configure.positionCount = 20;
+        settings.condition.rebalanceFlags = kRebalanceSingle;
+        settings.condition.stockDeviationPct = 3.0f;
+        MakeEngine();
+        CCalcEngine::HoldList holdings = {Holding(&heavy, 0, c.heavyShares), Holding(&other, 1, 5000)};
+        CCalcEngine::HoldList targets;
+        const double startCash = 1000000.0 - c.heavyShares * 10.0 - 50000.0;
+        double cash = startCash;
+        const SRebalanceResult r = engine->RebalanceDay(dates[2], Calendar(), 0.0, cash, 0.0, 1.0,
+                                                        0.0, holdings, targets, "", {});
+        EXPECT_TRUE(r.changed);
+        EXPECT_EQ(r.transfer, 0.0);
+        EXPECT_EQ(Of(holdings, &heavy).shares, c.sharesAfter) << c.heavyShares;
+        EXPECT_EQ(Of(holdings, &heavy).adjusted, c.sharesAfter != c.heavyShares ? 1 : 0);
+        EXPECT_EQ(Of(holdings, &other).shares, 5000) << c.heavyShares;
+        EXPECT_NEAR(cash, startCash + c.soldProceeds, 0.001) << c.heavyShares;
+    }
+}
+
+TEST_F(RebalanceTest, TrimmingSellsTheOddSharesWithTheLots)
+{
+    fake::CGoods& g = Flat("SHHQ600000");
+    struct SCase {
+        bool reduce;   // the total-asset reducer, else the single-stock trim
+        double target; // shares the equal share buys at 10 yuan without fee
+        int32_t after;
+    };
+    const SCase cases[] = {
+        {false, 1000, 1000}, // sells 250: the odd 50 go with two lots
+        {false, 1030, 1050}, // keeps the odd 50, sells 200
+        {true, 1000, 1000},
+        {true, 1030, 1050},
+        // Far below the holding: whole lots, the odd shares go too.
+        {false, 410, 400},
+        {true, 410, 400},
+    };
+    for (const SCase& c : cases) {
+        settings.condition.equityFeeBp = 0;
+        settings.condition.limitPriceRule = 0;
+        settings.condition.stockDeviationPct = 1.0f;
+        settings.configure.positionCount = c.reduce ? 1 : 10;
+        MakeEngine();
+        CCalcEngine::HoldList holdings = {Valued(&g, 0, 1250, 10.0f)};
+        CCalcEngine::HoldList targets;
+        double cash = 0;
+        if (c.reduce) {
+            // per = equity - (fixed + equity) x dev = 12 500 - 12 500 x dev
+            const float dev = static_cast<float>((12500.0 - c.target * 10.0) / 12500.0);
+            double fixed = 0;
+            engine->ReduceEquity(12500.0, fixed, cash, dev, dates[1], holdings);
+        } else {
+            engine->BalanceSingleStocks(c.target * 100.0, cash, dates[1], "", {}, holdings, targets);
+            EXPECT_NEAR(cash, (1250 - c.after) * 10.0, 1e-9) << c.target;
+        }
+        EXPECT_EQ(holdings[0].shares, c.after) << c.reduce << " " << c.target;
+    }
+}
+
+TEST_F(RebalanceTest, ReduceRaisesARoundHoldingBelowTheEqualShare)
+{
+    std::vector<float> falling(kDays, 9.0f);
+    falling[0] = 10.0f; // day 1 closes at the lower limit
+    fake::CGoods& limited = host.AddAligned("SHHQ600000", "甲", falling);
+    fake::CGoods& small = Flat("SHHQ600001");
+    struct SCase {
+        int32_t shares, after;
+    };
+    // The limit-down holding cannot be sold, so the lighter one is reached
+    // with money still to raise: the equal share is 2 004 shares. A round
+    // holding is brought up to it (its cost lowers the amount raised); one
+    // with an odd remainder would need an odd purchase and is passed over.
+    const SCase cases[] = {{1200, 2000}, {1250, 1250}};
+    for (const SCase& c : cases) {
+        settings.configure.positionCount = 2;
+        settings.condition.equityFeeBp = 0;
+        settings.condition.limitPriceRule = 1;
+        MakeEngine();
+        CCalcEngine::HoldList holdings = {Valued(&limited, 0, 10000, 9.0f),
+                                          Valued(&small, 1, c.shares, 10.0f)};
+        double fixed = 0, cash = 0;
+        engine->ReduceEquity(100000.0, fixed, cash, 0.599f, dates[1], holdings);
+        EXPECT_EQ(Of(holdings, &limited).shares, 10000) << c.shares;
+        EXPECT_EQ(Of(holdings, &small).shares, c.after) << c.shares;
+        EXPECT_EQ(cash, 0.0) << c.shares;
+    }
+}
+
+TEST_F(RebalanceTest, TopUpUsesTheFreeCashInWholeLots)
+{
+    fake::CGoods& full = Flat("SHHQ600000");
+    fake::CGoods& light = Flat("SHHQ600001");
+    struct SCase {
+        double cash;
+        int32_t lightAfter;
+        double cashAfter;
+    };
+    const SCase cases[] = {
+        {0.5, 3000, 0.5},        // below 1 yuan: no top-up
+        {500.0, 3000, 500.0},    // not one lot affordable
+        {10000.0, 3900, 991.0},  // as many lots as the cash pays
+        {30000.0, 5000, 9980.0}, // up to the equal share
+    };
+    for (const SCase& c : cases) {
+        settings.configure.positionCount = 2;
+        settings.condition.stockDeviationPct = 3.0f;
+        MakeEngine();
+        CCalcEngine::HoldList holdings = {Valued(&full, 0, 5000, 10.0f), Valued(&light, 1, 3000, 10.0f)};
+        CCalcEngine::HoldList targets;
+        double cash = c.cash;
+        engine->BalanceSingleStocks(100000.0, cash, dates[1], "", {}, holdings, targets);
+        EXPECT_EQ(Of(holdings, &full).shares, 5000) << c.cash;
+        EXPECT_EQ(Of(holdings, &light).shares, c.lightAfter) << c.cash;
+        EXPECT_EQ(Of(holdings, &light).adjusted, c.lightAfter != 3000 ? 1 : 0) << c.cash;
+        EXPECT_NEAR(cash, c.cashAfter, 0.001) << c.cash;
+    }
+}
+
+TEST_F(RebalanceTest, LimitDownHoldingIsNotTrimmedUnderThePriceRule)
+{
+    std::vector<float> falling(kDays, 9.0f);
+    falling[0] = 10.0f; // day 1 closes at the lower limit
+    fake::CGoods& limited = host.AddAligned("SHHQ600000", "甲", falling);
+    fake::CGoods& light = Flat("SHHQ600001");
+    struct SCase {
+        int32_t rule;
+        int32_t limitedAfter, lightAfter;
+    };
+    const SCase cases[] = {{1, 10000, 1000}, {0, 5500, 5000}};
+    for (const SCase& c : cases) {
+        settings.configure.positionCount = 2;
+        settings.condition.rebalanceFlags = kRebalanceSingle;
+        settings.condition.stockDeviationPct = 3.0f;
+        settings.condition.limitPriceRule = c.rule;
+        MakeEngine();
+        CCalcEngine::HoldList holdings = {Holding(&limited, 0, 10000), Holding(&light, 1, 1000)};
+        CCalcEngine::HoldList targets;
+        double cash = 0;
+        engine->RebalanceDay(dates[1], Calendar(), 0.0, cash, 0.0, 1.0, 0.0, holdings, targets, "",
+                             {});
+        EXPECT_EQ(Of(holdings, &limited).shares, c.limitedAfter) << c.rule;
+        EXPECT_EQ(Of(holdings, &light).shares, c.lightAfter) << c.rule;
+    }
+}
+
+TEST_F(RebalanceTest, HoldingWithoutAPriceIsPassedOver)
+{
+    fake::CGoods& worthless = Flat("SHHQ600000", 0.0f);
+    fake::CGoods& a = Flat("SHHQ600001");
+    fake::CGoods& b = Flat("SHHQ600002");
+    settings.configure.positionCount = 3;
+    settings.condition.rebalanceFlags = kRebalanceTotal | kRebalanceSingle;
+    settings.condition.totalDeviationPct = 2.0f;
+    settings.condition.stockDeviationPct = 3.0f;
+    MakeEngine();
+    CCalcEngine::HoldList holdings = {Holding(&worthless, 0, 1000), Holding(&a, 1, 1000),
+                                      Holding(&b, 2, 5000)};
+    CCalcEngine::HoldList targets;
+    double cash = 0;
+    // Equity 60 000 of 160 000 against a 50 % benchmark: 20 000 to add.
+    const SRebalanceResult r = engine->RebalanceDay(dates[2], Calendar(), 0.0, cash, 100000.0,
+                                                    500000.0, 500000.0, holdings, targets, "", {});
+    EXPECT_NEAR(r.transfer, -20000.0, 0.01);
+    EXPECT_EQ(Of(holdings, &worthless).shares, 1000);
+    EXPECT_GT(Of(holdings, &a).shares, 1000);
+    EXPECT_GE(cash, 0.0);
+}
+
+TEST_F(RebalanceTest, OnDemandSelectionRunsOnceAndServesBothRebalancers)
+{
+    fake::CGoods* stock[3];
+    int reads = 0;
+    for (int i = 0; i < 3; ++i) {
+        stock[i] = &Flat("SHHQ60000" + std::to_string(i));
+        const float value = static_cast<float>(3 - i); // ranks 0, 1, 2
+        stock[i]->series->SetGenerator([&reads, value](int32_t, int32_t field) {
+            if (field == fake::kValueField)
+                ++reads;
+            return value;
+        });
+        host.AddToBoard(*stock[i]);
+    }
+    struct SCase {
+        const char* what;
+        uint8_t flags;
+        float lowBound;
+        std::size_t targetsAfter;
+        int32_t selectedSharesAfter; // of the two better-ranked holdings
+    };
+    const SCase cases[] = {
+        {"increase selects, top-up reuses", kRebalanceTotal | kRebalanceSingle, -1e9f, 2, 12200},
+        {"top-up selects", kRebalanceSingle, -1e9f, 2, 10000},
+        {"nothing selected", kRebalanceTotal | kRebalanceSingle, 100.0f, 0, 10000},
+    };
+    for (const SCase& c : cases) {
+        reads = 0;
+        settings.configure.positionCount = 3;
+        settings.condition.rebalanceFlags = c.flags;
+        settings.condition.totalDeviationPct = 2.0f;
+        settings.condition.stockDeviationPct = 50.0f;
+        settings.condition.addOnlyIfSelected = 1;
+        settings.condition.valueIndicators[0].topCount = 2;
+        settings.condition.valueIndicators[0].lowBound = c.lowBound;
+        MakeEngine();
+        engine->SetBoard(&host.board);
+        engine->LoadBoardGoods();
+        CCalcEngine::HoldList holdings = {Holding(stock[0], 0, 5000), Holding(stock[1], 1, 5000),
+                                          Holding(stock[2], 2, 3000)};
+        CCalcEngine::HoldList targets;
+        double cash = c.flags & kRebalanceTotal ? 0.0 : 20000.0;
+        // Equity 130 000 of 230 000 against 80 %: money is added.
+        engine->RebalanceDay(dates[2], Calendar(), 0.0, cash, 100000.0, 800000.0, 200000.0,
+                             holdings, targets, "", {});
+        EXPECT_EQ(reads, 3) << c.what; // one selection over the three candidates
+        ASSERT_EQ(targets.size(), c.targetsAfter) << c.what;
+        if (c.targetsAfter == 2) {
+            EXPECT_EQ(targets[0].goods, stock[0]) << c.what;
+            EXPECT_EQ(targets[1].goods, stock[1]) << c.what;
+        }
+        EXPECT_EQ(Of(holdings, stock[0]).shares + Of(holdings, stock[1]).shares,
+                  c.selectedSharesAfter)
+            << c.what;
+        // The unselected holding is never topped up, however light it is.
+        EXPECT_EQ(Of(holdings, stock[2]).shares, 3000) << c.what;
+    }
+}
+
+} // namespace
