@@ -21,14 +21,11 @@
 
 namespace windowtest {
 
-// The one application of the test program (offscreen platform).
+// The application of the test program (offscreen platform), made by the
+// program's main before any test runs.
 inline QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *qApp;
 }
 
 // Bars with closes rising from start by step, open a little below, so that

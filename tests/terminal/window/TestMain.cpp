@@ -1,0 +1,11 @@
+// The window tests' main: one application for every test, made before the
+// first and destroyed before the program's statics go.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
