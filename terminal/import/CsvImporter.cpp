@@ -1,0 +1,536 @@
+// Reading each CSV layout into the market model, with every row checked
+// before anything is handed out.
+#include "terminal/import/CsvImporter.h"
+
+#include "terminal/generate/CivilDate.h"
+#include "terminal/import/CsvReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace terminal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kOpenEnd = 99991231;
+
+// Report columns: the indicator's own name, or the usual export alias. The
+// 市盈率 and 市净率 columns carry annual earnings per share and net assets
+// per share; the ratios themselves follow each day's close.
+const std::array<const char*, kIndicatorCount> kIndicatorAliases = {
+    "roe",           "debt_to_assets", "netprofit_margin", "accounts_receiv", "revenue",
+    "eps_annual",    "bps_pb",         "bps",              "eps",             "capital_rese_ps",
+    "current_ratio", "quick_ratio",    "ar_turn",          "inv_turn",        "assets_turn",
+    "assets_yoy",    "equity_yoy",     "netprofit_yoy",    "or_yoy",          "grossprofit_margin",
+    "total_share",   "float_share",
+};
+
+struct SBarRow {
+    int32_t date;
+    std::array<float, 6> values;
+    uint32_t file;
+    int line;
+};
+
+bool ParseNumber(const std::string& text, float& out)
+{
+    double value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    if (begin < end && *begin == '+')
+        ++begin;
+    auto [stop, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || stop != end || begin == end || !std::isfinite(value) ||
+        std::fabs(value) > 3.4e38)
+        return false;
+    out = float(value);
+    return true;
+}
+
+std::string Trim(const std::string& s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+class CImport {
+public:
+    CImport(const fs::path& folder, std::string& error, const CCsvImporter::FProgress& progress)
+        : m_folder(folder), m_error(error), m_progress(progress)
+    {
+    }
+
+    std::unique_ptr<CMarket> Run()
+    {
+        std::error_code ec;
+        if (!fs::is_directory(m_folder, ec)) {
+            m_error = m_folder.string() + ": not a folder";
+            return nullptr;
+        }
+        if (!Goods() || !Daily() || !NameChanges() || !Reports() || !Boards() || !History())
+            return nullptr;
+        return std::move(m_market);
+    }
+
+private:
+    bool Fail(const std::string& message)
+    {
+        m_error = message;
+        return false;
+    }
+
+    void Progress(const std::string& line)
+    {
+        if (m_progress)
+            m_progress(line);
+    }
+
+    // Opens the file and finds the columns; -1 entries for missing optional
+    // columns. False (error set) when the file or a required column is missing.
+    bool Open(CCsvReader& reader, const fs::path& path,
+              std::vector<std::pair<std::initializer_list<const char*>, bool>> wanted,
+              std::vector<int>& columns)
+    {
+        if (!reader.Open(path, m_error))
+            return false;
+        columns.clear();
+        for (const auto& [names, required] : wanted) {
+            const int c = reader.Column(names);
+            if (c < 0 && required)
+                return Fail(reader.Name() + ":1: missing column \"" + *names.begin() + "\"");
+            columns.push_back(c);
+        }
+        return true;
+    }
+
+    static std::string Field(const std::vector<std::string>& row, int column)
+    {
+        return column < 0 ? std::string() : Trim(row[std::size_t(column)]);
+    }
+
+    // The goods of a code column, or null after setting the error.
+    SGoods* GoodsAt(const CCsvReader& reader, const std::string& code, std::size_t* index = nullptr)
+    {
+        const std::string full = CCsvImporter::FullCode(code);
+        if (full.empty()) {
+            Fail(reader.At("\"" + code + "\" is not a goods code"));
+            return nullptr;
+        }
+        auto it = m_index.find(full);
+        if (it == m_index.end()) {
+            Fail(reader.At("goods " + code + " is not in " + CCsvImporter::kGoodsFile));
+            return nullptr;
+        }
+        if (index)
+            *index = it->second;
+        return m_market->goods[it->second].get();
+    }
+
+    bool DateAt(const CCsvReader& reader, const std::string& text, const char* what, int32_t& out)
+    {
+        if (!ParseDate(text, out))
+            return Fail(reader.At(std::string(what) + " \"" + text + "\" is not a date (yyyymmdd)"));
+        return true;
+    }
+
+    bool Goods()
+    {
+        CCsvReader reader;
+        std::vector<int> col;
+        if (!Open(reader, m_folder / CCsvImporter::kGoodsFile,
+                  {{{"ts_code", "code"}, true}, {{"name"}, true}, {{"kind", "type"}, false},
+                   {{"delist_date"}, false}},
+                  col))
+            return false;
+        std::vector<std::string> row;
+        while (reader.Next(row, m_error)) {
+            auto g = std::make_unique<SGoods>();
+            const std::string code = Field(row, col[0]);
+            const std::string full = CCsvImporter::FullCode(code);
+            if (full.empty())
+                return Fail(reader.At("\"" + code + "\" is not a goods code"));
+            g->market = full.substr(0, 4);
+            g->shortCode = full.substr(4);
+            g->name = Field(row, col[1]);
+            if (g->name.empty())
+                return Fail(reader.At("goods " + code + " has no name"));
+            const std::string kind = Field(row, col[2]);
+            if (kind.empty())
+                g->kind = g->market == "BR01" ? EGoodsKind::BoardIndex : EGoodsKind::Stock;
+            else if (kind == "stock" || kind == "股票" || kind == "E")
+                g->kind = EGoodsKind::Stock;
+            else if (kind == "index" || kind == "指数" || kind == "I")
+                g->kind = EGoodsKind::Index;
+            else if (kind == "fund" || kind == "基金" || kind == "FD")
+                g->kind = EGoodsKind::Fund;
+            else if (kind == "board" || kind == "板块" || kind == "B")
+                g->kind = EGoodsKind::BoardIndex;
+            else
+                return Fail(reader.At("unknown kind \"" + kind + "\" (stock, index, fund or board)"));
+            const std::string delist = Field(row, col[3]);
+            int32_t date = kOpenEnd;
+            if (!delist.empty() && !DateAt(reader, delist, "delist_date", date))
+                return false;
+            if (m_index.count(full))
+                return Fail(reader.At("goods " + code + " is listed twice"));
+            m_index.emplace(full, m_market->goods.size());
+            m_delist.push_back(date);
+            m_market->AddGoods(std::move(g));
+        }
+        if (!m_error.empty())
+            return false;
+        if (m_market->goods.empty())
+            return Fail(reader.Name() + ": no goods");
+        Progress(reader.Name() + ": " + std::to_string(m_market->goods.size()) + " goods");
+        return true;
+    }
+
+    bool Daily()
+    {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        if (fs::is_regular_file(m_folder / CCsvImporter::kDailyFile, ec))
+            files.push_back(m_folder / CCsvImporter::kDailyFile);
+        if (fs::is_directory(m_folder / CCsvImporter::kDailyFolder, ec)) {
+            std::vector<fs::path> more;
+            for (const auto& entry : fs::directory_iterator(m_folder / CCsvImporter::kDailyFolder, ec))
+                if (entry.is_regular_file() && entry.path().extension() == ".csv")
+                    more.push_back(entry.path());
+            std::sort(more.begin(), more.end());
+            files.insert(files.end(), more.begin(), more.end());
+        }
+        if (files.empty())
+            return Fail(m_folder.string() + ": no daily bars (" + CCsvImporter::kDailyFile +
+                        " or " + CCsvImporter::kDailyFolder + "/*.csv)");
+
+        std::vector<std::vector<SBarRow>> rows(m_market->goods.size());
+        for (uint32_t f = 0; f < files.size(); ++f) {
+            CCsvReader reader;
+            std::vector<int> col;
+            if (!Open(reader, files[f],
+                      {{{"ts_code", "code"}, true}, {{"trade_date", "date"}, true},
+                       {{"open"}, true}, {{"high"}, true}, {{"low"}, true}, {{"close"}, true},
+                       {{"vol", "volume"}, true}, {{"amount"}, true}},
+                      col))
+                return false;
+            m_names.push_back(reader.Name());
+            std::vector<std::string> row;
+            std::size_t count = 0;
+            while (reader.Next(row, m_error)) {
+                std::size_t index = 0;
+                if (!GoodsAt(reader, Field(row, col[0]), &index))
+                    return false;
+                SBarRow bar{0, {}, f, reader.Line()};
+                if (!DateAt(reader, Field(row, col[1]), "trade_date", bar.date))
+                    return false;
+                static const char* const kNames[6] = {"open", "high", "low", "close", "vol", "amount"};
+                for (int k = 0; k < 6; ++k) {
+                    const std::string text = Field(row, col[std::size_t(k + 2)]);
+                    if (!ParseNumber(text, bar.values[std::size_t(k)]))
+                        return Fail(reader.At(std::string(kNames[k]) + " \"" + text + "\" is not a number"));
+                }
+                if (bar.values[1] < bar.values[2])
+                    return Fail(reader.At("high is below low"));
+                rows[index].push_back(bar);
+                ++count;
+            }
+            if (!m_error.empty())
+                return false;
+            Progress(reader.Name() + ": " + std::to_string(count) + " bars");
+        }
+
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto& list = rows[i];
+            std::stable_sort(list.begin(), list.end(),
+                             [](const SBarRow& a, const SBarRow& b) { return a.date < b.date; });
+            SGoods& g = *m_market->goods[i];
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                const SBarRow& r = list[k];
+                if (k > 0 && r.date == list[k - 1].date)
+                    return Fail(Where(r) + "a second bar of " + g.fullCode() + " on " +
+                                std::to_string(r.date));
+                if (r.date > m_delist[i])
+                    return Fail(Where(r) + "bar of " + g.fullCode() + " after its delisting date " +
+                                std::to_string(m_delist[i]));
+            }
+            SDayBars& b = g.bars;
+            b.dates.resize(list.size());
+            for (auto* column : {&b.open, &b.high, &b.low, &b.close, &b.volume, &b.amount})
+                column->resize(list.size());
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                b.dates[k] = list[k].date;
+                b.open[k] = list[k].values[0];
+                b.high[k] = list[k].values[1];
+                b.low[k] = list[k].values[2];
+                b.close[k] = list[k].values[3];
+                b.volume[k] = list[k].values[4];
+                b.amount[k] = list[k].values[5];
+            }
+            std::vector<SBarRow>().swap(list);
+            // A delisted goods carries the date of its last bar.
+            g.delistDate = m_delist[i] != kOpenEnd && !b.dates.empty() ? b.dates.back() : m_delist[i];
+        }
+        return true;
+    }
+
+    std::string Where(const SBarRow& r) const
+    {
+        return m_names[r.file] + ":" + std::to_string(r.line) + ": ";
+    }
+
+    bool Optional(const char* file, fs::path& path)
+    {
+        std::error_code ec;
+        path = m_folder / file;
+        return fs::exists(path, ec);
+    }
+
+    bool NameChanges()
+    {
+        fs::path path;
+        if (!Optional(CCsvImporter::kNameChangeFile, path))
+            return true;
+        CCsvReader reader;
+        std::vector<int> col;
+        if (!Open(reader, path,
+                  {{{"ts_code", "code"}, true}, {{"name"}, true}, {{"start_date"}, true},
+                   {{"end_date"}, true}},
+                  col))
+            return false;
+        std::vector<std::string> row;
+        std::size_t count = 0;
+        while (reader.Next(row, m_error)) {
+            SGoods* g = GoodsAt(reader, Field(row, col[0]));
+            if (!g)
+                return false;
+            const std::string name = Field(row, col[1]);
+            if (name.empty())
+                return Fail(reader.At("empty name"));
+            int32_t start = 0, end = 0;
+            if (!DateAt(reader, Field(row, col[2]), "start_date", start))
+                return false;
+            const std::string endText = Field(row, col[3]);
+            if (endText.empty())
+                continue; // the name still in force: the goods list has it
+            if (!DateAt(reader, endText, "end_date", end))
+                return false;
+            if (end < start)
+                return Fail(reader.At("end_date is before start_date"));
+            g->nameHistory.push_back({end, name});
+            ++count;
+        }
+        if (!m_error.empty())
+            return false;
+        for (auto& g : m_market->goods)
+            std::stable_sort(g->nameHistory.begin(), g->nameHistory.end(),
+                             [](const SNameChange& a, const SNameChange& b) { return a.date > b.date; });
+        Progress(reader.Name() + ": " + std::to_string(count) + " earlier names");
+        return true;
+    }
+
+    bool Reports()
+    {
+        fs::path path;
+        if (!Optional(CCsvImporter::kReportsFile, path))
+            return true;
+        CCsvReader reader;
+        std::vector<int> col;
+        if (!Open(reader, path,
+                  {{{"ts_code", "code"}, true}, {{"ann_date"}, true}, {{"end_date"}, true}}, col))
+            return false;
+        std::array<int, kIndicatorCount> indicator;
+        for (int k = 0; k < kIndicatorCount; ++k)
+            indicator[std::size_t(k)] =
+                reader.Column({kIndicatorNames[std::size_t(k)], kIndicatorAliases[std::size_t(k)]});
+        std::vector<std::string> row;
+        std::size_t count = 0;
+        while (reader.Next(row, m_error)) {
+            SGoods* g = GoodsAt(reader, Field(row, col[0]));
+            if (!g)
+                return false;
+            SReport r;
+            if (!DateAt(reader, Field(row, col[1]), "ann_date", r.publishDate) ||
+                !DateAt(reader, Field(row, col[2]), "end_date", r.periodDate))
+                return false;
+            if (r.publishDate < r.periodDate)
+                return Fail(reader.At("ann_date is before the end of the report period"));
+            for (int k = 0; k < kIndicatorCount; ++k) {
+                const std::string text = Field(row, indicator[std::size_t(k)]);
+                if (!text.empty() && !ParseNumber(text, r.values[std::size_t(k)]))
+                    return Fail(reader.At(std::string(kIndicatorNames[std::size_t(k)]) + " \"" +
+                                          text + "\" is not a number"));
+            }
+            g->reports.push_back(r);
+            ++count;
+        }
+        if (!m_error.empty())
+            return false;
+        for (auto& g : m_market->goods)
+            std::stable_sort(g->reports.begin(), g->reports.end(), [](const SReport& a, const SReport& b) {
+                return a.publishDate < b.publishDate;
+            });
+        Progress(reader.Name() + ": " + std::to_string(count) + " reports");
+        return true;
+    }
+
+    bool Boards()
+    {
+        fs::path path;
+        if (!Optional(CCsvImporter::kBoardsFile, path))
+            return true;
+        CCsvReader reader;
+        std::vector<int> col;
+        if (!Open(reader, path, {{{"group"}, true}, {{"board"}, true}, {{"ts_code", "code"}, true}},
+                  col))
+            return false;
+        std::map<std::pair<std::vector<std::string>, std::string>, std::size_t> known;
+        std::vector<std::string> row;
+        while (reader.Next(row, m_error)) {
+            std::vector<std::string> groups;
+            std::string part;
+            for (char c : Field(row, col[0]) + "\\") {
+                if (c == '\\' || c == '/') {
+                    if (!Trim(part).empty())
+                        groups.push_back(Trim(part));
+                    part.clear();
+                } else {
+                    part += c;
+                }
+            }
+            const std::string name = Field(row, col[1]);
+            if (name.empty())
+                return Fail(reader.At("empty board name"));
+            auto [it, added] = known.emplace(std::make_pair(groups, name), m_market->boards.size());
+            if (added)
+                m_market->boards.push_back(SBoard{name, groups, {}});
+            const std::string code = Field(row, col[2]);
+            if (code.empty())
+                continue; // a board without goods
+            const SGoods* g = GoodsAt(reader, code);
+            if (!g)
+                return false;
+            m_market->boards[it->second].goodsCodes.push_back(g->fullCode());
+        }
+        if (!m_error.empty())
+            return false;
+        Progress(reader.Name() + ": " + std::to_string(m_market->boards.size()) + " boards");
+        return true;
+    }
+
+    bool History()
+    {
+        fs::path path;
+        if (!Optional(CCsvImporter::kBoardHistoryFile, path))
+            return true;
+        CCsvReader reader;
+        std::vector<int> col;
+        if (!Open(reader, path,
+                  {{{"board_code", "board"}, true}, {{"ts_code", "code"}, true},
+                   {{"in_date"}, true}, {{"out_date"}, true}},
+                  col))
+            return false;
+        std::vector<std::string> row;
+        std::size_t count = 0;
+        while (reader.Next(row, m_error)) {
+            const std::string board = Field(row, col[0]);
+            int32_t number = 0;
+            if (!BoardNumber(board, number))
+                return Fail(reader.At("\"" + board + "\" is not an index-board code (BR01B00001)"));
+            const SGoods* g = GoodsAt(reader, Field(row, col[1]));
+            if (!g)
+                return false;
+            SBoardPeriod p;
+            p.code = g->fullCode();
+            if (!DateAt(reader, Field(row, col[2]), "in_date", p.firstDate))
+                return false;
+            const std::string out = Field(row, col[3]);
+            p.lastDate = kOpenEnd;
+            if (!out.empty() && !DateAt(reader, out, "out_date", p.lastDate))
+                return false;
+            if (p.lastDate < p.firstDate)
+                return Fail(reader.At("out_date is before in_date"));
+            m_market->boardHistory[number].push_back(p);
+            ++count;
+        }
+        if (!m_error.empty())
+            return false;
+        Progress(reader.Name() + ": " + std::to_string(count) + " constituent periods");
+        return true;
+    }
+
+    // "BR01B00012", "B00012.BR" or "12" -> 12.
+    static bool BoardNumber(const std::string& text, int32_t& number)
+    {
+        std::string digits = text;
+        const std::string full = CCsvImporter::FullCode(text);
+        if (!full.empty()) {
+            if (full.compare(0, 5, "BR01B") != 0)
+                return false;
+            digits = full.substr(5);
+        }
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
+               number > 0 && number < 100000;
+    }
+
+    fs::path m_folder;
+    std::string& m_error;
+    const CCsvImporter::FProgress& m_progress;
+    std::unique_ptr<CMarket> m_market = std::make_unique<CMarket>();
+    std::map<std::string, std::size_t> m_index;
+    std::vector<int32_t> m_delist;
+    std::vector<std::string> m_names;
+};
+
+} // namespace
+
+std::string CCsvImporter::FullCode(const std::string& code)
+{
+    auto alnum = [](const std::string& s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+        });
+    };
+    const auto dot = code.find('.');
+    if (dot != std::string::npos) {
+        const std::string shortCode = code.substr(0, dot);
+        std::string suffix = code.substr(dot + 1);
+        for (char& c : suffix)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        if (shortCode.size() != 6 || !alnum(shortCode))
+            return {};
+        if (suffix == "SH")
+            return "SHHQ" + shortCode;
+        if (suffix == "SZ")
+            return "SZHQ" + shortCode;
+        if (suffix == "BR")
+            return "BR01" + shortCode;
+        return {};
+    }
+    if (code.size() == 10 && alnum(code) && (code.compare(0, 4, "SHHQ") == 0 ||
+                                             code.compare(0, 4, "SZHQ") == 0 ||
+                                             code.compare(0, 4, "BR01") == 0))
+        return code;
+    return {};
+}
+
+std::unique_ptr<CMarket> CCsvImporter::Import(const fs::path& folder, std::string& error,
+                                              const FProgress& progress)
+{
+    error.clear();
+    CImport import(folder, error, progress);
+    return import.Run();
+}
+
+} // namespace terminal

@@ -1,0 +1,48 @@
+// CCsvReader: one CSV file read whole, in UTF-8 (with or without a byte
+// order mark) or GBK, split into records with quoted fields, and its header
+// turned into a column lookup. Errors carry the file and line.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+class CCsvReader {
+public:
+    // Reads and decodes the file and its header. False with error set
+    // ("<file>: <reason>") when it cannot be read, is in neither encoding,
+    // or has no header.
+    bool Open(const std::filesystem::path& path, std::string& error);
+
+    // Column of a header name (case-insensitive for ASCII, surrounding
+    // blanks ignored), or -1.
+    int Column(const std::string& name) const;
+    // The first of the names that is present, or -1.
+    int Column(std::initializer_list<const char*> names) const;
+    const std::vector<std::string>& Header() const { return m_header; }
+
+    // The next record after the header; false at the end or on a malformed
+    // record (then error is set). Blank lines are skipped.
+    bool Next(std::vector<std::string>& fields, std::string& error);
+    // The line on which the record last returned by Next starts.
+    int Line() const { return m_recordLine; }
+    // "<file>:<line>: reason" for the current record.
+    std::string At(const std::string& reason) const;
+    std::string Name() const { return m_name; }
+
+private:
+    bool ReadRecord(std::vector<std::string>& fields, std::string& error);
+
+    std::string m_name;
+    std::string m_text;
+    std::size_t m_pos = 0;
+    int m_line = 1;
+    int m_recordLine = 0;
+    std::vector<std::string> m_header;
+    std::map<std::string, int> m_columns;
+};
+
+} // namespace terminal

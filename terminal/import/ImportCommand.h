@@ -1,0 +1,19 @@
+// The `import` command: reads a folder of CSV files into a market store.
+//   import DIR [--out FILE]
+// The default output is the home folder's default market store; it is
+// replaced only when the whole folder imported cleanly.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+// args are the words after the command name. Returns the exit code: 0 on
+// success, 2 for bad arguments, 1 when the import or the write fails.
+int RunImportCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
+                     std::ostream& out, std::ostream& err);
+
+} // namespace terminal
