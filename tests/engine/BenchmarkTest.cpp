@@ -1,6 +1,7 @@
 // The benchmark split between equity and fixed income (fixed and varying by
 // the target index's averages) and the interest of the fixed-income part.
 #include "engine/CalcEngine.h"
+#include "index/YieldItem.h"
 #include "tests/engine/FakeHost.h"
 #include "tests/engine/TestSettings.h"
 
@@ -8,9 +9,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +230,49 @@ TEST_F(InterestTest, SameWeekendAcrossAClockChange)
     ::tzset();
     const double plainWeekend = Gain({20240105, 20240108}, 20240108, 0.03f);
     EXPECT_DOUBLE_EQ(acrossChange, plainWeekend);
+}
+
+TEST(InterestInARun, FirstDayEarnsNothingAndLaterDaysEarnTheirCalendarDays)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("veltrum_interest_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    CFakeHost host;
+    host.hostDirectory = dir.string() + "/";
+    // The run starts on 01-15, after a holiday of 13 days; 01-19 is a Friday.
+    host.Calendar({20240102, 20240115, 20240116, 20240119, 20240122, 20240123});
+    SCalcSettings settings = fake::BasicSettings(20240115, 1);
+    settings.configure.fixedEquityPct = 0.0f; // everything in fixed income
+    settings.condition.fixedIncomeRate = 0.03f;
+    CCalcEngine engine(host.Services());
+    engine.SetSettings(settings);
+    engine.SetBoard(&host.board);
+    engine.RunSimulation(nullptr);
+    ASSERT_TRUE(engine.LastRun().saved);
+
+    std::ifstream in(dir / "Quantor" / "External" / "AtvIdx900001.dat", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+    ASSERT_EQ(bytes.size(), 4 * sizeof(SYieldItem));
+    SYieldItem days[4];
+    std::memcpy(days, bytes.data(), bytes.size());
+
+    EXPECT_EQ(days[0].nDate, 20240115);
+    EXPECT_EQ(days[0].dFixIncome, 1000000.0);
+    EXPECT_EQ(days[0].fClose, 1000.0f);
+    const double oneDay = 1000000.0 * (std::pow(1.03, 1.0 / 365.0) - 1.0); // about 80.99
+    struct SStep {
+        int from, to;
+        double calendarDays;
+    };
+    const SStep steps[] = {{0, 1, 1}, {1, 2, 3}, {2, 3, 3}};
+    for (const SStep& step : steps) {
+        const double gain = days[step.to].dFixIncome - days[step.from].dFixIncome;
+        EXPECT_NEAR(gain, oneDay * step.calendarDays, 0.05 * step.calendarDays) << days[step.to].nDate;
+    }
+    EXPECT_GT(days[3].fClose, 1000.0f);
 }
 
 } // namespace
