@@ -255,6 +255,11 @@ host::IPlugin* CTerminalHost::Plugin()
     return m_loader->Plugin();
 }
 
+std::vector<std::string> CTerminalHost::LoadedDependencies() const
+{
+    return m_loader->LoadedDependencies();
+}
+
 std::vector<int32_t> CTerminalHost::SentNotifications() const
 {
     return m_loader->SentNotifications();

@@ -137,6 +137,8 @@ public:
     SModuleLoadResult AttachPlugin(host::IPlugin* plugin);
     // The loaded plug-in object, or null.
     host::IPlugin* Plugin();
+    // File names of the dependency modules found beside the module and opened.
+    std::vector<std::string> LoadedDependencies() const;
     // Notifications sent to the plug-in so far, in order.
     std::vector<int32_t> SentNotifications() const;
     // Asks the plug-in whether it may close (true when it has no such
