@@ -152,6 +152,16 @@ private:
         bool hasBar = false;
     };
 
+    // A cached series and the position of the last day found in it: the
+    // next trading day is usually the next bar, which saves a search.
+    struct SSeriesSlot {
+        host::IKlineChain* series = nullptr;
+        int32_t hint = -1;
+    };
+
+    SSeriesSlot& SlotOf(host::IGoodsInfo* goods);
+    // The position of day in the slot's series, as the series returns it.
+    static int32_t PositionOf(SSeriesSlot& slot, int32_t day);
     SDayPrice DayPrice(host::IGoodsInfo* goods, int32_t day);
     float FeeFraction() const;
     // A rebalancer's on-demand selection into an empty target list.
@@ -165,8 +175,10 @@ private:
     SCalcSettings m_settings{};
     host::IBoard* m_pBoard = nullptr;
     CSafeMessageHelper* m_pRelay = nullptr;
-    std::unordered_map<host::IGoodsInfo*, host::IKlineChain*> m_mapKline;
+    std::unordered_map<host::IGoodsInfo*, SSeriesSlot> m_mapKline;
     GoodsList m_arrBoardGoods;
+    // Parallel to m_arrBoardGoods: each goods' cache entry once it was used.
+    std::vector<SSeriesSlot*> m_boardSlots;
     std::string m_strHoldReport;
     SRunState m_run;
     SRunSummary m_summary;

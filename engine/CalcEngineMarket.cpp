@@ -33,21 +33,47 @@ CCalcEngine::CCalcEngine(const SEngineHost& host) : m_host(host) {}
 CCalcEngine::~CCalcEngine()
 {
     for (auto& entry : m_mapKline)
-        if (entry.second)
-            entry.second->Release();
+        if (entry.second.series)
+            entry.second.series->Release();
     m_mapKline.clear();
+}
+
+CCalcEngine::SSeriesSlot& CCalcEngine::SlotOf(host::IGoodsInfo* goods)
+{
+    auto found = m_mapKline.find(goods);
+    if (found != m_mapKline.end())
+        return found->second;
+    // A null series is kept too, so the host is asked once per goods.
+    SSeriesSlot slot;
+    slot.series = goods->GetDayKline(0, -1);
+    return m_mapKline.emplace(goods, slot).first->second;
+}
+
+int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day)
+{
+    host::IKlineChain* series = slot.series;
+    const int32_t hint = slot.hint;
+    // A date the series holds is answered with its own position, so a hit
+    // here is exactly what the series' own search would return.
+    if (hint >= 0) {
+        if (hint + 1 < series->GetCount() && series->GetDate(hint + 1) == day) {
+            slot.hint = hint + 1;
+            return hint + 1;
+        }
+        if (series->GetDate(hint) == day)
+            return hint;
+    }
+    const int32_t pos = series->IndexOfDate(day);
+    if (pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day)
+        slot.hint = pos;
+    return pos;
 }
 
 host::IKlineChain* CCalcEngine::GetKline(host::IGoodsInfo* goods)
 {
     if (!goods)
         return nullptr;
-    auto found = m_mapKline.find(goods);
-    if (found != m_mapKline.end())
-        return found->second;
-    host::IKlineChain* series = goods->GetDayKline(0, -1);
-    m_mapKline.emplace(goods, series);
-    return series;
+    return SlotOf(goods).series;
 }
 
 float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)
@@ -68,6 +94,7 @@ float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)
 void CCalcEngine::LoadBoardGoods()
 {
     m_arrBoardGoods.clear();
+    m_boardSlots.clear();
     if (!m_pBoard)
         return;
     host::IGoodsInfo** list = nullptr;
@@ -76,6 +103,7 @@ void CCalcEngine::LoadBoardGoods()
         m_arrBoardGoods.assign(list, list + std::max(count, 0));
         m_pBoard->ReleaseGoodsList(list);
     }
+    m_boardSlots.assign(m_arrBoardGoods.size(), nullptr);
 }
 
 bool CCalcEngine::IsHistoryBoard(const char* boardName)

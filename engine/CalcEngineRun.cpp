@@ -170,22 +170,26 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         bool changed = false;
         targets.clear();
         candidates.clear();
+        // The day's candidates: the board itself on a switch day (read in
+        // place), its members on a constituent-change day, else none.
+        const GoodsList* pool = nullptr;
 
         if (!IsSamePeriod(m_settings.beginDate, m_run.lastSwitchDate, day, calendar,
                           condition.switchPeriod, condition.customSwitchDays)) {
             CalcBenchmark(day);
             m_run.lastSwitchDate = day;
-            candidates = m_arrBoardGoods;
+            pool = &m_arrBoardGoods;
             changed = true;
         } else if (condition.switchOnConstituentChange && historyBoard &&
                    IsConstituentChanged(day, calendar, history)) {
             GetBoardMembers(day, history, candidates);
+            pool = &candidates;
             changed = true;
         }
         if (i > start)
             AccrueFixedIncome(day, calendar, m_run.fixedIncome);
-        if (!candidates.empty())
-            SelectStocks(day, condition, candidates, targets);
+        if (pool && !pool->empty())
+            SelectStocks(day, condition, *pool, targets);
 
         double workCash = m_run.cash;
         TradeToTargets(m_run.budget, day, workCash, holdings, targets, newHoldings);

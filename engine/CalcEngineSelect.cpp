@@ -63,7 +63,31 @@ struct SCandidate {
     SCalcTmpItem item;
     host::IKlineChain* series;
     int32_t pos;
+    uint32_t order; // place in the list before the current row's sort
 };
+
+// Ranks the list by row k and keeps its first topCount items. Equal values
+// keep their previous order, so a partial sort gives exactly what a stable
+// sort and a cut would.
+void RankAndCut(std::vector<SCandidate>& list, int32_t k, bool ascending, int32_t topCount)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i].order = static_cast<uint32_t>(i);
+    auto before = [k, ascending](const SCandidate& a, const SCandidate& b) {
+        const float va = a.item.values[k], vb = b.item.values[k];
+        if (va != vb)
+            return ascending ? va < vb : va > vb;
+        return a.order < b.order;
+    };
+    const auto keep = static_cast<std::size_t>(std::max(topCount, 0));
+    if (list.size() > keep) {
+        std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep),
+                          list.end(), before);
+        list.resize(keep);
+    } else {
+        std::sort(list.begin(), list.end(), before);
+    }
+}
 
 } // namespace
 
@@ -73,19 +97,29 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     const uint8_t method = condition.selectMethod;
     const auto d = static_cast<uint32_t>(day);
+    // The board's own list keeps its cache entries at hand across days.
+    const bool boardList = &candidates == &m_arrBoardGoods &&
+                           m_boardSlots.size() == m_arrBoardGoods.size();
 
     std::vector<SCandidate> list;
     list.reserve(candidates.size());
-    for (host::IGoodsInfo* goods : candidates) {
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        host::IGoodsInfo* goods = candidates[index];
         if (!goods || static_cast<uint32_t>(goods->GetDelistDate()) <= d)
             continue;
-        host::IKlineChain* series = GetKline(goods);
+        SSeriesSlot* slot = boardList ? m_boardSlots[index] : nullptr;
+        if (!slot) {
+            slot = &SlotOf(goods);
+            if (boardList)
+                m_boardSlots[index] = slot;
+        }
+        host::IKlineChain* series = slot->series;
         if (!series)
             continue;
-        const int32_t pos = series->IndexOfDate(day);
+        const int32_t pos = PositionOf(*slot, day);
         if (pos < 0 || pos >= series->GetCount() || series->GetDate(pos) != day)
             continue;
-        SCandidate cand{SCalcTmpItem{}, series, pos};
+        SCandidate cand{SCalcTmpItem{}, series, pos, 0};
         cand.item.goods = goods;
         // The averages only decide here for method 2; method 3 needs them for
         // the survivors of the ranking only and fills them there.
@@ -109,17 +143,7 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
 
     for (int32_t k = 0; k < rows; ++k) {
         const SValueIndicatorItem& row = condition.valueIndicators[k];
-        if (row.ascending == 1)
-            std::stable_sort(list.begin(), list.end(), [k](const SCandidate& a, const SCandidate& b) {
-                return a.item.values[k] < b.item.values[k];
-            });
-        else
-            std::stable_sort(list.begin(), list.end(), [k](const SCandidate& a, const SCandidate& b) {
-                return a.item.values[k] > b.item.values[k];
-            });
-        const auto keep = static_cast<std::size_t>(std::max(row.topCount, 0));
-        if (list.size() > keep)
-            list.resize(keep);
+        RankAndCut(list, k, row.ascending == 1, row.topCount);
     }
 
     if (method == kSelectValueThenTech) {

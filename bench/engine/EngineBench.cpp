@@ -1,0 +1,178 @@
+// Engine benchmark: whole back-tests over the generated market (5000 stocks,
+// 2005-2024) with every day series already loaded, timed per run, with the
+// engine's own peak memory beyond the host's data. Prints one line per case
+// and the goal it is held to; exits 1 when a goal is missed.
+//
+// Usage: bench_engine [stocks] [from] [to]
+#include "common/Text.h"
+#include "engine/CalcEngine.h"
+#include "engine/CalcSettings.h"
+#include "terminal/core/TerminalHost.h"
+#include "terminal/generate/SampleGenerator.h"
+
+#include <atomic>
+#include <chrono>
+#include <malloc.h>
+#include <new>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+// Heap bytes in use and their peak, counted over every operator new.
+std::atomic<long long> g_heapNow{0};
+std::atomic<long long> g_heapPeak{0};
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    const long long now = g_heapNow += static_cast<long long>(malloc_usable_size(p));
+    long long peak = g_heapPeak.load();
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    g_heapNow -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// FNV-1a of a file's bytes: equal sums mean identical index files.
+uint64_t FileSum(const std::string& gbkPath)
+{
+    std::ifstream in(common::GbkPathToFs(gbkPath), std::ios::binary);
+    uint64_t h = 1469598103934665603ull;
+    for (char c; in.get(c);)
+        h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return h;
+}
+
+SValueIndicatorItem Row(int32_t id, const char* name, uint8_t ascending, int32_t top)
+{
+    SValueIndicatorItem row{};
+    row.indicatorId = id;
+    std::strncpy(row.indicatorName, common::Utf8ToGbk(name).c_str(), sizeof row.indicatorName - 1);
+    row.lowBound = -1.0e9f;
+    row.highBound = 1.0e9f;
+    row.ascending = ascending;
+    row.topCount = top;
+    return row;
+}
+
+SCalcSettings BaseSettings(int32_t begin)
+{
+    SCalcSettings s{};
+    s.beginDate = begin;
+    s.configure.totalCapital = 10000000.0;
+    s.configure.configMode = kConfigFixed;
+    s.configure.positionCount = 20;
+    s.configure.fixedEquityPct = 70.0f;
+    SCalcCondition& c = s.condition;
+    c.valueIndicatorCount = 3;
+    c.valueIndicators[0] = Row(terminal::kFirstIndicatorId + 0, "净资产收益率", 0, 300);
+    c.valueIndicators[1] = Row(terminal::kFirstIndicatorId + 1, "资产负债率", 1, 100);
+    c.valueIndicators[2] = Row(terminal::kFirstIndicatorId + 2, "净利润率", 0, 20);
+    c.equityFeeBp = 10;
+    c.fixedIncomeRate = 0.03f;
+    c.limitPriceRule = 1;
+    c.rebalanceFlags = kRebalancePeriodic | kRebalanceTotal | kRebalanceSingle;
+    c.rebalancePeriod = kPeriodMonthly;
+    c.periodicMinDeviationPct = 5.0f;
+    c.totalDeviationPct = 10.0f;
+    c.stockDeviationPct = 30.0f;
+    return s;
+}
+
+struct SCase {
+    const char* name;
+    SCalcSettings settings;
+    double goalSeconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    terminal::SGenerateOptions options;
+    options.stocks = argc > 1 ? std::atoi(argv[1]) : 5000;
+    options.from = argc > 2 ? std::atoi(argv[2]) : 20050104;
+    options.to = argc > 3 ? std::atoi(argv[3]) : 20241231;
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+
+    auto t0 = Clock::now();
+    std::string error;
+    auto market = terminal::CSampleGenerator::Generate(options, error);
+    if (!market) {
+        std::fprintf(stderr, "cannot generate the market: %s\n", error.c_str());
+        return 2;
+    }
+    auto host = terminal::CTerminalHost::Create(std::move(market));
+    std::printf("market: %d stocks %d-%d generated in %.2f s\n", options.stocks, options.from,
+                options.to, seconds(t0, Clock::now()));
+
+    SEngineHost services;
+    services.goodsDirectory = host->GoodsDirectory();
+    services.goodsById = host->GoodsById();
+    services.boardHistory = host->BoardHistory();
+    services.finance = host->FinanceIndicators();
+    services.root = host.get();
+    services.messages = host->MessageService();
+    host::IBoard* board =
+        host->BoardDirectory()->FindBoard(common::Utf8ToGbk("内地股市\\沪深A股").c_str());
+    if (!board) {
+        std::fprintf(stderr, "no board 沪深A股\n");
+        return 2;
+    }
+
+    SCase monthly{"monthly, method 1, three rows, 定期均衡+总资产均衡+个股偏离均衡",
+                  BaseSettings(options.from), 2.0};
+    monthly.settings.condition.selectMethod = kSelectValueOnly;
+    monthly.settings.condition.switchPeriod = kPeriodMonthly;
+    SCase daily{"daily, method 3, both MA conditions, three rows", BaseSettings(options.from),
+                10.0};
+    daily.settings.condition.selectMethod = kSelectValueThenTech;
+    daily.settings.condition.techFlags = kTechMa10AboveMa240 | kTechMa10AboveMa60;
+    daily.settings.condition.switchPeriod = kPeriodDaily;
+
+    CCalcEngine engine(services);
+    engine.SetBoard(board);
+    // Every day series loaded first, as the dialog's cache holds them after
+    // a first run.
+    t0 = Clock::now();
+    engine.SetSettings(monthly.settings);
+    engine.RunSimulation(nullptr);
+    std::printf("first run (loads every series): %.2f s\n", seconds(t0, Clock::now()));
+
+    bool met = true;
+    for (const SCase& c : {monthly, daily}) {
+        engine.SetSettings(c.settings);
+        const long long heapBefore = g_heapNow.load();
+        g_heapPeak = heapBefore;
+        t0 = Clock::now();
+        engine.RunSimulation(nullptr);
+        const double elapsed = seconds(t0, Clock::now());
+        // What the run held at its peak beyond what was there before it.
+        const double ownMb = static_cast<double>(g_heapPeak.load() - heapBefore) / (1024.0 * 1024.0);
+        const SRunSummary& run = engine.LastRun();
+        const bool ok = elapsed <= c.goalSeconds && ownMb <= 100.0 && run.saved;
+        met = met && ok;
+        std::printf("%s: %d days in %.3f s (goal %.0f s), engine memory %.1f MB (goal 100 MB), "
+                    "fees %.2f, saved %d, index sum %016llx -> %s\n",
+                    c.name, run.days, elapsed, c.goalSeconds, ownMb, run.feesPaid,
+                    run.saved ? 1 : 0, static_cast<unsigned long long>(FileSum(run.indexFile)),
+                    ok ? "met" : "MISSED");
+    }
+    return met ? 0 : 1;
+}
