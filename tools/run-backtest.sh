@@ -2,19 +2,23 @@
 # The main job: installs what is missing, builds the release build in build/
 # when needed, makes the sample market once and runs the example back-test
 # (examples/backtest.json) on it. Exits with the back-test's exit code.
+# BUILD_DIR overrides the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh
 
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+build=${BUILD_DIR:-build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build build -j "$(nproc)" --target veltrum-terminal veltrum_module
+jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+cmake --build "$build" -j "$jobs" --target veltrum-terminal veltrum_module
 
-terminal=build/terminal/app/veltrum-terminal
-module=build/plugin/veltrum.so
-home=build/sample
+terminal=$build/veltrum-terminal
+module=$build/plugin/veltrum.so
+home=$build/sample
 market=$home/markets/sample.db
 
 if [ ! -f "$market" ]; then

@@ -52,9 +52,16 @@ private:
     PfnRunBacktest m_pfn = nullptr;
 };
 
-std::string Utf8(const char* gbk, std::size_t capacity)
+std::string Gbk(const char* text, std::size_t capacity)
 {
-    return common::GbkToUtf8(std::string(gbk, strnlen(gbk, capacity)));
+    return std::string(text, strnlen(text, capacity));
+}
+
+// A GBK path text of the module as the file system names it here.
+std::string FsPath(const char* gbk, std::size_t capacity)
+{
+    const std::string text = Gbk(gbk, capacity);
+    return text.empty() ? text : common::GbkPathToFs(text).string();
 }
 
 } // namespace
@@ -122,7 +129,8 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                                       &sink, interrupts.StopFlag(), result.get());
     bar.Finish();
 
-    const std::string message = Utf8(result->message, sizeof(result->message));
+    const std::string message =
+        common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
         std::fprintf(io.err, "backtest: %s\n", message.c_str());
     if (result->cancelled || interrupts.Interrupted()) {
@@ -136,17 +144,16 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         return kExitNotSaved;
     }
 
-    const std::string indexFile = Utf8(result->indexFile, sizeof(result->indexFile));
-    const std::string holdings = Utf8(result->holdingsReport, sizeof(result->holdingsReport));
-    const std::string funds = Utf8(result->fundsReport, sizeof(result->fundsReport));
+    const std::string indexFile = FsPath(result->indexFile, sizeof(result->indexFile));
+    const std::string holdings = FsPath(result->holdingsReport, sizeof(result->holdingsReport));
+    const std::string funds = FsPath(result->fundsReport, sizeof(result->fundsReport));
     std::fprintf(io.out, "index file:            %s\n", indexFile.c_str());
     std::fprintf(io.out, "holdings report:       %s\n",
                  holdings.empty() ? "(not written)" : holdings.c_str());
     std::fprintf(io.out, "funds report:          %s\n",
                  funds.empty() ? "(not written)" : funds.c_str());
     const std::vector<SYieldItem> series =
-        ReadIndexFile(std::string(result->indexFile, strnlen(result->indexFile,
-                                                             sizeof(result->indexFile))));
+        ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
     std::fputs(FormatSummary(ComputeSummary(series, result->feesPaid)).c_str(), io.out);
     return kExitSaved;
 }

@@ -237,7 +237,8 @@ SSettingsFileResult Refuse(const std::string& field, const std::string& why)
 {
     SSettingsFileResult result;
     result.field = field;
-    result.message = "field " + Quoted(field) + ": " + why;
+    // Faults of the whole file name no field.
+    result.message = field.front() == '(' ? why : "field " + Quoted(field) + ": " + why;
     return result;
 }
 
