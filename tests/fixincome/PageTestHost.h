@@ -343,13 +343,21 @@ inline std::string SaveScreenshot(const platform::CWnd& wnd, const std::string& 
 }
 
 // One widget application for the whole test program (offscreen platform).
+// It is never destroyed: tearing Qt down from the exit handlers, after its
+// thread data is gone, crashes.
 inline QApplication& App()
 {
     static int argc = 1;
     static char name[] = "pagetest";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Deletes the widgets of windows destroyed so far.
+inline void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace pagetest

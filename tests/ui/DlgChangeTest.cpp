@@ -52,6 +52,7 @@ struct SRig {
     {
         page.DestroyWindow();
         owner.DestroyWindow();
+        pagetest::FlushDeletes();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

@@ -22,6 +22,7 @@ struct SRig {
     {
         page.DestroyWindow();
         owner.DestroyWindow();
+        pagetest::FlushDeletes();
     }
     QWidget* W(int id) { return pagetest::Control(page, id); }
     std::string Text(int id) { return page.GetDlgItemText(id); }
