@@ -478,7 +478,9 @@ bool CMarketStore::Load(const fs::path& path, CMarket& out, std::string& error) 
         error = Describe(path) + ": cannot open: " + db.Error();
         return false;
     }
-    db.Exec("PRAGMA mmap_size=4294967296");
+    // No memory map: mapped pages would count twice in the resident memory,
+    // once in the file and once in the copied columns; plain reads are as fast.
+    db.Exec("PRAGMA mmap_size=0");
 
     int64_t version = 0;
     {
