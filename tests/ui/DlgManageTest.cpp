@@ -1,0 +1,507 @@
+// The main dialog driven as a user would: the messages of wrong entries in
+// their order, a whole run to its end and its index, stopping a run, the
+// tab switch, settings kept across a host restart (and a damaged store),
+// the panel geometry at two DPIs, and pictures of both tabs.
+#include "ui/DlgManage.h"
+
+#include "tests/ui/ManageTestHost.h"
+#include "ui/ArgSelComboBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ScaleDpi;
+
+fs::path TestDir()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return fs::temp_directory_path() /
+           (std::string("veltrum-manage-") + info->test_suite_name() + "-" + info->name());
+}
+
+// Runs the event loop until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// A host over a store and the main dialog in it.
+struct SRig {
+    SRig(managetest::CConfigStore& store, int dpi = 96, bool knowsDefaultBoard = true,
+         const fs::path& where = TestDir())
+        : dir(where), host((fs::create_directories(where), where.string() + "/"), store, dpi)
+    {
+        host.m_messages.m_bKnowsDefault = knowsDefaultBoard;
+        dialog = std::make_unique<CDlgManage>();
+        EXPECT_TRUE(dialog->Create(nullptr, host.Instance()));
+        dialog->ShowWindow(platform::SW_SHOW);
+        Widget()->grab(); // the first paint places the pages
+        QApplication::processEvents();
+    }
+    ~SRig()
+    {
+        dialog.reset();
+        QApplication::processEvents();
+    }
+
+    QWidget* Widget() { return pagetest::WidgetOf(*dialog); }
+    QWidget* W(int id) { return pagetest::Control(*dialog, id); }
+    QWidget* PageW(platform::CWnd& page, int id) { return pagetest::Control(page, id); }
+    bool Visible(int id)
+    {
+        platform::CWnd* control = dialog->GetDlgItem(id);
+        return control && control->IsWindowVisible();
+    }
+    bool Enabled(int id)
+    {
+        platform::CWnd* control = dialog->GetDlgItem(id);
+        return control && control->IsWindowEnabled();
+    }
+    // Makes the equity page valid: one value row with the test indicator.
+    void ChooseOneIndicator()
+    {
+        CDlgChange& page = dialog->GetEquityPage();
+        pagetest::ChooseEntry(PageW(page, 2106), 2); // "1"
+        CArgSelComboBox* control = page.GetArgList(0);
+        ASSERT_NE(control, nullptr);
+        auto* list = qobject_cast<QComboBox*>(pagetest::WidgetOf(*control)->findChild<QWidget*>(
+            QString::number(CArgSelComboBox::kInnerListId)));
+        ASSERT_NE(list, nullptr);
+        const int index = list->findText(QString::fromUtf8(managetest::kValueName));
+        ASSERT_GE(index, 0);
+        pagetest::ChooseEntry(list, index);
+    }
+    void SetPositions(int count)
+    {
+        // The page edits are set as restored values, without a focus change.
+        dialog->GetFixPage().SetSetting(100.0f, static_cast<uint32_t>(count));
+        dialog->GetEquityPage().SetPositionCount(static_cast<uint32_t>(count));
+    }
+    void SetDate(const QDate& d)
+    {
+        auto* date = qobject_cast<QDateEdit*>(W(CDlgManage::kIdDate));
+        ASSERT_NE(date, nullptr);
+        date->setDate(d);
+    }
+    void Generate() { pagetest::Click(W(platform::IDOK)); }
+    bool WaitIdle()
+    {
+        return PumpUntil([this] { return !dialog->IsRunning(); }) &&
+               PumpUntil([this] { return Enabled(platform::IDOK) && !Enabled(CDlgManage::kIdStopRun); });
+    }
+    void ClickAt(const platform::CRect& r)
+    {
+        QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+
+    fs::path dir;
+    managetest::CManageHost host;
+    std::unique_ptr<CDlgManage> dialog;
+};
+
+class DlgManageTest : public ::testing::Test {
+protected:
+    void SetUp() override { pagetest::App(); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(TestDir(), ec);
+    }
+    managetest::CConfigStore store;
+};
+
+TEST_F(DlgManageTest, WrongEntriesGiveTheirMessagesInRuleOrder)
+{
+    struct SCase {
+        const char* name;
+        bool knowsBoard;
+        const char* capital; // typed into 2119; null leaves it
+        float fixedEquity;
+        bool chooseIndicator;
+        std::vector<std::string> boxes;
+    };
+    const SCase cases[] = {
+        {"no capital", true, "0", 70.0f, true, {"请输入总资金！"}},
+        {"capital before board", false, "0", 70.0f, true, {"请输入总资金！"}},
+        {"no board", false, nullptr, 70.0f, true, {"请选择板块！"}},
+        {"smallest capital passes", true, "0.0001", 70.0f, false, {"请选择价值指标！"}},
+        {"capital not a number keeps 100", true, "abc", 70.0f, false,
+         {"请输入一个数字。", "请选择价值指标！"}},
+        {"fixed page before equity page", true, nullptr, 0.0f, false,
+         {"权益资产必须大于0且小于100%"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRig rig(store, 96, c.knowsBoard);
+        if (c.capital)
+            pagetest::TypeInto(rig.W(CDlgManage::kIdTotalFund), QString::fromUtf8(c.capital));
+        rig.dialog->GetFixPage().SetSetting(c.fixedEquity, 20);
+        if (c.chooseIndicator)
+            rig.ChooseOneIndicator();
+        rig.Generate();
+        EXPECT_EQ(rig.host.Boxes(), c.boxes);
+        EXPECT_FALSE(rig.dialog->IsRunning());
+        // Nothing was assembled, so nothing was saved.
+        EXPECT_TRUE(store.Section().m_blobs.empty());
+    }
+}
+
+TEST_F(DlgManageTest, ModeWithoutSelectionIsRefused)
+{
+    SRig rig(store);
+    auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
+    ASSERT_NE(mode, nullptr);
+    mode->setCurrentIndex(-1);
+    rig.Generate();
+    EXPECT_EQ(rig.host.Boxes(), std::vector<std::string>{"请选择配置方式！"});
+}
+
+TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
+{
+    SRig rig(store);
+    EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "沪深A股");
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
+    ASSERT_NE(date, nullptr);
+    date->setDate(QDate(2024, 1, 2));
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] {
+        return !rig.host.Boxes().empty() && rig.host.Boxes().back() == "数据计算完毕";
+    })) << (rig.host.Boxes().empty() ? std::string("no message") : rig.host.Boxes().back());
+    EXPECT_EQ(rig.host.Boxes(), std::vector<std::string>{"数据计算完毕"});
+    ASSERT_TRUE(rig.WaitIdle());
+    EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
+
+    const SCalcSettings& s = rig.dialog->GetSettings();
+    EXPECT_EQ(s.beginDate, 20240102);
+    EXPECT_DOUBLE_EQ(s.configure.totalCapital, 1000000.0);
+    EXPECT_EQ(s.configure.configMode, kConfigFixed);
+    EXPECT_EQ(s.configure.positionCount, 2u);
+    EXPECT_EQ(s.condition.valueIndicators[0].indicatorId, managetest::kValueId);
+    const SRunSummary& run = rig.dialog->GetEngine().LastRun();
+    EXPECT_TRUE(run.saved);
+    EXPECT_GT(run.days, 0);
+    EXPECT_TRUE(fs::exists(common::GbkPathToFs(run.indexFile))) << run.indexFile;
+
+    // The assembled record was saved before the run.
+    managetest::CConfigSection& section = store.Section();
+    EXPECT_EQ(section.m_ints.at("BeginDate"), 20240102);
+    EXPECT_EQ(common::GbkToUtf8(section.m_strings.at("CalcBoard")), "内地股市\\沪深A股");
+    ASSERT_EQ(section.m_blobs.at("Configure").size(), 40u);
+    ASSERT_EQ(section.m_blobs.at("Condition").size(), 1332u);
+    EXPECT_EQ(std::memcmp(section.m_blobs.at("Condition").data(), &s.condition, 1332), 0);
+
+    // "点击查看" opens the index goods in the chart.
+    pagetest::Click(rig.W(CDlgManage::kIdViewIndex));
+    ASSERT_EQ(rig.host.m_objects.m_shown.size(), 1u);
+    EXPECT_STREQ(rig.host.m_objects.m_shown[0]->GetFullCode(), "AIDX900001");
+    EXPECT_EQ(rig.host.m_objects.m_lastKind, 20);
+}
+
+TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
+{
+    SRig rig(store);
+    managetest::CGatedGoods& gate = rig.host.GateCalendar();
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    rig.SetDate(QDate(2024, 1, 2));
+    rig.Generate();
+    if (!gate.WaitReached()) {
+        gate.Open();
+        FAIL() << (rig.host.Boxes().empty() ? std::string("no run") : rig.host.Boxes().back());
+    }
+    EXPECT_TRUE(rig.dialog->IsRunning());
+    // "生 成" while running only asks the run to stop ...
+    rig.Generate();
+    // ... and so does "取消", which also returns the controls to idle.
+    pagetest::Click(rig.W(CDlgManage::kIdStopRun));
+    gate.Open();
+    ASSERT_TRUE(rig.WaitIdle());
+    EXPECT_TRUE(rig.dialog->GetEngine().LastRun().cancelled);
+    EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
+    for (const std::string& box : rig.host.Boxes())
+        EXPECT_NE(box, "数据计算完毕");
+}
+
+TEST_F(DlgManageTest, CancelWithoutARunResetsTheButtonsAtTheNextTick)
+{
+    SRig rig(store);
+    pagetest::Click(rig.W(CDlgManage::kIdStopRun));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 2000));
+    EXPECT_TRUE(rig.Enabled(platform::IDOK));
+    EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
+}
+
+TEST_F(DlgManageTest, CloseOnlyHides)
+{
+    SRig rig(store);
+    pagetest::Click(rig.W(platform::IDCANCEL));
+    EXPECT_FALSE(rig.dialog->IsWindowVisible());
+    EXPECT_TRUE(rig.dialog->IsWindow());
+}
+
+TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
+{
+    SRig rig(store);
+    const std::vector<int> pageZeroOnly = {CDlgManage::kIdProgress, platform::IDOK,
+                                           CDlgManage::kIdStopRun, platform::IDCANCEL,
+                                           CDlgManage::kIdNote};
+    const std::vector<int> always = {CDlgManage::kIdViewIndex, CDlgManage::kIdTotalFund,
+                                     CDlgManage::kIdConfigMode, CDlgManage::kIdChooseBoard};
+    for (int tab : {1, 0, 1}) {
+        SCOPED_TRACE(tab);
+        ASSERT_EQ(rig.dialog->GetTabs().size(), 2u);
+        rig.ClickAt(rig.dialog->GetTabs()[static_cast<size_t>(tab)].rcTab);
+        rig.Widget()->grab();
+        EXPECT_EQ(rig.dialog->GetCurTab(), tab);
+        for (int id : pageZeroOnly)
+            EXPECT_EQ(rig.Visible(id), tab == 0) << id;
+        for (int id : always)
+            EXPECT_TRUE(rig.Visible(id)) << id;
+        EXPECT_EQ(rig.dialog->GetEquityPage().IsWindowVisible(), tab == 0);
+        EXPECT_EQ(rig.dialog->GetFixCalcPage().IsWindowVisible(), tab == 1);
+        EXPECT_TRUE(rig.dialog->GetFixPage().IsWindowVisible());
+        const auto& tabs = rig.dialog->GetTabs();
+        EXPECT_EQ(tabs[0].bSelected, tab == 0 ? 1 : 0);
+        EXPECT_EQ(tabs[1].bSelected, tab == 1 ? 1 : 0);
+    }
+    // A click beside the tabs changes nothing.
+    const platform::CRect second = rig.dialog->GetTabs()[1].rcTab;
+    QTest::mouseClick(rig.Widget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(second.right + 2, second.bottom - 2));
+    EXPECT_EQ(rig.dialog->GetCurTab(), 1);
+}
+
+TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)
+{
+    SRig rig(store);
+    rig.dialog->GetChangePage().SetSetting(70.0f, 50.0f, 30.0f, 12, 0);
+    pagetest::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
+    EXPECT_FALSE(rig.dialog->GetFixPage().IsWindowVisible());
+    EXPECT_TRUE(rig.dialog->GetChangePage().IsWindowVisible());
+    EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
+    // A count edited on the page not chosen leaves the equity page alone.
+    const uint32_t msg = platform::RegisterWindowMessage("CWEditDone");
+    rig.dialog->GetFixPage().SetSetting(70.0f, 7);
+    rig.dialog->SendMessage(msg, CDlgSettingFix::kEditDoneFixed, 0);
+    EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
+    pagetest::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 0);
+    EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 7u);
+}
+
+TEST_F(DlgManageTest, ChosenBoardReplacesTheDefaultOnlyWhenItDiffers)
+{
+    SRig rig(store);
+    rig.host.m_objects.m_pChoice = nullptr;
+    pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
+    EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_defaultBoard);
+    rig.host.m_objects.m_pChoice = &rig.host.m_otherBoard;
+    pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
+    EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_otherBoard);
+    EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "中小板");
+}
+
+TEST_F(DlgManageTest, SettingsComeBackAfterAHostRestart)
+{
+    const fs::path where = TestDir();
+    {
+        SRig rig(store, 96, true, where);
+        rig.host.m_objects.m_pChoice = &rig.host.m_otherBoard;
+        pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
+        pagetest::TypeInto(rig.W(CDlgManage::kIdTotalFund), "250");
+        pagetest::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
+        rig.dialog->GetChangePage().SetSetting(80.0f, 50.0f, 20.0f, 2, 0);
+        rig.dialog->GetEquityPage().SetPositionCount(2);
+        rig.ChooseOneIndicator();
+        auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
+        date->setDate(QDate(2024, 1, 3));
+        rig.Generate();
+        ASSERT_TRUE(rig.dialog->IsRunning() || !store.Section().m_blobs.empty())
+            << (rig.host.Boxes().empty() ? std::string() : rig.host.Boxes().front());
+        ASSERT_TRUE(rig.WaitIdle());
+    }
+    EXPECT_EQ(store.Section().m_nOutstanding, 0);
+    {
+        SRig rig(store, 96, true, where);
+        EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), "250");
+        EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "中小板");
+        EXPECT_EQ(rig.dialog->GetSettings().beginDate, 20240103);
+        auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
+        EXPECT_EQ(date->date(), QDate(2024, 1, 3));
+        auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
+        EXPECT_EQ(mode->currentIndex(), 1);
+        EXPECT_TRUE(rig.dialog->GetChangePage().IsWindowVisible());
+        EXPECT_FALSE(rig.dialog->GetFixPage().IsWindowVisible());
+        EXPECT_EQ(rig.dialog->GetChangePage().GetPositionCount(), 2u);
+        EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 2u);
+        auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->GetEquityPage(), 2106));
+        EXPECT_EQ(count->currentIndex(), 2); // "1" row, as saved
+    }
+    EXPECT_EQ(store.Section().m_nOutstanding, 0);
+}
+
+TEST_F(DlgManageTest, DamagedStoredValuesAreIgnored)
+{
+    struct SCase {
+        const char* name;
+        std::function<void(managetest::CConfigSection&)> damage;
+        bool configureKept;
+        bool conditionKept;
+    };
+    auto setCount = [](int32_t n) {
+        return [n](managetest::CConfigSection& s) {
+            std::memcpy(s.m_blobs["Condition"].data() + offsetof(SCalcCondition, valueIndicatorCount),
+                        &n, sizeof n);
+        };
+    };
+    auto setByte = [](size_t offset, uint8_t v) {
+        return [offset, v](managetest::CConfigSection& s) { s.m_blobs["Condition"][offset] = v; };
+    };
+    const SCase cases[] = {
+        {"count 7", setCount(7), true, false},
+        {"count 0", setCount(0), true, false},
+        {"count -1", setCount(-1), true, false},
+        {"method 9", setByte(offsetof(SCalcCondition, selectMethod), 9), true, false},
+        {"switch period 0", setByte(offsetof(SCalcCondition, switchPeriod), 0), true, false},
+        {"rebalance period 6", setByte(offsetof(SCalcCondition, rebalancePeriod), 6), true, false},
+        {"short condition", [](managetest::CConfigSection& s) { s.m_blobs["Condition"].resize(1000); },
+         true, false},
+        {"short configure", [](managetest::CConfigSection& s) { s.m_blobs["Configure"].resize(36); },
+         false, true},
+        {"sound", [](managetest::CConfigSection&) {}, true, true},
+    };
+    // A good record: varying mode, capital 300, one value row.
+    SCalcSettings good{};
+    good.beginDate = 20240105;
+    good.configure.totalCapital = 3000000.0;
+    good.configure.configMode = kConfigVarying;
+    good.configure.positionCount = 5;
+    good.configure.upEquityPct = 70.0f;
+    good.configure.midEquityPct = 50.0f;
+    good.configure.downEquityPct = 30.0f;
+    good.condition.selectMethod = kSelectValueOnly;
+    good.condition.valueIndicatorCount = 1;
+    std::strcpy(good.condition.valueIndicators[0].indicatorName,
+                common::Utf8ToGbk(managetest::kValueName).c_str());
+    good.condition.valueIndicators[0].topCount = 5;
+    good.condition.switchPeriod = kPeriodMonthly;
+    good.condition.rebalanceFlags = kRebalanceSingle;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        managetest::CConfigStore damaged;
+        CSettingsStore(&damaged).Save(good, nullptr);
+        c.damage(damaged.Section());
+        SRig rig(damaged);
+        auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
+        EXPECT_EQ(mode->currentIndex(), c.configureKept ? 1 : 0);
+        EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), c.configureKept ? "300" : "100");
+        auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->GetEquityPage(), 2106));
+        // Three rows is the page's default; the sound record has one.
+        EXPECT_EQ(count->currentIndex(), c.conditionKept ? 2 : 0);
+        EXPECT_EQ(damaged.Section().m_nOutstanding, 0);
+    }
+}
+
+TEST_F(DlgManageTest, PanelGeometryFollowsTheDpi)
+{
+    struct SCase {
+        int dpi;
+        int tabHeight;
+        int separator;
+        int configOffset;
+    };
+    for (const SCase& c : {SCase{96, 24, 295, 300}, SCase{144, 36, 442, 450}}) {
+        SCOPED_TRACE(c.dpi);
+        SRig rig(store, c.dpi);
+        const platform::CRect config = rig.dialog->GetDlgItemRect(CDlgManage::kIdFrameConfig);
+        const platform::CRect page = rig.dialog->GetDlgItemRect(CDlgManage::kIdFramePage);
+        for (const STabItem& tab : rig.dialog->GetTabs()) {
+            EXPECT_EQ(tab.rcTab.Height(), c.tabHeight);
+            EXPECT_EQ(tab.rcTab.bottom, page.top);
+        }
+        EXPECT_EQ(rig.dialog->GetConfigRect().left - config.left, c.configOffset);
+        EXPECT_EQ(rig.dialog->GetConfigRect(),
+                  platform::CRect(config.left + c.configOffset, config.top + 1, config.right - 1,
+                                  config.bottom - 1));
+        platform::CRect fix;
+        rig.dialog->GetFixPage().GetWindowRect(&fix);
+        rig.dialog->ScreenToClient(&fix);
+        EXPECT_EQ(fix, rig.dialog->GetConfigRect());
+        EXPECT_EQ(rig.dialog->GetPageRect(),
+                  platform::CRect(page.left + 1, page.top + 1, page.right - 1, page.bottom - 1));
+        platform::CRect equity;
+        rig.dialog->GetEquityPage().GetWindowRect(&equity);
+        rig.dialog->ScreenToClient(&equity);
+        EXPECT_EQ(equity.Height(), rig.dialog->GetPageRect().Height() - ScaleDpi(100));
+        // The separator line of the allocation panel.
+        const QImage image = rig.Widget()->grab().toImage();
+        const QColor line = image.pixelColor(config.left + c.separator, (config.top + config.bottom) / 2);
+        EXPECT_EQ(line, QColor(160, 160, 160));
+    }
+}
+
+TEST_F(DlgManageTest, ScreenshotsOfBothTabs)
+{
+    SRig rig(store);
+    EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_equity")));
+    rig.ClickAt(rig.dialog->GetTabs()[1].rcTab);
+    EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_liquidity")));
+}
+
+TEST(TabStripTest, OutlinesOfTheSelectedAndTheOtherTabs)
+{
+    struct SCase {
+        int selected;
+        int dpi;
+        std::vector<std::vector<platform::CPoint>> points;
+    };
+    const platform::CRect frame(10, 100, 400, 300);
+    const std::vector<int> widths = {50, 60};
+    const SCase cases[] = {
+        {0, 96, {{{10, 100}, {10, 76}, {74, 76}, {98, 100}},
+                 {{98, 100}, {88, 90}, {88, 76}, {162, 76}, {186, 100}}}},
+        {1, 96, {{{10, 100}, {10, 76}, {74, 76}, {88, 90}, {88, 100}},
+                 {{88, 100}, {88, 76}, {162, 76}, {186, 100}}}},
+        {0, 144, {{{10, 100}, {10, 64}, {81, 64}, {117, 100}},
+                  {{117, 100}, {102, 85}, {102, 64}, {183, 64}, {219, 100}}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.selected * 1000 + c.dpi);
+        const auto shapes = CTabStrip::Layout(frame, widths, c.selected, c.dpi);
+        ASSERT_EQ(shapes.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(shapes[i].points, c.points[i]) << i;
+            EXPECT_EQ(shapes[i].item.bSelected, static_cast<int>(i) == c.selected ? 1 : 0);
+        }
+    }
+    // One label: label + s(14) at the top, + s(24) more at the base.
+    const auto one = CTabStrip::Layout(frame, {40}, 0, 96);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].item.rcTab, platform::CRect(10, 76, 64, 100));
+    EXPECT_EQ(one[0].points.back(), platform::CPoint(88, 100));
+}
+
+} // namespace
