@@ -4,6 +4,7 @@
 
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/generate/GenerateCommand.h"
+#include "terminal/import/ImportCommand.h"
 
 #include <iostream>
 #include <unistd.h>
@@ -16,6 +17,7 @@ const SCommand kCommands[] = {
     {"info", "info                     load the module and list what it added", &RunInfoCommand},
     {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", &RunItemCommand},
     {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", [](CAppContext& c) { return RunGenerateCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
+    {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", [](CAppContext& c) { return RunImportCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
     {"backtest", "backtest --settings FILE  run a back-test without a window", [](CAppContext& c) { CTerminalHost* h = c.Host(); return h ? backtest::RunBacktestCommand(*h, c.ModulePath(), c.Args(), {stdout, stderr, isatty(2) != 0}) : kExitFailed; }},
 };
 
