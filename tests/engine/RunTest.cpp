@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +57,30 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// A funds report row split as {row, date, then five amounts}, each amount
+// with exactly two decimals; empty when the row has another form.
+std::vector<std::string> FundsFields(const std::string& row)
+{
+    std::vector<std::string> fields{row};
+    std::size_t from = 0;
+    while (from <= row.size()) {
+        const std::size_t comma = std::min(row.find(',', from), row.size());
+        fields.push_back(row.substr(from, comma - from));
+        from = comma + 1;
+    }
+    if (fields.size() != 7 || fields[1].size() != 8 ||
+        fields[1].find_first_not_of("0123456789") != std::string::npos)
+        return {};
+    for (std::size_t i = 2; i < fields.size(); ++i) {
+        const std::string& f = fields[i];
+        const std::size_t dot = f.find('.');
+        if (dot == std::string::npos || dot == 0 || f.size() - dot != 3 ||
+            f.find_first_not_of("-0123456789.") != std::string::npos)
+            return {};
+    }
+    return fields;
+}
+
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,7 +101,8 @@ protected:
     {
         const std::string bytes = ReadFile(IndexFile());
         std::vector<SYieldItem> items(bytes.size() / sizeof(SYieldItem));
-        std::memcpy(items.data(), bytes.data(), items.size() * sizeof(SYieldItem));
+        if (!items.empty())
+            std::memcpy(items.data(), bytes.data(), items.size() * sizeof(SYieldItem));
         EXPECT_EQ(bytes.size() % sizeof(SYieldItem), 0u);
         return items;
     }
@@ -250,16 +274,16 @@ TEST_F(RunTest, IndexFileAndReportsHaveTheirExactFormats)
     const auto funds = Lines(ReadFile(dir / "rep" / "900001资金状况.txt"));
     ASSERT_EQ(funds.size(), 4u);
     EXPECT_EQ(funds[0], common::Utf8ToGbk("日期,权益,市值,机动资金,固收,总资金"));
-    const std::regex row(R"((\d{8}),(-?\d+\.\d\d),(-?\d+\.\d\d),(-?\d+\.\d\d),(-?\d+\.\d\d),(-?\d+\.\d\d))");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(funds[1], m, row)) << funds[1];
+    std::vector<std::string> m = FundsFields(funds[1]);
+    ASSERT_EQ(m.size(), 7u) << funds[1];
     EXPECT_EQ(m[1], "20240102");
     EXPECT_EQ(m[5], "500000.00"); // no interest on the first day
     const double equity = std::stod(m[2]), cash = std::stod(m[4]);
     EXPECT_NEAR(std::stod(m[3]), equity - cash, 0.011);
     EXPECT_NEAR(std::stod(m[6]), equity + 500000.0, 0.011);
     EXPECT_NEAR(equity, 498536.0 + cash, 0.011);
-    ASSERT_TRUE(std::regex_match(funds[2], m, row)) << funds[2];
+    m = FundsFields(funds[2]);
+    ASSERT_EQ(m.size(), 7u) << funds[2];
     EXPECT_NEAR(std::stod(m[5]), 500000.0 * std::pow(1.03, 1.0 / 365), 0.05); // one calendar day
 
     // Index: 40-byte records, date, zero, equity, fixed income, value x4.
