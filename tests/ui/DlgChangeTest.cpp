@@ -481,12 +481,15 @@ TEST_F(DlgChangeTest, WrongEntriesGiveTheirMessages)
 
 TEST_F(DlgChangeTest, ScreenshotsOfTheThreeMethods)
 {
-    for (int method = 0; method < 3; ++method) {
-        SRig rig;
-        pagetest::ChooseEntry(rig.W(2105), method);
-        const std::string file =
-            pagetest::SaveScreenshot(rig.page, "equity_page_method" + std::to_string(method + 1));
-        EXPECT_TRUE(std::filesystem::file_size(file) > 0);
+    for (int dpi : {96, 144}) {
+        for (int method = 0; method < 3; ++method) {
+            SRig rig(dpi);
+            pagetest::ChooseEntry(rig.W(2105), method);
+            const std::string file = pagetest::SaveScreenshot(
+                rig.page, "equity_page_method" + std::to_string(method + 1) + "_" +
+                              std::to_string(dpi) + "dpi");
+            EXPECT_TRUE(std::filesystem::file_size(file) > 0);
+        }
     }
 }
 
