@@ -80,6 +80,18 @@ void CMainWindow::AttachModule(SModuleHooks hooks)
     m_pump->Attach(m_hooks.regularDll);
 }
 
+bool CMainWindow::RunCommandItem(const std::string& text)
+{
+    const QString wanted = QString::fromStdString(text);
+    for (QAction* a : m_commandMenu->actions() + m_commandBar->actions()) {
+        if (a->text() == wanted && a->isEnabled() && m_moduleAttached) {
+            a->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 void CMainWindow::AddCommand(const SCommandItem& item)
 {
     const QString text = QString::fromStdString(item.text);

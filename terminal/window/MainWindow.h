@@ -48,6 +48,9 @@ public:
     void AddCommandItems(const std::vector<SCommandItem>& items);
 
     void AttachModule(SModuleHooks hooks);
+    // Runs the command item with the text (UTF-8) as a click would; false
+    // when there is none or no module.
+    bool RunCommandItem(const std::string& text);
     bool ModuleAttached() const { return m_moduleAttached; }
 
     // Opens the chart of the goods (full code, UTF-8) within range, keeping
@@ -57,6 +60,8 @@ public:
     // Overlays a second goods rebased to the chart's first bar; an empty code
     // removes the overlay.
     bool SetOverlay(const std::string& fullCode);
+    // The goods to overlay on the next chart opened.
+    void SetOverlayCode(const std::string& fullCode) { m_overlayCode = fullCode; }
 
     // Opens the keyboard wizard with the text typed so far; Enter in it
     // opens the chosen goods' chart.

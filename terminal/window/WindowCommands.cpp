@@ -1,0 +1,216 @@
+// The chart and window commands.
+#include "terminal/window/WindowCommands.h"
+
+#include "common/Text.h"
+#include "terminal/window/ChartCommand.h"
+#include "terminal/window/ChartDataSource.h"
+#include "terminal/window/GoodsMatcher.h"
+#include "terminal/window/MainWindow.h"
+#include "terminal/window/WindowUi.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstring>
+#include <ostream>
+
+namespace terminal {
+
+namespace {
+
+// The module's day-data helper for a goods it serves: the goods exists and
+// its market prefix is the helper's market tag.
+SExternalGoods ModuleGoods(CTerminalHost& host, const std::string& fullCode)
+{
+    host::IPlugin* plugin = host.Plugin();
+    if (!plugin || fullCode.size() <= 4)
+        return {};
+    auto* helper = static_cast<host::IGoodsInfoExternalDataHelper*>(
+        plugin->GetInterface(host::kIfaceExternalDataHelper));
+    if (!helper)
+        return {};
+    const uint32_t tag = helper->GetMarketTag();
+    char prefix[4];
+    std::memcpy(prefix, &tag, sizeof prefix);
+    if (fullCode.compare(0, 4, prefix, 4) != 0)
+        return {};
+    host::IGoodsInfo* goods = host.FindGoods(fullCode);
+    if (!goods)
+        return {};
+    return {helper, common::GbkToUtf8(goods->GetName())};
+}
+
+constexpr const char* kWindowUsage =
+    "用法: window [CODE] [--overlay CODE] [--run TEXT] [--screenshot FILE]";
+
+struct SWindowArgs {
+    std::string code, overlay, runItem, screenshot;
+};
+
+bool ParseWindowArgs(const std::vector<std::string>& args, SWindowArgs* out, std::string* error)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string* value = a == "--overlay"      ? &out->overlay
+                             : a == "--run"        ? &out->runItem
+                             : a == "--screenshot" ? &out->screenshot
+                                                   : nullptr;
+        if (value) {
+            if (i + 1 >= args.size()) {
+                *error = a + " 后缺少参数";
+                return false;
+            }
+            *value = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            *error = "未知选项: " + a;
+            return false;
+        } else if (out->code.empty()) {
+            out->code = a;
+        } else {
+            *error = "多余的参数: " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FullCodeOf(const std::vector<SWizardEntry>& catalogue, const std::string& typed)
+{
+    const std::string full = ResolveCode(catalogue, typed);
+    return full.empty() ? typed : full;
+}
+
+// The main window into file, every other visible top-level window (the
+// module's dialogs) into file-2.png, file-3.png, ...
+bool SaveScreenshots(CMainWindow& window, const std::string& file, std::ostream& err)
+{
+    const QString path = QString::fromStdString(file);
+    QString stem = path;
+    if (stem.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        stem.chop(4);
+    bool ok = window.grab().save(path, "PNG");
+    if (!ok)
+        err << "veltrum-terminal: 无法写入图片文件 " << file << "\n";
+    int n = 1;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &window || !w->isVisible() || !w->isWindow() || w->windowType() == Qt::ToolTip ||
+            w->windowType() == Qt::Popup)
+            continue;
+        const QString other = stem + QStringLiteral("-%1.png").arg(++n);
+        if (!w->grab().save(other, "PNG")) {
+            err << "veltrum-terminal: 无法写入图片文件 " << other.toStdString() << "\n";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+CChartDataSource MakeHostChartSource(CTerminalHost& host)
+{
+    return CChartDataSource(host.GoodsDirectory(), [&host](const std::string& fullCode) {
+        return ModuleGoods(host, fullCode);
+    });
+}
+
+std::vector<SWizardEntry> HostCatalogue(CTerminalHost& host)
+{
+    std::vector<SWizardEntry> out;
+    host::IGoodsById* byId = host.GoodsById();
+    if (!byId)
+        return out;
+    // Ids run from 1 without gaps.
+    for (int32_t id = 1;; ++id) {
+        host::IGoodsInfo* g = byId->GetGoods(id);
+        if (!g)
+            break;
+        out.push_back({common::GbkToUtf8(g->GetFullCode()), common::GbkToUtf8(g->GetShortCode()),
+                       common::GbkToUtf8(g->GetName())});
+    }
+    return out;
+}
+
+int RunHostChartCommand(CTerminalHost& host, const std::vector<std::string>& args,
+                        std::ostream& out, std::ostream& err)
+{
+    SChartRequest request;
+    std::string error;
+    if (!ParseChartArgs(args, &request, &error)) {
+        err << "veltrum-terminal: " << error << '\n' << ChartUsage() << '\n';
+        return 2;
+    }
+    return RunChartCommand(request, MakeHostChartSource(host), HostCatalogue(host), out, err);
+}
+
+int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener openHost,
+                     std::function<void()> closeHost, std::ostream& err)
+{
+    SWindowArgs wanted;
+    std::string error;
+    if (!ParseWindowArgs(args, &wanted, &error)) {
+        err << "veltrum-terminal: " << error << "\n" << kWindowUsage << "\n";
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        err << "veltrum-terminal: 没有图形显示 (DISPLAY 未设置); 无窗口运行请用 --headless, "
+               "或设置 QT_QPA_PLATFORM=offscreen\n";
+        return 1;
+    }
+    static int argc = 1;
+    static char arg0[] = "veltrum-terminal";
+    static char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+
+    CWindowUi ui(dpi);
+    CTerminalHost* host = openHost(&ui);
+    if (!host)
+        return 1;
+    ui.SetBoards(&host->Market().boards, host->BoardDirectory());
+
+    std::vector<SWizardEntry> catalogue = HostCatalogue(*host);
+    auto window = std::make_unique<CMainWindow>(MakeHostChartSource(*host), catalogue);
+    ui.SetWindow(window.get());
+    window->AddCommandItems(host->CommandItems());
+    if (host::IPlugin* plugin = host->Plugin()) {
+        SModuleHooks hooks;
+        hooks.regularDll = static_cast<host::IPluginRegularDLL*>(
+            plugin->GetInterface(host::kIfacePluginRegularDll));
+        hooks.queryClose = static_cast<host::IPluginQueryClose*>(
+            plugin->GetInterface(host::kIfacePluginQueryClose));
+        hooks.release = [host] { host->UnloadModule(); };
+        window->AttachModule(std::move(hooks));
+    }
+
+    std::string code = wanted.code.empty() ? std::string() : FullCodeOf(catalogue, wanted.code);
+    if (code.empty())
+        code = host->FindGoods("AIDX900001") ? "AIDX900001" : "SHHQ000001";
+    if (!wanted.overlay.empty())
+        window->SetOverlayCode(FullCodeOf(catalogue, wanted.overlay));
+    window->OpenChart(code);
+    window->show();
+    if (!wanted.runItem.empty()) {
+        QTimer::singleShot(0, window.get(), [&] {
+            if (!window->RunCommandItem(wanted.runItem))
+                err << "veltrum-terminal: 没有功能项 " << wanted.runItem << "\n";
+        });
+    }
+    int shotResult = 0;
+    if (!wanted.screenshot.empty()) {
+        // Long enough for the module's dialog to lay itself out and paint.
+        QTimer::singleShot(800, window.get(), [&] {
+            shotResult = SaveScreenshots(*window, wanted.screenshot, err) ? 0 : 1;
+            window->close();
+        });
+    }
+    const int result = app.exec();
+
+    // The module goes before the window it was shown in, the host before
+    // the UI it was given.
+    window.reset();
+    closeHost();
+    return result == 0 ? shotResult : 1;
+}
+
+} // namespace terminal
