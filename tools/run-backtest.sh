@@ -29,4 +29,7 @@ fi
 status=0
 "$terminal" --home "$home" --market "$market" --plugin "$module" --headless \
   backtest --settings examples/backtest.json || status=$?
+# The custom index chart against the Shanghai index, next to the reports.
+[ "$status" -ne 0 ] || "$terminal" --home "$home" --market "$market" --plugin "$module" --headless \
+  chart 900001 --overlay SHHQ000001 --png "$home/Quantor/External/AtvIdx900001.png" || status=$?
 exit "$status"
