@@ -1,0 +1,230 @@
+// The window and the chart command over the terminal host with the module
+// the build produces: the custom index "AIDX900001" is read through the
+// module's day-data operations with every record given back, the module's
+// command item sits in the menu and on the toolbar, and closing the window
+// releases the module.
+#include "index/YieldItem.h"
+#include "terminal/core/MarketBuilder.h"
+#include "terminal/core/TerminalHost.h"
+#include "terminal/window/ChartWidget.h"
+#include "terminal/window/MainWindow.h"
+#include "terminal/window/WindowCommands.h"
+#include "terminal/window/WindowUi.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+using namespace terminal;
+
+namespace {
+
+const std::vector<int32_t> kDays = {20240102, 20240103, 20240104, 20240105, 20240108,
+                                    20240109, 20240110, 20240111, 20240112, 20240115};
+
+std::unique_ptr<CMarket> Market()
+{
+    return CMarketBuilder()
+        .Calendar(kDays, {3000, 3010, 2990, 3020, 3050, 3040, 3060, 3030, 3070, 3100})
+        .Stock("SHHQ600000", "浦发银行", {10, 11, 12, 11, 10, 11, 12, 13, 12, 14})
+        .Build();
+}
+
+void WriteIndexFile(const CTerminalHost& host)
+{
+    const auto dir = std::filesystem::path(host.HomeDir()) / "Quantor" / "External";
+    std::filesystem::create_directories(dir);
+    std::ofstream file(dir / "AtvIdx900001.dat", std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < kDays.size(); ++i) {
+        SYieldItem item{};
+        item.nDate = kDays[i];
+        item.fOpen = item.fHigh = item.fLow = item.fClose = 1000.0f + 10.0f * static_cast<float>(i);
+        file.write(reinterpret_cast<const char*>(&item), sizeof item);
+    }
+}
+
+// Passes every call on to the module's helper and counts the records it
+// hands out against those given back.
+class CCountingProxy final : public host::IGoodsInfoExternalDataHelper {
+public:
+    explicit CCountingProxy(host::IGoodsInfoExternalDataHelper* inner) : m_inner(inner) {}
+    void* GetInterface(int32_t id) override { return m_inner->GetInterface(id); }
+    int32_t GetData(const char* p, int32_t a, int32_t b, int32_t c,
+                    host::SExtKlineData** out) override
+    {
+        return Count(m_inner->GetData(p, a, b, c, out), out);
+    }
+    int32_t GetDataByRange(const char* p, int32_t a, int32_t b, int32_t c,
+                           host::SExtKlineData** out, int32_t from, int32_t to) override
+    {
+        ++asked;
+        return Count(m_inner->GetDataByRange(p, a, b, c, out, from, to), out);
+    }
+    void FreeData(host::SExtKlineData* rec) override
+    {
+        if (rec) {
+            EXPECT_EQ(m_live.erase(rec), 1u);
+            ++freed;
+        }
+        m_inner->FreeData(rec);
+    }
+    int32_t Reserved() override { return m_inner->Reserved(); }
+    uint32_t GetMarketTag() override { return m_inner->GetMarketTag(); }
+    int32_t GetDataLastN(const char* p, int32_t a, int32_t b, int32_t c,
+                         host::SExtKlineData** out, int32_t to, int32_t k) override
+    {
+        ++asked;
+        return Count(m_inner->GetDataLastN(p, a, b, c, out, to, k), out);
+    }
+    int32_t GetDataRangeLastN(const char* p, int32_t a, int32_t b, int32_t c,
+                              host::SExtKlineData** out, int32_t from, int32_t to,
+                              int32_t k) override
+    {
+        ++asked;
+        return Count(m_inner->GetDataRangeLastN(p, a, b, c, out, from, to, k), out);
+    }
+
+    int asked = 0, handedOut = 0, freed = 0;
+
+private:
+    int32_t Count(int32_t ok, host::SExtKlineData** out)
+    {
+        if (ok && *out) {
+            m_live.insert(*out);
+            ++handedOut;
+        }
+        return ok;
+    }
+    host::IGoodsInfoExternalDataHelper* m_inner;
+    std::set<host::SExtKlineData*> m_live;
+};
+
+class ModuleWindowTest : public ::testing::Test {
+protected:
+    void Load(ITerminalUi* ui = nullptr)
+    {
+        STerminalOptions options;
+        options.ui = ui;
+        m_host = CTerminalHost::Create(Market(), options);
+        WriteIndexFile(*m_host);
+        const SModuleLoadResult result = m_host->LoadModule(VELTRUM_MODULE_PATH);
+        ASSERT_TRUE(result.ok()) << result.error;
+    }
+
+    std::unique_ptr<CTerminalHost> m_host;
+};
+
+TEST_F(ModuleWindowTest, CustomIndexComesFromTheModuleAndEveryRecordIsFreed)
+{
+    Load();
+    auto* helper = static_cast<host::IGoodsInfoExternalDataHelper*>(
+        m_host->Plugin()->GetInterface(host::kIfaceExternalDataHelper));
+    ASSERT_TRUE(helper);
+    CCountingProxy proxy(helper);
+    CChartDataSource source(m_host->GoodsDirectory(), [&proxy](const std::string& code) {
+        return code == "AIDX900001" ? SExternalGoods{&proxy, "自定义指数"} : SExternalGoods{};
+    });
+    struct SCase {
+        SDateRange range;
+        std::size_t bars;
+        float firstClose;
+    };
+    const std::vector<SCase> cases = {
+        {{0, 0}, 10, 1000.0f},
+        {{20240104, 20240110}, 5, 1020.0f},
+        {{0, 20240105}, 4, 1000.0f},
+        {{20240110, 0}, 4, 1060.0f},
+        {{20250101, 0}, 0, 0.0f},
+    };
+    for (const SCase& c : cases) {
+        std::string error;
+        const auto series = source.Load("AIDX900001", c.range, &error);
+        if (c.bars == 0) {
+            EXPECT_FALSE(series);
+            continue;
+        }
+        ASSERT_TRUE(series) << error;
+        EXPECT_EQ(series->size(), c.bars) << c.range.from << "-" << c.range.to;
+        EXPECT_FLOAT_EQ(series->close.front(), c.firstClose);
+    }
+    EXPECT_EQ(proxy.asked, static_cast<int>(cases.size()));
+    EXPECT_GT(proxy.handedOut, 0);
+    EXPECT_EQ(proxy.freed, proxy.handedOut);
+}
+
+TEST_F(ModuleWindowTest, ChartCommandDrawsTheCustomIndexAgainstTheShanghaiIndex)
+{
+    Load();
+    const auto file = std::filesystem::path(m_host->HomeDir()) / "idx.png";
+    std::ostringstream out, err;
+    ASSERT_EQ(RunHostChartCommand(*m_host,
+                                  {"900001", "--overlay", "SHHQ000001", "--png", file.string(),
+                                   "--size", "400x300"},
+                                  out, err),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("AIDX900001"), std::string::npos) << out.str();
+    const QImage image(QString::fromStdString(file.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(400, 300));
+
+    // The wizard knows the module's goods as well as the market's.
+    bool custom = false, stock = false;
+    for (const SWizardEntry& e : HostCatalogue(*m_host)) {
+        custom = custom || e.fullCode == "AIDX900001";
+        stock = stock || e.fullCode == "SHHQ600000";
+    }
+    EXPECT_TRUE(custom);
+    EXPECT_TRUE(stock);
+
+    std::ostringstream usageErr;
+    EXPECT_EQ(RunHostChartCommand(*m_host, {"900001"}, out, usageErr), 2);
+    EXPECT_NE(usageErr.str().find("--png"), std::string::npos);
+}
+
+TEST_F(ModuleWindowTest, ModuleItemsRunFromTheWindowAndClosingReleasesIt)
+{
+    CWindowUi ui(96);
+    Load(&ui);
+    CMainWindow window(MakeHostChartSource(*m_host), HostCatalogue(*m_host));
+    ui.SetWindow(&window);
+    ui.SetBoards(&m_host->Market().boards, m_host->BoardDirectory());
+    window.AddCommandItems(m_host->CommandItems());
+    host::IPlugin* plugin = m_host->Plugin();
+    SModuleHooks hooks;
+    hooks.regularDll = static_cast<host::IPluginRegularDLL*>(
+        plugin->GetInterface(host::kIfacePluginRegularDll));
+    hooks.queryClose = static_cast<host::IPluginQueryClose*>(
+        plugin->GetInterface(host::kIfacePluginQueryClose));
+    hooks.release = [this] { m_host->UnloadModule(); };
+    window.AttachModule(std::move(hooks));
+    window.show();
+    EXPECT_EQ(m_host->GetMainWindow(), ui.MainWindow());
+
+    const QString text = QStringLiteral("新Veltrum系统");
+    int inMenu = 0, onBar = 0;
+    for (QAction* a : window.CommandMenu()->actions())
+        inMenu += a->text() == text;
+    for (QAction* a : window.CommandBar()->actions())
+        onBar += a->text() == text;
+    EXPECT_EQ(inMenu, 1);
+    EXPECT_EQ(onBar, 1);
+    EXPECT_TRUE(window.RunCommandItem(text.toStdString()));
+    EXPECT_TRUE(window.RunCommandItem(text.toStdString()));
+
+    ASSERT_TRUE(window.OpenChart("AIDX900001")) << window.LastError();
+    EXPECT_EQ(window.Chart()->Model().BarCount(), 10);
+
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(m_host->Plugin(), nullptr);
+    EXPECT_FALSE(window.RunCommandItem(text.toStdString()));
+}
+
+} // namespace
