@@ -347,7 +347,9 @@ private:
                 eligible += InUniverse(i, spec.universe);
             const int size = std::min(spec.size, std::max(3, eligible / 4));
             std::vector<std::pair<int, int>> members; // (stock, first position)
+            std::vector<char> isMember(std::size_t(m_options.stocks), 0);
             auto close = [&](int stock, int first, int last) {
+                isMember[std::size_t(stock)] = 0;
                 if (last >= first)
                     m_memberships[std::size_t(stock)].push_back({int(k), first, last});
             };
@@ -377,14 +379,14 @@ private:
                         continue;
                     if (r == 0 ? life.listIdx != 0 : life.listIdx > r - 60)
                         continue;
-                    if (std::any_of(members.begin(), members.end(),
-                                    [i](const auto& m) { return m.first == i; }))
+                    if (isMember[std::size_t(i)])
                         continue;
                     candidates.push_back(i);
                 }
                 while (int(members.size()) < size && !candidates.empty()) {
                     const int pick = rnd.Below(int(candidates.size()));
                     members.push_back({candidates[std::size_t(pick)], r});
+                    isMember[std::size_t(candidates[std::size_t(pick)])] = 1;
                     candidates[std::size_t(pick)] = candidates.back();
                     candidates.pop_back();
                 }

@@ -2,13 +2,18 @@
 // price limits (5 % while the name carries ST), the index chained from its
 // stocks, and every event the engine reacts to present at least once.
 #include "terminal/generate/CivilDate.h"
+#include "terminal/generate/GenerateCommand.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/generate/TradingCalendar.h"
+#include "terminal/store/MarketStore.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
+#include <sstream>
+#include <unistd.h>
 
 using namespace terminal;
 
@@ -322,6 +327,41 @@ TEST(SampleGeneratorTest, BoardsAndIndexBoardHistories)
         ASSERT_NE(board, nullptr) << g->name;
         EXPECT_FALSE(board->goodsCodes.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GenerateCommandTest, WritesAStoreOrRefusesBadArguments)
+{
+    const std::filesystem::path home = std::filesystem::temp_directory_path() /
+                                       ("veltrum-generate-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    struct SCase {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const SCase cases[] = {
+        {{"--stocks"}, 2, "missing value for --stocks"},
+        {{"--stocks", "ten"}, 2, "invalid value for --stocks"},
+        {{"--from", "20150230"}, 2, "invalid value for --from"},
+        {{"--colour", "red"}, 2, "unknown option --colour"},
+        {{"--from", "20160104", "--to", "20150105"}, 2, "fewer than two trading days"},
+        {{"--stocks", "5", "--from", "2015-01-05", "--to", "2015-03-31", "--seed", "3"}, 0, ""},
+    };
+    for (const SCase& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunGenerateCommand(c.args, home, out, err), c.code) << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    CMarket loaded;
+    std::string error;
+    ASSERT_TRUE(CMarketStore::Load(CMarketStore::PathFor(home, "sample"), loaded, error)) << error;
+    EXPECT_EQ(loaded.goods.size(), 5u + 2u + 13u);
+    EXPECT_EQ(loaded.Find("SHHQ000001")->bars.dates.back(), 20150331);
+    std::filesystem::remove_all(home);
 }
 
 } // namespace
