@@ -37,6 +37,11 @@ int RunImportCommand(const std::vector<std::string>& args, const std::filesystem
         err << "import: " << error << "\nimport: nothing was imported\n";
         return 1;
     }
+    // Not an error (a market of a few goods is fine to chart), but a
+    // back-test takes its trading days from this index.
+    if (!market->Find("SHHQ000001"))
+        err << "import: note: the market has no SHHQ000001 (上证指数); back-tests need it as "
+               "their calendar\n";
     if (!CMarketStore::Save(*market, file, error)) {
         err << "import: " << error << "\n";
         return 1;
