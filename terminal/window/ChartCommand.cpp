@@ -44,6 +44,22 @@ std::string FullCodeOf(const std::vector<SWizardEntry>& catalogue, const std::st
     return upper;
 }
 
+// The full codes, comma-separated, when typed is a short code that goods of
+// several markets carry; empty otherwise.
+std::string SharedShortCode(const std::vector<SWizardEntry>& catalogue, const std::string& typed)
+{
+    if (typed.empty() || !ResolveCode(catalogue, typed).empty())
+        return {};
+    std::string codes;
+    int hits = 0;
+    for (const SWizardEntry& e : catalogue) {
+        if (e.shortCode == typed) {
+            codes += (hits++ ? ", " : "") + e.fullCode;
+        }
+    }
+    return hits > 1 ? codes : std::string();
+}
+
 } // namespace
 
 const char* ChartUsage()
@@ -131,6 +147,13 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
         app = std::make_unique<QGuiApplication>(argc, argv);
 
     std::string error;
+    for (const std::string* typed : {&request.code, &request.overlay}) {
+        const std::string shared = SharedShortCode(catalogue, *typed);
+        if (!shared.empty()) {
+            err << "代码 " << *typed << " 对应多个商品: " << shared << "; 请写完整代码\n";
+            return 1;
+        }
+    }
     const std::string code = FullCodeOf(catalogue, request.code);
     auto series = source.Load(code, request.range, &error);
     if (!series) {

@@ -225,8 +225,13 @@ void CChartPainter::PaintVolume(QPainter& p, const SLayout& l) const
 {
     const SChartSeries& s = m_model.Series();
     const double maxVol = MaxVolume();
-    if (maxVol <= 0)
+    if (maxVol <= 0) {
+        // An index the module computes has no turnover: say so rather than
+        // leave the pane looking broken.
+        p.setPen(kText);
+        p.drawText(l.volume, Qt::AlignCenter, QStringLiteral("无成交量"));
         return;
+    }
     const QRect pane = l.volume.adjusted(1, 1, -1, -1);
     const double bodyWidth = std::max(1.0, l.step * 0.7);
     for (int i = m_model.First(); i < m_model.First() + m_model.Visible(); ++i) {

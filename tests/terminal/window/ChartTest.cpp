@@ -287,6 +287,16 @@ TEST(ChartCommandTest, WritesANonBlankPng)
     request.code = "900001";
     request.png = QDir(tmp.path()).filePath("missing/dir/x.png").toStdString();
     EXPECT_EQ(RunChartCommand(request, source, catalogue, out, err), 2);
+
+    // A short code two markets share names neither; the user is told which.
+    std::vector<SWizardEntry> shared = catalogue;
+    shared.push_back({"SZHQ000001", "000001", "PA"});
+    request.code = "000001";
+    request.png = file;
+    std::ostringstream sharedErr;
+    EXPECT_EQ(RunChartCommand(request, source, shared, out, sharedErr), 1);
+    EXPECT_NE(sharedErr.str().find("SHHQ000001, SZHQ000001"), std::string::npos)
+        << sharedErr.str();
 }
 
 } // namespace
