@@ -4,6 +4,7 @@
 #include "terminal/generate/SampleGenerator.h"
 
 #include "terminal/generate/CivilDate.h"
+#include "terminal/generate/Random.h"
 #include "terminal/generate/TradingCalendar.h"
 
 #include <algorithm>
@@ -15,59 +16,6 @@ namespace terminal {
 namespace {
 
 constexpr int32_t kOpenEnd = 99991231;
-
-class CRandom {
-public:
-    CRandom(uint64_t seed, uint64_t stream, uint64_t item)
-    {
-        uint64_t x = seed ^ (stream * 0x9E3779B97F4A7C15ull) ^ (item * 0xD1B54A32D192ED03ull);
-        for (auto& s : m_state)
-            s = SplitMix(x);
-    }
-    uint64_t Next()
-    {
-        const uint64_t result = Rotl(m_state[1] * 5, 7) * 9;
-        const uint64_t t = m_state[1] << 17;
-        m_state[2] ^= m_state[0];
-        m_state[3] ^= m_state[1];
-        m_state[1] ^= m_state[2];
-        m_state[0] ^= m_state[3];
-        m_state[2] ^= t;
-        m_state[3] = Rotl(m_state[3], 45);
-        return result;
-    }
-    double Uniform() { return double(Next() >> 11) * 0x1.0p-53; }
-    double Range(double lo, double hi) { return lo + (hi - lo) * Uniform(); }
-    int Below(int n) { return n <= 0 ? 0 : int(Next() % uint64_t(n)); }
-    double Normal()
-    {
-        if (m_haveSpare) {
-            m_haveSpare = false;
-            return m_spare;
-        }
-        double u = Uniform();
-        while (u <= 1e-300)
-            u = Uniform();
-        const double v = Uniform();
-        const double r = std::sqrt(-2.0 * std::log(u));
-        m_spare = r * std::sin(2.0 * M_PI * v);
-        m_haveSpare = true;
-        return r * std::cos(2.0 * M_PI * v);
-    }
-
-private:
-    static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-    static uint64_t SplitMix(uint64_t& x)
-    {
-        uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::array<uint64_t, 4> m_state{};
-    double m_spare = 0;
-    bool m_haveSpare = false;
-};
 
 enum EStream : uint64_t { kLife = 1, kPrices, kReports, kBoards, kMarket, kFund };
 
