@@ -65,7 +65,9 @@ SModuleLoadResult CModuleLoader::Load(const std::string& path)
     if (!std::filesystem::is_regular_file(path, ec))
         return Failure(EModuleLoad::MissingModule, "module not found: " + path);
     dlerror();
-    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A closed module's code stays mapped: what it registered with shared
+    // libraries (the C++ runtime, Qt) may still point into it.
+    m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (m_handle == nullptr) {
         const char* why = dlerror();
         return Failure(EModuleLoad::MissingModule,
@@ -129,7 +131,7 @@ void CModuleLoader::LoadDependencies(const char* const* names)
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec))
             continue;
-        if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
             m_dependencies.push_back(handle);
             m_dependencyNames.push_back(name);
         } else {
