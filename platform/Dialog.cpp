@@ -50,7 +50,10 @@ CSize BaseUnitsOf(const QFont& font)
     const QFontMetrics fm(font);
     const int width = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return CSize((width / 26 + 1) / 2, fm.height());
+    // The character height is the face's cell height, which for the
+    // Chinese system face equals its pixel size; the substitute face has a
+    // taller line and would stretch every dialog by a third.
+    return CSize((width / 26 + 1) / 2, font.pixelSize() > 0 ? font.pixelSize() : fm.height());
 }
 
 } // namespace

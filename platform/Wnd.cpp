@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -336,7 +337,15 @@ QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
     AttachWidget(ctl, w, kind, id, style);
     if (kind == EWndKind::Edit && (style & res::kEsReadOnly))
         static_cast<CEdit*>(ctl)->SetReadOnly(true);
-    w->setGeometry(rect);
+    QRect box = rect;
+    if (kind == EWndKind::Label || kind == EWndKind::Check || kind == EWndKind::Radio) {
+        // The substitute face's line is taller than the system face's cell:
+        // a text box as high as the cell would cut the glyphs' lower part.
+        const int line = QFontMetrics(parentWidget != nullptr ? parentWidget->font() : w->font()).height();
+        if (box.height() < line)
+            box.setHeight(line);
+    }
+    w->setGeometry(box);
     if (kind != EWndKind::Plain && kind != EWndKind::Dialog) {
         auto filter = std::make_unique<CControlFilter>(ctl);
         w->installEventFilter(filter.get());
