@@ -26,6 +26,20 @@ void SortBySlot(CCalcEngine::HoldList& list)
                      [](const SHoldItem& a, const SHoldItem& b) { return a.slot < b.slot; });
 }
 
+// Whole lots that money buys at unitCost a share. A holding counts its shares
+// in 32 bits, so a purchase stops at the largest whole-lot count that fits
+// rather than wrapping around.
+int32_t LotsFor(double money, float unitCost)
+{
+    constexpr double kMaxLots = std::numeric_limits<int32_t>::max() / 100;
+    const double lots = money / static_cast<double>(unitCost) / 100.0;
+    if (!(lots < kMaxLots))
+        return lots >= kMaxLots ? static_cast<int32_t>(kMaxLots) : 0;
+    if (!(lots > -kMaxLots))
+        return 0;
+    return static_cast<int32_t>(lots);
+}
+
 const SHoldItem* FindSlot(const CCalcEngine::HoldList& list, int32_t slot)
 {
     for (const SHoldItem& item : list)
@@ -207,7 +221,7 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
                 cash + static_cast<double>(static_cast<float>(a.shares) * pa.close * oneMinusF);
             int32_t lots = 0;
             if (pt.close > 0.0001f)
-                lots = static_cast<int32_t>(proceeds / static_cast<double>(onePlusF * pt.close) / 100.0);
+                lots = LotsFor(proceeds, onePlusF * pt.close);
             if (lots != 0 && allowed) {
                 SHoldItem bought;
                 bought.goods = t.goods;
@@ -232,8 +246,7 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
                 const SDayPrice pf = DayPrice(fund, day);
                 const float q = pf.close;
                 if (q > 0.0001f) {
-                    const int32_t n =
-                        static_cast<int32_t>(proceeds / static_cast<double>(onePlusF * q) / 100.0) * 100;
+                    const int32_t n = LotsFor(proceeds, onePlusF * q) * 100;
                     if (n > 0) {
                         SHoldItem bought;
                         bought.goods = fund;
@@ -267,8 +280,7 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
             continue;
         const double available = cash + budget;
         if (pt.close > 0.0001f) {
-            const int32_t lots =
-                static_cast<int32_t>(available / static_cast<double>(onePlusF * pt.close) / 100.0);
+            const int32_t lots = LotsFor(available, onePlusF * pt.close);
             if (lots != 0) {
                 SHoldItem bought;
                 bought.goods = t.goods;

@@ -160,6 +160,19 @@ TEST_F(TradeTest, FiftyThousandYuanBudgetBuysFortyLots)
     EXPECT_EQ(fixedIncome, 0.0);
 }
 
+TEST_F(TradeTest, PurchaseStopsAtTheLargestShareCountAHoldingCanCount)
+{
+    fake::CGoods& g = Flat("SHHQ600000", 1.0f);
+    MakeEngine(1);
+    double cash = 0;
+    CCalcEngine::HoldList out;
+    engine->TradeToTargets(1.0e13, dates[1], cash, {}, {Target(&g, 0)}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].shares, 2147483600);
+    // The cost is a single-precision product: exact to a float step here.
+    EXPECT_NEAR(cash, 1.0e13 - 2147483600.0 * double(1.001f), 256.0);
+}
+
 TEST_F(TradeTest, TargetsEqualToHoldingsChangeNothing)
 {
     fake::CGoods& a = Flat("SHHQ600000");
