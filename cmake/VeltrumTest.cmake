@@ -1,5 +1,5 @@
 # veltrum_add_test(NAME <target> SOURCES ... LIBS ... [DEPENDS ...] [QT])
-# Adds a GoogleTest executable, registers its tests with CTest and records it
+# Adds a GoogleTest executable (QT: linked with Qt Widgets and QTest), registers its tests with CTest and records it
 # in the target `veltrum_tests`, which builds every test (and what the tests
 # load at run time) and nothing else.
 set_property(GLOBAL PROPERTY VELTRUM_TEST_TARGETS "")
@@ -9,6 +9,9 @@ function(veltrum_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                         GTest::gmock Threads::Threads)
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Widgets Qt6::Test)
+  endif()
   if(T_DEPENDS)
     add_dependencies(${T_NAME} ${T_DEPENDS})
   endif()
