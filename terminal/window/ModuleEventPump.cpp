@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -90,10 +91,16 @@ bool CModuleEventPump::eventFilter(QObject* watched, QEvent* event)
         // An unhandled input event travels up to the parents; the module sees
         // it once, as it was taken from the queue.
         auto* widget = static_cast<QWidget*>(watched);
-        const bool travelling = event == m_lastEvent && m_lastTarget &&
-                                m_lastTarget->isWidgetType() &&
-                                widget->isAncestorOf(static_cast<QWidget*>(m_lastTarget.data()));
+        const quint64 stamp = static_cast<const QInputEvent*>(event)->timestamp();
+        auto* lastWidget = m_lastTarget && m_lastTarget->isWidgetType()
+                               ? static_cast<QWidget*>(m_lastTarget.data())
+                               : nullptr;
+        const bool travelling = event == m_lastEvent && type == m_lastType &&
+                                stamp == m_lastTimestamp && lastWidget &&
+                                widget != lastWidget && widget->isAncestorOf(lastWidget);
         m_lastEvent = event;
+        m_lastType = type;
+        m_lastTimestamp = stamp;
         m_lastTarget = watched;
         if (!travelling &&
             m_module->PreTranslateMessage(reinterpret_cast<host::SHostMessage*>(event)) != 0)

@@ -6,6 +6,7 @@
 
 #include "host/IPluginInterfaces.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 
@@ -34,8 +35,12 @@ private:
     QTimer* m_idle;
     int m_idleCount = 0;
     // The input event last pre-translated and the widget it was meant for,
-    // to tell its travel up to the parents from a new event.
+    // to tell its travel up to the parents from a new event. Events are
+    // often made at the same address one after the other, so the address
+    // alone does not tell them apart: type and timestamp are compared too.
     const QEvent* m_lastEvent = nullptr;
+    QEvent::Type m_lastType = QEvent::None;
+    quint64 m_lastTimestamp = 0;
     QPointer<QObject> m_lastTarget;
 };
 

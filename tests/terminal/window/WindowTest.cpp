@@ -7,6 +7,7 @@
 #include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/HostTooltip.h"
 #include "terminal/window/MainWindow.h"
+#include "terminal/window/ModuleEventPump.h"
 #include "terminal/window/WindowUi.h"
 #include "tests/terminal/window/WindowTestSupport.h"
 
@@ -19,11 +20,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -63,6 +66,51 @@ public:
     bool mayClose = true;
 };
 
+// Records the event-loop hooks as a module would see them.
+class CPumpedModule final : public host::IPluginRegularDLL {
+public:
+    void* GetInterface(int32_t) override { return nullptr; }
+    int32_t PreTranslateMessage(host::SHostMessage* message) override
+    {
+        const auto* event = reinterpret_cast<const QEvent*>(message);
+        if (event->type() == QEvent::KeyPress)
+            ++keyPresses;
+        return swallowKeys && event->type() == QEvent::KeyPress ? 1 : 0;
+    }
+    int32_t OnIdle(int32_t count) override
+    {
+        idleCounts.push_back(count);
+        return count < wantedIdle ? 1 : 0;
+    }
+    int keyPresses = 0;
+    bool swallowKeys = false;
+    int wantedIdle = 2; // more idle time after calls 0 and 1
+    std::vector<int32_t> idleCounts;
+};
+
+class CKeyCounter final : public QWidget {
+public:
+    int presses = 0;
+    bool passOn = false; // leave the key to the parent
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++presses;
+        if (passOn)
+            event->ignore();
+    }
+};
+
+// The idle counts since the last restart.
+std::vector<int32_t> LastIdleRun(const std::vector<int32_t>& counts)
+{
+    auto it = std::find(counts.rbegin(), counts.rend(), 0);
+    if (it == counts.rend())
+        return counts;
+    return std::vector<int32_t>(std::prev(it.base()), counts.end());
+}
+
 SCommandItem Item(int32_t site, const char* gbkText, host::ICommandItemProvider* handler)
 {
     SCommandItem item;
@@ -74,6 +122,68 @@ SCommandItem Item(int32_t site, const char* gbkText, host::ICommandItemProvider*
     item.handler = handler;
     item.text = gbkText; // UTF-8 and GBK agree on ASCII
     return item;
+}
+
+// Waits (serving events) until pred holds or about two seconds passed.
+template <typename Pred>
+bool WaitFor(Pred pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+}
+
+// Input reaches the module's pre-translation once per event, before the
+// widget, which does not get what the module handled; idle calls count up
+// until the module wants no more and start again after new input.
+TEST(ModuleEventPumpTest, PreTranslatesInputAndGivesIdleTime)
+{
+    CPumpedModule module;
+    CModuleEventPump pump;
+    CKeyCounter top;
+    auto* child = new CKeyCounter;
+    child->setParent(&top);
+    child->setFocusPolicy(Qt::StrongFocus);
+    top.show();
+    pump.Attach(&module);
+    ASSERT_TRUE(WaitFor([&] { return !pump.IdlePending(); }));
+    EXPECT_EQ(LastIdleRun(module.idleCounts), (std::vector<int32_t>{0, 1, 2}));
+
+    module.idleCounts.clear();
+    QTest::keyClick(child, Qt::Key_A);
+    EXPECT_EQ(module.keyPresses, 1);
+    EXPECT_EQ(child->presses, 1);
+    ASSERT_TRUE(WaitFor([&] { return !pump.IdlePending(); }));
+    ASSERT_FALSE(module.idleCounts.empty());
+    EXPECT_EQ(module.idleCounts.front(), 0);
+
+    // A second key to the same widget is a new message, not the first one
+    // travelling on.
+    QTest::keyClick(child, Qt::Key_A);
+    EXPECT_EQ(module.keyPresses, 2);
+    EXPECT_EQ(child->presses, 2);
+
+    // A key the child leaves to its parent reaches the module once.
+    child->passOn = true;
+    QTest::keyClick(child, Qt::Key_Z);
+    EXPECT_EQ(module.keyPresses, 3);
+    EXPECT_EQ(child->presses, 3);
+    EXPECT_EQ(top.presses, 1);
+    child->passOn = false;
+
+    module.swallowKeys = true;
+    QTest::keyClick(child, Qt::Key_B);
+    EXPECT_EQ(module.keyPresses, 4);
+    EXPECT_EQ(child->presses, 3);
+
+    // Detached, the module is no longer called and the widget gets its keys.
+    pump.Attach(nullptr);
+    QTest::keyClick(child, Qt::Key_C);
+    EXPECT_EQ(module.keyPresses, 4);
+    EXPECT_GE(child->presses, 4);
+    EXPECT_FALSE(pump.IdlePending());
 }
 
 class WindowTest : public ::testing::Test {
@@ -213,16 +323,6 @@ TEST_F(WindowTest, CustomIndexChartAsksTheModuleAndFreesEveryRecord)
     EXPECT_EQ(model.Series().fullCode, "AIDX900001");
 }
 
-// Waits (serving events) until pred holds or about two seconds passed.
-template <typename Pred>
-bool WaitFor(Pred pred)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
 
 QMessageBox* OpenMessageBox()
 {
