@@ -169,6 +169,42 @@ TEST_F(RunTest, TwoHundredFiftyBarsSimulateTwoHundredFortyNineDays)
     EXPECT_EQ(summary.indexFile, host.hostDirectory + "Quantor\\External\\AtvIdx900001.dat");
 }
 
+TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)
+{
+    // Daily switching over stocks that trade, pause and come back, so the
+    // cached series, their remembered positions and the rebalancers' state
+    // are all exercised, then reused by the second run.
+    const auto dates = fake::Weekdays(20240101, 60);
+    host.Calendar(dates);
+    for (int i = 0; i < 6; ++i) {
+        std::vector<float> closes;
+        for (int d = 0; d < 60; ++d)
+            closes.push_back((d + i) % 9 == 0 ? fake::kNoBar : 10.0f + float((d * (i + 3)) % 7));
+        fake::CGoods& g = host.AddAligned("SHHQ60000" + std::to_string(i), "股", closes);
+        std::vector<float> values;
+        for (int d = 0; d < 60; ++d)
+            values.push_back(float((d * 7 + i * 3) % 11));
+        host.SetField(g, fake::kValueField, values);
+        host.AddToBoard(g);
+    }
+    SCalcSettings s = fake::BasicSettings(dates[1], 3);
+    s.condition.switchPeriod = kPeriodDaily;
+    s.condition.rebalanceFlags = kRebalancePeriodic | kRebalanceTotal | kRebalanceSingle;
+    s.condition.stockDeviationPct = 5.0f;
+    s.condition.fixedIncomeRate = 0.02f;
+    s.configure.fixedEquityPct = 60.0f;
+
+    CCalcEngine engine(host.Services());
+    engine.SetSettings(s);
+    engine.SetBoard(&host.board);
+    engine.RunSimulation(nullptr);
+    const std::string first = ReadFile(IndexFile());
+    engine.RunSimulation(nullptr);
+    EXPECT_EQ(ReadFile(IndexFile()), first);
+    EXPECT_EQ(first.size(), 58 * sizeof(SYieldItem));
+    EXPECT_GT(engine.LastRun().feesPaid, 0.0);
+}
+
 TEST_F(RunTest, StartPositions)
 {
     const auto dates = fake::Weekdays(20240101, 10);
