@@ -8,7 +8,6 @@
 #include "platform/DataExchange.h"
 #include "platform/Platform.h"
 #include "plugin/HostPointers.h"
-#include "plugin/VeltrumObj.h"
 #include "res/Templates.h"
 #include "ui/SettingsStore.h"
 
@@ -322,8 +321,8 @@ void CDlgManage::OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32
     case kMsgRunSaved:
         if (value != 0) {
             ShowMessage(kMsgRunDone);
-            if (g_pVeltrumObj != nullptr)
-                g_pVeltrumObj->SetReload();
+            if (m_onIndexSaved)
+                m_onIndexSaved();
         } else {
             ShowMessage(kMsgSaveFailed);
         }

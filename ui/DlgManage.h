@@ -21,6 +21,7 @@
 #include "work/SafeWorkItem.h"
 #include "work/SafeWorkThread.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ public:
 
     void SaveSettings();
     void LoadSettings();
+
+    // Called after a run saved its index, once its message was shown: the
+    // owner marks the custom index data for reloading.
+    void SetIndexSavedHandler(std::function<void()> handler) { m_onIndexSaved = std::move(handler); }
 
     // ISafeWorkItem: the simulation on the worker thread.
     void Run(const std::atomic<uint8_t>* stop) override;
@@ -132,4 +137,5 @@ private:
     std::unique_ptr<CCalcEngine> m_pEngine;
     host::HModuleInstance m_hInstance = nullptr;
     uint32_t m_nEditDoneMsg = 0;
+    std::function<void()> m_onIndexSaved;
 };

@@ -3,6 +3,8 @@
 #include "plugin/MainDialogFactory.h"
 
 #include "platform/Platform.h"
+#include "plugin/HostPointers.h"
+#include "plugin/VeltrumObj.h"
 #include "ui/DlgManage.h"
 
 namespace {
@@ -34,6 +36,11 @@ std::unique_ptr<IMainDialog> CreateMainDialog(host::HostWnd owner, host::HModule
     if (!platform::HasApplication())
         return nullptr;
     auto dialog = std::make_unique<CDlgManage>();
+    // The host's next request for the custom index then reads the new file.
+    dialog->SetIndexSavedHandler([] {
+        if (g_pVeltrumObj != nullptr)
+            g_pVeltrumObj->SetReload();
+    });
     if (!dialog->Create(owner, instance))
         return nullptr;
     return std::make_unique<CMainDialogHandle>(std::move(dialog));

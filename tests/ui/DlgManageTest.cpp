@@ -181,6 +181,8 @@ TEST_F(DlgManageTest, ModeWithoutSelectionIsRefused)
 TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
 {
     SRig rig(store);
+    int reloads = 0;
+    rig.dialog->SetIndexSavedHandler([&reloads] { ++reloads; });
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "沪深A股");
     rig.SetPositions(2);
     rig.ChooseOneIndicator();
@@ -192,6 +194,7 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
         return !rig.host.Boxes().empty() && rig.host.Boxes().back() == "数据计算完毕";
     })) << (rig.host.Boxes().empty() ? std::string("no message") : rig.host.Boxes().back());
     EXPECT_EQ(rig.host.Boxes(), std::vector<std::string>{"数据计算完毕"});
+    EXPECT_EQ(reloads, 1);
     ASSERT_TRUE(rig.WaitIdle());
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
 
