@@ -1,6 +1,6 @@
 // The one place where the plug-in object gets its main dialog. The user-
-// interface library implements CreateMainDialog in ui/MainDialogFactory.cpp;
-// a module built without that file has no main dialog (the fallback answers
+// interface library implements CreateMainDialog in ui/MainDialog.cpp; a
+// module built without that library has no main dialog (the fallback answers
 // null).
 #pragma once
 
