@@ -208,8 +208,10 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                 if (!q.goods)
                     continue;
                 const float marketValue = static_cast<float>(q.shares) * q.price;
-                std::fprintf(holdReport.get(), "%d,%s,%s,%d,%f\n", day, q.goods->GetShortCode(),
-                             q.goods->GetName(), q.shares, static_cast<double>(marketValue));
+                const char* code = q.goods->GetShortCode();
+                const char* name = q.goods->GetName();
+                std::fprintf(holdReport.get(), "%d,%s,%s,%d,%f\n", day, code ? code : "",
+                             name ? name : "", q.shares, static_cast<double>(marketValue));
             }
         }
         holdings = newHoldings;
