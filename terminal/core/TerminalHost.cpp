@@ -42,6 +42,18 @@ std::string WithTrailingSlash(std::string dir)
     return dir;
 }
 
+// Why the module could not use the folder, or empty: it builds its file
+// paths from the folder's GBK text, copied into 256-byte buffers.
+std::string HomeDirProblem(const std::string& dir)
+{
+    const std::string gbk = common::Utf8ToGbk(dir);
+    if (common::GbkToUtf8(gbk) != dir)
+        return "home folder path has characters outside GBK: " + dir;
+    if (gbk.size() >= 256)
+        return "home folder path too long (at most 255 bytes): " + dir;
+    return {};
+}
+
 } // namespace
 
 std::unique_ptr<CTerminalHost> CTerminalHost::Create(std::unique_ptr<CMarket> market,
@@ -55,20 +67,23 @@ CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions o
 {
     if (!m_market)
         m_market = std::make_unique<CMarket>();
-    if (m_options.homeDir.empty()) {
-        m_homeDir = WithTrailingSlash(MakeTemporaryHome());
-        m_ownsHomeDir = true;
-    } else {
-        m_homeDir = WithTrailingSlash(m_options.homeDir);
+    m_ownsHomeDir = m_options.homeDir.empty();
+    m_homeDir = WithTrailingSlash(m_ownsHomeDir ? MakeTemporaryHome() : m_options.homeDir);
+    const std::string problem = HomeDirProblem(m_homeDir);
+    if (!problem.empty()) {
+        if (m_ownsHomeDir) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_homeDir, ec);
+        }
+        throw std::runtime_error(problem);
+    }
+    if (!m_ownsHomeDir) {
         std::error_code ec;
         std::filesystem::create_directories(m_homeDir, ec);
         if (ec)
             throw std::runtime_error("cannot create the home folder " + m_homeDir + ": " +
                                      ec.message());
     }
-    // The module copies the host directory into 256-byte buffers.
-    if (common::Utf8ToGbk(m_homeDir).size() >= 256)
-        throw std::runtime_error("home folder path too long (at most 255 bytes): " + m_homeDir);
     if (m_options.ui == nullptr)
         m_headlessUi = std::make_unique<CHeadlessUi>();
 

@@ -134,6 +134,27 @@ TEST(HostOptionsTest, GivenHomeGetsASlashIsCreatedAndKept)
     std::filesystem::remove_all(base);
 }
 
+TEST(HostOptionsTest, HomeFoldersTheModuleCannotUseAreRefused)
+{
+    const auto base = std::filesystem::temp_directory_path() /
+                      ("veltrum-host-refused-" + std::to_string(::getpid()));
+    for (const std::string& home :
+         {(base / "\xF0\x9F\x98\x80").string(), (base / std::string(260, 'a')).string()}) {
+        STerminalOptions options;
+        options.homeDir = home;
+        EXPECT_THROW(CTerminalHost::Create(SmallMarket(), options), std::runtime_error) << home;
+    }
+    // A GBK-representable name is fine.
+    STerminalOptions options;
+    options.homeDir = (base / "数据").string();
+    auto host = CTerminalHost::Create(SmallMarket(), options);
+    char buffer[256];
+    host->GetHostDirectory(buffer);
+    EXPECT_EQ(Utf8(buffer), options.homeDir + "/");
+    host.reset();
+    std::filesystem::remove_all(base);
+}
+
 TEST_F(HostServicesTest, HeadlessDefaultsAndTooltip)
 {
     EXPECT_EQ(host->GetScreenDpi(), 96);
