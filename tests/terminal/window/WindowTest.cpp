@@ -377,6 +377,23 @@ TEST_F(WindowTest, MessageBoxFromAWorkerBlocksItUntilAnswered)
     EXPECT_EQ(answer, 1);
 }
 
+TEST_F(WindowTest, ShowGoodsOpensItsChartAndDpiIsTheConfiguredOne)
+{
+    auto window = MakeWindow();
+    CWindowUi ui(144);
+    EXPECT_FALSE(ui.ShowGoods(m_goods.FindGoods("SHHQ600000"))); // no window yet
+    ui.SetWindow(window.get());
+    EXPECT_EQ(ui.MainWindow(), reinterpret_cast<host::HostWnd>(static_cast<QWidget*>(window.get())));
+    EXPECT_EQ(ui.ScreenDpi(), 144);
+    EXPECT_GT(CWindowUi(0).ScreenDpi(), 0);
+
+    EXPECT_TRUE(ui.ShowGoods(m_goods.FindGoods("SHHQ600000")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Chart()->Model().Series().fullCode, "SHHQ600000");
+    EXPECT_FALSE(ui.ShowGoods(nullptr));
+    window->close();
+}
+
 class CFakeBoard final : public host::IBoard {
 public:
     int32_t GetGoodsList(int32_t, host::IGoodsInfo*** out) override
