@@ -160,8 +160,9 @@ private:
     };
 
     SSeriesSlot& SlotOf(host::IGoodsInfo* goods);
-    // The position of day in the slot's series, as the series returns it.
-    static int32_t PositionOf(SSeriesSlot& slot, int32_t day);
+    // The position of day in the slot's series, as the series returns it;
+    // onDay tells whether the bar there is dated day.
+    static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay);
     SDayPrice DayPrice(host::IGoodsInfo* goods, int32_t day);
     float FeeFraction() const;
     // A rebalancer's on-demand selection into an empty target list.

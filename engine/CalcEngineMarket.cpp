@@ -49,10 +49,11 @@ CCalcEngine::SSeriesSlot& CCalcEngine::SlotOf(host::IGoodsInfo* goods)
     return m_mapKline.emplace(goods, slot).first->second;
 }
 
-int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day)
+int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay)
 {
     host::IKlineChain* series = slot.series;
     const int32_t hint = slot.hint;
+    onDay = true;
     // A date the series holds is answered with its own position, so a hit
     // here is exactly what the series' own search would return.
     if (hint >= 0) {
@@ -64,7 +65,8 @@ int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day)
             return hint;
     }
     const int32_t pos = series->IndexOfDate(day);
-    if (pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day)
+    onDay = pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day;
+    if (onDay)
         slot.hint = pos;
     return pos;
 }

@@ -116,8 +116,9 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
         host::IKlineChain* series = slot->series;
         if (!series)
             continue;
-        const int32_t pos = PositionOf(*slot, day);
-        if (pos < 0 || pos >= series->GetCount() || series->GetDate(pos) != day)
+        bool onDay = false;
+        const int32_t pos = PositionOf(*slot, day, onDay);
+        if (!onDay)
             continue;
         SCandidate cand{SCalcTmpItem{}, series, pos, 0};
         cand.item.goods = goods;
