@@ -90,19 +90,76 @@ struct SDcData {
     COLORREF bkColor = 0xFFFFFF;
 };
 
+// Marks a window's widget as busy with one of its handlers for the guard's
+// lifetime, so that a window destroyed from inside its own handler is
+// deleted only once the handler has returned.
+class CDispatchGuard {
+public:
+    explicit CDispatchGuard(CWnd* wnd);
+    ~CDispatchGuard();
+    CDispatchGuard(const CDispatchGuard&) = delete;
+    CDispatchGuard& operator=(const CDispatchGuard&) = delete;
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+// Whether the widget or one of its ancestors is inside a handler.
+bool IsDispatching(const QWidget* widget);
+
 // Reaches the protected handlers of CWnd and CDialog.
 class CWndBridge {
 public:
-    static void Paint(CWnd* wnd, CDC& dc) { wnd->OnPaint(dc); }
-    static void Size(CWnd* wnd, int cx, int cy) { wnd->OnSize(cx, cy); }
-    static void Timer(CWnd* wnd, int id) { wnd->OnTimer(id); }
-    static void LButtonUp(CWnd* wnd, CPoint p) { wnd->OnLButtonUp(p); }
-    static void MouseMove(CWnd* wnd, CPoint p) { wnd->OnMouseMove(p); }
-    static void SetFocus(CWnd* wnd) { wnd->OnSetFocus(); }
-    static void Click(CWnd* wnd, int id) { wnd->DispatchClick(id); }
-    static void SelChange(CWnd* wnd, int id) { wnd->OnSelChange(id); }
-    static void KillFocus(CWnd* wnd, int id) { wnd->OnKillFocus(id); }
-    static void DateChange(CWnd* wnd, int id) { wnd->OnDateChange(id); }
+    static void Paint(CWnd* wnd, CDC& dc)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnPaint(dc);
+    }
+    static void Size(CWnd* wnd, int cx, int cy)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnSize(cx, cy);
+    }
+    static void Timer(CWnd* wnd, int id)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnTimer(id);
+    }
+    static void LButtonUp(CWnd* wnd, CPoint p)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnLButtonUp(p);
+    }
+    static void MouseMove(CWnd* wnd, CPoint p)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnMouseMove(p);
+    }
+    static void SetFocus(CWnd* wnd)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnSetFocus();
+    }
+    static void Click(CWnd* wnd, int id)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->DispatchClick(id);
+    }
+    static void SelChange(CWnd* wnd, int id)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnSelChange(id);
+    }
+    static void KillFocus(CWnd* wnd, int id)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnKillFocus(id);
+    }
+    static void DateChange(CWnd* wnd, int id)
+    {
+        CDispatchGuard guard(wnd);
+        wnd->OnDateChange(id);
+    }
     static void CtlColor(CWnd* wnd, int id, ECtlColor kind, SCtlColor& c)
     {
         wnd->OnCtlColor(id, kind, c);

@@ -117,6 +117,33 @@ Qt::Alignment LabelAlignment(uint32_t style)
 
 } // namespace
 
+// ---- dispatch ----
+
+namespace {
+constexpr const char* kDepthProperty = "veltrumDispatch";
+}
+
+CDispatchGuard::CDispatchGuard(CWnd* wnd) : m_widget(WidgetOf(wnd))
+{
+    if (m_widget)
+        m_widget->setProperty(kDepthProperty, m_widget->property(kDepthProperty).toInt() + 1);
+}
+
+CDispatchGuard::~CDispatchGuard()
+{
+    if (m_widget)
+        m_widget->setProperty(kDepthProperty, m_widget->property(kDepthProperty).toInt() - 1);
+}
+
+bool IsDispatching(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w->property(kDepthProperty).toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
 // ---- widget ----------------------------------------------------------------
 
 CWndWidget::CWndWidget(CWnd* wnd, QWidget* parent, Qt::WindowFlags flags)
@@ -402,9 +429,12 @@ bool CWnd::DestroyWindow()
         // Children windows of other objects learn of their end now.
         // CWndWidget has no meta-object of its own, so the cast must be a
         // real one: findChildren<CWndWidget*> would hand out every widget.
-        const auto widgets = w->findChildren<QWidget*>();
-        for (QWidget* child : widgets) {
-            auto* kid = dynamic_cast<CWndWidget*>(child);
+        // Destroying one child deletes its own children: hold them weakly.
+        std::vector<QPointer<QWidget>> widgets;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            widgets.emplace_back(child);
+        for (const QPointer<QWidget>& child : widgets) {
+            auto* kid = dynamic_cast<CWndWidget*>(child.data());
             if (kid == nullptr)
                 continue;
             CWnd* kidWnd = kid->GetWnd();
@@ -412,8 +442,13 @@ bool CWnd::DestroyWindow()
                 kidWnd->DestroyWindow();
         }
         w->hide();
-        // Deleted later: the window may be going from inside its own event.
-        w->deleteLater();
+        // From inside one of its own handlers the widget must outlive the
+        // handler; otherwise it goes now, while the code behind it is
+        // surely still loaded.
+        if (IsDispatching(w))
+            w->deleteLater();
+        else
+            delete w;
     }
     data->widget = nullptr;
     data->destroying = false;
