@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -45,6 +46,15 @@ void operator delete(void* p) noexcept
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
+
+// CPU seconds of the calling thread: what the run cost, however busy the
+// machine is.
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // FNV-1a of a file's bytes: equal sums mean identical index files.
 uint64_t FileSum(const std::string& gbkPath)
@@ -161,16 +171,18 @@ int main(int argc, char** argv)
         const long long heapBefore = g_heapNow.load();
         g_heapPeak = heapBefore;
         t0 = Clock::now();
+        const double cpu0 = ThreadCpuSeconds();
         engine.RunSimulation(nullptr);
         const double elapsed = seconds(t0, Clock::now());
+        const double cpu = ThreadCpuSeconds() - cpu0;
         // What the run held at its peak beyond what was there before it.
         const double ownMb = static_cast<double>(g_heapPeak.load() - heapBefore) / (1024.0 * 1024.0);
         const SRunSummary& run = engine.LastRun();
         const bool ok = elapsed <= c.goalSeconds && ownMb <= 100.0 && run.saved;
         met = met && ok;
-        std::printf("%s: %d days in %.3f s (goal %.0f s), engine memory %.1f MB (goal 100 MB), "
-                    "fees %.2f, saved %d, index sum %016llx -> %s\n",
-                    c.name, run.days, elapsed, c.goalSeconds, ownMb, run.feesPaid,
+        std::printf("%s: %d days in %.3f s (cpu %.3f s; goal %.0f s), engine memory %.1f MB "
+                    "(goal 100 MB), fees %.2f, saved %d, index sum %016llx -> %s\n",
+                    c.name, run.days, elapsed, cpu, c.goalSeconds, ownMb, run.feesPaid,
                     run.saved ? 1 : 0, static_cast<unsigned long long>(FileSum(run.indexFile)),
                     ok ? "met" : "MISSED");
     }
