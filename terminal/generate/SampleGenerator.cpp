@@ -4,6 +4,7 @@
 #include "terminal/generate/SampleGenerator.h"
 
 #include "terminal/generate/CivilDate.h"
+#include "terminal/generate/IndexBoardReview.h"
 #include "terminal/generate/Random.h"
 #include "terminal/generate/SampleReports.h"
 #include "terminal/generate/TradingCalendar.h"
@@ -30,25 +31,6 @@ double LimitPrice(double previous, int64_t percent)
     const int64_t cents = std::llround(previous * 100);
     return double((cents * (100 + percent) + 50) / 100) / 100;
 }
-
-enum class EUniverse { Any, Shanghai, Shenzhen };
-
-struct SIndexBoardSpec {
-    int32_t number;
-    const char* name;
-    int size;
-    EUniverse universe;
-};
-
-const std::array<SIndexBoardSpec, 13> kIndexBoards = {{
-    {1, "上证50", 50, EUniverse::Shanghai},     {2, "上证180", 180, EUniverse::Shanghai},
-    {3, "沪深300", 300, EUniverse::Any},        {5, "中证500", 500, EUniverse::Any},
-    {12, "深证成指", 500, EUniverse::Shenzhen}, {13, "深证100", 100, EUniverse::Shenzhen},
-    {24, "中证100", 100, EUniverse::Any},       {38, "上证380", 380, EUniverse::Shanghai},
-    {39, "中证800", 800, EUniverse::Any},       {40, "创业板指", 100, EUniverse::Shenzhen},
-    {41, "中小板指", 100, EUniverse::Shenzhen}, {42, "上证红利", 50, EUniverse::Shanghai},
-    {43, "深证红利", 40, EUniverse::Shenzhen},
-}};
 
 const std::array<const char*, 10> kIndustries = {"银行", "地产", "医药", "电子", "能源",
                                                  "化工", "汽车", "传媒", "食品", "机械"};
@@ -77,12 +59,6 @@ struct SLife {
     double beta = 1, sigma = 0.02;
 };
 
-// One constituent period in calendar positions, end inclusive.
-struct SMembership {
-    int board; // position in kIndexBoards
-    int first, last;
-};
-
 // Per-day sums from which an index is chained: numerators over stocks that
 // traded on the day and the day before, the denominator over the same
 // stocks' previous closes.
@@ -99,7 +75,7 @@ public:
     CBuilder(const SGenerateOptions& o, std::vector<int32_t> calendar)
         : m_options(o), m_days(std::move(calendar)), m_n(int(m_days.size())), m_main(m_days.size())
     {
-        for (std::size_t k = 0; k < kIndexBoards.size(); ++k)
+        for (std::size_t k = 0; k < kSampleIndexBoards.size(); ++k)
             m_boardSums.emplace_back(m_days.size());
     }
 
@@ -127,18 +103,18 @@ public:
         index->bars = ChainIndex(m_main, 3000.0);
         m_market->AddGoods(std::move(index));
         std::vector<SDayBars> boardBars;
-        for (std::size_t k = 0; k < kIndexBoards.size(); ++k)
+        for (std::size_t k = 0; k < kSampleIndexBoards.size(); ++k)
             boardBars.push_back(ChainIndex(m_boardSums[k], 1000.0));
         m_market->AddGoods(MakeFund(boardBars[0]));
         for (auto& stock : stocks)
             m_market->AddGoods(std::move(stock));
-        for (std::size_t k = 0; k < kIndexBoards.size(); ++k) {
+        for (std::size_t k = 0; k < kSampleIndexBoards.size(); ++k) {
             auto g = std::make_unique<SGoods>();
             g->market = "BR01";
             char code[16];
-            std::snprintf(code, sizeof code, "B%05d", kIndexBoards[k].number);
+            std::snprintf(code, sizeof code, "B%05d", kSampleIndexBoards[k].number);
             g->shortCode = code;
-            g->name = kIndexBoards[k].name;
+            g->name = kSampleIndexBoards[k].name;
             g->kind = EGoodsKind::BoardIndex;
             g->bars = std::move(boardBars[k]);
             m_market->AddGoods(std::move(g));
@@ -271,93 +247,15 @@ private:
         }
     }
 
-    bool InUniverse(int i, EUniverse u) const
-    {
-        const bool sh = m_lives[std::size_t(i)].shanghai;
-        return u == EUniverse::Any || (u == EUniverse::Shanghai) == sh;
-    }
-
     void MakeMemberships()
     {
-        m_memberships.assign(std::size_t(m_options.stocks), {});
-        std::vector<int> reviews{0};
-        for (int t = 1; t < m_n; ++t) {
-            const int md = Day(t) % 10000, prevMd = Day(t - 1) % 10000;
-            const bool june = md >= 615 && prevMd < 615 && md < 1215;
-            const bool december = md >= 1215 && (prevMd < 1215 || Day(t - 1) / 10000 != Day(t) / 10000);
-            if (june || december)
-                reviews.push_back(t);
-        }
-        for (std::size_t k = 0; k < kIndexBoards.size(); ++k) {
-            const SIndexBoardSpec& spec = kIndexBoards[k];
-            CRandom rnd(m_options.seed, kBoards, k);
-            int eligible = 0;
-            for (int i = 0; i < m_options.stocks; ++i)
-                eligible += InUniverse(i, spec.universe);
-            const int size = std::min(spec.size, std::max(3, eligible / 4));
-            std::vector<std::pair<int, int>> members; // (stock, first position)
-            std::vector<char> isMember(std::size_t(m_options.stocks), 0);
-            auto close = [&](int stock, int first, int last) {
-                isMember[std::size_t(stock)] = 0;
-                if (last >= first)
-                    m_memberships[std::size_t(stock)].push_back({int(k), first, last});
-            };
-            for (int r : reviews) {
-                // Delisted members left on their last bar.
-                std::erase_if(members, [&](const auto& m) {
-                    const SLife& life = m_lives[std::size_t(m.first)];
-                    if (life.lastIdx >= r)
-                        return false;
-                    close(m.first, m.second, life.lastIdx);
-                    return true;
-                });
-                if (r > 0) {
-                    for (std::size_t j = 0; j < members.size();) {
-                        if (rnd.Uniform() < 0.1) {
-                            close(members[j].first, members[j].second, r - 1);
-                            members.erase(members.begin() + std::ptrdiff_t(j));
-                        } else {
-                            ++j;
-                        }
-                    }
-                }
-                std::vector<int> candidates;
-                for (int i = 0; i < m_options.stocks; ++i) {
-                    const SLife& life = m_lives[std::size_t(i)];
-                    if (!InUniverse(i, spec.universe) || life.lastIdx < r + 20)
-                        continue;
-                    if (r == 0 ? life.listIdx != 0 : life.listIdx > r - 60)
-                        continue;
-                    if (isMember[std::size_t(i)])
-                        continue;
-                    candidates.push_back(i);
-                }
-                while (int(members.size()) < size && !candidates.empty()) {
-                    const int pick = rnd.Below(int(candidates.size()));
-                    members.push_back({candidates[std::size_t(pick)], r});
-                    isMember[std::size_t(candidates[std::size_t(pick)])] = 1;
-                    candidates[std::size_t(pick)] = candidates.back();
-                    candidates.pop_back();
-                }
-            }
-            for (const auto& [stock, first] : members) {
-                const SLife& life = m_lives[std::size_t(stock)];
-                close(stock, first, life.delisted ? life.lastIdx : m_n - 1);
-            }
-            // Periods in the order they began, as an exchange publishes them.
-            std::vector<SBoardPeriod>& out = m_boardHistory[spec.number];
-            for (int i = 0; i < m_options.stocks; ++i)
-                for (const SMembership& m : m_memberships[std::size_t(i)])
-                    if (m.board == int(k)) {
-                        const SLife& life = m_lives[std::size_t(i)];
-                        const bool open = m.last == m_n - 1 && !life.delisted;
-                        out.push_back({Day(m.first), open ? kOpenEnd : Day(m.last),
-                                       life.market + life.code});
-                    }
-            std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-                return a.firstDate < b.firstDate;
-            });
-        }
+        std::vector<SReviewStock> stocks;
+        stocks.reserve(m_lives.size());
+        for (const SLife& life : m_lives)
+            stocks.push_back({life.market + life.code, life.shanghai, life.listIdx, life.lastIdx,
+                              life.delisted});
+        CIndexBoardReview::Run(m_options.seed, kBoards, m_days, stocks, m_memberships,
+                               m_boardHistory);
     }
 
     bool Suspended(const SLife& life, int t, std::size_t& cursor) const
@@ -553,7 +451,7 @@ private:
         m_market->boards = {std::move(all), std::move(sh), std::move(sz), std::move(st)};
         for (SBoard& b : industries)
             m_market->boards.push_back(std::move(b));
-        for (const SIndexBoardSpec& spec : kIndexBoards) {
+        for (const SIndexBoardSpec& spec : kSampleIndexBoards) {
             SBoard b{spec.name, {"指数板块"}, {}};
             for (const SBoardPeriod& p : m_boardHistory[spec.number])
                 if (p.lastDate == kOpenEnd)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -319,6 +320,19 @@ TEST(SampleGeneratorTest, BoardsAndIndexBoardHistories)
             leftEarly |= p.lastDate != 99991231;
         }
         EXPECT_TRUE(joinedLater && leftEarly) << code << ": constituents never change";
+        // A stock dropped at a review does not come straight back: that
+        // would be a change the engine sees though nothing changed.
+        const auto& calendar = m.Find("SHHQ000001")->bars.dates;
+        std::map<std::string, std::vector<const SBoardPeriod*>> byCode;
+        for (const SBoardPeriod& p : it->second)
+            byCode[p.code].push_back(&p);
+        for (const auto& [member, periods] : byCode)
+            for (const SBoardPeriod* a : periods)
+                for (const SBoardPeriod* b : periods) {
+                    auto next = std::upper_bound(calendar.begin(), calendar.end(), a->lastDate);
+                    EXPECT_FALSE(next != calendar.end() && *next == b->firstDate)
+                        << code << " " << member << " leaves " << a->lastDate << " and rejoins";
+                }
         // The board of the same name lists the current constituents.
         const SBoard* board = nullptr;
         for (const SBoard& b : m.boards)
