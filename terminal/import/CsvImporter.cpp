@@ -55,6 +55,24 @@ bool ParseNumber(const std::string& text, float& out)
     return true;
 }
 
+// The kind a code has by the exchanges' numbering, for lists without a kind
+// column: Shanghai 000xxx indexes and 5xxxxx funds, Shenzhen 399xxx indexes
+// and 15xxxx/16xxxx funds, BR01 index boards.
+EGoodsKind KindOfCode(const std::string& market, const std::string& code)
+{
+    if (market == "BR01")
+        return EGoodsKind::BoardIndex;
+    if (market == "SHHQ" && code.compare(0, 3, "000") == 0)
+        return EGoodsKind::Index;
+    if (market == "SHHQ" && code[0] == '5')
+        return EGoodsKind::Fund;
+    if (market == "SZHQ" && code.compare(0, 3, "399") == 0)
+        return EGoodsKind::Index;
+    if (market == "SZHQ" && (code.compare(0, 2, "15") == 0 || code.compare(0, 2, "16") == 0))
+        return EGoodsKind::Fund;
+    return EGoodsKind::Stock;
+}
+
 std::string Trim(const std::string& s)
 {
     const auto first = s.find_first_not_of(" \t");
@@ -166,7 +184,7 @@ private:
                 return Fail(reader.At("goods " + code + " has no name"));
             const std::string kind = Field(row, col[2]);
             if (kind.empty())
-                g->kind = g->market == "BR01" ? EGoodsKind::BoardIndex : EGoodsKind::Stock;
+                g->kind = KindOfCode(g->market, g->shortCode);
             else if (kind == "stock" || kind == "股票" || kind == "E")
                 g->kind = EGoodsKind::Stock;
             else if (kind == "index" || kind == "指数" || kind == "I")

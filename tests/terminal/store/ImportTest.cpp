@@ -113,6 +113,26 @@ TEST_F(ImportTest, GbkFilesAndQuotedFieldsReadLikeUtf8)
     EXPECT_EQ(m->boards[0].name, "沪深\"A\"股");
 }
 
+TEST_F(ImportTest, WithoutAKindColumnTheCodeDecides)
+{
+    Write("goods.csv", "ts_code,name\n000001.SH,上证指数\n510050.SH,50ETF\n600000.SH,浦江银行\n"
+                       "000001.SZ,平安银行\n399001.SZ,深证成指\n159915.SZ,创业板ETF\n"
+                       "B00001.BR,上证50\n600001.SH,*ST邯钢\n000002.SZ,万年地产\n");
+    std::string error;
+    auto m = CCsvImporter::Import(m_csv, error);
+    ASSERT_TRUE(m) << error;
+    const std::pair<const char*, EGoodsKind> cases[] = {
+        {"SHHQ000001", EGoodsKind::Index}, {"SHHQ510050", EGoodsKind::Fund},
+        {"SHHQ600000", EGoodsKind::Stock}, {"SZHQ000001", EGoodsKind::Stock},
+        {"SZHQ399001", EGoodsKind::Index}, {"SZHQ159915", EGoodsKind::Fund},
+        {"BR01B00001", EGoodsKind::BoardIndex},
+    };
+    for (const auto& [code, kind] : cases) {
+        ASSERT_NE(m->Find(code), nullptr) << code;
+        EXPECT_EQ(m->Find(code)->kind, kind) << code;
+    }
+}
+
 TEST_F(ImportTest, DailyFolderAddsFiles)
 {
     fs::create_directories(m_csv / "daily");
