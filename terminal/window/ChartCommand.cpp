@@ -177,8 +177,9 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
         return 2;
     }
     const SChartSeries& s = model.Series();
-    out << "已写入 " << request.png << ": " << s.fullCode << ' ' << s.name << ", " << s.size()
-        << " 根日线 (" << s.dates.front() << " - " << s.dates.back() << ")";
+    out << "已写入 " << request.png << ": " << s.fullCode << ' ' << s.name << ", "
+        << s.size() - s.firstShown << " 根日线 (" << s.dates[s.firstShown] << " - "
+        << s.dates.back() << ")";
     if (model.Overlay())
         out << ", 叠加 " << model.Overlay()->fullCode;
     out << '\n';

@@ -25,6 +25,27 @@ float FieldValue(const host::SExtKlineData& rec, int field, int32_t i)
     return value;
 }
 
+// Appends the bars of a record handed out by the helper and gives it back.
+// A refusal leaves the record untouched or null; a record handed out
+// together with a refusal is still ours to give back.
+void TakeRecord(host::IGoodsInfoExternalDataHelper* helper, int32_t ok,
+                host::SExtKlineData* rec, SChartSeries* out)
+{
+    if (!rec)
+        return;
+    const bool usable = ok && rec->nCount > 0 && rec->nFieldCount >= 4 &&
+                        rec->pDates != nullptr && rec->ppFields != nullptr;
+    if (usable) {
+        for (int32_t i = 0; i < rec->nCount; ++i) {
+            out->Append(rec->pDates[i], FieldValue(*rec, host::kFieldOpen, i),
+                        FieldValue(*rec, host::kFieldHigh, i), FieldValue(*rec, host::kFieldLow, i),
+                        FieldValue(*rec, host::kFieldClose, i),
+                        FieldValue(*rec, host::kFieldVolume, i));
+        }
+    }
+    helper->FreeData(rec);
+}
+
 } // namespace
 
 CChartDataSource::CChartDataSource(host::IGoodsDirectory* goods, ExternalLookup external)
@@ -55,7 +76,7 @@ std::optional<SChartSeries> CChartDataSource::Load(const std::string& fullCode, 
     auto series = FromGoods(goods, error);
     if (!series)
         return series;
-    SChartSeries sliced = SliceByDates(*series, range);
+    SChartSeries sliced = SliceWithHistory(*series, range, kHistoryBars);
     if (sliced.empty()) {
         SetError(error, fullCode + " 在所选日期范围内没有日线");
         return std::nullopt;
@@ -93,39 +114,34 @@ std::optional<SChartSeries> CChartDataSource::FromGoods(host::IGoodsInfo* goods,
 std::optional<SChartSeries> CChartDataSource::FromExternal(
     host::IGoodsInfoExternalDataHelper* helper, SDateRange range, std::string* error)
 {
-    host::SExtKlineData* rec = nullptr;
     const int32_t end = range.to != 0 ? range.to : kOpenEnd;
+    host::SExtKlineData* rec = nullptr;
     int32_t ok;
     if (range.from != 0)
         ok = helper->GetDataByRange("day", 0, 0, 0, &rec, range.from, end);
     else
         ok = helper->GetDataLastN("day", 0, 0, 0, &rec, end, kMaxBars);
-
-    if (!ok || !rec) {
-        // A refusal leaves the record untouched or null; a record handed out
-        // together with a refusal is still ours to give back.
-        if (rec)
-            helper->FreeData(rec);
+    SChartSeries series;
+    TakeRecord(helper, ok, rec, &series);
+    if (series.empty()) {
         SetError(error, "模块没有提供所选日期范围内的日线");
         return std::nullopt;
     }
-
-    SChartSeries series;
-    const bool usable = rec->nCount > 0 && rec->nFieldCount >= 4 && rec->pDates != nullptr &&
-                        rec->ppFields != nullptr;
-    if (usable) {
-        for (int32_t i = 0; i < rec->nCount; ++i) {
-            series.Append(rec->pDates[i], FieldValue(*rec, host::kFieldOpen, i),
-                          FieldValue(*rec, host::kFieldHigh, i),
-                          FieldValue(*rec, host::kFieldLow, i),
-                          FieldValue(*rec, host::kFieldClose, i),
-                          FieldValue(*rec, host::kFieldVolume, i));
-        }
-    }
-    helper->FreeData(rec);
-    if (series.empty()) {
-        SetError(error, "模块提供的日线为空");
-        return std::nullopt;
+    if (range.from != 0) {
+        // Dates compare as numbers, so the day before the begin date ends
+        // the history even when it is no calendar date.
+        host::SExtKlineData* before = nullptr;
+        const int32_t okBefore =
+            helper->GetDataLastN("day", 0, 0, 0, &before, range.from - 1, kHistoryBars);
+        SChartSeries history;
+        TakeRecord(helper, okBefore, before, &history);
+        // Only bars strictly before the range can be history.
+        SChartSeries merged = SliceByDates(history, {0, range.from - 1});
+        merged.firstShown = merged.size();
+        for (std::size_t i = 0; i < series.size(); ++i)
+            merged.Append(series.dates[i], series.open[i], series.high[i], series.low[i],
+                          series.close[i], series.volume[i]);
+        series = std::move(merged);
     }
     return series;
 }

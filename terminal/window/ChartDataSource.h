@@ -30,19 +30,24 @@ public:
     static constexpr int32_t kMaxBars = 100000;
     // End date asked of a helper when the chart has no end date.
     static constexpr int32_t kOpenEnd = 99991231;
+    // Bars fetched before the begin date so that the longest moving average
+    // (60 days) is defined from the first bar shown.
+    static constexpr int32_t kHistoryBars = 59;
 
     CChartDataSource(host::IGoodsDirectory* goods, ExternalLookup external);
 
-    // The bars of the goods (full code, UTF-8) within range; nullopt with a
-    // UTF-8 reason in error when there are none.
+    // The bars of the goods (full code, UTF-8) within range, preceded by up
+    // to kHistoryBars earlier bars (see SChartSeries::firstShown); nullopt
+    // with a UTF-8 reason in error when none lies in range.
     std::optional<SChartSeries> Load(const std::string& fullCode, SDateRange range,
                                      std::string* error) const;
 
     // The whole day series of a host goods, released afterwards.
     static std::optional<SChartSeries> FromGoods(host::IGoodsInfo* goods, std::string* error);
-    // The bars a module serves for range: GetDataByRange with a begin date,
-    // else GetDataLastN up to the end date. Every record handed out is given
-    // back with FreeData.
+    // The bars a module serves for range: GetDataByRange with a begin date
+    // (and GetDataLastN for the history bars before it), else GetDataLastN
+    // up to the end date. Every record handed out is given back with
+    // FreeData.
     static std::optional<SChartSeries> FromExternal(host::IGoodsInfoExternalDataHelper* helper,
                                                     SDateRange range, std::string* error);
 

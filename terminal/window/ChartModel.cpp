@@ -12,7 +12,7 @@ void CChartModel::SetSeries(SChartSeries series)
     m_series = std::move(series);
     m_cross = -1;
     Recompute();
-    ShowLast(0);
+    ShowLast(BarCount() - static_cast<int>(m_series.firstShown));
 }
 
 void CChartModel::SetOverlay(std::optional<SChartSeries> overlay)
@@ -26,7 +26,7 @@ void CChartModel::Recompute()
     for (std::size_t k = 0; k < kMaPeriods.size(); ++k)
         m_ma[k] = MovingAverage(m_series.close, kMaPeriods[k]);
     if (m_overlay)
-        m_overlayRebased = RebaseOverlay(m_series, *m_overlay);
+        m_overlayRebased = RebaseOverlay(m_series, *m_overlay, m_series.firstShown);
     else
         m_overlayRebased.clear();
 }

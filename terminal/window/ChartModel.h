@@ -15,6 +15,8 @@ class CChartModel {
 public:
     static constexpr std::array<int, 4> kMaPeriods = {5, 10, 20, 60};
 
+    // Shows the bars from the series' firstShown on; the bars before it
+    // only feed the moving averages.
     void SetSeries(SChartSeries series);
     // Removes the overlay when given nullopt.
     void SetOverlay(std::optional<SChartSeries> overlay);

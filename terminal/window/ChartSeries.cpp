@@ -1,6 +1,7 @@
 // Pure computations over chart series.
 #include "terminal/window/ChartSeries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,29 @@ SChartSeries SliceByDates(const SChartSeries& series, SDateRange range)
     return out;
 }
 
+SChartSeries SliceWithHistory(const SChartSeries& series, SDateRange range, std::size_t history)
+{
+    SChartSeries out;
+    out.fullCode = series.fullCode;
+    out.name = series.name;
+    std::size_t first = series.size();
+    std::size_t last = 0; // one past the last bar in range
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        if (range.Contains(series.dates[i])) {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    }
+    if (first >= last)
+        return out;
+    const std::size_t begin = first > history ? first - history : 0;
+    for (std::size_t i = begin; i < last; ++i)
+        out.Append(series.dates[i], series.open[i], series.high[i], series.low[i],
+                   series.close[i], series.volume[i]);
+    out.firstShown = first - begin;
+    return out;
+}
+
 std::vector<double> MovingAverage(const std::vector<float>& closes, int period)
 {
     std::vector<double> out(closes.size(), kNaN);
@@ -60,7 +84,8 @@ std::vector<double> MovingAverage(const std::vector<float>& closes, int period)
     return out;
 }
 
-std::vector<double> RebaseOverlay(const SChartSeries& base, const SChartSeries& overlay)
+std::vector<double> RebaseOverlay(const SChartSeries& base, const SChartSeries& overlay,
+                                  std::size_t start)
 {
     std::vector<double> out(base.size(), kNaN);
     if (base.empty() || overlay.empty())
@@ -82,14 +107,15 @@ std::vector<double> RebaseOverlay(const SChartSeries& base, const SChartSeries& 
             carried[i] = last;
     }
 
-    // Scale at the first base date where both have a value.
-    for (std::size_t i = 0; i < base.size(); ++i) {
+    // Scale at the first base date from start on where both have a value;
+    // the bars before it are scaled alike.
+    for (std::size_t i = start; i < base.size(); ++i) {
         if (std::isnan(carried[i]))
             continue;
         if (carried[i] == 0.0)
             return out;
         const double factor = base.close[i] / carried[i];
-        for (std::size_t k = i; k < base.size(); ++k)
+        for (std::size_t k = 0; k < base.size(); ++k)
             out[k] = std::isnan(carried[k]) ? kNaN : carried[k] * factor;
         return out;
     }

@@ -133,7 +133,7 @@ bool CMainWindow::OpenChart(const std::string& fullCode, SDateRange range)
     m_chart->ModelChanged();
     const SChartSeries& s = m_chart->Model().Series();
     setWindowTitle(QString::fromStdString(s.name + " (" + s.fullCode + ") - veltrum-terminal"));
-    statusBar()->showMessage(QStringLiteral("%1 根日线").arg(s.size()));
+    statusBar()->showMessage(QStringLiteral("%1 根日线").arg(s.size() - s.firstShown));
     m_lastError.clear();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "terminal/core/Market.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartDataSource.h"
+#include "terminal/window/ChartModel.h"
 #include "terminal/window/ChartPainter.h"
 #include "tests/terminal/window/WindowTestSupport.h"
 
@@ -74,6 +75,16 @@ TEST(ChartSeriesTest, OverlayIsCarriedOntoTheBaseDatesAndStartsAtTheBaseClose)
     }
 }
 
+TEST(ChartSeriesTest, OverlayMeetsTheBaseAtTheFirstBarShown)
+{
+    const auto got = RebaseOverlay(Closes({1, 2, 3}, {100, 200, 300}), Closes({1, 2, 3}, {5, 10, 20}),
+                                   1);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NEAR(got[0], 100, 1e-9);
+    EXPECT_NEAR(got[1], 200, 1e-9);
+    EXPECT_NEAR(got[2], 400, 1e-9);
+}
+
 TEST(ChartSeriesTest, SliceKeepsTheInclusiveDateRange)
 {
     const SChartSeries s = Closes({20240102, 20240103, 20240104, 20240105}, {1, 2, 3, 4});
@@ -90,6 +101,34 @@ TEST(ChartSeriesTest, SliceKeepsTheInclusiveDateRange)
     };
     for (const SCase& c : cases)
         EXPECT_EQ(SliceByDates(s, c.range).dates, c.dates) << c.range.from << "-" << c.range.to;
+}
+
+TEST(ChartSeriesTest, HistoryBarsPrecedeTheRangeAndDefineTheMovingAverages)
+{
+    SChartSeries s;
+    for (int i = 0; i < 100; ++i)
+        s.Append(20240000 + (i / 28 + 1) * 100 + i % 28 + 1, 1, 1, 1, static_cast<float>(i), 1);
+    struct SCase {
+        SDateRange range;
+        std::size_t size, firstShown;
+    };
+    const std::vector<SCase> cases = {
+        {{0, 0}, 100, 0},
+        {{s.dates[80], 0}, 20 + 59, 59},
+        {{s.dates[10], s.dates[19]}, 20, 10},
+        {{20300101, 0}, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        const SChartSeries got = SliceWithHistory(s, c.range, 59);
+        EXPECT_EQ(got.size(), c.size) << c.range.from;
+        EXPECT_EQ(got.firstShown, c.firstShown) << c.range.from;
+    }
+    // With the history, the 60-day average is defined on the first bar shown.
+    CChartModel model;
+    model.SetSeries(SliceWithHistory(s, {s.dates[80], 0}, 59));
+    EXPECT_EQ(model.First(), 59);
+    EXPECT_EQ(model.Visible(), 20);
+    EXPECT_DOUBLE_EQ(model.Ma(3, model.First()), (21 + 80) / 2.0);
 }
 
 TEST(GoodsMatcherTest, OffersBestMatchesFirst)
@@ -177,16 +216,17 @@ TEST(ChartDataSourceTest, ModuleServedGoodsGivesBackEveryRecord)
     struct SCase {
         const char* what;
         SDateRange range;
-        const char* call;
-        std::size_t bars;
+        int byRange, lastN; // calls expected
+        std::size_t shown, history;
     };
+    // 40 bars: 20240102 .. 20240128, then 20240201 .. 20240213.
     const std::vector<SCase> cases = {
-        {"whole series", {0, 0}, "GetDataLastN", 40},
-        {"up to a date", {0, 20240110}, "GetDataLastN", 9},
-        {"from a date", {20240120, 0}, "GetDataByRange", 22},
-        {"a range", {20240105, 20240110}, "GetDataByRange", 6},
-        {"a range around everything", {20200101, 20301231}, "GetDataByRange", 40},
-        {"a range without bars", {20300101, 20301231}, "GetDataByRange", 0},
+        {"whole series", {0, 0}, 0, 1, 40, 0},
+        {"up to a date", {0, 20240110}, 0, 1, 9, 0},
+        {"from a date, with the bars before it", {20240120, 0}, 1, 1, 22, 18},
+        {"a range, with the bars before it", {20240105, 20240110}, 1, 1, 6, 3},
+        {"a range around everything", {20200101, 20301231}, 1, 1, 40, 0},
+        {"a range without bars", {20300101, 20301231}, 1, 0, 0, 0},
     };
     for (const SCase& c : cases) {
         CCountingHelper helper(MakeSeries("AIDX900001", "idx", 20240102, 40, 1000));
@@ -195,16 +235,21 @@ TEST(ChartDataSourceTest, ModuleServedGoodsGivesBackEveryRecord)
         });
         std::string error;
         const auto series = source.Load("AIDX900001", c.range, &error);
-        EXPECT_EQ(helper.calls[c.call], 1) << c.what;
+        EXPECT_EQ(helper.calls["GetDataByRange"], c.byRange) << c.what;
+        EXPECT_EQ(helper.calls["GetDataLastN"], c.lastN) << c.what;
         EXPECT_GT(helper.handedOut, 0) << c.what;
         EXPECT_EQ(helper.freed, helper.handedOut) << c.what;
-        if (c.bars == 0) {
+        if (c.shown == 0) {
             EXPECT_FALSE(series) << c.what;
             EXPECT_FALSE(error.empty()) << c.what;
             continue;
         }
         ASSERT_TRUE(series) << c.what << ": " << error;
-        EXPECT_EQ(series->size(), c.bars) << c.what;
+        EXPECT_EQ(series->size() - series->firstShown, c.shown) << c.what;
+        EXPECT_EQ(series->firstShown, c.history) << c.what;
+        if (c.range.from != 0) {
+            EXPECT_GE(series->dates[series->firstShown], c.range.from) << c.what;
+        }
         EXPECT_EQ(series->fullCode, "AIDX900001");
         EXPECT_EQ(series->name, "自定义指数");
     }
@@ -228,7 +273,9 @@ TEST(ChartDataSourceTest, HostGoodsSeriesIsReleasedAndSliced)
     std::string error;
     auto s = source.Load("SHHQ600000", {20240105, 20240110}, &error);
     ASSERT_TRUE(s) << error;
-    EXPECT_EQ(s->size(), 6u);
+    EXPECT_EQ(s->size(), 9u);
+    EXPECT_EQ(s->firstShown, 3u);
+    EXPECT_EQ(s->dates[s->firstShown], 20240105);
     EXPECT_EQ(goods.seriesAsked, goods.seriesReleased);
     EXPECT_FALSE(source.Load("SHHQ999999", {}, &error));
     EXPECT_NE(error.find("SHHQ999999"), std::string::npos);

@@ -151,10 +151,12 @@ TEST_F(ModuleWindowTest, CustomIndexComesFromTheModuleAndEveryRecordIsFreed)
             continue;
         }
         ASSERT_TRUE(series) << error;
-        EXPECT_EQ(series->size(), c.bars) << c.range.from << "-" << c.range.to;
-        EXPECT_FLOAT_EQ(series->close.front(), c.firstClose);
+        EXPECT_EQ(series->size() - series->firstShown, c.bars)
+            << c.range.from << "-" << c.range.to;
+        EXPECT_FLOAT_EQ(series->close[series->firstShown], c.firstClose);
     }
-    EXPECT_EQ(proxy.asked, static_cast<int>(cases.size()));
+    // With a begin date the bars before it are asked for as well.
+    EXPECT_EQ(proxy.asked, static_cast<int>(cases.size()) + 2);
     EXPECT_GT(proxy.handedOut, 0);
     EXPECT_EQ(proxy.freed, proxy.handedOut);
 }

@@ -305,11 +305,19 @@ TEST_F(WindowTest, CustomIndexChartAsksTheModuleAndFreesEveryRecord)
     auto window = MakeWindow();
     ASSERT_TRUE(window->OpenChart("AIDX900001", {20240105, 20240120})) << window->LastError();
     EXPECT_EQ(m_helper.calls["GetDataByRange"], 1);
-    EXPECT_EQ(m_helper.lastBegin, 20240105);
-    EXPECT_EQ(m_helper.lastEnd, 20240120);
+    EXPECT_EQ(m_helper.rangeBegin, 20240105);
+    EXPECT_EQ(m_helper.rangeEnd, 20240120);
+    // The bars before the range, for the moving averages.
+    EXPECT_EQ(m_helper.calls["GetDataLastN"], 1);
+    EXPECT_EQ(m_helper.lastNEnd, 20240104);
+    EXPECT_EQ(m_helper.lastNCount, CChartDataSource::kHistoryBars);
+    EXPECT_EQ(window->Chart()->Model().Series().firstShown, 3u);
+    EXPECT_EQ(window->Chart()->Model().First(), 3);
+
     ASSERT_TRUE(window->SetOverlay("SHHQ000001"));
     ASSERT_TRUE(window->OpenChart("AIDX900001"));
-    EXPECT_EQ(m_helper.calls["GetDataLastN"], 1);
+    EXPECT_EQ(m_helper.calls["GetDataLastN"], 2);
+    EXPECT_EQ(m_helper.lastNEnd, CChartDataSource::kOpenEnd);
     EXPECT_GE(m_helper.handedOut, 2);
     EXPECT_EQ(m_helper.freed, m_helper.handedOut);
 

@@ -160,8 +160,8 @@ public:
                            host::SExtKlineData** out, int32_t begin, int32_t end) override
     {
         ++calls["GetDataByRange"];
-        lastBegin = begin;
-        lastEnd = end;
+        rangeBegin = begin;
+        rangeEnd = end;
         if (refuse)
             return 0;
         if (static_cast<uint32_t>(begin) > static_cast<uint32_t>(end))
@@ -199,8 +199,8 @@ public:
                          host::SExtKlineData** out, int32_t end, int32_t k) override
     {
         ++calls["GetDataLastN"];
-        lastEnd = end;
-        lastCount = k;
+        lastNEnd = end;
+        lastNCount = k;
         if (refuse || k == 0)
             return 0;
         host::SExtKlineData* full = nullptr;
@@ -224,7 +224,8 @@ public:
     int handedOut = 0;
     int freed = 0;
     bool refuse = false;
-    int32_t lastBegin = 0, lastEnd = 0, lastCount = 0;
+    int32_t rangeBegin = 0, rangeEnd = 0; // of the last GetDataByRange
+    int32_t lastNEnd = 0, lastNCount = 0; // of the last GetDataLastN
     std::map<std::string, int> calls;
 
 private:
