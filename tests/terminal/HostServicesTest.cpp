@@ -170,7 +170,9 @@ TEST_F(HostServicesTest, HeadlessDefaultsAndTooltip)
 TEST_F(HostServicesTest, MessageBoxesAreRecordedFromAnyThreadAndAnswerOk)
 {
     host::IMessageService* messages = host->MessageService();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(messages->MessageBox(host::kMessageBoxOk, Gbk("数据计算完毕").c_str(), 0, 0), 1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("数据计算完毕"), std::string::npos);
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([messages] {
@@ -337,6 +339,18 @@ TEST_F(HostServicesTest, DaySeriesValuesAndPositionsOfDates)
     k->Release();
     EXPECT_EQ(host->FindGoods("SHHQ600000")->GetDayKline(0, -1), k);
     EXPECT_EQ(k->GetCount(), 4);
+}
+
+TEST(HostSeriesTest, GoodsWithoutBarsHaveAnEmptySeries)
+{
+    auto host = CTerminalHost::Create(
+        CMarketBuilder().Calendar({20240102}).Stock("SHHQ600010", "新股", {}).Build());
+    host::IKlineChain* k = host->FindGoods("SHHQ600010")->GetDayKline(0, -1);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->GetCount(), 0);
+    EXPECT_EQ(k->IndexOfDate(20240102), -1);
+    EXPECT_FLOAT_EQ(k->GetValue(0, host::kFieldClose), 0.0f);
+    EXPECT_FLOAT_EQ(k->GetValue(0, kFirstIndicatorId), 0.0f);
 }
 
 TEST_F(HostServicesTest, DaySeriesReadConcurrently)
