@@ -106,6 +106,8 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         }
     }
 
+    // After loading: the module's own indicator joins the host's dictionary
+    // on its notifications, and a settings file may name it.
     CHostSettingsResolver resolver(host);
     const SSettingsFileResult settings = ReadSettingsFile(settingsPath, resolver);
     if (!settings.ok) {
