@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 #ifndef VELTRUM_DEFAULT_PLUGIN
 #define VELTRUM_DEFAULT_PLUGIN "plugin/veltrum.so"
@@ -55,6 +56,15 @@ std::string DefaultHomeDir()
 
 std::string DefaultPluginPath()
 {
+    // The program sits at the top of the build, the module in its plugin/
+    // folder; a build tree that was moved keeps finding its module.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = exe.parent_path() / "plugin" / "veltrum.so";
+        if (std::filesystem::is_regular_file(beside, ec))
+            return beside.string();
+    }
     return VELTRUM_DEFAULT_PLUGIN;
 }
 

@@ -28,7 +28,8 @@ struct SAppOptions {
 // The home folder when none is given: $XDG_DATA_HOME/veltrum/, else
 // $HOME/.local/share/veltrum/, else ./veltrum-home/.
 std::string DefaultHomeDir();
-// The module the build produced.
+// The module beside the program (plugin/veltrum.so), else the one the
+// build produced.
 std::string DefaultPluginPath();
 
 // Parses argv[1..]; false with a reason in error (UTF-8).
