@@ -179,7 +179,10 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
             plugin->GetInterface(host::kIfacePluginRegularDll));
         hooks.queryClose = static_cast<host::IPluginQueryClose*>(
             plugin->GetInterface(host::kIfacePluginQueryClose));
-        hooks.release = [host] { host->UnloadModule(); };
+        hooks.release = [host, &ui] {
+            ui.EndMessageBoxes();
+            host->UnloadModule();
+        };
         window->AttachModule(std::move(hooks));
     }
 

@@ -11,6 +11,9 @@
 #include <QScreen>
 #include <QThread>
 
+#include <condition_variable>
+#include <iostream>
+
 namespace terminal {
 
 const char* const CWindowUi::kMessageTitle = "提示";
@@ -44,17 +47,59 @@ int CWindowUi::ScreenDpi()
     return dpi > 0 ? dpi : 96;
 }
 
+// One box asked for by another thread, shared by that thread and the
+// request queued to the window thread.
+struct CWindowUi::SPendingBox {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    int result = 1;
+};
+
 int CWindowUi::MessageBox(const std::string& utf8Text)
 {
     if (QThread::currentThread() == m_guiContext->thread())
         return ShowMessageBox(utf8Text);
-    // A worker waits here until the user has closed the box on the window
+    if (m_ending) {
+        std::cerr << "veltrum-terminal: " << utf8Text << '\n';
+        return 1;
+    }
+    // The caller waits here until the user has closed the box on the window
     // thread, as it would with the host's own box.
-    int result = 1;
+    auto box = std::make_shared<SPendingBox>();
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending.push_back(box);
+    }
     QMetaObject::invokeMethod(
-        m_guiContext.get(), [this, &utf8Text, &result] { result = ShowMessageBox(utf8Text); },
-        Qt::BlockingQueuedConnection);
+        m_guiContext.get(),
+        [this, box, text = utf8Text] {
+            const int result = m_ending ? 1 : ShowMessageBox(text);
+            std::lock_guard lock(box->mutex);
+            box->done = true;
+            box->result = result;
+            box->answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    int result;
+    {
+        std::unique_lock lock(box->mutex);
+        box->answered.wait(lock, [this, &box] { return box->done || m_ending; });
+        result = box->result;
+    }
+    std::lock_guard lock(m_pendingMutex);
+    std::erase(m_pending, box);
     return result;
+}
+
+void CWindowUi::EndMessageBoxes()
+{
+    m_ending = true;
+    std::lock_guard lock(m_pendingMutex);
+    for (const auto& box : m_pending) {
+        std::lock_guard boxLock(box->mutex);
+        box->answered.notify_all();
+    }
 }
 
 int CWindowUi::ShowMessageBox(const std::string& utf8Text)

@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,18 @@ public:
     bool ShowGoods(host::IGoodsInfo* goods) override;
     host::IHostTooltip* CreateTooltip(host::HostWnd owner) override;
 
+    // Lets every thread waiting for a message box go on (answered OK), and
+    // has later requests from other threads answered at once, their texts
+    // printed on stderr. Called before the module is released: its worker
+    // may be waiting for a box while the window thread waits for the worker.
+    void EndMessageBoxes();
+
     // Title of the message boxes.
     static const char* const kMessageTitle;
 
 private:
+    struct SPendingBox;
+
     int ShowMessageBox(const std::string& utf8Text);
     QWidget* OwnerOf(host::HostWnd wnd) const;
 
@@ -51,6 +61,9 @@ private:
     // Lives on the window thread; message boxes asked for elsewhere run
     // through it.
     std::unique_ptr<QObject> m_guiContext;
+    std::atomic<bool> m_ending{false};
+    std::mutex m_pendingMutex;
+    std::vector<std::shared_ptr<SPendingBox>> m_pending;
 };
 
 } // namespace terminal

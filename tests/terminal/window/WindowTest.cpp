@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <thread>
 
 using namespace terminal;
@@ -400,6 +401,33 @@ TEST_F(WindowTest, ShowGoodsOpensItsChartAndDpiIsTheConfiguredOne)
     EXPECT_EQ(window->Chart()->Model().Series().fullCode, "SHHQ600000");
     EXPECT_FALSE(ui.ShowGoods(nullptr));
     window->close();
+}
+
+// The window thread about to wait for the module's worker lets a worker that
+// waits for a box go on; later boxes from other threads do not wait.
+TEST_F(WindowTest, EndingMessageBoxesFreesAWaitingWorker)
+{
+    auto window = MakeWindow();
+    window->show();
+    CWindowUi ui(96);
+    ui.SetWindow(window.get());
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = ui.MessageBox("first"); });
+    // Give the worker time to queue its box; the window thread serves no
+    // events meanwhile, as when it waits for the worker.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(answer, 0);
+    ui.EndMessageBoxes();
+    worker.join();
+    EXPECT_EQ(answer, 1);
+
+    std::thread late([&] { answer = ui.MessageBox("late") + 1; });
+    late.join();
+    EXPECT_EQ(answer, 2);
+    // The queued request shows nothing any more.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(OpenMessageBox(), nullptr);
 }
 
 class CFakeBoard final : public host::IBoard {
