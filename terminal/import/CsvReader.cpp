@@ -3,8 +3,6 @@
 
 #include "common/Text.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace terminal {
 namespace {
@@ -48,29 +46,71 @@ std::string Normalise(std::string name)
 
 } // namespace
 
-bool CCsvReader::Open(const std::filesystem::path& path, std::string& error)
+bool CCsvReader::ReadLines(std::string& piece)
 {
-    m_name = path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = m_name + ": cannot be read";
-        return false;
+    // Pieces end at a line feed, which never occurs inside a multi-byte
+    // character in either encoding, so each piece decodes on its own.
+    constexpr std::size_t kPiece = 4 << 20;
+    piece.resize(kPiece);
+    m_in.read(piece.data(), std::streamsize(kPiece));
+    piece.resize(std::size_t(m_in.gcount()));
+    if (m_in && !piece.empty() && piece.back() != '\n') {
+        std::string rest;
+        std::getline(m_in, rest);
+        piece += rest;
+        if (!m_in.eof())
+            piece += '\n';
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    std::string raw = buffer.str();
-    if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        raw.erase(0, 3);
-    if (IsUtf8(raw)) {
-        m_text = std::move(raw);
-    } else {
-        m_text = common::GbkToUtf8(raw);
+    m_atEnd = !m_in || m_in.peek() == std::char_traits<char>::eof();
+    return !piece.empty();
+}
+
+bool CCsvReader::Fill(std::string& error)
+{
+    std::string piece;
+    if (!ReadLines(piece))
+        return false;
+    if (m_gbk) {
+        std::string text = common::GbkToUtf8(piece);
         // The conversion replaces what is not GBK; a round trip tells.
-        if (common::Utf8ToGbk(m_text) != raw) {
+        if (common::Utf8ToGbk(text) != piece) {
             error = m_name + ": the text is neither UTF-8 nor GBK";
             return false;
         }
+        m_text += text;
+    } else {
+        m_text += piece;
     }
+    return true;
+}
+
+bool CCsvReader::Open(const std::filesystem::path& path, std::string& error)
+{
+    m_name = path.string();
+    m_in.open(path, std::ios::binary);
+    if (!m_in) {
+        error = m_name + ": cannot be read";
+        return false;
+    }
+    char bom[3] = {};
+    m_in.read(bom, 3);
+    const std::streamoff start = m_in.gcount() == 3 && std::string(bom, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    // The encoding is the file's: UTF-8 only if every piece is.
+    m_in.clear();
+    m_in.seekg(start);
+    m_gbk = false;
+    for (std::string piece; ReadLines(piece);)
+        if (!IsUtf8(piece)) {
+            m_gbk = true;
+            break;
+        }
+    m_in.clear();
+    m_in.seekg(start);
+    if (!m_in) {
+        error = m_name + ": cannot be read";
+        return false;
+    }
+
     std::vector<std::string> header;
     if (!Next(header, error)) {
         if (error.empty())
@@ -107,23 +147,45 @@ int CCsvReader::Column(std::initializer_list<const char*> names) const
 bool CCsvReader::Next(std::vector<std::string>& fields, std::string& error)
 {
     error.clear();
-    while (m_pos < m_text.size()) {
-        if (!ReadRecord(fields, error))
-            return false;
-        const bool blank = fields.size() == 1 && Normalise(fields[0]).empty();
-        if (!blank) {
-            if (!m_header.empty() && fields.size() != m_header.size()) {
-                error = At("expected " + std::to_string(m_header.size()) + " fields, found " +
-                           std::to_string(fields.size()));
+    for (;;) {
+        if (m_pos >= m_text.size()) {
+            m_text.clear();
+            m_pos = 0;
+            if (!Fill(error))
+                return false;
+        }
+        const std::size_t start = m_pos;
+        const int line = m_line;
+        ERecord result = ReadRecord(fields, error);
+        while (result == ERecord::NeedMore) {
+            // The record runs past the piece: keep it, read on, start again.
+            m_text.erase(0, start);
+            const bool more = Fill(error);
+            if (!error.empty())
+                return false;
+            m_pos = 0;
+            m_line = line;
+            result = ReadRecord(fields, error);
+            if (result == ERecord::NeedMore && !more) {
+                error = At("a quoted field is not closed");
                 return false;
             }
-            return true;
         }
+        if (result == ERecord::Error)
+            return false;
+        const bool blank = fields.size() == 1 && Normalise(fields[0]).empty();
+        if (blank)
+            continue;
+        if (!m_header.empty() && fields.size() != m_header.size()) {
+            error = At("expected " + std::to_string(m_header.size()) + " fields, found " +
+                       std::to_string(fields.size()));
+            return false;
+        }
+        return true;
     }
-    return false;
 }
 
-bool CCsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error)
+CCsvReader::ERecord CCsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error)
 {
     fields.assign(1, std::string());
     m_recordLine = m_line;
@@ -133,6 +195,8 @@ bool CCsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error
         const char c = m_text[m_pos++];
         if (quoted) {
             if (c == '"') {
+                if (m_pos >= m_text.size() && !m_atEnd)
+                    return ERecord::NeedMore; // a doubled quote may follow
                 if (m_pos < m_text.size() && m_text[m_pos] == '"') {
                     fields.back() += '"';
                     ++m_pos;
@@ -153,21 +217,19 @@ bool CCsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error
             wasQuoted = false;
         } else if (c == '\n') {
             ++m_line;
-            return true;
+            return ERecord::Done;
         } else if (c == '\r') {
             // part of a CRLF line end
         } else if (wasQuoted) {
             error = At("text after a closing quote");
-            return false;
+            return ERecord::Error;
         } else {
             fields.back() += c;
         }
     }
-    if (quoted) {
-        error = At("a quoted field is not closed");
-        return false;
-    }
-    return true;
+    // The piece ended inside the record: a quoted field needs more text; an
+    // unquoted last line without a line feed is complete.
+    return quoted ? ERecord::NeedMore : ERecord::Done;
 }
 
 std::string CCsvReader::At(const std::string& reason) const

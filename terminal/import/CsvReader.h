@@ -1,9 +1,11 @@
-// CCsvReader: one CSV file read whole, in UTF-8 (with or without a byte
-// order mark) or GBK, split into records with quoted fields, and its header
-// turned into a column lookup. Errors carry the file and line.
+// CCsvReader: one CSV file in UTF-8 (with or without a byte order mark) or
+// GBK, read in pieces of whole lines so that large exports need little
+// memory, split into records with quoted fields, and its header turned into
+// a column lookup. Errors carry the file and line.
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,9 +36,17 @@ public:
     std::string Name() const { return m_name; }
 
 private:
-    bool ReadRecord(std::vector<std::string>& fields, std::string& error);
+    enum class ERecord { Done, NeedMore, Error };
+    ERecord ReadRecord(std::vector<std::string>& fields, std::string& error);
+    // Reads the next piece of whole lines into m_text (decoded to UTF-8).
+    // False at the end of the file or on undecodable text (error set).
+    bool Fill(std::string& error);
+    bool ReadLines(std::string& piece);
 
     std::string m_name;
+    std::ifstream m_in;
+    bool m_gbk = false;
+    bool m_atEnd = false; // the last piece has been read
     std::string m_text;
     std::size_t m_pos = 0;
     int m_line = 1;

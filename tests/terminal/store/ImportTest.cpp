@@ -2,6 +2,7 @@
 // read like UTF-8 ones, and each kind of broken file or row fails the whole
 // import with its file, line and reason while the store stays as it was.
 #include "common/Text.h"
+#include "terminal/generate/CivilDate.h"
 #include "terminal/import/CsvImporter.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/store/MarketStore.h"
@@ -131,6 +132,41 @@ TEST_F(ImportTest, WithoutAKindColumnTheCodeDecides)
         ASSERT_NE(m->Find(code), nullptr) << code;
         EXPECT_EQ(m->Find(code)->kind, kind) << code;
     }
+}
+
+// Files far larger than one read piece, with records that span pieces, in
+// both encodings; and a last quoted field without a final line feed.
+TEST_F(ImportTest, LargeFilesReadInPiecesLoseNothing)
+{
+    constexpr int kRows = 70000;
+    for (const bool gbk : {false, true}) {
+        std::string text = "ts_code,trade_date,open,high,low,close,vol,amount,备注\n";
+        for (int i = 0; i < kRows; ++i) {
+            const int32_t date = DateFromDays(DaysFromDate(19000101) + i);
+            text += "600000.SH," + std::to_string(date) + ",1.5,2.5,1.25," +
+                    std::to_string(i % 1000) + ".5,100,150,\"第" + std::to_string(i) +
+                    "行\n说明 \"\"引号\"\"\"\n";
+        }
+        text.pop_back(); // no line feed after the last record
+        Write("daily.csv", gbk ? common::Utf8ToGbk(text) : text);
+        Write("goods.csv", "ts_code,name\n600000.SH,浦江银行\n");
+        for (const char* f : {"namechange.csv", "reports.csv", "boards.csv", "board_history.csv"})
+            fs::remove(m_csv / f);
+        std::string error;
+        auto m = CCsvImporter::Import(m_csv, error);
+        ASSERT_TRUE(m) << (gbk ? "GBK: " : "UTF-8: ") << error;
+        const SGoods* g = m->Find("SHHQ600000");
+        ASSERT_EQ(g->bars.size(), std::size_t(kRows)) << gbk;
+        for (int i = 0; i < kRows; i += 997) {
+            EXPECT_EQ(g->bars.dates[std::size_t(i)], DateFromDays(DaysFromDate(19000101) + i));
+            EXPECT_FLOAT_EQ(g->bars.close[std::size_t(i)], float(i % 1000) + 0.5f);
+        }
+    }
+    Append("daily.csv", "\n600000.SH,99990101,1,1,1,1,1,1,\"open");
+    std::string error;
+    EXPECT_EQ(CCsvImporter::Import(m_csv, error), nullptr);
+    EXPECT_NE(error.find(":" + std::to_string(2 * kRows + 2) + ": a quoted field is not closed"),
+              std::string::npos) << error;
 }
 
 TEST_F(ImportTest, DailyFolderAddsFiles)
