@@ -317,7 +317,10 @@ QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
             button->setAutoExclusive(false);
         }
         const bool radio = kind == EWndKind::Radio;
-        QObject::connect(button, &QAbstractButton::clicked, button, [ctl, radio]() {
+        QObject::connect(button, &QAbstractButton::clicked, button, [button, radio]() {
+            CWnd* ctl = WndOfWidget(button);
+            if (ctl == nullptr)
+                return;
             if (radio)
                 CheckRadioInGroup(static_cast<CButton*>(ctl));
             if (CWnd* p = ctl->GetParent())
@@ -329,7 +332,10 @@ QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
     case EWndKind::Combo: {
         auto* combo = new QComboBox(parentWidget);
         combo->setEditable(false);
-        QObject::connect(combo, &QComboBox::activated, combo, [ctl](int) {
+        QObject::connect(combo, &QComboBox::activated, combo, [combo](int) {
+            CWnd* ctl = WndOfWidget(combo);
+            if (ctl == nullptr)
+                return;
             if (CWnd* p = ctl->GetParent())
                 CWndBridge::SelChange(p, ctl->GetDlgCtrlID());
         });
@@ -341,7 +347,10 @@ QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
         date->setDate(QDate::currentDate());
-        QObject::connect(date, &QDateEdit::userDateChanged, date, [ctl](QDate) {
+        QObject::connect(date, &QDateEdit::userDateChanged, date, [date](QDate) {
+            CWnd* ctl = WndOfWidget(date);
+            if (ctl == nullptr)
+                return;
             if (CWnd* p = ctl->GetParent())
                 CWndBridge::DateChange(p, ctl->GetDlgCtrlID());
         });
@@ -417,8 +426,12 @@ bool CWnd::DestroyWindow()
     QWidget* w = data->widget.data();
     data->timers.clear();
     // Template controls go with the dialog; their widgets are children.
-    for (auto& ctl : data->ownedControls)
+    // A widget whose deletion waits must not reach its gone object.
+    for (auto& ctl : data->ownedControls) {
+        if (QWidget* cw = ctl->GetData()->widget.data())
+            cw->setProperty(kWndProperty, QVariant());
         ctl->GetData()->widget = nullptr;
+    }
     data->ownedControls.clear();
     data->radioGroups.clear();
     data->filter.reset();
