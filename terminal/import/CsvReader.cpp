@@ -3,6 +3,8 @@
 
 #include "common/Text.h"
 
+#include <algorithm>
+
 
 namespace terminal {
 namespace {
@@ -50,9 +52,8 @@ bool CCsvReader::ReadLines(std::string& piece)
 {
     // Pieces end at a line feed, which never occurs inside a multi-byte
     // character in either encoding, so each piece decodes on its own.
-    constexpr std::size_t kPiece = 4 << 20;
-    piece.resize(kPiece);
-    m_in.read(piece.data(), std::streamsize(kPiece));
+    piece.resize(std::max<std::size_t>(m_pieceBytes, 1));
+    m_in.read(piece.data(), std::streamsize(piece.size()));
     piece.resize(std::size_t(m_in.gcount()));
     if (m_in && !piece.empty() && piece.back() != '\n') {
         std::string rest;

@@ -14,6 +14,11 @@ namespace terminal {
 
 class CCsvReader {
 public:
+    static constexpr std::size_t kDefaultPiece = 4 << 20;
+    // pieceBytes: how much is read at a time (a piece always ends at a line
+    // end, so it may be longer).
+    explicit CCsvReader(std::size_t pieceBytes = kDefaultPiece) : m_pieceBytes(pieceBytes) {}
+
     // Reads and decodes the file and its header. False with error set
     // ("<file>: <reason>") when it cannot be read, is in neither encoding,
     // or has no header.
@@ -43,6 +48,7 @@ private:
     bool Fill(std::string& error);
     bool ReadLines(std::string& piece);
 
+    std::size_t m_pieceBytes;
     std::string m_name;
     std::ifstream m_in;
     bool m_gbk = false;

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "terminal/generate/CivilDate.h"
 #include "terminal/import/CsvImporter.h"
+#include "terminal/import/CsvReader.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/store/MarketStore.h"
 
@@ -134,11 +135,11 @@ TEST_F(ImportTest, WithoutAKindColumnTheCodeDecides)
     }
 }
 
-// Files far larger than one read piece, with records that span pieces, in
-// both encodings; and a last quoted field without a final line feed.
-TEST_F(ImportTest, LargeFilesReadInPiecesLoseNothing)
+// Many rows with multi-line quoted fields, in both encodings, and a last
+// quoted field without a final line feed.
+TEST_F(ImportTest, ManyRowsWithQuotedLinesLoseNothing)
 {
-    constexpr int kRows = 70000;
+    constexpr int kRows = 3000;
     for (const bool gbk : {false, true}) {
         std::string text = "ts_code,trade_date,open,high,low,close,vol,amount,备注\n";
         for (int i = 0; i < kRows; ++i) {
@@ -249,6 +250,36 @@ TEST_F(ImportTest, FailedImportLeavesTheStoreUnchanged)
     EXPECT_EQ(RunImportCommand({}, m_dir, out3, err3), 2);
     EXPECT_EQ(RunImportCommand({(m_dir / "nothing").string()}, m_dir, out3, err3), 1);
     EXPECT_NE(err3.str().find("not a folder"), std::string::npos) << err3.str();
+}
+
+// Records come out the same whatever the read pieces, down to a byte: the
+// pieces are cut at line ends, also inside quoted fields.
+TEST_F(ImportTest, RecordsDoNotDependOnThePieceSize)
+{
+    const std::string text = "a,b,c\r\n1,\"x\ny\",\"q\"\"\"\r\n\n2,,\"\"\n3,\"中\n文\",末";
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "x\ny", "q\""}, {"2", "", ""}, {"3", "中\n文", "末"}};
+    const std::vector<int> lines = {2, 5, 6};
+    for (const bool gbk : {false, true}) {
+        Write("t.csv", gbk ? common::Utf8ToGbk(text) : text);
+        for (std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5),
+                                  std::size_t(8), std::size_t(13), CCsvReader::kDefaultPiece}) {
+            CCsvReader reader(piece);
+            std::string error;
+            ASSERT_TRUE(reader.Open(m_csv / "t.csv", error)) << error;
+            EXPECT_EQ(reader.Column("C"), 2);
+            std::vector<std::vector<std::string>> rows;
+            std::vector<int> at;
+            std::vector<std::string> row;
+            while (reader.Next(row, error)) {
+                rows.push_back(row);
+                at.push_back(reader.Line());
+            }
+            EXPECT_TRUE(error.empty()) << error;
+            EXPECT_EQ(rows, expected) << "piece " << piece << (gbk ? " GBK" : " UTF-8");
+            EXPECT_EQ(at, lines) << "piece " << piece;
+        }
+    }
 }
 
 TEST(CsvCodeTest, ExportCodesBecomeFullCodes)
