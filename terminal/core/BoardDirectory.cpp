@@ -12,7 +12,8 @@ CBoardDirectory::CBoardDirectory(const CMarket& market, CGoodsRegistry& registry
     for (const SBoard& board : market.boards) {
         // Keys are the board's place in the tree; they stay valid as long
         // as the market is loaded.
-        std::string key = "#" + std::to_string(m_boards.size() + 1);
+        std::string key = std::to_string(m_boards.size() + 1);
+        key.insert(key.begin(), '#');
         m_boards.push_back(std::make_unique<CHostBoard>(board, GroupFor(board.groupPath),
                                                         registry, std::move(key)));
     }
