@@ -16,11 +16,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class CSafeMessageHelper;
+class CSelectWorkers;
 
 // Run messages posted through the relay (id, data, value).
 inline constexpr int32_t kMsgRunProgress = 100; // (0, days begun)
@@ -183,6 +185,9 @@ private:
     std::string m_strHoldReport;
     SRunState m_run;
     SRunSummary m_summary;
+    // Helpers for the candidate reads of large switch days; made on first need.
+    std::unique_ptr<CSelectWorkers> m_pWorkers;
+    bool m_bWorkersTried = false;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };

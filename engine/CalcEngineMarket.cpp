@@ -1,6 +1,7 @@
 // Market data access of the engine: the cached day series, moving averages,
 // the board goods and the constituent history of the index boards.
 #include "engine/CalcEngine.h"
+#include "engine/SelectWorkers.h"
 
 #include <algorithm>
 #include <array>

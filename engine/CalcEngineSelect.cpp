@@ -2,6 +2,7 @@
 // ranked target list of a switch day.
 #include "engine/CalcEngine.h"
 #include "engine/CivilDate.h"
+#include "engine/SelectWorkers.h"
 
 #include <algorithm>
 
@@ -41,6 +42,9 @@ bool CCalcEngine::IsSamePeriod(int32_t beginDate, int32_t lastDate, int32_t day,
 }
 
 namespace {
+
+// Switch days with at least this many candidates share their reads out.
+constexpr std::size_t kParallelCandidates = 1024;
 
 // The technical conditions: every chosen one must hold.
 bool FailsTech(const SCalcTmpItem& item, uint8_t techFlags)
@@ -101,8 +105,13 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     const bool boardList = &candidates == &m_arrBoardGoods &&
                            m_boardSlots.size() == m_arrBoardGoods.size();
 
-    std::vector<SCandidate> list;
-    list.reserve(candidates.size());
+    // The cache is only filled here, on this thread.
+    struct SProbe {
+        host::IGoodsInfo* goods;
+        SSeriesSlot* slot;
+    };
+    std::vector<SProbe> probes;
+    probes.reserve(candidates.size());
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         host::IGoodsInfo* goods = candidates[index];
         if (!goods || static_cast<uint32_t>(goods->GetDelistDate()) <= d)
@@ -113,33 +122,63 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
             if (boardList)
                 m_boardSlots[index] = slot;
         }
-        host::IKlineChain* series = slot->series;
-        if (!series)
-            continue;
-        bool onDay = false;
-        const int32_t pos = PositionOf(*slot, day, onDay);
-        if (!onDay)
-            continue;
-        SCandidate cand{SCalcTmpItem{}, series, pos, 0};
-        cand.item.goods = goods;
-        // The averages only decide here for method 2; method 3 needs them for
-        // the survivors of the ranking only and fills them there.
-        if (method == kSelectTechThenValue) {
-            FillMA(cand.item, series, pos);
-            if (FailsTech(cand.item, condition.techFlags))
+        if (slot->series)
+            probes.push_back({goods, slot});
+    }
+
+    // Each probe's bar, averages and values; a range of probes writes only
+    // its own entries, so the outcome is the same however it is shared out.
+    std::vector<SCandidate> found(probes.size());
+    std::vector<uint8_t> kept(probes.size(), 0);
+    std::vector<int32_t> hints(probes.size(), -1);
+    auto evaluate = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            SSeriesSlot slot = *probes[i].slot;
+            bool onDay = false;
+            const int32_t pos = PositionOf(slot, day, onDay);
+            hints[i] = slot.hint;
+            if (!onDay)
                 continue;
+            SCandidate cand{SCalcTmpItem{}, slot.series, pos, 0};
+            cand.item.goods = probes[i].goods;
+            // The averages only decide here for method 2; method 3 needs them
+            // for the survivors of the ranking only and fills them there.
+            if (method == kSelectTechThenValue) {
+                FillMA(cand.item, slot.series, pos);
+                if (FailsTech(cand.item, condition.techFlags))
+                    continue;
+            }
+            bool inRange = true;
+            for (int32_t k = 0; k < rows && inRange; ++k) {
+                const SValueIndicatorItem& row = condition.valueIndicators[k];
+                const float v = slot.series->GetValue(pos, row.indicatorId);
+                if (!(row.lowBound <= v && v <= row.highBound))
+                    inRange = false;
+                else
+                    cand.item.values[k] = v;
+            }
+            if (inRange) {
+                found[i] = cand;
+                kept[i] = 1;
+            }
         }
-        bool inRange = true;
-        for (int32_t k = 0; k < rows && inRange; ++k) {
-            const SValueIndicatorItem& row = condition.valueIndicators[k];
-            const float v = series->GetValue(pos, row.indicatorId);
-            if (!(row.lowBound <= v && v <= row.highBound))
-                inRange = false;
-            else
-                cand.item.values[k] = v;
-        }
-        if (inRange)
-            list.push_back(cand);
+    };
+    if (probes.size() >= kParallelCandidates && !m_bWorkersTried) {
+        m_bWorkersTried = true;
+        if (const unsigned helpers = CSelectWorkers::DefaultHelpers())
+            m_pWorkers = std::make_unique<CSelectWorkers>(helpers);
+    }
+    if (m_pWorkers && probes.size() >= kParallelCandidates)
+        m_pWorkers->Run(probes.size(), evaluate);
+    else
+        evaluate(0, probes.size());
+
+    std::vector<SCandidate> list;
+    list.reserve(probes.size());
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        probes[i].slot->hint = hints[i];
+        if (kept[i])
+            list.push_back(found[i]);
     }
 
     for (int32_t k = 0; k < rows; ++k) {

@@ -244,6 +244,38 @@ TEST_F(SelectionTest, EnhancementAfterTheCutLeavesGaps)
     EXPECT_EQ(Select(c).size(), 20u);
 }
 
+TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
+{
+    // Enough candidates for the reads to be shared between threads; every
+    // third stock has no bar that day and ties are broken by board order.
+    std::vector<float> suspended(kDays, 10.0f);
+    suspended.back() = fake::kNoBar;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string code = "S" + std::to_string(i);
+        const float value = float(i / 2);
+        if (i % 3 == 0)
+            StockWith(code, suspended, {{fake::kValueField, value}});
+        else
+            Flat(code, {{fake::kValueField, value}});
+    }
+    // Values fall in pairs (i / 2); of a pair the lower code comes first.
+    for (int v = 1499; expected.size() < 25; --v)
+        for (int i : {2 * v, 2 * v + 1})
+            if (i % 3 != 0 && expected.size() < 25)
+                expected.push_back("S" + std::to_string(i));
+    SCalcCondition c = fake::BasicSettings(0, 25).condition;
+    CCalcEngine engine(host.Services());
+    for (int day = 0; day < 3; ++day) { // the same answer on repeated days
+        CCalcEngine::HoldList out;
+        engine.SelectStocks(Day(), c, candidates, out);
+        std::vector<std::string> codes;
+        for (const SHoldItem& t : out)
+            codes.push_back(t.goods->GetFullCode());
+        EXPECT_EQ(codes, expected);
+    }
+}
+
 TEST_F(SelectionTest, EmptyCandidatesGiveNoTargets)
 {
     SCalcCondition c = fake::BasicSettings(0, 20).condition;
