@@ -7,7 +7,7 @@
 
 namespace terminal {
 
-const std::array<SIndexBoardSpec, 13> kSampleIndexBoards = {{
+const std::array<SIndexBoardInfo, 13> kSampleIndexBoards = {{
     {1, "上证50", 50, EUniverse::Shanghai},     {2, "上证180", 180, EUniverse::Shanghai},
     {3, "沪深300", 300, EUniverse::Any},        {5, "中证500", 500, EUniverse::Any},
     {12, "深证成指", 500, EUniverse::Shenzhen}, {13, "深证100", 100, EUniverse::Shenzhen},
@@ -49,12 +49,12 @@ void CIndexBoardReview::Run(uint64_t seed, uint64_t stream, const std::vector<in
     memberships.assign(count, {});
     const std::vector<int> reviews = ReviewDays(days);
     for (std::size_t k = 0; k < kSampleIndexBoards.size(); ++k) {
-        const SIndexBoardSpec& spec = kSampleIndexBoards[k];
+        const SIndexBoardInfo& board = kSampleIndexBoards[k];
         CRandom rnd(seed, stream, k);
         int eligible = 0;
         for (const SReviewStock& s : stocks)
-            eligible += InUniverse(s, spec.universe);
-        const int size = std::min(spec.size, std::max(3, eligible / 4));
+            eligible += InUniverse(s, board.universe);
+        const int size = std::min(board.size, std::max(3, eligible / 4));
         std::vector<std::pair<int, int>> members; // (stock, first position)
         std::vector<char> isMember(count, 0);
         std::vector<int> leftAt(count, -1);
@@ -87,7 +87,7 @@ void CIndexBoardReview::Run(uint64_t seed, uint64_t stream, const std::vector<in
             std::vector<int> candidates;
             for (std::size_t i = 0; i < count; ++i) {
                 const SReviewStock& s = stocks[i];
-                if (!InUniverse(s, spec.universe) || s.lastIdx < r + 20 || isMember[i] ||
+                if (!InUniverse(s, board.universe) || s.lastIdx < r + 20 || isMember[i] ||
                     leftAt[i] == r)
                     continue;
                 if (r == 0 ? s.listIdx != 0 : s.listIdx > r - 60)
@@ -107,7 +107,7 @@ void CIndexBoardReview::Run(uint64_t seed, uint64_t stream, const std::vector<in
             close(stock, first, s.delisted ? s.lastIdx : n - 1);
         }
         // Periods in the order they began, as an exchange publishes them.
-        std::vector<SBoardPeriod>& out = history[spec.number];
+        std::vector<SBoardPeriod>& out = history[board.number];
         for (std::size_t i = 0; i < count; ++i)
             for (const SMembership& m : memberships[i])
                 if (m.board == int(k)) {

@@ -15,14 +15,14 @@ namespace terminal {
 
 enum class EUniverse { Any, Shanghai, Shenzhen };
 
-struct SIndexBoardSpec {
+struct SIndexBoardInfo {
     int32_t number; // "BR01B00012" is 12
     const char* name;
     int size; // members at full market size
     EUniverse universe;
 };
 
-extern const std::array<SIndexBoardSpec, 13> kSampleIndexBoards;
+extern const std::array<SIndexBoardInfo, 13> kSampleIndexBoards;
 
 // What the review needs to know of a stock; positions are calendar indexes.
 struct SReviewStock {

@@ -451,9 +451,9 @@ private:
         m_market->boards = {std::move(all), std::move(sh), std::move(sz), std::move(st)};
         for (SBoard& b : industries)
             m_market->boards.push_back(std::move(b));
-        for (const SIndexBoardSpec& spec : kSampleIndexBoards) {
-            SBoard b{spec.name, {"指数板块"}, {}};
-            for (const SBoardPeriod& p : m_boardHistory[spec.number])
+        for (const SIndexBoardInfo& board : kSampleIndexBoards) {
+            SBoard b{board.name, {"指数板块"}, {}};
+            for (const SBoardPeriod& p : m_boardHistory[board.number])
                 if (p.lastDate == kOpenEnd)
                     b.goodsCodes.push_back(p.code);
             m_market->boards.push_back(std::move(b));
