@@ -12,11 +12,22 @@
 #include "terminal/window/WindowUi.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -227,6 +238,159 @@ TEST_F(ModuleWindowTest, ModuleItemsRunFromTheWindowAndClosingReleasesIt)
     EXPECT_TRUE(window.close());
     EXPECT_EQ(m_host->Plugin(), nullptr);
     EXPECT_FALSE(window.RunCommandItem(text.toStdString()));
+}
+
+// A small market on which the module's defaults need only one value
+// indicator to run.
+std::unique_ptr<CMarket> RunnableMarket()
+{
+    std::vector<int32_t> dates;
+    for (int32_t d = 20240102; d <= 20240131; ++d)
+        dates.push_back(d);
+    CMarketBuilder builder;
+    builder.Calendar(dates);
+    std::vector<std::string> codes;
+    for (int i = 0; i < 3; ++i) {
+        const std::string code = "SHHQ60000" + std::to_string(i);
+        std::vector<float> closes;
+        for (std::size_t d = 0; d < dates.size(); ++d)
+            closes.push_back(10.0f + static_cast<float>(i) + 0.1f * static_cast<float>(d % 5));
+        builder.Stock(code, "股票" + std::to_string(i), closes);
+        builder.ReportByName(code, 20231231, 20240101, {{"主营业务收入", 100.0f * (i + 1)}});
+        codes.push_back(code);
+    }
+    builder.Board("沪深A股", {"内地股市"}, codes);
+    return builder.Build();
+}
+
+QWidget* ModuleDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral("Veltrum系统") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+template <class T>
+T* Control(QWidget* parent, int id, bool directOnly = false)
+{
+    return parent->findChild<T*>(QString::number(id), directOnly ? Qt::FindDirectChildrenOnly
+                                                                 : Qt::FindChildrenRecursively);
+}
+
+bool Choose(QComboBox* box, int index)
+{
+    if (!box)
+        return false;
+    for (int tries = 0; tries <= box->count() && box->currentIndex() != index; ++tries)
+        QTest::keyClick(box, box->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    return box->currentIndex() == index;
+}
+
+// Answers every message box shown, keeping its text and its owner.
+class CBoxAnswerer {
+public:
+    CBoxAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                texts.push_back(box->text().toStdString());
+                modal.push_back(box->isModal());
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_timer.start();
+    }
+    bool Saw(const std::string& text) const
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    std::vector<std::string> texts;
+    std::vector<bool> modal;
+
+private:
+    QTimer m_timer;
+};
+
+// What a person does: open "新Veltrum系统" from the menu, run a back-test in
+// the module's dialog, answer its box, press "点击查看" and see the custom
+// index in the window; typing "900001" opens it as well.
+TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
+{
+    CWindowUi ui(96);
+    STerminalOptions options;
+    options.ui = &ui;
+    auto host = CTerminalHost::Create(RunnableMarket(), options);
+    const SModuleLoadResult loaded = host->LoadModule(VELTRUM_MODULE_PATH);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    CMainWindow window(MakeHostChartSource(*host), HostCatalogue(*host));
+    ui.SetWindow(&window);
+    ui.SetBoards(&host->Market().boards, host->BoardDirectory());
+    window.AddCommandItems(host->CommandItems());
+    SModuleHooks hooks;
+    hooks.queryClose = static_cast<host::IPluginQueryClose*>(
+        host->Plugin()->GetInterface(host::kIfacePluginQueryClose));
+    hooks.release = [&] {
+        ui.EndMessageBoxes();
+        host->UnloadModule();
+    };
+    window.AttachModule(std::move(hooks));
+    window.show();
+    CBoxAnswerer answerer;
+
+    QAction* item = nullptr;
+    for (QAction* a : window.CommandMenu()->actions())
+        if (a->text() == QStringLiteral("新Veltrum系统"))
+            item = a;
+    ASSERT_TRUE(item);
+    item->trigger();
+    QWidget* dialog = ModuleDialog();
+    ASSERT_TRUE(dialog);
+    // Owned by the terminal's window.
+    EXPECT_EQ(dialog->parentWidget(), &window);
+
+    ASSERT_TRUE(Choose(Control<QComboBox>(dialog, 2106), 2)); // one value row
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* row = Control<QWidget>(dialog, 999);
+    ASSERT_TRUE(row);
+    auto* list = Control<QComboBox>(row, 1001);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(Choose(list, list->findText(QStringLiteral("主营业务收入"))));
+    Control<QLineEdit>(dialog, 2086)->setText("2");
+    Control<QDateEdit>(dialog, 2000, true)->setDate(QDate(2024, 1, 2));
+    QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (!answerer.Saw("数据计算完毕") && timer.elapsed() < 15000)
+        QTest::qWait(20);
+    ASSERT_TRUE(answerer.Saw("数据计算完毕"))
+        << (answerer.texts.empty() ? std::string("no box") : answerer.texts.back());
+    EXPECT_TRUE(std::all_of(answerer.modal.begin(), answerer.modal.end(), [](bool m) { return m; }));
+
+    window.OpenChart("SHHQ000001");
+    QTest::mouseClick(Control<QPushButton>(dialog, 2148, true), Qt::LeftButton);
+    const CChartModel& model = window.Chart()->Model();
+    EXPECT_EQ(model.Series().fullCode, "AIDX900001");
+    EXPECT_GT(model.BarCount(), 10);
+    EXPECT_EQ(model.Series().dates.front(), 20240102);
+
+    window.OpenChart("SHHQ000001");
+    window.activateWindow();
+    QTest::keyClicks(&window, "9");
+    ASSERT_TRUE(window.Wizard());
+    window.Wizard()->SetText(QStringLiteral("900001"));
+    QTest::keyClick(window.Wizard()->findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_EQ(model.Series().fullCode, "AIDX900001");
+
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(host->Plugin(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(ModuleDialog(), nullptr);
 }
 
 } // namespace
