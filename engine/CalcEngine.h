@@ -85,6 +85,11 @@ public:
     const SRunState& RunState() const { return m_run; }
     SRunState& MutableRunState() { return m_run; }
 
+    // Threads besides the run's own that share a large switch day's reads;
+    // 0 works alone. Unset, the machine's cores decide. The targets are the
+    // same either way.
+    void SetSelectHelpers(unsigned helpers);
+
     // The whole simulation; returns when it is over. *stop is read once per day.
     void RunSimulation(const std::atomic<uint8_t>* stop);
 

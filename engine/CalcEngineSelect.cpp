@@ -95,6 +95,12 @@ void RankAndCut(std::vector<SCandidate>& list, int32_t k, bool ascending, int32_
 
 } // namespace
 
+void CCalcEngine::SetSelectHelpers(unsigned helpers)
+{
+    m_bWorkersTried = true;
+    m_pWorkers = helpers ? std::make_unique<CSelectWorkers>(helpers) : nullptr;
+}
+
 void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
                                const GoodsList& candidates, HoldList& out)
 {

@@ -166,6 +166,8 @@ int main(int argc, char** argv)
     std::printf("first run (loads every series): %.2f s\n", seconds(t0, Clock::now()));
 
     bool met = true;
+    uint64_t sums[2] = {0, 0};
+    int caseIndex = 0;
     for (const SCase& c : {monthly, daily}) {
         engine.SetSettings(c.settings);
         const long long heapBefore = g_heapNow.load();
@@ -185,6 +187,23 @@ int main(int argc, char** argv)
                     c.name, run.days, elapsed, cpu, c.goalSeconds, ownMb, run.feesPaid,
                     run.saved ? 1 : 0, static_cast<unsigned long long>(FileSum(run.indexFile)),
                     ok ? "met" : "MISSED");
+        sums[caseIndex++] = FileSum(run.indexFile);
+    }
+
+    // The same runs with the selection on one thread must give the same bytes.
+    engine.SetSelectHelpers(0);
+    caseIndex = 0;
+    for (const SCase& c : {monthly, daily}) {
+        engine.SetSettings(c.settings);
+        t0 = Clock::now();
+        engine.RunSimulation(nullptr);
+        const double elapsed = seconds(t0, Clock::now());
+        const uint64_t sum = FileSum(engine.LastRun().indexFile);
+        const bool same = sum == sums[caseIndex++];
+        met = met && same;
+        std::printf("%s, selection on one thread: %.3f s, index sum %016llx -> %s\n", c.name,
+                    elapsed, static_cast<unsigned long long>(sum),
+                    same ? "identical" : "DIFFERENT");
     }
     return met ? 0 : 1;
 }

@@ -265,14 +265,17 @@ TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
             if (i % 3 != 0 && expected.size() < 25)
                 expected.push_back("S" + std::to_string(i));
     SCalcCondition c = fake::BasicSettings(0, 25).condition;
-    CCalcEngine engine(host.Services());
-    for (int day = 0; day < 3; ++day) { // the same answer on repeated days
-        CCalcEngine::HoldList out;
-        engine.SelectStocks(Day(), c, candidates, out);
-        std::vector<std::string> codes;
-        for (const SHoldItem& t : out)
-            codes.push_back(t.goods->GetFullCode());
-        EXPECT_EQ(codes, expected);
+    for (unsigned helpers : {0u, 1u, 3u}) {
+        CCalcEngine engine(host.Services());
+        engine.SetSelectHelpers(helpers);
+        for (int day = 0; day < 3; ++day) { // the same answer on repeated days
+            CCalcEngine::HoldList out;
+            engine.SelectStocks(Day(), c, candidates, out);
+            std::vector<std::string> codes;
+            for (const SHoldItem& t : out)
+                codes.push_back(t.goods->GetFullCode());
+            EXPECT_EQ(codes, expected) << helpers << " helpers";
+        }
     }
 }
 
