@@ -139,10 +139,12 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
 {
     // Painting text needs a GUI application; without a screen the offscreen
     // platform serves.
+    // The application keeps these for its lifetime, which ends in here
+    // (declared first, so they outlive it).
+    int argc = 3;
+    char arg0[] = "veltrum-terminal", arg1[] = "-platform", arg2[] = "offscreen";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
     std::unique_ptr<QGuiApplication> app;
-    static int argc = 3;
-    static char arg0[] = "veltrum-terminal", arg1[] = "-platform", arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
     if (!QGuiApplication::instance())
         app = std::make_unique<QGuiApplication>(argc, argv);
 

@@ -158,9 +158,10 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
                "或设置 QT_QPA_PLATFORM=offscreen\n";
         return 1;
     }
-    static int argc = 1;
-    static char arg0[] = "veltrum-terminal";
-    static char* argv[] = {arg0, nullptr};
+    // The application keeps these for its lifetime, which ends in here.
+    int argc = 1;
+    char arg0[] = "veltrum-terminal";
+    char* argv[] = {arg0, nullptr};
     QApplication app(argc, argv);
 
     CWindowUi ui(dpi);
