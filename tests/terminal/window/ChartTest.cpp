@@ -4,6 +4,7 @@
 #include "terminal/core/Market.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartDataSource.h"
+#include "terminal/window/ChartImage.h"
 #include "terminal/window/ChartModel.h"
 #include "terminal/window/ChartPainter.h"
 #include "tests/terminal/window/WindowTestSupport.h"
@@ -129,6 +130,81 @@ TEST(ChartSeriesTest, HistoryBarsPrecedeTheRangeAndDefineTheMovingAverages)
     EXPECT_EQ(model.First(), 59);
     EXPECT_EQ(model.Visible(), 20);
     EXPECT_DOUBLE_EQ(model.Ma(3, model.First()), (21 + 80) / 2.0);
+}
+
+TEST(ChartModelTest, CrossHairAndZoomStayOnTheBars)
+{
+    CChartModel model;
+    model.SetSeries(MakeSeries("SHHQ600000", "PF", 20240102, 50, 10));
+    EXPECT_EQ(model.First(), 0);
+    EXPECT_EQ(model.Visible(), 50);
+    EXPECT_EQ(model.Cross(), -1);
+
+    // The first move shows the cross-hair on the last bar.
+    model.MoveCross(-1);
+    EXPECT_EQ(model.Cross(), 49);
+    model.MoveCross(+5);
+    EXPECT_EQ(model.Cross(), 49);
+
+    model.ShowLast(20);
+    EXPECT_EQ(model.First(), 30);
+    EXPECT_EQ(model.Visible(), 20);
+    // Moving left of the window scrolls it.
+    for (int i = 0; i < 25; ++i)
+        model.MoveCross(-1);
+    EXPECT_EQ(model.Cross(), 24);
+    EXPECT_EQ(model.First(), 24);
+    model.MoveCross(-100);
+    EXPECT_EQ(model.Cross(), 0);
+    EXPECT_EQ(model.First(), 0);
+
+    // Zooming keeps at least ten bars and at most all of them, and the
+    // cross-hair inside the window.
+    for (int i = 0; i < 20; ++i)
+        model.Zoom(0.5);
+    EXPECT_EQ(model.Visible(), 10);
+    EXPECT_GE(model.Cross(), model.First());
+    EXPECT_LT(model.Cross(), model.First() + model.Visible());
+    for (int i = 0; i < 20; ++i)
+        model.Zoom(2.0);
+    EXPECT_EQ(model.Visible(), 50);
+    EXPECT_EQ(model.First(), 0);
+
+    model.SetCross(50);
+    EXPECT_EQ(model.Cross(), -1);
+    model.SetCross(3);
+    EXPECT_EQ(model.Cross(), 3);
+}
+
+// Degenerate charts still draw: no bars, one bar, flat prices, a cross-hair.
+TEST(ChartModelTest, SmallAndFlatChartsRender)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::vector<SChartSeries> cases;
+    cases.push_back({});
+    cases.push_back(Closes({20240102}, {10}));
+    cases.push_back(Closes({20240102, 20240103, 20240104}, {0, 0, 0}));
+    cases.push_back(MakeSeries("SHHQ600000", "PF", 20240102, 3, 10));
+    int n = 0;
+    for (SChartSeries& s : cases) {
+        CChartModel model;
+        const bool empty = s.empty();
+        model.SetSeries(std::move(s));
+        if (!empty)
+            model.SetCross(0);
+        const QString file = QDir(tmp.path()).filePath(QString("c%1.png").arg(n++));
+        std::string error;
+        ASSERT_TRUE(RenderChartPng(model, QSize(300, 200), file, &error)) << error;
+        EXPECT_FALSE(QImage(file).isNull());
+        CChartPainter painter(model);
+        EXPECT_EQ(painter.BarAtX(QRect(0, 0, 300, 200), -5), -1);
+        if (!empty) {
+            const int bar = painter.BarAtX(QRect(0, 0, 300, 200), 20);
+            EXPECT_GE(bar, 0);
+            EXPECT_LT(bar, model.BarCount());
+        }
+    }
 }
 
 TEST(GoodsMatcherTest, OffersBestMatchesFirst)
