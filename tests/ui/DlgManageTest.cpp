@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -256,6 +257,72 @@ TEST_F(DlgManageTest, CancelWithoutARunResetsTheButtonsAtTheNextTick)
     ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 2000));
     EXPECT_TRUE(rig.Enabled(platform::IDOK));
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
+}
+
+TEST_F(DlgManageTest, RunMessagesAndTheTeardownFlag)
+{
+    struct SCase {
+        const char* name;
+        int32_t teardown, id, data, value;
+        std::vector<std::string> boxes;
+        int reloads;
+        bool generateEnabled, cancelEnabled, progressVisible;
+        int progressMax;
+    };
+    const SCase cases[] = {
+        {"running", 0, 101, 5, 40, {}, 0, false, true, true, 40},
+        {"idle", 0, 101, 0, 0, {}, 0, true, false, false, 0},
+        {"state ignored in teardown", 1, 101, 5, 40, {}, 0, true, true, true, 100},
+        {"stopped early", 0, 102, 0, 0, {}, 0, true, true, true, 100},
+        {"saved", 0, 103, 0, 1, {"数据计算完毕"}, 1, true, true, true, 100},
+        {"saved, in teardown", 1, 103, 0, 1, {"数据计算完毕"}, 1, true, true, true, 100},
+        {"not saved", 0, 103, 0, 0, {"数据保存失败"}, 0, true, true, true, 100},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRig rig(store);
+        int reloads = 0;
+        rig.dialog->SetIndexSavedHandler([&reloads] { ++reloads; });
+        rig.dialog->OnSafeMessage(c.teardown, c.id, c.data, c.value);
+        EXPECT_EQ(rig.host.Boxes(), c.boxes);
+        EXPECT_EQ(reloads, c.reloads);
+        EXPECT_EQ(rig.Enabled(platform::IDOK), c.generateEnabled);
+        EXPECT_EQ(rig.Enabled(CDlgManage::kIdStopRun), c.cancelEnabled);
+        EXPECT_EQ(rig.Visible(CDlgManage::kIdProgress), c.progressVisible);
+        int low = -1, high = -1;
+        rig.dialog->m_progress->GetRange(low, high);
+        EXPECT_EQ(high, c.progressMax);
+    }
+}
+
+TEST_F(DlgManageTest, ProgressFollowsTheRunAndIsIgnoredInTeardown)
+{
+    SRig rig(store);
+    rig.dialog->OnSafeMessage(0, 101, 5, 40);
+    rig.dialog->OnSafeMessage(0, 100, 0, 12);
+    EXPECT_EQ(rig.dialog->m_progress->GetPos(), 12);
+    rig.dialog->OnSafeMessage(1, 100, 0, 30);
+    EXPECT_EQ(rig.dialog->m_progress->GetPos(), 12);
+}
+
+TEST_F(DlgManageTest, DestroyingTheDialogDuringARunWaitsForIt)
+{
+    SRig rig(store);
+    managetest::CGatedGoods& gate = rig.host.GateCalendar();
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    rig.SetDate(QDate(2024, 1, 2));
+    rig.Generate();
+    ASSERT_TRUE(gate.WaitReached());
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.Open();
+    });
+    rig.dialog->DestroyWindow(); // asks the run to stop and waits for it
+    opener.join();
+    EXPECT_FALSE(rig.dialog->IsRunning());
+    EXPECT_FALSE(rig.dialog->IsWindow());
+    EXPECT_TRUE(rig.dialog->GetEngine().LastRun().cancelled);
 }
 
 TEST_F(DlgManageTest, CloseOnlyHides)
