@@ -7,6 +7,7 @@
 #include "terminal/core/MarketBuilder.h"
 #include "terminal/core/TerminalHost.h"
 #include "terminal/window/ChartWidget.h"
+#include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/WindowCommands.h"
 #include "terminal/window/WindowUi.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
@@ -260,6 +262,7 @@ std::unique_ptr<CMarket> RunnableMarket()
         codes.push_back(code);
     }
     builder.Board("沪深A股", {"内地股市"}, codes);
+    builder.Board("自选股", {"内地股市", "自选"}, {codes[1], codes[2]});
     return builder.Build();
 }
 
@@ -352,6 +355,28 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     ASSERT_TRUE(dialog);
     // Owned by the terminal's window.
     EXPECT_EQ(dialog->parentWidget(), &window);
+
+    // The dialog's board button brings up the terminal's board chooser.
+    QPushButton* boardButton = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("板块选择"))
+            boardButton = b;
+    ASSERT_TRUE(boardButton);
+    bool chooserSeen = false;
+    QTimer::singleShot(0, [&chooserSeen] {
+        auto* chooser = qobject_cast<CDlgBoardChooser*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        chooserSeen = chooser->Select("内地股市\\自选\\自选股");
+        auto* buttons = chooser->findChild<QDialogButtonBox*>();
+        if (buttons)
+            buttons->button(QDialogButtonBox::Ok)->click();
+        else
+            chooser->reject();
+    });
+    QTest::mouseClick(boardButton, Qt::LeftButton);
+    EXPECT_TRUE(chooserSeen);
+    EXPECT_EQ(Control<QLineEdit>(dialog, 2082)->text(), QStringLiteral("自选股"));
 
     ASSERT_TRUE(Choose(Control<QComboBox>(dialog, 2106), 2)); // one value row
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
