@@ -535,10 +535,13 @@ TEST_F(DlgManageTest, PanelGeometryFollowsTheDpi)
 
 TEST_F(DlgManageTest, ScreenshotsOfBothTabs)
 {
-    SRig rig(store);
-    EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_equity")));
-    rig.ClickAt(rig.dialog->GetTabs()[1].rcTab);
-    EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_liquidity")));
+    for (int dpi : {96, 144}) {
+        SRig rig(store, dpi);
+        const std::string suffix = dpi == 96 ? "" : "_144dpi";
+        EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_equity" + suffix)));
+        rig.ClickAt(rig.dialog->GetTabs()[1].rcTab);
+        EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_liquidity" + suffix)));
+    }
 }
 
 TEST(TabStripTest, OutlinesOfTheSelectedAndTheOtherTabs)
