@@ -111,34 +111,40 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     const bool boardList = &candidates == &m_arrBoardGoods &&
                            m_boardSlots.size() == m_arrBoardGoods.size();
 
-    // The cache is only filled here, on this thread.
+    // The cache is only filled here, on this thread; a goods met for the
+    // first time is looked up only when it is still listed.
     struct SProbe {
         host::IGoodsInfo* goods;
-        SSeriesSlot* slot;
+        SSeriesSlot* slot; // null: passed over
     };
-    std::vector<SProbe> probes;
-    probes.reserve(candidates.size());
+    std::vector<SProbe> probes(candidates.size(), SProbe{nullptr, nullptr});
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         host::IGoodsInfo* goods = candidates[index];
-        if (!goods || static_cast<uint32_t>(goods->GetDelistDate()) <= d)
+        if (!goods)
             continue;
         SSeriesSlot* slot = boardList ? m_boardSlots[index] : nullptr;
         if (!slot) {
+            if (static_cast<uint32_t>(goods->GetDelistDate()) <= d)
+                continue;
             slot = &SlotOf(goods);
             if (boardList)
                 m_boardSlots[index] = slot;
         }
-        if (slot->series)
-            probes.push_back({goods, slot});
+        probes[index] = {goods, slot};
     }
 
-    // Each probe's bar, averages and values; a range of probes writes only
-    // its own entries, so the outcome is the same however it is shared out.
+    // Each probe's listing, bar, averages and values; a range of probes
+    // writes only its own entries, so the outcome is the same however it is
+    // shared out.
     std::vector<SCandidate> found(probes.size());
     std::vector<uint8_t> kept(probes.size(), 0);
     std::vector<int32_t> hints(probes.size(), -1);
     auto evaluate = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            if (!probes[i].slot || !probes[i].slot->series)
+                continue;
+            if (static_cast<uint32_t>(probes[i].goods->GetDelistDate()) <= d)
+                continue;
             SSeriesSlot slot = *probes[i].slot;
             bool onDay = false;
             const int32_t pos = PositionOf(slot, day, onDay);
@@ -182,7 +188,8 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     std::vector<SCandidate> list;
     list.reserve(probes.size());
     for (std::size_t i = 0; i < probes.size(); ++i) {
-        probes[i].slot->hint = hints[i];
+        if (hints[i] >= 0)
+            probes[i].slot->hint = hints[i];
         if (kept[i])
             list.push_back(found[i]);
     }

@@ -161,7 +161,8 @@ TEST_F(SelectionTest, PassesOverDelistedSuspendedAndSeriesLessGoods)
 {
     const int32_t day = host.CalendarDates().back();
     Flat("Kept", {{fake::kValueField, 1}});
-    Flat("DelistedToday", {{fake::kValueField, 2}}).delistDate = day;
+    fake::CGoods& delisted = Flat("DelistedToday", {{fake::kValueField, 2}});
+    delisted.delistDate = day;
     Flat("DelistedTomorrow", {{fake::kValueField, 3}}).delistDate = day + 1;
     std::vector<float> suspended(kDays, 10.0f);
     suspended.back() = fake::kNoBar;
@@ -170,6 +171,7 @@ TEST_F(SelectionTest, PassesOverDelistedSuspendedAndSeriesLessGoods)
     candidates.push_back(nullptr);
     SCalcCondition c = fake::BasicSettings(0, 20).condition;
     EXPECT_EQ(Select(c), (std::vector<std::string>{"DelistedTomorrow", "Kept"}));
+    EXPECT_EQ(delisted.seriesRequests, 0); // passed over before its series is asked for
 }
 
 class TechnicalTest : public SelectionTest {
