@@ -513,6 +513,8 @@ bool CWnd::ShowWindow(int cmd)
     const bool was = !w->isHidden();
     if (cmd == SW_HIDE)
         w->hide();
+    else if (cmd == SW_SHOWNORMAL && w->isWindow())
+        w->showNormal(); // a minimised window comes back
     else
         w->show();
     return was;
