@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -396,6 +398,17 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     ASSERT_TRUE(answerer.Saw("数据计算完毕"))
         << (answerer.texts.empty() ? std::string("no box") : answerer.texts.back());
     EXPECT_TRUE(std::all_of(answerer.modal.begin(), answerer.modal.end(), [](bool m) { return m; }));
+
+    // The help marks of the equity page carry the module's tooltips.
+    QWidget* help = Control<QWidget>(dialog, 2152); // the mark after the stock deviation rule
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->isVisible());
+    const QPoint at = help->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, help->mapToGlobal(at));
+    QApplication::sendEvent(help, &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("个股偏离度"))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 
     window.OpenChart("SHHQ000001");
     QTest::mouseClick(Control<QPushButton>(dialog, 2148, true), Qt::LeftButton);
