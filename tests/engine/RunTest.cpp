@@ -429,6 +429,36 @@ TEST_F(PreviousIndexTest, SuccessfulRunReplacesIt)
     EXPECT_FALSE(fs::exists(IndexFile().string() + ".tmp"));
 }
 
+TEST_F(RunTest, ConstituentChangeSwitchesBetweenRegularSwitchDays)
+{
+    const auto dates = fake::Weekdays(20240101, 23); // January 2024
+    host.Calendar(dates);
+    host.Add("BR01B00012", "沪深300");
+    host.board.name = common::Utf8ToGbk("沪深300");
+    BoardStock("SHHQ600000", "甲", 10.0f, 1.0f, 23); // on the board's current list
+    fake::CGoods& joiner = host.AddAligned("SHHQ600001", "乙", std::vector<float>(23, 10.0f));
+    host.SetField(joiner, fake::kValueField, std::vector<float>(23, 5.0f));
+    host.AddBoardPeriod(12, 20230101, 20991231, "SHHQ600000");
+    host.AddBoardPeriod(12, 20240115, 20991231, "SHHQ600001");
+
+    struct SCase {
+        int32_t rule;
+        const char* heldOn15th;
+    };
+    for (const SCase& c : {SCase{1, "600001"}, SCase{0, "600000"}}) {
+        SCalcSettings s = fake::BasicSettings(dates[1], 1);
+        s.condition.switchOnConstituentChange = c.rule;
+        s.condition.writeHoldingsReport = 1;
+        std::strcpy(s.condition.holdingsReportPath, (dir / "pool.csv").string().c_str());
+        Run(s);
+        const auto rows = Lines(ReadFile(dir / "pool.csv"));
+        ASSERT_EQ(rows.size(), 22u) << c.rule; // header + 21 days, one holding each
+        EXPECT_EQ(rows[1].substr(0, 15), "20240102,600000");
+        EXPECT_EQ(rows[9].substr(0, 15), "20240112,600000");
+        EXPECT_EQ(rows[10].substr(0, 15), std::string("20240115,") + c.heldOn15th) << c.rule;
+    }
+}
+
 TEST_F(RunTest, DelistedHoldingBecomesTheFundAndIsSwitchedOutLater)
 {
     const auto dates = fake::Weekdays(20240101, 30); // January and part of February
