@@ -12,7 +12,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -50,6 +52,11 @@ const std::set<std::string> kTopFields = {
     "stockDeviationPct", "writeHoldingsReport", "holdingsReportPath"};
 const std::set<std::string> kRowFields = {"indicatorName", "lowBound", "highBound", "order",
                                           "topCount"};
+
+// Names the host does not know, by field. Such a name leaves its choice
+// empty, as the dialogs would show it, so the rules still speak in their own
+// order; the note is added to the rule's message.
+using UnknownNames = std::map<std::string, std::string>;
 
 // A refusal of one field; caught at the top of the reader.
 struct SFieldError {
@@ -243,21 +250,24 @@ SSettingsFileResult Refuse(const std::string& field, const std::string& why)
 }
 
 void ReadRow(const json& object, int index, int rowCount, engine::SSettingsInput& in,
-             ISettingsResolver& resolver)
+             ISettingsResolver& resolver, UnknownNames& unknown)
 {
     const std::string prefix = "valueIndicators[" + std::to_string(index) + "]";
     CFields f(object, prefix, kRowFields);
     engine::SIndicatorRowInput& row = in.equityPage.rows[index];
-    if (!f.Has("indicatorName"))
-        throw SFieldError{f.Name("indicatorName"), "missing"};
-    const std::string name = f.Text("indicatorName", std::string());
-    row.indicatorName = common::Utf8ToGbk(name);
-    const std::optional<int32_t> id = resolver.IndicatorId(row.indicatorName);
-    if (!id)
-        throw SFieldError{f.Name("indicatorName"),
-                          "unknown indicator " + Quoted(name) + " (" + engine::kMsgNoIndicator + ")"};
-    row.chosen = true;
-    row.indicatorId = *id;
+    if (!f.Has("indicatorName")) {
+        unknown[f.Name("indicatorName")] = "missing";
+    } else {
+        const std::string name = f.Text("indicatorName", std::string());
+        row.indicatorName = common::Utf8ToGbk(name);
+        const std::optional<int32_t> id = resolver.IndicatorId(row.indicatorName);
+        if (id) {
+            row.chosen = true;
+            row.indicatorId = *id;
+        } else {
+            unknown[f.Name("indicatorName")] = "unknown indicator " + Quoted(name);
+        }
+    }
     row.lowText = NumberText(f.Number("lowBound", 0.0));
     row.highText = NumberText(f.Number("highBound", 0.0));
     row.orderIndex = f.Choice("order", kOrders, 0);
@@ -268,7 +278,7 @@ void ReadRow(const json& object, int index, int rowCount, engine::SSettingsInput
 }
 
 engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
-                                 std::string& boardPath)
+                                 std::string& boardPath, UnknownNames& unknown)
 {
     CFields f(root, std::string(), kTopFields);
     const std::string hostDir = resolver.HostDirectory();
@@ -283,10 +293,9 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
 
     in.manage.totalFundWan = f.Number("totalCapitalWan", in.manage.totalFundWan);
     boardPath = common::Utf8ToGbk(f.Text("board", std::string()));
-    if (!boardPath.empty() && !resolver.BoardExists(boardPath))
-        throw SFieldError{"board", "unknown board " + Quoted(f.Text("board", std::string())) +
-                                       " (" + engine::kMsgNoBoard + ")"};
-    in.manage.boardChosen = !boardPath.empty();
+    in.manage.boardChosen = !boardPath.empty() && resolver.BoardExists(boardPath);
+    if (!boardPath.empty() && !in.manage.boardChosen)
+        unknown["board"] = "unknown board " + Quoted(f.Text("board", std::string()));
     in.manage.modeIndex = f.Choice("configMode", kModes, 0);
 
     const uint32_t positions =
@@ -298,9 +307,9 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     if (in.manage.modeIndex == 1) {
         const std::string code = f.Text("targetIndex", "SHHQ000001");
         const std::optional<int32_t> id = resolver.GoodsId(code);
+        in.varyingPage.targetIndexId = id.value_or(0);
         if (!id)
-            throw SFieldError{"targetIndex", "unknown goods " + Quoted(code)};
-        in.varyingPage.targetIndexId = *id;
+            unknown["targetIndex"] = "unknown goods " + Quoted(code);
     }
     in.varyingPage.upEquityPct = static_cast<float>(f.Number("upEquityPct", 70.0));
     in.varyingPage.midEquityPct = static_cast<float>(f.Number("midEquityPct", 50.0));
@@ -319,7 +328,7 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     for (int i = 0; i < eq.countValue; ++i)
         eq.rows[i] = engine::SIndicatorRowInput{};
     for (int i = 0; i < eq.countValue; ++i)
-        ReadRow(rows[static_cast<std::size_t>(i)], i, eq.countValue, in, resolver);
+        ReadRow(rows[static_cast<std::size_t>(i)], i, eq.countValue, in, resolver, unknown);
 
     eq.switchPeriodIndex = f.Choice("switchPeriod", kSwitchPeriods, 0);
     // Choosing "自定义" with no day count shows 10, as the page does.
@@ -371,8 +380,9 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
     }
     engine::SSettingsInput in;
     std::string boardPath;
+    UnknownNames unknown;
     try {
-        in = ReadInput(root, resolver, boardPath);
+        in = ReadInput(root, resolver, boardPath, unknown);
     } catch (const SFieldError& e) {
         return Refuse(e.field, e.why);
     }
@@ -380,7 +390,11 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
     const engine::SRuleResult rules = engine::AssembleSettings(in, result.settings);
     if (!rules.ok) {
         const std::string field = FieldOfRule(rules.message, in);
-        return Refuse(field, rules.silent ? std::string("not accepted") : rules.message);
+        std::string why = rules.silent ? std::string("not accepted") : rules.message;
+        const auto note = unknown.find(field);
+        if (note != unknown.end())
+            why += " (" + note->second + ")";
+        return Refuse(field, why);
     }
     result.ok = true;
     result.boardPath = boardPath;

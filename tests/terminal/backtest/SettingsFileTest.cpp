@@ -205,9 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "midEquityPct", "权益资产必须大于0且小于100%"},
         SBadCase{"varying_unknown_target",
                  R"({"configMode": "变动基准", "targetIndex": "SHHQ999999"})", "targetIndex",
-                 "unknown goods"},
+                 "无法获取标的指数ID"},
         SBadCase{"unknown_indicator",
                  R"({"valueIndicators": [{"indicatorName": "无此指标", "topCount": 20}]})",
+                 "valueIndicators[0].indicatorName", "请选择价值指标！"},
+        SBadCase{"no_indicator_name", R"({"valueIndicators": [{"topCount": 20}]})",
                  "valueIndicators[0].indicatorName", "请选择价值指标！"},
         SBadCase{"second_row_below_positions",
                  R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80},
@@ -256,16 +258,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "valueIndicators[0].top", "unknown field"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two faults at once: the one the dialogs' rules reach first is named. A
+// name the host does not know counts as an empty choice, which the rules
+// judge at its own place in the order.
 TEST(SettingsFile, RulesAreJudgedInTheDialogsOrder)
 {
-    // Capital and the last row are both wrong: the capital rule comes first.
-    json file = GoodFile();
-    file["totalCapitalWan"] = 0;
-    file["valueIndicators"][2]["topCount"] = 19;
+    const struct {
+        const char* patch;
+        const char* field;
+        const char* message;
+    } cases[] = {
+        {R"({"totalCapitalWan": 0, "valueIndicators": [{"indicatorName": "市盈率", "topCount": 19}]})",
+         "totalCapitalWan", "请输入总资金！"},
+        {R"({"totalCapitalWan": 0, "board": "内地股市\\无此板块"})", "totalCapitalWan",
+         "请输入总资金！"},
+        {R"({"board": "内地股市\\无此板块", "positionCount": 0})", "board",
+         "请选择板块！ (unknown board \"内地股市\\无此板块\")"},
+        {R"({"positionCount": 0, "valueIndicators": [{"indicatorName": "无此指标"}]})",
+         "positionCount", "请输入仓位数"},
+        {R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 5}, {"indicatorName": "无此指标"}]})",
+         "valueIndicators[0].topCount", "筛选股票数量不得少于仓位数！"},
+        {R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80}, {"topCount": 20}]})",
+         "valueIndicators[1].indicatorName", "请选择价值指标！ (missing)"},
+        {R"({"configMode": "变动基准", "targetIndex": "SHHQ999999", "totalCapitalWan": 0})",
+         "totalCapitalWan", "请输入总资金！"},
+        {R"({"configMode": "变动基准", "targetIndex": "SHHQ999999", "positionCount": 0})",
+         "targetIndex", "无法获取标的指数ID (unknown goods \"SHHQ999999\")"},
+    };
     CResolver resolver;
-    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
-    ASSERT_FALSE(r.ok);
-    EXPECT_EQ(r.field, "totalCapitalWan");
+    for (const auto& c : cases) {
+        json file = GoodFile();
+        file.merge_patch(json::parse(c.patch));
+        const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+        ASSERT_FALSE(r.ok) << c.patch;
+        EXPECT_EQ(r.field, c.field) << c.patch;
+        EXPECT_EQ(r.message, std::string("field \"") + c.field + "\": " + c.message) << c.patch;
+    }
 }
 
 TEST(SettingsFile, NotJsonOrMissingFileIsRefused)
