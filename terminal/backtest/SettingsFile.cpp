@@ -214,7 +214,7 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
     if (message == engine::kMsgTopBelowPositions) {
         for (int i = 0; i < rows; ++i)
             if (engine::ReadIntegerText(eq.rows[i].countText) <
-                static_cast<int64_t>(eq.positionCount))
+                static_cast<int32_t>(eq.positionCount))
                 return rowField(i, "topCount");
     }
     if (message == engine::kMsgLastTopNotPositions)

@@ -216,6 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"indicatorName": "市净率", "topCount": 15},
                                          {"indicatorName": "市盈率", "topCount": 20}]})",
                  "valueIndicators[1].topCount", "筛选股票数量不得少于仓位数！"},
+        // Counts are compared as signed 32-bit numbers, so a count beyond
+        // them sets a negative floor; the row named is the one that fell below.
+        SBadCase{"row_below_a_huge_position_count",
+                 R"({"positionCount": 3000000000,
+                     "valueIndicators": [{"indicatorName": "市盈率", "topCount": 100},
+                                         {"indicatorName": "市净率", "topCount": -2000000000}]})",
+                 "valueIndicators[1].topCount", "筛选股票数量不得少于仓位数！"},
         SBadCase{"last_row_not_positions",
                  R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80},
                                          {"indicatorName": "市净率", "topCount": 21}]})",
