@@ -122,13 +122,14 @@ bool CDlgFixCalc::OnInitDialog()
         const SFixYieldItem& item = m_arrItems[k];
         const SRowIds& ids = kRowIds[k];
         SetDlgItemText(ids.amount, Format("%.02f", item.dFund));
-        SetDlgItemText(ids.yield, Format("%.02f", static_cast<double>(item.fYield) * 100));
+        // Percent in single precision, as the fraction is stored.
+        SetDlgItemText(ids.yield, Format("%.02f", static_cast<double>(item.fYield * 100.0f)));
         if (ids.date && item.nEndDate != 0) {
             if (auto* picker = GetDlgItemAs<platform::CDateTimeCtrl>(ids.date))
                 picker->SetTime(item.nEndDate / 10000, item.nEndDate % 10000 / 100, item.nEndDate % 100);
         }
         if (ids.rate)
-            SetDlgItemText(ids.rate, Format("%.02f", static_cast<double>(item.fRedeemRate) * 100));
+            SetDlgItemText(ids.rate, Format("%.02f", static_cast<double>(item.fRedeemRate * 100.0f)));
     }
     return true;
 }

@@ -217,21 +217,41 @@ TEST_F(DlgFixCalcTest, TypedTextThatIsNotANumberStopsTheComparison)
 
 TEST_F(DlgFixCalcTest, StoredProductsAreShown)
 {
+    // Percents are formed from the stored single-precision fractions; the
+    // last cases round differently when widened first.
+    struct SShownCase {
+        double fund;
+        float yield;
+        float rate;
+        const char* fundText;
+        const char* yieldText;
+        const char* rateText;
+    };
+    const SShownCase cases[] = {
+        {12.5, 0.0425f, 0.005f, "12.50", "4.25", "0.50"},
+        {20.0, 0.00375f, 0.00035f, "20.00", "0.38", "0.04"},
+    };
     const int32_t today = fixincome::TodayYmd();
-    SRig rig([today](const std::filesystem::path& dir) {
-        std::vector<SFixYieldItem> items = fixincome::DefaultFixItems(today);
-        items[2].dFund = 12.5;
-        items[2].fYield = 0.0425f;
-        items[2].nEndDate = fixincome::AddDays(today, 50);
-        std::filesystem::create_directories(dir / "Quantor" / "External");
-        ASSERT_TRUE(fixincome::SaveFixItemsFile(dir / "Quantor" / "External" / "FixCalc.dat", items));
-    });
-    EXPECT_EQ(rig.Text(2128), "12.50");
-    EXPECT_EQ(rig.Text(2133), "4.25");
-    auto* picker = qobject_cast<QDateTimeEdit*>(rig.W(2136));
-    ASSERT_NE(picker, nullptr);
-    const int32_t end = fixincome::AddDays(today, 50);
-    EXPECT_EQ(picker->date(), QDate(end / 10000, end % 10000 / 100, end % 100));
+    for (const SShownCase& c : cases) {
+        SCOPED_TRACE(c.yieldText);
+        SRig rig([today, &c](const std::filesystem::path& dir) {
+            std::vector<SFixYieldItem> items = fixincome::DefaultFixItems(today);
+            items[2].dFund = c.fund;
+            items[2].fYield = c.yield;
+            items[2].fRedeemRate = c.rate;
+            items[2].nEndDate = fixincome::AddDays(today, 50);
+            std::filesystem::create_directories(dir / "Quantor" / "External");
+            ASSERT_TRUE(
+                fixincome::SaveFixItemsFile(dir / "Quantor" / "External" / "FixCalc.dat", items));
+        });
+        EXPECT_EQ(rig.Text(2128), c.fundText);
+        EXPECT_EQ(rig.Text(2133), c.yieldText);
+        EXPECT_EQ(rig.Text(2140), c.rateText);
+        auto* picker = qobject_cast<QDateTimeEdit*>(rig.W(2136));
+        ASSERT_NE(picker, nullptr);
+        const int32_t end = fixincome::AddDays(today, 50);
+        EXPECT_EQ(picker->date(), QDate(end / 10000, end % 10000 / 100, end % 100));
+    }
 }
 
 TEST_F(DlgFixCalcTest, ProductControlsSitInTheirTableCells)
