@@ -203,7 +203,7 @@ bool CDlgChange::OnInitDialog()
     if (!m_pTooltip && g_pHostRoot) {
         m_pTooltip = g_pHostRoot->CreateTooltip(GetSafeHwnd(), 0);
         if (m_pTooltip) {
-            m_pTooltip->SetMaxWidth(650);
+            m_pTooltip->SetMaxWidth(ScaleDpi(650));
             m_pTooltip->SetDelay(2, 86400);
         }
     }

@@ -360,6 +360,22 @@ TEST_F(DlgChangeTest, HelpLabelsShowTheirTextsAsTooltips)
     EXPECT_TRUE(tooltip->m_destroyed);
 }
 
+TEST_F(DlgChangeTest, TooltipWidthFollowsTheScreen)
+{
+    const struct {
+        int dpi;
+        int width;
+    } cases[] = {{96, 650}, {120, 812}, {144, 975}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        SRig rig(c.dpi);
+        pagetest::CTooltip* tooltip = rig.host.Tooltip();
+        ASSERT_NE(tooltip, nullptr);
+        EXPECT_EQ(tooltip->m_maxWidth, c.width);
+        EXPECT_EQ(tooltip->m_delays[2], 86400) << "a delay, not a size";
+    }
+}
+
 TEST_F(DlgChangeTest, RecordFromThePageAndBack)
 {
     SCalcCondition built{};
