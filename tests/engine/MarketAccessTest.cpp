@@ -1,19 +1,85 @@
 // Market data access of the engine: the series cache, moving averages, the
 // board goods and the constituent history of index boards.
 #include "engine/CalcEngine.h"
-#include "tests/engine/FakeHost.h"
+#include "tests/engine/EngineTestMarket.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using fake::CFakeHost;
+using enginetest::CEngineTestMarket;
+
+// The host's series of market goods live as long as the host and its goods
+// always have one, so counting requests and releases and a goods without a
+// series need a goods of the test's own in front of a real one.
+class CCountedSeries final : public host::IKlineChain {
+public:
+    explicit CCountedSeries(host::IKlineChain* inner) : m_inner(inner) {}
+    int32_t GetCount() override { return m_inner->GetCount(); }
+    int32_t GetDate(int32_t index) override { return m_inner->GetDate(index); }
+    float GetValue(int32_t index, int32_t field) override { return m_inner->GetValue(index, field); }
+    void Release() override { ++releases; }
+    int32_t IndexOfDate(int32_t date) override { return m_inner->IndexOfDate(date); }
+    int releases = 0;
+
+private:
+    host::IKlineChain* m_inner;
+};
+
+class CCountedGoods final : public host::IGoodsInfo {
+public:
+    // withSeries false: the host has no series for it.
+    CCountedGoods(host::IGoodsInfo& inner, bool withSeries)
+        : m_inner(inner), m_series(inner.GetDayKline(0, -1)), m_withSeries(withSeries)
+    {
+    }
+    const char* GetShortCode() override { return m_inner.GetShortCode(); }
+    const char* GetName() override { return m_inner.GetName(); }
+    host::IKlineChain* GetDayKline(int32_t, int32_t) override
+    {
+        ++seriesRequests;
+        return m_withSeries ? &m_series : nullptr;
+    }
+    host::IGoodsNameHistory* GetNameHistory() override { return m_inner.GetNameHistory(); }
+    void ReleaseNameHistory(host::IGoodsNameHistory* h) override { m_inner.ReleaseNameHistory(h); }
+    int32_t GetDelistDate() override { return m_inner.GetDelistDate(); }
+    uint32_t GetKey() override { return m_inner.GetKey(); }
+    const char* GetFullCode() override { return m_inner.GetFullCode(); }
+    int32_t GetId() override { return m_inner.GetId(); }
+
+    CCountedSeries& Series() { return m_series; }
+    int seriesRequests = 0;
+
+private:
+    host::IGoodsInfo& m_inner;
+    CCountedSeries m_series;
+    bool m_withSeries;
+};
+
+// Counts the releases of the host's board history records.
+class CCountedHistory final : public host::IBoardHistoryService {
+public:
+    explicit CCountedHistory(host::IBoardHistoryService* inner) : m_inner(inner) {}
+    const host::SBoardHistoryRecord* GetRecords(int32_t boardNo, int32_t* count) override
+    {
+        return m_inner->GetRecords(boardNo, count);
+    }
+    void ReleaseRecords(const host::SBoardHistoryRecord* records) override
+    {
+        ++releases;
+        m_inner->ReleaseRecords(records);
+    }
+    int releases = 0;
+
+private:
+    host::IBoardHistoryService* m_inner;
+};
 
 TEST(CalcMA, AveragesOnlyTheBarsThatExist)
 {
-    CFakeHost host;
-    host.Calendar(fake::Weekdays(20240101, 5), {1, 2, 3, 4, 5});
-    host::IKlineChain* s = host.Find("SHHQ000001")->series.get();
+    CEngineTestMarket market;
+    market.Calendar(enginetest::Weekdays(20240101, 5), {1, 2, 3, 4, 5});
+    host::IKlineChain* s = market.Series("SHHQ000001");
     struct SCase {
         int32_t pos, n;
         float expected;
@@ -35,71 +101,71 @@ TEST(CalcMA, SumsInSinglePrecision)
 {
     // 16777216 + 1 is not representable in float: a double sum would give
     // (16777216 + 1 + 1) / 3, the float sum drops each 1.
-    CFakeHost host;
-    host.Calendar(fake::Weekdays(20240101, 3), {1.0f, 1.0f, 16777216.0f});
-    host::IKlineChain* s = host.Find("SHHQ000001")->series.get();
+    CEngineTestMarket market;
+    market.Calendar(enginetest::Weekdays(20240101, 3), {1.0f, 1.0f, 16777216.0f});
+    host::IKlineChain* s = market.Series("SHHQ000001");
     EXPECT_EQ(CCalcEngine::CalcMA(2, s, 3), 16777216.0f / 3.0f);
 }
 
 TEST(GetKline, AsksTheHostOncePerGoodsAndReleasesAtTheEnd)
 {
-    CFakeHost host;
-    fake::CGoods& cal = host.Calendar(fake::Weekdays(20240101, 3));
-    fake::CGoods& none = host.Add("SZHQ000002", "无数据");
+    CEngineTestMarket market;
+    market.Calendar(enginetest::Weekdays(20240101, 3));
+    market.NoBars("SZHQ000002", "无数据");
+    CCountedGoods cal(market.Get("SHHQ000001"), true);
+    CCountedGoods none(market.Get("SZHQ000002"), false);
     {
-        CCalcEngine engine(host.Services());
+        CCalcEngine engine(market.Services());
         for (int run = 0; run < 3; ++run) {
-            EXPECT_EQ(engine.GetKline(&cal), cal.series.get());
+            EXPECT_EQ(engine.GetKline(&cal), &cal.Series());
             EXPECT_EQ(engine.GetKline(&none), nullptr);
         }
         EXPECT_EQ(engine.GetKline(nullptr), nullptr);
         EXPECT_EQ(cal.seriesRequests, 1);
         EXPECT_EQ(none.seriesRequests, 1);
-        EXPECT_EQ(cal.series->Releases(), 0);
+        EXPECT_EQ(cal.Series().releases, 0);
     }
-    EXPECT_EQ(cal.series->Releases(), 1);
+    EXPECT_EQ(cal.Series().releases, 1);
 }
 
 TEST(BoardGoods, CopiesTheListInBoardOrder)
 {
-    CFakeHost host;
-    host.Calendar(fake::Weekdays(20240101, 3));
-    fake::CGoods& b = host.AddAligned("SZHQ000002", "乙", {1, 1, 1});
-    fake::CGoods& a = host.AddAligned("SZHQ000001", "甲", {1, 1, 1});
-    host.AddToBoard(b);
-    host.AddToBoard(a);
-    CCalcEngine engine(host.Services());
-    engine.SetBoard(&host.board);
+    CEngineTestMarket market;
+    market.Calendar(enginetest::Weekdays(20240101, 3));
+    market.Stock("SZHQ000002", "乙", {1, 1, 1}).Stock("SZHQ000001", "甲", {1, 1, 1});
+    market.AddToBoard("SZHQ000002").AddToBoard("SZHQ000001");
+    CCalcEngine engine(market.Services());
+    engine.SetBoard(market.Board());
     engine.LoadBoardGoods();
     engine.LoadBoardGoods(); // refilled, not appended
     ASSERT_EQ(engine.BoardGoods().size(), 2u);
-    EXPECT_EQ(engine.BoardGoods()[0], &b);
-    EXPECT_EQ(engine.BoardGoods()[1], &a);
+    EXPECT_EQ(engine.BoardGoods()[0], market.Find("SZHQ000002"));
+    EXPECT_EQ(engine.BoardGoods()[1], market.Find("SZHQ000001"));
 }
 
 class IndexBoardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.Calendar({20151230, 20151231, 20160104, 20160105, 20160106});
-        host.Add("BR01B00001", "上证50");
-        host.Add("BR01B00012", "沪深300");
-        stock = &host.AddAligned("SHHQ600000", "浦发银行", {1, 1, 1, 1, 1});
-        other = &host.AddAligned("SHHQ600001", "邯郸钢铁", {1, 1, 1, 1, 1});
-        host.AddBoardPeriod(12, 20150105, 20151231, "SHHQ600000");
-        host.AddBoardPeriod(12, 20160104, 20991231, "SHHQ600000");
-        host.AddBoardPeriod(12, 20160105, 20160105, "SHHQ600001");
-        host.AddBoardPeriod(12, 20100101, 20991231, "SHHQ999999"); // unknown code
-        host.AddBoardPeriod(1, 20151231, 20991231, "SHHQ600001");
+        market.Calendar({20151230, 20151231, 20160104, 20160105, 20160106});
+        market.Goods("BR01B00001", "上证50", terminal::EGoodsKind::BoardIndex, {});
+        market.Goods("BR01B00012", "沪深300", terminal::EGoodsKind::BoardIndex, {});
+        market.Stock("SHHQ600000", "浦发银行", {1, 1, 1, 1, 1});
+        market.Stock("SHHQ600001", "邯郸钢铁", {1, 1, 1, 1, 1});
+        market.BoardPeriod(12, 20150105, 20151231, "SHHQ600000");
+        market.BoardPeriod(12, 20160104, 20991231, "SHHQ600000");
+        market.BoardPeriod(12, 20160105, 20160105, "SHHQ600001");
+        market.BoardPeriod(12, 20100101, 20991231, "SHHQ999999"); // unknown code
+        market.BoardPeriod(1, 20151231, 20991231, "SHHQ600001");
     }
-    CFakeHost host;
-    fake::CGoods* stock = nullptr;
-    fake::CGoods* other = nullptr;
+    host::IGoodsInfo* Stock() { return market.Find("SHHQ600000"); }
+    host::IGoodsInfo* Other() { return market.Find("SHHQ600001"); }
+    CEngineTestMarket market;
 };
 
 TEST_F(IndexBoardTest, RecognisesTheThirteenBoardsByName)
 {
-    CCalcEngine engine(host.Services());
+    CCalcEngine engine(market.Services());
     const std::string hs300 = common::Utf8ToGbk("沪深300");
     EXPECT_TRUE(engine.IsHistoryBoard(hs300.c_str()));
     EXPECT_TRUE(engine.IsHistoryBoard(common::Utf8ToGbk("上证50").c_str()));
@@ -109,7 +175,10 @@ TEST_F(IndexBoardTest, RecognisesTheThirteenBoardsByName)
 
 TEST_F(IndexBoardTest, LoadsTheHistoryOfTheBoardNumberFromItsShortCode)
 {
-    CCalcEngine engine(host.Services());
+    SEngineHost services = market.Services();
+    CCountedHistory counted(services.boardHistory);
+    services.boardHistory = &counted;
+    CCalcEngine engine(services);
     CCalcEngine::History history;
     const std::string hs300 = common::Utf8ToGbk("沪深300");
     engine.LoadBoardHistory(hs300.c_str(), history);
@@ -118,12 +187,12 @@ TEST_F(IndexBoardTest, LoadsTheHistoryOfTheBoardNumberFromItsShortCode)
     EXPECT_STREQ(history[0].goodsCode, "SHHQ600000");
     EXPECT_EQ(history[1].firstDate, 20160104);
     EXPECT_EQ(history[1].lastDate, 20991231);
-    EXPECT_EQ(host.historyReleases, 1);
+    EXPECT_EQ(counted.releases, 1);
 
     engine.LoadBoardHistory("unknown", history); // board number 0: none
     EXPECT_TRUE(history.empty());
 
-    SEngineHost noService = host.Services();
+    SEngineHost noService = market.Services();
     noService.boardHistory = nullptr;
     CCalcEngine bare(noService);
     bare.LoadBoardHistory(hs300.c_str(), history);
@@ -132,8 +201,8 @@ TEST_F(IndexBoardTest, LoadsTheHistoryOfTheBoardNumberFromItsShortCode)
 
 TEST_F(IndexBoardTest, CutsLongCodesAndNames)
 {
-    host.AddBoardPeriod(12, 20100101, 20991231, "SHHQ600000XYZ");
-    CCalcEngine engine(host.Services());
+    market.BoardPeriod(12, 20100101, 20991231, "SHHQ600000XYZ");
+    CCalcEngine engine(market.Services());
     CCalcEngine::History history;
     const std::string longName(80, 'n');
     engine.LoadBoardHistory(longName.c_str(), history);
@@ -145,9 +214,11 @@ TEST_F(IndexBoardTest, CutsLongCodesAndNames)
 
 TEST_F(IndexBoardTest, MembersOfADay)
 {
-    CCalcEngine engine(host.Services());
+    CCalcEngine engine(market.Services());
     CCalcEngine::History history;
     engine.LoadBoardHistory(common::Utf8ToGbk("沪深300").c_str(), history);
+    host::IGoodsInfo* stock = Stock();
+    host::IGoodsInfo* other = Other();
     struct SCase {
         int32_t day;
         std::vector<host::IGoodsInfo*> expected;
@@ -167,10 +238,10 @@ TEST_F(IndexBoardTest, MembersOfADay)
 
 TEST_F(IndexBoardTest, ConstituentChangeOnAStartAndTheDayAfterAnEnd)
 {
-    CCalcEngine engine(host.Services());
+    CCalcEngine engine(market.Services());
     CCalcEngine::History history;
     engine.LoadBoardHistory(common::Utf8ToGbk("沪深300").c_str(), history);
-    host::IKlineChain* calendar = host.Find("SHHQ000001")->series.get();
+    host::IKlineChain* calendar = market.Series("SHHQ000001");
     struct SCase {
         int32_t day;
         bool changed;

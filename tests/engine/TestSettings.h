@@ -8,7 +8,8 @@
 
 namespace fake {
 
-inline constexpr int32_t kValueField = 200; // the indicator id tests rank by
+// The indicator id tests rank by: the first one the host serves from reports.
+inline constexpr int32_t kValueField = 100;
 
 inline SCalcSettings BasicSettings(int32_t beginDate, uint32_t positions)
 {
