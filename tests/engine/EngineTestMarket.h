@@ -5,7 +5,6 @@
 #pragma once
 
 #include "common/Text.h"
-#include "common/CivilDate.h"
 #include "engine/EngineHost.h"
 #include "host/IGoodsInfo.h"
 #include "host/IMarketObjects.h"
@@ -13,6 +12,7 @@
 #include "terminal/core/TerminalHost.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -34,11 +34,18 @@ inline constexpr int32_t kField3 = terminal::kFirstIndicatorId + 3;
 // count consecutive weekdays (Monday to Friday) from first on.
 inline std::vector<int32_t> Weekdays(int32_t first, int count)
 {
+    using namespace std::chrono;
     std::vector<int32_t> dates;
-    for (int32_t d = first; static_cast<int>(dates.size()) < count; d = common::AddDays(d, 1)) {
-        const int w = common::WeekdayOf(d);
-        if (w != 0 && w != 6)
-            dates.push_back(d);
+    sys_days day = year_month_day{year{first / 10000}, month{static_cast<unsigned>(first / 100 % 100)},
+                                  std::chrono::day{static_cast<unsigned>(first % 100)}};
+    for (; static_cast<int>(dates.size()) < count; day += days{1}) {
+        const weekday w{day};
+        if (w == Saturday || w == Sunday)
+            continue;
+        const year_month_day ymd{day};
+        dates.push_back(static_cast<int32_t>(int(ymd.year()) * 10000 +
+                                             static_cast<int>(unsigned(ymd.month())) * 100 +
+                                             static_cast<int>(unsigned(ymd.day()))));
     }
     return dates;
 }
