@@ -1,60 +1,15 @@
 // Market data access of the engine: the series cache, moving averages, the
 // board goods and the constituent history of index boards.
 #include "engine/CalcEngine.h"
+#include "tests/engine/CountedGoods.h"
 #include "tests/engine/EngineTestMarket.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using enginetest::CCountedGoods;
 using enginetest::CEngineTestMarket;
-
-// The host's series of market goods live as long as the host and its goods
-// always have one, so counting requests and releases and a goods without a
-// series need a goods of the test's own in front of a real one.
-class CCountedSeries final : public host::IKlineChain {
-public:
-    explicit CCountedSeries(host::IKlineChain* inner) : m_inner(inner) {}
-    int32_t GetCount() override { return m_inner->GetCount(); }
-    int32_t GetDate(int32_t index) override { return m_inner->GetDate(index); }
-    float GetValue(int32_t index, int32_t field) override { return m_inner->GetValue(index, field); }
-    void Release() override { ++releases; }
-    int32_t IndexOfDate(int32_t date) override { return m_inner->IndexOfDate(date); }
-    int releases = 0;
-
-private:
-    host::IKlineChain* m_inner;
-};
-
-class CCountedGoods final : public host::IGoodsInfo {
-public:
-    // withSeries false: the host has no series for it.
-    CCountedGoods(host::IGoodsInfo& inner, bool withSeries)
-        : m_inner(inner), m_series(inner.GetDayKline(0, -1)), m_withSeries(withSeries)
-    {
-    }
-    const char* GetShortCode() override { return m_inner.GetShortCode(); }
-    const char* GetName() override { return m_inner.GetName(); }
-    host::IKlineChain* GetDayKline(int32_t, int32_t) override
-    {
-        ++seriesRequests;
-        return m_withSeries ? &m_series : nullptr;
-    }
-    host::IGoodsNameHistory* GetNameHistory() override { return m_inner.GetNameHistory(); }
-    void ReleaseNameHistory(host::IGoodsNameHistory* h) override { m_inner.ReleaseNameHistory(h); }
-    int32_t GetDelistDate() override { return m_inner.GetDelistDate(); }
-    uint32_t GetKey() override { return m_inner.GetKey(); }
-    const char* GetFullCode() override { return m_inner.GetFullCode(); }
-    int32_t GetId() override { return m_inner.GetId(); }
-
-    CCountedSeries& Series() { return m_series; }
-    int seriesRequests = 0;
-
-private:
-    host::IGoodsInfo& m_inner;
-    CCountedSeries m_series;
-    bool m_withSeries;
-};
 
 // Counts the releases of the host's board history records.
 class CCountedHistory final : public host::IBoardHistoryService {

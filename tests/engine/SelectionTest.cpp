@@ -2,16 +2,23 @@
 // value rows, the technical conditions before and after ranking, and the
 // candidates that selection passes over.
 #include "engine/CalcEngine.h"
-#include "tests/engine/FakeHost.h"
+#include "tests/engine/CountedGoods.h"
+#include "tests/engine/EngineTestMarket.h"
 #include "tests/engine/TestSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
 
-using fake::CFakeHost;
+using enginetest::CCountedGoods;
+using enginetest::CEngineTestMarket;
+using enginetest::kField1;
+using enginetest::kField2;
+using enginetest::kField3;
 
 TEST(IsSamePeriod, CalendarRules)
 {
@@ -57,10 +64,10 @@ TEST(IsSamePeriod, NothingDoneYetStartsAPeriod)
 
 TEST(IsSamePeriod, BlocksOfTradingDaysCountFromTheStartDate)
 {
-    CFakeHost host;
-    const auto dates = fake::Weekdays(20240101, 30);
-    host.Calendar(dates);
-    host::IKlineChain* cal = host.Find("SHHQ000001")->series.get();
+    CEngineTestMarket market;
+    const auto dates = enginetest::Weekdays(20240101, 30);
+    market.Calendar(dates);
+    host::IKlineChain* cal = market.Series("SHHQ000001");
     const int32_t begin = dates[10];
     struct SCase {
         int last, day;
@@ -81,45 +88,94 @@ TEST(IsSamePeriod, BlocksOfTradingDaysCountFromTheStartDate)
 }
 
 // A market of stocks on a 70-day calendar; selection runs on the last day.
+// Stocks are named by their code after the market prefix.
 class SelectionTest : public ::testing::Test {
 protected:
     static constexpr int kDays = 70;
+    static constexpr const char* kPrefix = "SHHQ";
 
-    void SetUp() override { host.Calendar(fake::Weekdays(20240101, kDays)); }
+    void SetUp() override { market.Calendar(enginetest::Weekdays(20240101, kDays)); }
 
-    int32_t Day() const { return host.CalendarDates().back(); }
+    int32_t Day() const { return market.CalendarDates().back(); }
+    static std::string FullCode(const std::string& code) { return kPrefix + code; }
 
-    fake::CGoods& StockWith(const std::string& code, std::vector<float> closes,
-                            std::map<int32_t, float> values)
+    const std::string& StockWith(const std::string& code, std::vector<float> closes,
+                                 std::map<int32_t, float> values)
     {
-        fake::CGoods& g = host.AddAligned(code, code, closes);
+        market.Stock(FullCode(code), code, closes);
         for (const auto& [field, value] : values)
-            host.SetField(g, field, std::vector<float>(kDays, value));
-        candidates.push_back(&g);
-        return g;
+            market.Value(FullCode(code), field, value);
+        m_candidates.push_back({code, ECandidate::Plain});
+        return m_candidates.back().code;
     }
-    fake::CGoods& Flat(const std::string& code, std::map<int32_t, float> values)
+    const std::string& Flat(const std::string& code, std::map<int32_t, float> values)
     {
         return StockWith(code, std::vector<float>(kDays, 10.0f), values);
+    }
+    // The last candidate is seen through a counter of its series requests.
+    void Counted() { m_candidates.back().kind = ECandidate::Counted; }
+    // The counter of candidate code, once the candidates are resolved.
+    CCountedGoods& CounterOf(const std::string& code) { return *m_counted.at(code); }
+    // A candidate the host has no series for, and a null candidate.
+    void SeriesLess(const std::string& code)
+    {
+        market.NoBars(FullCode(code), code);
+        m_candidates.push_back({code, ECandidate::SeriesLess});
+    }
+    void Null() { m_candidates.push_back({"", ECandidate::Null}); }
+
+    // The candidates in order, resolved once the market is complete.
+    CCalcEngine::GoodsList* Candidates()
+    {
+        if (m_resolved.size() == m_candidates.size())
+            return &m_resolved;
+        m_resolved.clear();
+        m_counted.clear();
+        for (const SCandidate& c : m_candidates) {
+            host::IGoodsInfo* g = c.kind == ECandidate::Null ? nullptr : market.Find(FullCode(c.code));
+            if (c.kind == ECandidate::Counted || c.kind == ECandidate::SeriesLess) {
+                auto& counter = m_counted[c.code];
+                counter = std::make_unique<CCountedGoods>(*g, c.kind == ECandidate::Counted);
+                g = counter.get();
+            }
+            m_resolved.push_back(g);
+        }
+        return &m_resolved;
+    }
+
+    std::vector<std::string> Codes(const CCalcEngine::HoldList& out)
+    {
+        std::vector<std::string> codes;
+        for (const SHoldItem& t : out)
+            codes.push_back(std::string(t.goods->GetFullCode()).substr(4));
+        return codes;
     }
 
     std::vector<std::string> Select(const SCalcCondition& condition)
     {
-        CCalcEngine engine(host.Services());
+        CCalcEngine::GoodsList& candidates = *Candidates();
+        CCalcEngine engine(market.Services());
         CCalcEngine::HoldList out;
         engine.SelectStocks(Day(), condition, candidates, out);
-        std::vector<std::string> codes;
         for (std::size_t i = 0; i < out.size(); ++i) {
             EXPECT_EQ(out[i].slot, static_cast<int32_t>(i));
             EXPECT_EQ(out[i].shares, 0);
             EXPECT_EQ(out[i].state, 0);
-            codes.push_back(out[i].goods->GetFullCode());
         }
-        return codes;
+        return Codes(out);
     }
 
-    CFakeHost host;
-    CCalcEngine::GoodsList candidates;
+    CEngineTestMarket market;
+
+private:
+    enum class ECandidate { Plain, Counted, SeriesLess, Null };
+    struct SCandidate {
+        std::string code;
+        ECandidate kind;
+    };
+    std::vector<SCandidate> m_candidates;
+    std::map<std::string, std::unique_ptr<CCountedGoods>> m_counted;
+    CCalcEngine::GoodsList m_resolved;
 };
 
 TEST_F(SelectionTest, EachRowRanksTheSurvivorsOfTheRowBefore)
@@ -127,17 +183,17 @@ TEST_F(SelectionTest, EachRowRanksTheSurvivorsOfTheRowBefore)
     // Row 1 keeps values 0..79 (ascending), row 2 the 40 largest of those
     // (79..40), row 3 puts the odd ones first, keeping equal keys in order.
     for (int i = 0; i < 100; ++i)
-        Flat("S" + std::to_string(i), {{201, float(i)}, {202, float(i)}, {203, float(i % 2)}});
+        Flat("S" + std::to_string(i), {{kField1, float(i)}, {kField2, float(i)}, {kField3, float(i % 2)}});
     SCalcCondition c = fake::BasicSettings(0, 20).condition;
     c.valueIndicatorCount = 3;
     c.valueIndicators[1] = c.valueIndicators[0];
     c.valueIndicators[2] = c.valueIndicators[0];
-    c.valueIndicators[0].indicatorId = 201;
+    c.valueIndicators[0].indicatorId = kField1;
     c.valueIndicators[0].ascending = 1;
     c.valueIndicators[0].topCount = 80;
-    c.valueIndicators[1].indicatorId = 202;
+    c.valueIndicators[1].indicatorId = kField2;
     c.valueIndicators[1].topCount = 40;
-    c.valueIndicators[2].indicatorId = 203;
+    c.valueIndicators[2].indicatorId = kField3;
     c.valueIndicators[2].topCount = 20;
     std::vector<std::string> expected;
     for (int i = 79; i >= 41; i -= 2)
@@ -159,19 +215,21 @@ TEST_F(SelectionTest, RangeKeepsBothEndsAndRefusesNaN)
 
 TEST_F(SelectionTest, PassesOverDelistedSuspendedAndSeriesLessGoods)
 {
-    const int32_t day = host.CalendarDates().back();
+    const int32_t day = market.CalendarDates().back();
     Flat("Kept", {{fake::kValueField, 1}});
-    fake::CGoods& delisted = Flat("DelistedToday", {{fake::kValueField, 2}});
-    delisted.delistDate = day;
-    Flat("DelistedTomorrow", {{fake::kValueField, 3}}).delistDate = day + 1;
+    market.Delist(FullCode(Flat("DelistedToday", {{fake::kValueField, 2}})), day);
+    Counted();
+    market.Delist(FullCode(Flat("DelistedTomorrow", {{fake::kValueField, 3}})), day + 1);
     std::vector<float> suspended(kDays, 10.0f);
-    suspended.back() = fake::kNoBar;
+    suspended.back() = enginetest::kNoBar;
     StockWith("Suspended", suspended, {{fake::kValueField, 4}});
-    candidates.push_back(&host.Add("NoSeries", "NoSeries"));
-    candidates.push_back(nullptr);
+    market.NoBars(FullCode("NoBars"), "NoBars");
+    SeriesLess("NoSeries");
+    Null();
     SCalcCondition c = fake::BasicSettings(0, 20).condition;
     EXPECT_EQ(Select(c), (std::vector<std::string>{"DelistedTomorrow", "Kept"}));
-    EXPECT_EQ(delisted.seriesRequests, 0); // passed over before its series is asked for
+    // passed over before its series is asked for
+    EXPECT_EQ(CounterOf("DelistedToday").seriesRequests, 0);
 }
 
 class TechnicalTest : public SelectionTest {
@@ -251,7 +309,7 @@ TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
     // Enough candidates for the reads to be shared between threads; every
     // third stock has no bar that day and ties are broken by board order.
     std::vector<float> suspended(kDays, 10.0f);
-    suspended.back() = fake::kNoBar;
+    suspended.back() = enginetest::kNoBar;
     std::vector<std::string> expected;
     for (int i = 0; i < 3000; ++i) {
         const std::string code = "S" + std::to_string(i);
@@ -267,16 +325,14 @@ TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
             if (i % 3 != 0 && expected.size() < 25)
                 expected.push_back("S" + std::to_string(i));
     SCalcCondition c = fake::BasicSettings(0, 25).condition;
+    CCalcEngine::GoodsList& candidates = *Candidates();
     for (unsigned helpers : {0u, 1u, 3u}) {
-        CCalcEngine engine(host.Services());
+        CCalcEngine engine(market.Services());
         engine.SetSelectHelpers(helpers);
         for (int day = 0; day < 3; ++day) { // the same answer on repeated days
             CCalcEngine::HoldList out;
             engine.SelectStocks(Day(), c, candidates, out);
-            std::vector<std::string> codes;
-            for (const SHoldItem& t : out)
-                codes.push_back(t.goods->GetFullCode());
-            EXPECT_EQ(codes, expected) << helpers << " helpers";
+            EXPECT_EQ(Codes(out), expected) << helpers << " helpers";
         }
     }
 }
