@@ -185,6 +185,34 @@ TEST_F(DlgFixCalcTest, FinancingIsAdvisedWhenRedemptionLosesMore)
         EXPECT_EQ(item.bRedeem, 1) << "the need takes every product";
 }
 
+TEST_F(DlgFixCalcTest, EqualCostAndLossAdviseRedemption)
+{
+    // Only the next-day product holds money; at a yield of 50 % its loss on
+    // the whole need equals one day of financing at 50 %, to the bit.
+    struct SVerdictCase {
+        const char* yield;
+        const char* verdict;
+    };
+    const SVerdictCase cases[] = {
+        {"49.99", "融资总费用27元，提前赎回总损失27元，建议赎回"},
+        {"50", "融资总费用27元，提前赎回总损失27元，建议赎回"},
+        {"50.01", "融资总费用27元，提前赎回总损失27元，建议融资"},
+    };
+    for (const SVerdictCase& c : cases) {
+        SCOPED_TRACE(c.yield);
+        SRig rig;
+        pagetest::TypeInto(rig.W(2143), "2");
+        pagetest::TypeInto(rig.W(2131), c.yield);
+        for (int amount : {2144, 2128, 2129, 2130})
+            pagetest::TypeInto(rig.W(amount), "0");
+        rig.Enter("2", "50", "1", "100");
+        rig.Compare();
+        EXPECT_TRUE(rig.host.Boxes().empty());
+        EXPECT_EQ(rig.Text(5122), c.verdict);
+        EXPECT_EQ(rig.page.GetItems()[0].bRedeem, 1);
+    }
+}
+
 TEST_F(DlgFixCalcTest, TypedProductsAreTakenOverAndSaved)
 {
     SRig rig;
