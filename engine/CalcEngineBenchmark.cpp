@@ -1,7 +1,7 @@
 // The benchmark split between equity and fixed income, and the interest the
 // fixed-income part earns between trading days.
+#include "common/CivilDate.h"
 #include "engine/CalcEngine.h"
-#include "engine/CivilDate.h"
 
 #include <cmath>
 
@@ -49,7 +49,7 @@ void CCalcEngine::AccrueFixedIncome(int32_t day, host::IKlineChain* calendar,
     if (p <= 0)
         return;
     const int32_t previous = calendar->GetDate(p - 1);
-    const int64_t days = engine::DaysFromCivil(day) - engine::DaysFromCivil(previous);
+    const int64_t days = common::DaysFromCivil(day) - common::DaysFromCivil(previous);
     if (days <= 0)
         return;
     const float base = 1.0f + rate;

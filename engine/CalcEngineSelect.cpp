@@ -1,7 +1,7 @@
 // Switch periods and stock selection: which days start a new period, and the
 // ranked target list of a switch day.
+#include "common/CivilDate.h"
 #include "engine/CalcEngine.h"
-#include "engine/CivilDate.h"
 #include "engine/SelectWorkers.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ bool CCalcEngine::IsSamePeriod(int32_t beginDate, int32_t lastDate, int32_t day,
         return day == lastDate;
     case kPeriodWeekly: {
         // Weeks run Sunday to Saturday.
-        const int32_t saturday = engine::AddDays(lastDate, 6 - engine::WeekdayOf(lastDate));
+        const int32_t saturday = common::AddDays(lastDate, 6 - common::WeekdayOf(lastDate));
         return static_cast<uint32_t>(day) <= static_cast<uint32_t>(saturday);
     }
     case kPeriodMonthly:

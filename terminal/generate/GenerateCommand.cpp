@@ -1,7 +1,7 @@
 // Argument parsing and progress output of the `generate` command.
 #include "terminal/generate/GenerateCommand.h"
 
-#include "terminal/generate/CivilDate.h"
+#include "common/CivilDate.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/store/MarketStore.h"
 
@@ -37,9 +37,9 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
         if (arg == "--stocks")
             ok = ParseNumber(value, options.stocks);
         else if (arg == "--from")
-            ok = ParseDate(value, options.from);
+            ok = common::ParseDate(value, options.from);
         else if (arg == "--to")
-            ok = ParseDate(value, options.to);
+            ok = common::ParseDate(value, options.to);
         else if (arg == "--seed")
             ok = ParseNumber(value, options.seed);
         else if (arg == "--out")

@@ -3,7 +3,7 @@
 // which goods are built does not change their data.
 #include "terminal/generate/SampleGenerator.h"
 
-#include "terminal/generate/CivilDate.h"
+#include "common/CivilDate.h"
 #include "terminal/generate/IndexBoardReview.h"
 #include "terminal/generate/Random.h"
 #include "terminal/generate/SampleReports.h"
@@ -481,7 +481,7 @@ bool CSampleGenerator::Check(const SGenerateOptions& o, std::string& error)
         error = "the number of stocks must be between 1 and " + std::to_string(kMaxStocks);
         return false;
     }
-    if (!IsValidDate(o.from) || !IsValidDate(o.to) || o.from < 19900101 || o.to > 20991231) {
+    if (!common::IsValidDate(o.from) || !common::IsValidDate(o.to) || o.from < 19900101 || o.to > 20991231) {
         error = "the dates must be real dates between 19900101 and 20991231";
         return false;
     }

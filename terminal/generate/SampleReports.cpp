@@ -2,7 +2,7 @@
 // yearly growth walk; the ratios are derived from them so they agree.
 #include "terminal/generate/SampleReports.h"
 
-#include "terminal/generate/CivilDate.h"
+#include "common/CivilDate.h"
 #include "terminal/generate/Random.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ const int32_t endDate = in.endDate;
             case 3: lag = 10 + rnd.Below(22); break;
             default: lag = 20 + rnd.Below(100); break;
             }
-            const int32_t publish = DateFromDays(DaysFromDate(period) + lag);
+            const int32_t publish = common::CivilFromDays(common::DaysFromCivil(period) + lag);
             const double eps = annualEps * q / 4 * (1 + 0.05 * rnd.Normal());
             const double revenue = revenuePerShare * q / 4 * in.totalShares;
             const double bookValue = nav + eps * 0.6;

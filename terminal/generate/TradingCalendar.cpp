@@ -2,7 +2,7 @@
 // lunar calendar, so its first day is looked up per year.
 #include "terminal/generate/TradingCalendar.h"
 
-#include "terminal/generate/CivilDate.h"
+#include "common/CivilDate.h"
 
 #include <map>
 
@@ -26,7 +26,7 @@ bool InSpringFestival(int32_t date)
     auto it = kSpringFestival.find(year);
     const int32_t newYear = it != kSpringFestival.end() ? it->second : year * 10000 + 201;
     // From the eve through the sixth day.
-    const int64_t offset = DaysFromDate(date) - DaysFromDate(newYear);
+    const int64_t offset = common::DaysFromCivil(date) - common::DaysFromCivil(newYear);
     return offset >= -1 && offset <= 5;
 }
 
@@ -47,11 +47,11 @@ bool CTradingCalendar::IsHoliday(int32_t date)
 std::vector<int32_t> CTradingCalendar::Build(int32_t first, int32_t last)
 {
     std::vector<int32_t> days;
-    if (!IsValidDate(first) || !IsValidDate(last) || first > last)
+    if (!common::IsValidDate(first) || !common::IsValidDate(last) || first > last)
         return days;
-    for (int64_t d = DaysFromDate(first), end = DaysFromDate(last); d <= end; ++d) {
-        const int32_t date = DateFromDays(d);
-        const int wd = WeekdayOf(date);
+    for (int64_t d = common::DaysFromCivil(first), end = common::DaysFromCivil(last); d <= end; ++d) {
+        const int32_t date = common::CivilFromDays(d);
+        const int wd = common::WeekdayOf(date);
         if (wd == 0 || wd == 6 || IsHoliday(date))
             continue;
         days.push_back(date);

@@ -2,7 +2,7 @@
 // before anything is handed out.
 #include "terminal/import/CsvImporter.h"
 
-#include "terminal/generate/CivilDate.h"
+#include "common/CivilDate.h"
 #include "terminal/import/CsvReader.h"
 
 #include <algorithm>
@@ -156,7 +156,7 @@ private:
 
     bool DateAt(const CCsvReader& reader, const std::string& text, const char* what, int32_t& out)
     {
-        if (!ParseDate(text, out))
+        if (!common::ParseDate(text, out))
             return Fail(reader.At(std::string(what) + " \"" + text + "\" is not a date (yyyymmdd)"));
         return true;
     }

@@ -4,8 +4,8 @@
 // one board, index-board history, the host directory and the message box.
 #pragma once
 
+#include "common/CivilDate.h"
 #include "common/Text.h"
-#include "engine/CivilDate.h"
 #include "engine/EngineHost.h"
 #include "host/HostTypes.h"
 #include "host/IFinance.h"
@@ -346,8 +346,8 @@ private:
 inline std::vector<int32_t> Weekdays(int32_t first, int count)
 {
     std::vector<int32_t> dates;
-    for (int32_t d = first; static_cast<int>(dates.size()) < count; d = engine::AddDays(d, 1)) {
-        const int w = engine::WeekdayOf(d);
+    for (int32_t d = first; static_cast<int>(dates.size()) < count; d = common::AddDays(d, 1)) {
+        const int w = common::WeekdayOf(d);
         if (w != 0 && w != 6)
             dates.push_back(d);
     }

@@ -1,7 +1,7 @@
 // The sample market: reproducible, a real trading calendar, moves inside the
 // price limits (5 % while the name carries ST), the index chained from its
 // stocks, and every event the engine reacts to present at least once.
-#include "terminal/generate/CivilDate.h"
+#include "common/CivilDate.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/generate/TradingCalendar.h"
@@ -79,29 +79,6 @@ TEST(TradingCalendarTest, SkipsWeekendsAndHolidays)
     EXPECT_TRUE(std::is_sorted(days.begin(), days.end()));
     EXPECT_GT(days.size(), 230u);
     EXPECT_LT(days.size(), 260u);
-}
-
-TEST(CivilDateTest, ParsesAndRejects)
-{
-    struct SCase {
-        const char* text;
-        bool ok;
-        int32_t date;
-    };
-    const SCase cases[] = {
-        {"20150105", true, 20150105}, {"2015-01-05", true, 20150105}, {"20240229", true, 20240229},
-        {"20230229", false, 0},       {"20151301", false, 0},         {"2015015", false, 0},
-        {"2015-1-05", false, 0},      {"abcdefgh", false, 0},         {"", false, 0},
-    };
-    for (const SCase& c : cases) {
-        int32_t out = 0;
-        EXPECT_EQ(ParseDate(c.text, out), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(out, c.date) << c.text;
-        }
-    }
-    EXPECT_EQ(WeekdayOf(20150105), 1);
-    EXPECT_EQ(DateFromDays(DaysFromDate(20000229) + 1), 20000301);
 }
 
 TEST(SampleGeneratorTest, RejectsOptionsThatMakeNoMarket)
@@ -240,7 +217,7 @@ TEST(SampleGeneratorTest, ReportsArePublishedAfterTheirPeriod)
             const SReport& r = g->reports[k];
             EXPECT_GT(r.publishDate, r.periodDate);
             EXPECT_LE(r.publishDate, std::min(g->delistDate, 20181228));
-            EXPECT_TRUE(IsValidDate(r.publishDate));
+            EXPECT_TRUE(common::IsValidDate(r.publishDate));
             if (k > 0) {
                 EXPECT_GE(r.publishDate, g->reports[k - 1].publishDate);
             }

@@ -1,8 +1,8 @@
 // CSV import: the documented sample imports with every layout, GBK files
 // read like UTF-8 ones, and each kind of broken file or row fails the whole
 // import with its file, line and reason while the store stays as it was.
+#include "common/CivilDate.h"
 #include "common/Text.h"
-#include "terminal/generate/CivilDate.h"
 #include "terminal/import/CsvImporter.h"
 #include "terminal/import/CsvReader.h"
 #include "terminal/import/ImportCommand.h"
@@ -143,7 +143,7 @@ TEST_F(ImportTest, ManyRowsWithQuotedLinesLoseNothing)
     for (const bool gbk : {false, true}) {
         std::string text = "ts_code,trade_date,open,high,low,close,vol,amount,备注\n";
         for (int i = 0; i < kRows; ++i) {
-            const int32_t date = DateFromDays(DaysFromDate(19000101) + i);
+            const int32_t date = common::CivilFromDays(common::DaysFromCivil(19000101) + i);
             text += "600000.SH," + std::to_string(date) + ",1.5,2.5,1.25," +
                     std::to_string(i % 1000) + ".5,100,150,\"第" + std::to_string(i) +
                     "行\n说明 \"\"引号\"\"\"\n";
@@ -159,7 +159,7 @@ TEST_F(ImportTest, ManyRowsWithQuotedLinesLoseNothing)
         const SGoods* g = m->Find("SHHQ600000");
         ASSERT_EQ(g->bars.size(), std::size_t(kRows)) << gbk;
         for (int i = 0; i < kRows; i += 997) {
-            EXPECT_EQ(g->bars.dates[std::size_t(i)], DateFromDays(DaysFromDate(19000101) + i));
+            EXPECT_EQ(g->bars.dates[std::size_t(i)], common::CivilFromDays(common::DaysFromCivil(19000101) + i));
             EXPECT_FLOAT_EQ(g->bars.close[std::size_t(i)], float(i % 1000) + 0.5f);
         }
     }
