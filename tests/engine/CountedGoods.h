@@ -1,7 +1,8 @@
 // CCountedGoods: a goods of the terminal's host seen through a counter. The
 // host's series of market goods live as long as the host and every market
 // goods has one, so tests that count series requests and releases, or need
-// a goods the host has no series for, put this in front of a real goods.
+// a goods the host has no series for, put this in front of a real goods
+// (the host's name history needs no release either, so that is counted too).
 #pragma once
 
 #include "host/IGoodsInfo.h"
@@ -52,7 +53,11 @@ public:
         return m_withSeries ? &m_series : nullptr;
     }
     host::IGoodsNameHistory* GetNameHistory() override { return m_inner.GetNameHistory(); }
-    void ReleaseNameHistory(host::IGoodsNameHistory* h) override { m_inner.ReleaseNameHistory(h); }
+    void ReleaseNameHistory(host::IGoodsNameHistory* h) override
+    {
+        ++nameHistoryReleases;
+        m_inner.ReleaseNameHistory(h);
+    }
     int32_t GetDelistDate() override { return m_inner.GetDelistDate(); }
     uint32_t GetKey() override { return m_inner.GetKey(); }
     const char* GetFullCode() override { return m_inner.GetFullCode(); }
@@ -60,6 +65,7 @@ public:
 
     CCountedSeries& Series() { return m_series; }
     int seriesRequests = 0;
+    int nameHistoryReleases = 0;
 
 private:
     host::IGoodsInfo& m_inner;
