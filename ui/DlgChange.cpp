@@ -483,6 +483,8 @@ engine::SIndicatorRowInput CDlgChange::ReadRowInput(int row) const
 
 bool CDlgChange::GetIndicatorRow(int row, SValueIndicatorItem& item)
 {
+    // A refused row leaves nothing of an earlier row behind.
+    std::memset(&item, 0, sizeof item);
     if (row < 0 || row >= kMaxValueIndicators)
         return false;
     const engine::SRuleResult result =

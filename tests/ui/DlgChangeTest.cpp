@@ -231,6 +231,55 @@ TEST_F(DlgChangeTest, CountOneAndBackKeepsEveryRowsChoice)
     }
 }
 
+TEST_F(DlgChangeTest, RowReadIsZeroedAndFilledOnlyWhenValid)
+{
+    struct SRowCase {
+        const char* title;
+        const char* indicator; // null: none chosen
+        const char* lower;
+        const char* upper;
+        const char* count;
+        bool ok;
+        const char* message;
+    };
+    const SRowCase cases[] = {
+        {"valid, bounds swapped", "市盈率", "50", "10", "80", true, nullptr},
+        {"no indicator", nullptr, "1", "2", "80", false, "请选择价值指标！"},
+        {"count below the positions", "市盈率", "1", "2", "19", false, "筛选股票数量不得少于仓位数！"},
+        {"count not a number", "市盈率", "1", "2", "abc", false, "筛选股票数量不得少于仓位数！"},
+    };
+    for (const SRowCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        SRig rig;
+        rig.page.SetPositionCount(20);
+        if (c.indicator)
+            rig.ChooseIndicator(0, c.indicator);
+        pagetest::TypeInto(rig.W(2008), c.lower);
+        pagetest::TypeInto(rig.W(2079), c.upper);
+        pagetest::TypeInto(rig.W(2010), c.count);
+        rig.host.Boxes().clear();
+
+        SValueIndicatorItem item;
+        std::memset(&item, 0x5A, sizeof item);
+        EXPECT_EQ(rig.page.GetIndicatorRow(0, item), c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(rig.host.Boxes().empty());
+            EXPECT_EQ(item.indicatorId, rig.IdOf(c.indicator));
+            EXPECT_FLOAT_EQ(item.lowBound, 10.0f);
+            EXPECT_FLOAT_EQ(item.highBound, 50.0f);
+            EXPECT_EQ(item.ascending, 1);
+            EXPECT_EQ(item.topCount, 80);
+            EXPECT_EQ(item.reserved[0] | item.reserved[1] | item.reserved[2], 0);
+            continue;
+        }
+        ASSERT_EQ(rig.host.Boxes().size(), 1u);
+        EXPECT_EQ(rig.host.Boxes()[0], c.message);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&item);
+        for (std::size_t i = 0; i < sizeof item; ++i)
+            ASSERT_EQ(bytes[i], 0) << "byte " << i;
+    }
+}
+
 TEST_F(DlgChangeTest, PositionCountGoesToTheLastRowInUse)
 {
     SRig rig;
