@@ -1,6 +1,7 @@
 // The fixed-income products file, the default ladder and the date routines.
 #include "fixincome/FixItemsFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -128,6 +129,13 @@ bool LoadFixItemsFile(const std::filesystem::path& file,
             in.read(reinterpret_cast<char*>(read.data()), bytes);
             if (in.gcount() == bytes)
                 items = std::move(read);
+            // Rows, date pickers and the comparison's re-sort all assume
+            // term order; a file in another order would move the typed
+            // values onto other products at the next comparison.
+            std::stable_sort(items.begin(), items.end(),
+                             [](const SFixYieldItem& a, const SFixYieldItem& b) {
+                                 return a.nDays < b.nDays;
+                             });
         }
     }
     for (SFixYieldItem& item : items)

@@ -25,8 +25,8 @@ std::vector<SFixYieldItem> DefaultFixItems(int32_t todayYmd);
 
 // Fills items from the file, with every result field cleared. A file that is
 // missing, short, of the wrong magic, or that does not hold exactly the five
-// products the page shows, yields the defaults. Returns whether the file was
-// used.
+// products the page shows, yields the defaults. The products come back in
+// term order. Returns whether the file was used.
 bool LoadFixItemsFile(const std::filesystem::path& file,
                       std::vector<SFixYieldItem>& items, int32_t todayYmd);
 

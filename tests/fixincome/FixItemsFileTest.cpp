@@ -157,6 +157,36 @@ TEST_F(FixFileTest, SaveThenLoadKeepsEnteredFieldsAndClearsResults)
     }
 }
 
+TEST_F(FixFileTest, ProductsComeBackInTermOrder)
+{
+    struct SOrderCase {
+        const char* name;
+        int order[5]; // positions of Custom()'s products in the file
+    };
+    const SOrderCase cases[] = {
+        {"already in order", {0, 1, 2, 3, 4}},
+        {"reversed", {4, 3, 2, 1, 0}},
+        {"next-day product in the middle", {1, 2, 0, 4, 3}},
+    };
+    const auto expected = Custom();
+    for (const SOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SFixYieldItem> records;
+        for (int k : c.order)
+            records.push_back(expected[static_cast<std::size_t>(k)]);
+        WriteRaw(kFixItemsMagic, 5, records);
+
+        std::vector<SFixYieldItem> loaded;
+        ASSERT_TRUE(LoadFixItemsFile(m_file, loaded, 20240101));
+        ASSERT_EQ(loaded.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(loaded[i].nDays, expected[i].nDays);
+            EXPECT_EQ(loaded[i].dFund, expected[i].dFund) << "fields stay with their product";
+            EXPECT_EQ(loaded[i].nEndDate, expected[i].nEndDate);
+        }
+    }
+}
+
 TEST_F(FixFileTest, HeaderIsMagicCountAndZeros)
 {
     ASSERT_TRUE(SaveFixItemsFile(m_file, Custom()));
