@@ -4,7 +4,8 @@
 // a delisted holding that passes through the fallback fund.
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
-#include "tests/engine/FakeHost.h"
+#include "tests/engine/CountedGoods.h"
+#include "tests/engine/EngineTestMarket.h"
 #include "tests/engine/TestSettings.h"
 #include "work/SafeMessageHelper.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,7 +26,47 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fake::CFakeHost;
+using enginetest::CCountedGoods;
+using enginetest::CEngineTestMarket;
+using enginetest::kNoBar;
+
+// The host always has an indicator table; a run on a host without one
+// sees the host's indicators through this.
+class CNoTableFinance final : public host::IFinanceIndicators {
+public:
+    explicit CNoTableFinance(host::IFinanceIndicators* inner) : m_inner(inner) {}
+    host::IFieldDictionary* GetFieldDictionary() override { return nullptr; }
+    host::IArgRegistry* GetArgRegistry() override { return m_inner->GetArgRegistry(); }
+    int32_t RegisterDataSource(const char* code, const char* name,
+                               host::IGoodsInfoExternalDataHelper* helper) override
+    {
+        return m_inner->RegisterDataSource(code, name, helper);
+    }
+
+private:
+    host::IFinanceIndicators* m_inner;
+};
+
+// Hands out one goods through a counter, so a test can act on a read of its
+// series while a run is in progress (the host's series have no such hook).
+class CHookedDirectory final : public host::IGoodsDirectory {
+public:
+    CHookedDirectory(host::IGoodsDirectory* inner, const char* code, CCountedGoods& hooked)
+        : m_inner(inner), m_code(code), m_hooked(hooked)
+    {
+    }
+    host::IGoodsInfo* FindGoods(const char* fullCode) override
+    {
+        if (fullCode != nullptr && m_code == fullCode)
+            return &m_hooked;
+        return m_inner->FindGoods(fullCode);
+    }
+
+private:
+    host::IGoodsDirectory* m_inner;
+    std::string m_code;
+    CCountedGoods& m_hooked;
+};
 
 struct SMessage {
     int32_t id, data, value;
@@ -90,7 +132,7 @@ protected:
               ("veltrum_run_" + std::to_string(::getpid()) + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        host.hostDirectory = dir.string() + "/";
+        market.SetHomeDir(dir.string());
         relay.SetReceiver(&collector);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -108,20 +150,29 @@ protected:
     }
 
     // A flat stock on every calendar day, ranked by its value field.
-    fake::CGoods& BoardStock(const std::string& code, const std::string& name, float close,
-                             float value, std::size_t days)
+    static void BoardStock(CEngineTestMarket& on, const std::string& code,
+                           const std::string& name, float close, float value, std::size_t days)
     {
-        fake::CGoods& g = host.AddAligned(code, name, std::vector<float>(days, close));
-        host.SetField(g, fake::kValueField, std::vector<float>(days, value));
-        host.AddToBoard(g);
-        return g;
+        on.Stock(code, name, std::vector<float>(days, close));
+        on.Values(code, fake::kValueField, std::vector<float>(days, value));
+        on.AddToBoard(code);
+    }
+    void BoardStock(const std::string& code, const std::string& name, float close, float value,
+                    std::size_t days)
+    {
+        BoardStock(market, code, name, close, value, days);
     }
 
     void Run(const SCalcSettings& settings, const std::atomic<uint8_t>* stop = nullptr)
     {
-        CCalcEngine engine(host.Services());
+        RunOn(market.Services(), market.Board(), settings, stop);
+    }
+    void RunOn(const SEngineHost& services, host::IBoard* board, const SCalcSettings& settings,
+               const std::atomic<uint8_t>* stop = nullptr)
+    {
+        CCalcEngine engine(services);
         engine.SetSettings(settings);
-        engine.SetBoard(&host.board);
+        engine.SetBoard(board);
         engine.SetRelay(&relay);
         engine.RunSimulation(stop);
         relay.Dispatch();
@@ -137,7 +188,7 @@ protected:
     }
 
     fs::path dir;
-    CFakeHost host;
+    CEngineTestMarket market;
     CCollector collector;
     CSafeMessageHelper relay;
     SRunSummary summary;
@@ -145,8 +196,8 @@ protected:
 
 TEST_F(RunTest, TwoHundredFiftyBarsSimulateTwoHundredFortyNineDays)
 {
-    const auto dates = fake::Weekdays(20230102, 250);
-    host.Calendar(dates);
+    const auto dates = enginetest::Weekdays(20230102, 250);
+    market.Calendar(dates);
     BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 250);
     Run(fake::BasicSettings(dates[0], 1));
 
@@ -166,7 +217,7 @@ TEST_F(RunTest, TwoHundredFiftyBarsSimulateTwoHundredFortyNineDays)
         ASSERT_EQ(items[i].nDate, dates[i]);
     EXPECT_TRUE(summary.saved);
     EXPECT_EQ(summary.days, 249);
-    EXPECT_EQ(summary.indexFile, host.hostDirectory + "Quantor\\External\\AtvIdx900001.dat");
+    EXPECT_EQ(summary.indexFile, market.HostDirectory() + "Quantor\\External\\AtvIdx900001.dat");
 }
 
 TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)
@@ -174,18 +225,19 @@ TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)
     // Daily switching over stocks that trade, pause and come back, so the
     // cached series, their remembered positions and the rebalancers' state
     // are all exercised, then reused by the second run.
-    const auto dates = fake::Weekdays(20240101, 60);
-    host.Calendar(dates);
+    const auto dates = enginetest::Weekdays(20240101, 60);
+    market.Calendar(dates);
     for (int i = 0; i < 6; ++i) {
+        const std::string code = "SHHQ60000" + std::to_string(i);
         std::vector<float> closes;
         for (int d = 0; d < 60; ++d)
-            closes.push_back((d + i) % 9 == 0 ? fake::kNoBar : 10.0f + float((d * (i + 3)) % 7));
-        fake::CGoods& g = host.AddAligned("SHHQ60000" + std::to_string(i), "股", closes);
+            closes.push_back((d + i) % 9 == 0 ? kNoBar : 10.0f + float((d * (i + 3)) % 7));
+        market.Stock(code, "股", closes);
         std::vector<float> values;
         for (int d = 0; d < 60; ++d)
             values.push_back(float((d * 7 + i * 3) % 11));
-        host.SetField(g, fake::kValueField, values);
-        host.AddToBoard(g);
+        market.Values(code, fake::kValueField, values);
+        market.AddToBoard(code);
     }
     SCalcSettings s = fake::BasicSettings(dates[1], 3);
     s.condition.switchPeriod = kPeriodDaily;
@@ -194,9 +246,9 @@ TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)
     s.condition.fixedIncomeRate = 0.02f;
     s.configure.fixedEquityPct = 60.0f;
 
-    CCalcEngine engine(host.Services());
+    CCalcEngine engine(market.Services());
     engine.SetSettings(s);
-    engine.SetBoard(&host.board);
+    engine.SetBoard(market.Board());
     engine.RunSimulation(nullptr);
     const std::string first = ReadFile(IndexFile());
     engine.RunSimulation(nullptr);
@@ -207,7 +259,7 @@ TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)
 
 TEST_F(RunTest, StartPositions)
 {
-    const auto dates = fake::Weekdays(20240101, 10);
+    const auto dates = enginetest::Weekdays(20240101, 10);
     struct SCase {
         int32_t begin;
         int32_t days;
@@ -219,7 +271,7 @@ TEST_F(RunTest, StartPositions)
         {dates[9], 0},  // the last bar is never simulated
         {20300101, 0},
     };
-    host.Calendar(dates);
+    market.Calendar(dates);
     for (const SCase& c : cases) {
         collector.messages.clear();
         Run(fake::BasicSettings(c.begin, 1));
@@ -246,15 +298,18 @@ TEST_F(RunTest, RunsThatDoNotStart)
         {"no indicator table", {20240102, 20240103}, false, {{kMsgRunEnded, 0, 1}}},
     };
     for (const SCase& c : cases) {
-        CFakeHost h;
-        h.hostDirectory = host.hostDirectory;
+        CEngineTestMarket h;
+        h.SetHomeDir(dir.string());
         if (!c.calendar.empty())
             h.Calendar(c.calendar);
-        h.finance.hasTable = c.financeTable;
+        SEngineHost services = h.Services();
+        CNoTableFinance noTable(services.finance);
+        if (!c.financeTable)
+            services.finance = &noTable;
         CCollector seen;
         CSafeMessageHelper r;
         r.SetReceiver(&seen);
-        CCalcEngine engine(h.Services());
+        CCalcEngine engine(services);
         engine.SetSettings(fake::BasicSettings(20240102, 1));
         engine.SetRelay(&r);
         engine.RunSimulation(nullptr);
@@ -267,17 +322,20 @@ TEST_F(RunTest, RunsThatDoNotStart)
 
 TEST_F(RunTest, FirstIndexValueLosesOnlyTheFees)
 {
-    const auto dates = fake::Weekdays(20240101, 3);
-    host.Calendar(dates);
+    const auto dates = enginetest::Weekdays(20240101, 3);
+    market.Calendar(dates);
     Run(fake::BasicSettings(dates[0], 1)); // an empty board buys nothing
     auto items = ReadIndex();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].fClose, 1000.0f);
 
     // A stock's first bar has no previous close and counts as limit-up, so
-    // the run starts a day later.
-    BoardStock("SHHQ600000", "浦发银行", 12.34f, 1.0f, 3);
-    Run(fake::BasicSettings(dates[1], 1));
+    // the run starts a day later. (The same market with the stock added.)
+    CEngineTestMarket withStock;
+    withStock.SetHomeDir(dir.string());
+    withStock.Calendar(dates);
+    BoardStock(withStock, "SHHQ600000", "浦发银行", 12.34f, 1.0f, 3);
+    RunOn(withStock.Services(), withStock.Board(), fake::BasicSettings(dates[1], 1));
     items = ReadIndex();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_LT(items[0].fClose, 1000.0f);
@@ -287,8 +345,8 @@ TEST_F(RunTest, FirstIndexValueLosesOnlyTheFees)
 
 TEST_F(RunTest, IndexFileAndReportsHaveTheirExactFormats)
 {
-    const auto dates = fake::Weekdays(20240101, 5);
-    host.Calendar(dates);
+    const auto dates = enginetest::Weekdays(20240101, 5);
+    market.Calendar(dates);
     BoardStock("SHHQ600000", "浦发银行", 12.34f, 1.0f, 5);
     SCalcSettings s = fake::BasicSettings(dates[1], 1);
     s.configure.fixedEquityPct = 50.0f;
@@ -336,13 +394,13 @@ TEST_F(RunTest, IndexFileAndReportsHaveTheirExactFormats)
         1000.0f * static_cast<float>((items[0].dEquity + items[0].dFixIncome) / 1000000.0);
     EXPECT_EQ(items[0].fClose, expected);
     EXPECT_EQ(summary.holdingsReport, report);
-    EXPECT_TRUE(host.messageBoxes.empty());
+    EXPECT_TRUE(market.Messages().empty());
 }
 
 TEST_F(RunTest, FundsReportWithoutAFolderGoesToTheCurrentFolder)
 {
-    const auto dates = fake::Weekdays(20240101, 3);
-    host.Calendar(dates);
+    const auto dates = enginetest::Weekdays(20240101, 3);
+    market.Calendar(dates);
     SCalcSettings s = fake::BasicSettings(dates[0], 1);
     s.condition.writeHoldingsReport = 1;
     std::strcpy(s.condition.holdingsReportPath, "pool_test.csv");
@@ -356,14 +414,14 @@ TEST_F(RunTest, FundsReportWithoutAFolderGoesToTheCurrentFolder)
 
 TEST_F(RunTest, UnopenableHoldingsReportStopsWithAMessage)
 {
-    const auto dates = fake::Weekdays(20240101, 3);
-    host.Calendar(dates);
+    const auto dates = enginetest::Weekdays(20240101, 3);
+    market.Calendar(dates);
     fs::create_directories(dir / "taken.csv");
     SCalcSettings s = fake::BasicSettings(dates[0], 1);
     s.condition.writeHoldingsReport = 1;
     std::strcpy(s.condition.holdingsReportPath, (dir / "taken.csv").string().c_str());
     Run(s);
-    EXPECT_EQ(host.messageBoxes,
+    EXPECT_EQ(market.Messages(),
               (std::vector<std::string>{"无法打开要生成的文件，请确认文件没有被占用"}));
     EXPECT_EQ(collector.messages, (std::vector<SMessage>{{kMsgRunEnded, 0, 1}}));
     EXPECT_FALSE(fs::exists(IndexFile()));
@@ -374,8 +432,8 @@ protected:
     void SetUp() override
     {
         RunTest::SetUp();
-        dates = fake::Weekdays(20240101, 100);
-        host.Calendar(dates);
+        dates = enginetest::Weekdays(20240101, 100);
+        market.Calendar(dates);
         BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 100);
         fs::create_directories(IndexFile().parent_path());
         std::ofstream(IndexFile(), std::ios::binary) << "previous";
@@ -387,14 +445,18 @@ TEST_F(PreviousIndexTest, CancellationKeepsThePreviousIndexFile)
 {
     std::atomic<uint8_t> stop{0};
     // The user presses cancel while day 40 is being simulated.
-    host.Find("SHHQ000001")->series->onGetDate = [&stop](int32_t index) {
+    CCountedGoods calendar(market.Get("SHHQ000001"), true);
+    calendar.Series().onGetDate = [&stop](int32_t index) {
         if (index == 40)
             stop = 1;
     };
+    SEngineHost services = market.Services();
+    CHookedDirectory directory(services.goodsDirectory, "SHHQ000001", calendar);
+    services.goodsDirectory = &directory;
     SCalcSettings s = fake::BasicSettings(dates[0], 1);
     s.condition.writeHoldingsReport = 1;
     std::strcpy(s.condition.holdingsReportPath, (dir / "a.csv").string().c_str());
-    Run(s, &stop);
+    RunOn(services, market.Board(), s, &stop);
 
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(Count(kMsgRunSaved), 0);
@@ -431,15 +493,15 @@ TEST_F(PreviousIndexTest, SuccessfulRunReplacesIt)
 
 TEST_F(RunTest, ConstituentChangeSwitchesBetweenRegularSwitchDays)
 {
-    const auto dates = fake::Weekdays(20240101, 23); // January 2024
-    host.Calendar(dates);
-    host.Add("BR01B00012", "沪深300");
-    host.board.name = common::Utf8ToGbk("沪深300");
+    const auto dates = enginetest::Weekdays(20240101, 23); // January 2024
+    market.Calendar(dates);
+    market.Goods("BR01B00012", "沪深300", terminal::EGoodsKind::BoardIndex, {});
+    market.SetBoardName("沪深300");
     BoardStock("SHHQ600000", "甲", 10.0f, 1.0f, 23); // on the board's current list
-    fake::CGoods& joiner = host.AddAligned("SHHQ600001", "乙", std::vector<float>(23, 10.0f));
-    host.SetField(joiner, fake::kValueField, std::vector<float>(23, 5.0f));
-    host.AddBoardPeriod(12, 20230101, 20991231, "SHHQ600000");
-    host.AddBoardPeriod(12, 20240115, 20991231, "SHHQ600001");
+    market.Stock("SHHQ600001", "乙", std::vector<float>(23, 10.0f));
+    market.Values("SHHQ600001", fake::kValueField, std::vector<float>(23, 5.0f));
+    market.BoardPeriod(12, 20230101, 20991231, "SHHQ600000");
+    market.BoardPeriod(12, 20240115, 20991231, "SHHQ600001");
 
     struct SCase {
         int32_t rule;
@@ -461,17 +523,16 @@ TEST_F(RunTest, ConstituentChangeSwitchesBetweenRegularSwitchDays)
 
 TEST_F(RunTest, DelistedHoldingBecomesTheFundAndIsSwitchedOutLater)
 {
-    const auto dates = fake::Weekdays(20240101, 30); // January and part of February
-    host.Calendar(dates);
-    std::vector<float> closes(30, fake::kNoBar);
+    const auto dates = enginetest::Weekdays(20240101, 30); // January and part of February
+    market.Calendar(dates);
+    std::vector<float> closes(30, kNoBar);
     for (std::size_t i = 0; i <= 10; ++i)
         closes[i] = 10.0f;
-    fake::CGoods& gone = host.AddAligned("SHHQ600000", "退市股", closes);
-    gone.delistDate = dates[10];
-    host.SetField(gone, fake::kValueField, std::vector<float>(30, 9.0f));
-    host.AddToBoard(gone);
+    market.Stock("SHHQ600000", "退市股", closes).Delist("SHHQ600000", dates[10]);
+    market.Values("SHHQ600000", fake::kValueField, std::vector<float>(30, 9.0f));
+    market.AddToBoard("SHHQ600000");
     BoardStock("SHHQ600001", "后备股", 10.0f, 1.0f, 30);
-    host.AddAligned("SHHQ510050", "50ETF", std::vector<float>(30, 2.5f));
+    market.Goods("SHHQ510050", "50ETF", terminal::EGoodsKind::Fund, std::vector<float>(30, 2.5f));
 
     SCalcSettings s = fake::BasicSettings(dates[1], 1);
     s.condition.writeHoldingsReport = 1;
