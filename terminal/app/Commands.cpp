@@ -5,7 +5,6 @@
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
-#include "terminal/import/ImportCommand.h"
 #include "terminal/window/WindowCommands.h"
 
 #include <iostream>
@@ -20,7 +19,6 @@ const SCommand kCommands[] = {
     {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", &RunItemCommand},
     {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", [](CAppContext& c) { return RunGenerateCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
     {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", [](CAppContext& c) { return RunImportCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
-    {"import", "import DIR [--out FILE]  import a folder of CSV files as the market store", [](CAppContext& c) { return RunImportCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
     {"backtest", "backtest --settings FILE  run a back-test without a window", [](CAppContext& c) { CTerminalHost* h = c.Host(); return h ? backtest::RunBacktestCommand(*h, c.ModulePath(), c.Args(), {stdout, stderr, isatty(2) != 0}) : kExitFailed; }},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", [](CAppContext& c) { c.LoadModule(); CTerminalHost* h = c.Host(); return h ? RunHostChartCommand(*h, c.Args(), std::cout, std::cerr) : kExitFailed; }},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", [](CAppContext& c) { return RunWindowCommand(c.Args(), c.Options().dpi, [&c](ITerminalUi* ui) { c.LoadModule(ui); return c.Host(ui); }, [&c] { c.CloseHost(); }, std::cerr); }},

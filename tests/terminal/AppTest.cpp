@@ -2,6 +2,7 @@
 // messages when run headless against a small market with the built module
 // or with modules that fail to load.
 #include "terminal/app/AppOptions.h"
+#include "terminal/app/Commands.h"
 #include "terminal/core/MarketBuilder.h"
 #include "terminal/store/MarketStore.h"
 
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -65,6 +67,23 @@ TEST(AppOptionsTest, BadOptionsAreNamed)
         std::string error;
         EXPECT_FALSE(ParseAppOptions(c.words, options, error)) << c.mentions;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+}
+
+TEST(AppCommandsTest, EachCommandHasOneEntryAndOneUsageLine)
+{
+    const std::string usage = UsageText();
+    std::vector<std::string> seen;
+    for (const SCommand& command : Commands()) {
+        const std::string name = command.name;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0) << name;
+        seen.push_back(name);
+        EXPECT_EQ(FindCommand(name), &command) << name;
+        std::size_t lines = 0;
+        for (std::size_t at = usage.find("\n  " + name + " "); at != std::string::npos;
+             at = usage.find("\n  " + name + " ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << name << "\n" << usage;
     }
 }
 
