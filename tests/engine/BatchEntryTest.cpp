@@ -2,7 +2,8 @@
 // pointers, its progress callback, its stop flag and its result record.
 #include "plugin/BatchEntry.h"
 #include "plugin/HostPointers.h"
-#include "tests/engine/FakeHost.h"
+#include "tests/engine/EngineTestMarket.h"
+#include "tests/engine/NoTableFinance.h"
 #include "tests/engine/TestSettings.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,24 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        host.hostDirectory = dir.string() + "/";
-        dates = fake::Weekdays(20230102, 120);
-        host.Calendar(dates);
-        host.board.name = common::Utf8ToGbk("沪深A股");
+        market.SetHomeDir(dir.string());
+        dates = enginetest::Weekdays(20230102, 120);
+        market.Calendar(dates);
+        market.SetBoardName("沪深A股");
         for (int i = 0; i < 3; ++i) {
-            auto& g = host.AddAligned("SHHQ60000" + std::to_string(i), "股" + std::to_string(i),
-                                      std::vector<float>(120, 10.0f + float(i)));
-            host.SetField(g, fake::kValueField, std::vector<float>(120, float(i)));
-            host.AddToBoard(g);
+            const std::string code = "SHHQ60000" + std::to_string(i);
+            market.Stock(code, "股" + std::to_string(i), std::vector<float>(120, 10.0f + float(i)));
+            market.Values(code, fake::kValueField, std::vector<float>(120, float(i)));
+            market.AddToBoard(code);
         }
+        terminal::CTerminalHost& host = market.Host();
         g_pHostRoot = &host;
-        g_pMsgService = &host;
-        g_pGoodsById = &host;
-        g_pBoardHistory = &host;
-        g_pBoardDirectory = &host;
-        g_pGoodsDirectory = &host;
-        g_pFinance = &host.finance;
+        g_pMsgService = host.MessageService();
+        g_pGoodsById = host.GoodsById();
+        g_pBoardHistory = host.BoardHistory();
+        g_pBoardDirectory = host.BoardDirectory();
+        g_pGoodsDirectory = host.GoodsDirectory();
+        g_pFinance = host.FinanceIndicators();
     }
     void TearDown() override
     {
@@ -71,7 +73,7 @@ protected:
 
     const std::string boardPath = common::Utf8ToGbk("内地股市\\沪深A股");
     fs::path dir;
-    fake::CFakeHost host;
+    enginetest::CEngineTestMarket market;
     std::vector<int32_t> dates;
 };
 
@@ -125,7 +127,8 @@ TEST_F(BatchEntryTest, RefusesWhatItCannotRun)
     EXPECT_EQ(VeltrumRunBacktest(nullptr, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
     EXPECT_STRNE(result.message, "");
     EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
-    host.finance.hasTable = false;
+    enginetest::CNoTableFinance noTable(g_pFinance);
+    g_pFinance = &noTable;
     EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
     EXPECT_STRNE(result.message, "");
     g_pGoodsDirectory = nullptr;

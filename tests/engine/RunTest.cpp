@@ -6,6 +6,7 @@
 #include "index/YieldItem.h"
 #include "tests/engine/CountedGoods.h"
 #include "tests/engine/EngineTestMarket.h"
+#include "tests/engine/NoTableFinance.h"
 #include "tests/engine/TestSettings.h"
 #include "work/SafeMessageHelper.h"
 
@@ -28,24 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using enginetest::CCountedGoods;
 using enginetest::CEngineTestMarket;
+using enginetest::CNoTableFinance;
 using enginetest::kNoBar;
-
-// The host always has an indicator table; a run on a host without one
-// sees the host's indicators through this.
-class CNoTableFinance final : public host::IFinanceIndicators {
-public:
-    explicit CNoTableFinance(host::IFinanceIndicators* inner) : m_inner(inner) {}
-    host::IFieldDictionary* GetFieldDictionary() override { return nullptr; }
-    host::IArgRegistry* GetArgRegistry() override { return m_inner->GetArgRegistry(); }
-    int32_t RegisterDataSource(const char* code, const char* name,
-                               host::IGoodsInfoExternalDataHelper* helper) override
-    {
-        return m_inner->RegisterDataSource(code, name, helper);
-    }
-
-private:
-    host::IFinanceIndicators* m_inner;
-};
 
 // Hands out one goods through a counter, so a test can act on a read of its
 // series while a run is in progress (the host's series have no such hook).
