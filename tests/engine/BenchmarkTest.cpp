@@ -2,7 +2,8 @@
 // the target index's averages) and the interest of the fixed-income part.
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
-#include "tests/engine/FakeHost.h"
+#include "tests/engine/CountedGoods.h"
+#include "tests/engine/EngineTestMarket.h"
 #include "tests/engine/TestSettings.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,46 @@
 #include <limits>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
 
-using fake::CFakeHost;
+using enginetest::CCountedGoods;
+using enginetest::CEngineTestMarket;
+
+// Every goods of the host has a series; the target index without one is
+// the host's goods seen through this, under its own id.
+class CSeriesLessById final : public host::IGoodsById {
+public:
+    CSeriesLessById(host::IGoodsById* inner, host::IGoodsInfo& goods)
+        : m_inner(inner), m_goods(goods, false), m_id(goods.GetId())
+    {
+    }
+    host::IGoodsInfo* GetGoods(int32_t id) override
+    {
+        return id == m_id ? &m_goods : m_inner->GetGoods(id);
+    }
+
+private:
+    host::IGoodsById* m_inner;
+    CCountedGoods m_goods;
+    int32_t m_id;
+};
 
 class BenchmarkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dates = fake::Weekdays(20230102, 300);
-        host.Calendar(dates);
+        dates = enginetest::Weekdays(20230102, 300);
+        market.Calendar(dates);
     }
-    void MakeEngine()
+    void MakeEngine() { MakeEngine(market.Services()); }
+    void MakeEngine(const SEngineHost& services)
     {
-        engine = std::make_unique<CCalcEngine>(host.Services());
+        engine = std::make_unique<CCalcEngine>(services);
         engine->SetSettings(settings);
     }
+    int32_t IdOf(const std::string& fullCode) { return market.Get(fullCode).GetId(); }
 
-    CFakeHost host;
+    CEngineTestMarket market;
     std::vector<int32_t> dates;
     SCalcSettings settings = fake::BasicSettings(20230102, 20);
     std::unique_ptr<CCalcEngine> engine;
@@ -101,9 +122,9 @@ TEST_P(VaryingBenchmarkTest, SplitFollowsTheIndexAverages)
     std::vector<float> closes;
     for (int i = 0; i < 240; ++i)
         closes.push_back(i < 120 ? c.early : i < 180 ? c.middle : c.late);
-    fake::CGoods& index = host.AddAligned("SHHQ000300", "沪深300", closes);
+    market.Goods("SHHQ000300", "沪深300", terminal::EGoodsKind::Index, closes);
     settings.configure.configMode = kConfigVarying;
-    settings.configure.targetIndexId = index.id;
+    settings.configure.targetIndexId = IdOf("SHHQ000300");
     settings.configure.upEquityPct = 80.0f;
     settings.configure.midEquityPct = 50.0f;
     settings.configure.downEquityPct = 20.0f;
@@ -132,12 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BenchmarkTest, VaryingSplitWithAMissingAverageFallsToTheLowShare)
 {
-    fake::CGoods& index = host.AddAligned("SHHQ000300", "沪深300", std::vector<float>(240, 10.0f));
     // A close that is not a number spoils every average it enters: no
     // comparison holds.
-    index.series->Close()[239] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<terminal::SBarSpec> bars;
+    for (std::size_t i = 0; i < 240; ++i) {
+        const float c = i == 239 ? std::numeric_limits<float>::quiet_NaN() : 10.0f;
+        bars.push_back({dates[i], c, c, c, c, 10000.0f, c * 10000.0f});
+    }
+    market.Builder().GoodsBars("SHHQ000300", "沪深300", terminal::EGoodsKind::Index, bars);
     settings.configure.configMode = kConfigVarying;
-    settings.configure.targetIndexId = index.id;
+    settings.configure.targetIndexId = IdOf("SHHQ000300");
     settings.configure.upEquityPct = 80.0f;
     settings.configure.midEquityPct = 50.0f;
     settings.configure.downEquityPct = 20.0f;
@@ -148,17 +173,20 @@ TEST_F(BenchmarkTest, VaryingSplitWithAMissingAverageFallsToTheLowShare)
 
 TEST_F(BenchmarkTest, VaryingSplitWithoutIndexOrSeriesPutsEverythingInFixedIncome)
 {
-    fake::CGoods& bare = host.Add("SHHQ000300", "沪深300"); // no day series
+    market.Goods("SHHQ000300", "沪深300", terminal::EGoodsKind::Index, {});
+    SEngineHost services = market.Services();
+    CSeriesLessById seriesLess(services.goodsById, market.Get("SHHQ000300")); // no day series
+    services.goodsById = &seriesLess;
     struct SCase {
         int32_t indexId;
     };
-    const SCase cases[] = {{bare.id}, {9999}};
+    const SCase cases[] = {{IdOf("SHHQ000300")}, {9999}};
     for (const SCase& c : cases) {
         settings.configure.configMode = kConfigVarying;
         settings.configure.targetIndexId = c.indexId;
         settings.configure.upEquityPct = 80.0f;
         settings.configure.positionCount = 20;
-        MakeEngine();
+        MakeEngine(services);
         engine->CalcBenchmark(dates[10]);
         const SRunState& run = engine->RunState();
         EXPECT_DOUBLE_EQ(run.benchEquity, 0.0) << c.indexId;
@@ -173,14 +201,14 @@ protected:
     // Accrues 300 000 yuan from the calendar's previous day to `day`.
     double Gain(const std::vector<int32_t>& calendarDates, int32_t day, float rate)
     {
-        CFakeHost host;
-        host.Calendar(calendarDates);
+        CEngineTestMarket market;
+        market.Calendar(calendarDates);
         SCalcSettings settings = fake::BasicSettings(calendarDates.front(), 10);
         settings.condition.fixedIncomeRate = rate;
-        CCalcEngine engine(host.Services());
+        CCalcEngine engine(market.Services());
         engine.SetSettings(settings);
         double fixedIncome = 300000.0;
-        engine.AccrueFixedIncome(day, engine.GetKline(host.Find("SHHQ000001")), fixedIncome);
+        engine.AccrueFixedIncome(day, engine.GetKline(market.Find("SHHQ000001")), fixedIncome);
         return fixedIncome - 300000.0;
     }
 };
@@ -235,26 +263,22 @@ TEST_F(InterestTest, SameWeekendAcrossAClockChange)
 TEST(InterestInARun, FirstDayEarnsNothingAndLaterDaysEarnTheirCalendarDays)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("veltrum_interest_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    CFakeHost host;
-    host.hostDirectory = dir.string() + "/";
+    CEngineTestMarket market; // in a folder of its own, removed with the host
     // The run starts on 01-15, after a holiday of 13 days; 01-19 is a Friday.
-    host.Calendar({20240102, 20240115, 20240116, 20240119, 20240122, 20240123});
+    market.Calendar({20240102, 20240115, 20240116, 20240119, 20240122, 20240123});
     SCalcSettings settings = fake::BasicSettings(20240115, 1);
     settings.configure.fixedEquityPct = 0.0f; // everything in fixed income
     settings.condition.fixedIncomeRate = 0.03f;
-    CCalcEngine engine(host.Services());
+    CCalcEngine engine(market.Services());
     engine.SetSettings(settings);
-    engine.SetBoard(&host.board);
+    engine.SetBoard(market.Board());
     engine.RunSimulation(nullptr);
     ASSERT_TRUE(engine.LastRun().saved);
 
-    std::ifstream in(dir / "Quantor" / "External" / "AtvIdx900001.dat", std::ios::binary);
+    std::ifstream in(fs::path(market.Host().HomeDir()) / "Quantor" / "External" /
+                         "AtvIdx900001.dat",
+                     std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove_all(dir);
     ASSERT_EQ(bytes.size(), 4 * sizeof(SYieldItem));
     SYieldItem days[4];
     std::memcpy(days, bytes.data(), bytes.size());
