@@ -1,5 +1,8 @@
-// The fixed-income products file, the default ladder and the date routines.
+// The fixed-income products file, the default ladder and the day counts of
+// its terms.
 #include "fixincome/FixItemsFile.h"
+
+#include "common/CivilDate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,43 +25,6 @@ static_assert(sizeof(SFixItemsHeader) == 16);
 static_assert(offsetof(SFixItemsHeader, magic) == 0);
 static_assert(offsetof(SFixItemsHeader, count) == 4);
 static_assert(offsetof(SFixItemsHeader, reserved) == 8);
-
-// Days since 1970-01-01 of a proleptic Gregorian date; months and days out
-// of range roll over as a calendar would.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
-{
-    y += (m - 1) / 12;
-    m = (m - 1) % 12 + 1;
-    if (m <= 0) {
-        m += 12;
-        --y;
-    }
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-int32_t CivilFromDays(int64_t z)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2);
-    return static_cast<int32_t>(y * 10000 + m * 100 + d);
-}
-
-int64_t DayNumber(int32_t ymd)
-{
-    return DaysFromCivil(ymd / 10000, (ymd % 10000) / 100, ymd % 100);
-}
 
 SFixYieldItem MakeItem(int32_t days, double fund, float yield, int32_t endDate)
 {
@@ -95,12 +61,12 @@ int32_t DaysBetween(int32_t startYmd, int32_t endYmd)
 {
     if (startYmd == 0 || endYmd == 0)
         return 0;
-    return static_cast<int32_t>(DayNumber(endYmd) - DayNumber(startYmd));
+    return static_cast<int32_t>(common::DaysFromCivil(endYmd) - common::DaysFromCivil(startYmd));
 }
 
 int32_t AddDays(int32_t ymd, int32_t days)
 {
-    return CivilFromDays(DayNumber(ymd) + days);
+    return common::AddDays(ymd, days);
 }
 
 std::vector<SFixYieldItem> DefaultFixItems(int32_t todayYmd)
