@@ -53,13 +53,22 @@ inline std::vector<int32_t> Weekdays(int32_t first, int count)
 class CEngineTestMarket {
 public:
     // The board the engine is given: group "内地股市", this name (UTF-8).
-    void SetBoardName(const std::string& utf8Name) { m_boardName = utf8Name; }
+    void SetBoardName(const std::string& utf8Name)
+    {
+        NotBuilt();
+        m_boardName = utf8Name;
+    }
     // The host directory (UTF-8); empty: a temporary folder the host removes.
-    void SetHomeDir(const std::string& utf8Dir) { m_homeDir = utf8Dir; }
+    void SetHomeDir(const std::string& utf8Dir)
+    {
+        NotBuilt();
+        m_homeDir = utf8Dir;
+    }
 
     // The calendar "SHHQ000001" with a bar on every date (closes 1000 unless given).
     CEngineTestMarket& Calendar(const std::vector<int32_t>& dates, std::vector<float> closes = {})
     {
+        NotBuilt();
         m_calendar = dates;
         m_builder.Calendar(dates, std::move(closes));
         return *this;
@@ -71,12 +80,14 @@ public:
     CEngineTestMarket& Stock(const std::string& fullCode, const std::string& utf8Name,
                              const std::vector<float>& closes)
     {
+        NotBuilt();
         m_builder.Stock(fullCode, utf8Name, closes);
         return *this;
     }
     CEngineTestMarket& Goods(const std::string& fullCode, const std::string& utf8Name,
                              terminal::EGoodsKind kind, const std::vector<float>& closes)
     {
+        NotBuilt();
         m_builder.Goods(fullCode, utf8Name, kind, closes);
         return *this;
     }
@@ -91,6 +102,7 @@ public:
     CEngineTestMarket& Values(const std::string& fullCode, int32_t fieldId,
                               const std::vector<float>& aligned)
     {
+        NotBuilt();
         const int pos = fieldId - terminal::kFirstIndicatorId;
         if (pos < 0 || pos >= terminal::kIndicatorCount)
             throw std::invalid_argument("not a stored indicator id");
@@ -106,27 +118,35 @@ public:
     CEngineTestMarket& NameUntil(const std::string& fullCode, int32_t date,
                                  const std::string& utf8OldName)
     {
+        NotBuilt();
         m_builder.NameChange(fullCode, date, utf8OldName);
         return *this;
     }
     CEngineTestMarket& Delist(const std::string& fullCode, int32_t date)
     {
+        NotBuilt();
         m_builder.Delist(fullCode, date);
         return *this;
     }
     CEngineTestMarket& AddToBoard(const std::string& fullCode)
     {
+        NotBuilt();
         m_boardGoods.push_back(fullCode);
         return *this;
     }
     CEngineTestMarket& BoardPeriod(int32_t boardNo, int32_t first, int32_t last,
                                    const std::string& fullCode)
     {
+        NotBuilt();
         m_builder.BoardPeriod(boardNo, first, last, fullCode);
         return *this;
     }
     // For anything the helpers above do not cover; only before the host is built.
-    terminal::CMarketBuilder& Builder() { return m_builder; }
+    terminal::CMarketBuilder& Builder()
+    {
+        NotBuilt();
+        return m_builder;
+    }
 
     bool Built() const { return m_host != nullptr; }
     terminal::CTerminalHost& Host()
@@ -172,6 +192,14 @@ public:
     }
 
 private:
+    // The host's goods are fixed when it is made: a later addition would be
+    // silently missing, so it is a fault of the test.
+    void NotBuilt() const
+    {
+        if (m_host)
+            throw std::logic_error("the test market is already built");
+    }
+
     void Build()
     {
         for (const auto& [code, fields] : m_values)
