@@ -4,6 +4,7 @@
 // dialog refuses, with the same message, plus the field concerned.
 #include "terminal/backtest/SettingsFile.h"
 
+#include "common/CivilDate.h"
 #include "common/Text.h"
 #include "engine/SettingsRules.h"
 
@@ -165,18 +166,6 @@ std::string NumberText(double value)
     return buffer;
 }
 
-bool IsCivilDate(int64_t yyyymmdd)
-{
-    const int64_t y = yyyymmdd / 10000;
-    const int64_t m = yyyymmdd / 100 % 100;
-    const int64_t d = yyyymmdd % 100;
-    if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1)
-        return false;
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
 // The field a failed rule concerns, found by asking the same questions the
 // rule asked of the same input.
 std::string FieldOfRule(const std::string& message, const engine::SSettingsInput& in)
@@ -287,7 +276,7 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     if (!f.Has("beginDate"))
         throw SFieldError{"beginDate", "missing (a trading day as yyyymmdd)"};
     const int64_t begin = f.Integer("beginDate", 0, 0, INT32_MAX);
-    if (!IsCivilDate(begin))
+    if (!common::IsValidDate(static_cast<int32_t>(begin)))
         throw SFieldError{"beginDate", "not a date yyyymmdd"};
     in.manage.beginDate = static_cast<int32_t>(begin);
 
