@@ -54,25 +54,33 @@ std::string CAtvIdxData::IndexFilePath()
 
 namespace {
 
-// The whole records of the file; empty when it cannot be read.
+// The whole records of the file; empty when it cannot be read. Read in
+// blocks up to the end rather than sized by the reported length, which is
+// meaningless for anything but a plain file (a folder reports the largest
+// offset there is).
 std::vector<SYieldItem> ReadRecords(const std::string& gbkPath)
 {
     std::vector<SYieldItem> items;
     if (gbkPath.empty())
         return items;
-    std::ifstream file(common::GbkPathToFs(gbkPath), std::ios::binary | std::ios::ate);
+    std::ifstream file(common::GbkPathToFs(gbkPath), std::ios::binary);
     if (!file)
         return items;
-    const std::streamoff length = file.tellg();
-    if (length <= 0)
-        return items;
-    const std::size_t n = static_cast<std::size_t>(length) / sizeof(SYieldItem);
-    items.resize(n);
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(items.data()),
-              static_cast<std::streamsize>(n * sizeof(SYieldItem)));
-    if (!file)
-        items.clear(); // shrank while being read: treat it as unreadable
+    constexpr std::size_t kBlockRecords = 4096;
+    constexpr std::size_t kBlockBytes = kBlockRecords * sizeof(SYieldItem);
+    for (;;) {
+        const std::size_t have = items.size();
+        items.resize(have + kBlockRecords);
+        file.read(reinterpret_cast<char*>(items.data() + have),
+                  static_cast<std::streamsize>(kBlockBytes));
+        const std::size_t got = static_cast<std::size_t>(file.gcount());
+        // A trailing part shorter than a record is dropped.
+        items.resize(have + got / sizeof(SYieldItem));
+        if (got < kBlockBytes)
+            break;
+    }
+    if (file.bad())
+        items.clear();
     return items;
 }
 

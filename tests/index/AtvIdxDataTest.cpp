@@ -89,6 +89,22 @@ TEST_F(AtvIdxDataTest, MissingFileOrHostGivesEmptyStore)
     EXPECT_EQ(store.GetCount(), 0);
 }
 
+TEST_F(AtvIdxDataTest, UnreadableFileGivesEmptyStore)
+{
+    // A folder in the file's place opens but cannot be read; its reported
+    // length is meaningless and must not size the store.
+    WriteFile(Days(3));
+    CAtvIdxData store;
+    store.Load("900001", "name");
+    ASSERT_EQ(store.GetCount(), 3);
+    std::filesystem::remove(File());
+    std::filesystem::create_directory(File());
+    store.Load("900001", "name");
+    EXPECT_EQ(store.GetCount(), 0);
+    EXPECT_EQ(store.GetDates(), nullptr);
+    EXPECT_EQ(store.GetField(CAtvIdxData::kClose), nullptr);
+}
+
 TEST_F(AtvIdxDataTest, KeepsDateAndPricesAndZeroesVolumeAndAmount)
 {
     WriteFile({{20240102, 0, 5.0, 6.0, 1012.5f, 1012.5f, 1012.5f, 1012.5f}, Days(2)[1]});
