@@ -120,10 +120,10 @@ bool CDialog::CreateFromTemplate(int32_t templateId, host::HostWnd owner,
 {
     if (g_pMsgService == nullptr)
         return false;
+    m_nHelpId = templateId;
     const host::SDialogTemplateRef* ref = g_pMsgService->GetDialogTemplate(instance, templateId, 0);
     if (ref == nullptr || ref->pTemplate == nullptr)
         return false;
-    m_nHelpId = templateId;
     return CreateIndirect(static_cast<const res::SDlgTemplate*>(ref->pTemplate), owner);
 }
 
@@ -188,7 +188,17 @@ bool CDialog::CreateIndirect(const res::SDlgTemplate* tpl, host::HostWnd owner)
         data->ownedControls.push_back(std::move(ctl));
     }
 
-    if (!CWndBridge::Create(this) || !OnInitDialog()) {
+    if (!CWndBridge::Create(this)) {
+        DestroyWindow();
+        return false;
+    }
+    // A false answer only says the dialog placed the focus itself; a dialog
+    // that ended itself while initialising is not kept.
+    m_bInitialising = true;
+    m_bEndedInInit = false;
+    OnInitDialog();
+    m_bInitialising = false;
+    if (m_bEndedInInit) {
         DestroyWindow();
         return false;
     }
@@ -226,6 +236,8 @@ CSize CDialog::GetBaseUnits() const
 void CDialog::EndDialog(int result)
 {
     m_nResult = result;
+    if (m_bInitialising)
+        m_bEndedInInit = true;
     ShowWindow(SW_HIDE);
 }
 

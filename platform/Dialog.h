@@ -48,7 +48,8 @@ public:
     int GetResult() const { return m_nResult; }
 
 protected:
-    // Default: UpdateData(false); true.
+    // Default: UpdateData(false); true. False means the dialog set the
+    // focus itself; EndDialog called here ends the creation.
     virtual bool OnInitDialog();
     // Default: UpdateData(true), then EndDialog(IDOK) when it succeeded.
     virtual void OnOK();
@@ -63,6 +64,8 @@ private:
     friend class CWndBridge;
     int32_t m_nHelpId = 0;
     int m_nResult = 0;
+    bool m_bInitialising = false;
+    bool m_bEndedInInit = false;
 };
 
 } // namespace platform

@@ -47,12 +47,21 @@ public:
         return 1;
     }
     int32_t LoadString(host::HModuleInstance, int32_t, char*, int32_t) override { return 0; }
-    const host::SDialogTemplateRef* GetDialogTemplate(host::HModuleInstance, int32_t,
-                                                      int32_t) override
+    const host::SDialogTemplateRef* GetDialogTemplate(host::HModuleInstance, int32_t id,
+                                                      int32_t reserved) override
     {
-        return nullptr;
+        asked.push_back(id);
+        EXPECT_EQ(reserved, 0);
+        if (dialogTemplate == nullptr)
+            return nullptr;
+        ref = {dialogTemplate, nullptr, nullptr};
+        return &ref;
     }
     std::vector<std::string> boxes;
+    // The template handed out for every id (none when null).
+    const void* dialogTemplate = nullptr;
+    host::SDialogTemplateRef ref{};
+    std::vector<int32_t> asked;
 };
 
 class CRoot : public host::IHostRoot {
@@ -470,6 +479,75 @@ TEST_F(PlatformTest, DestroyingADialogDestroysItsCustomChildren)
     EXPECT_FALSE(dlg.DestroyWindow());
     EXPECT_EQ(log, (std::vector<std::string>{"destroy", "ncdestroy", "deleted"}));
     EXPECT_EQ(dlg.events.back(), "destroy");
+}
+
+// A dialog whose initialisation answers as told.
+class CInitDlg : public CDialog {
+public:
+    enum class EInit { Default, FocusSetItself, EndsItself };
+    EInit init = EInit::Default;
+
+protected:
+    bool OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (init == EInit::EndsItself)
+            EndDialog(IDCANCEL);
+        return init != EInit::FocusSetItself;
+    }
+};
+
+TEST_F(PlatformTest, CreationThroughTheHostsTemplateService)
+{
+    struct SCase {
+        const char* name;
+        bool service;
+        const void* dialogTemplate;
+        CInitDlg::EInit init;
+        bool created;
+    };
+    const SCase cases[] = {
+        {"no service", false, &kTemplate, CInitDlg::EInit::Default, false},
+        {"no template", true, nullptr, CInitDlg::EInit::Default, false},
+        {"template", true, &kTemplate, CInitDlg::EInit::Default, true},
+        {"focus placed by the dialog", true, &kTemplate, CInitDlg::EInit::FocusSetItself, true},
+        {"ended while initialising", true, &kTemplate, CInitDlg::EInit::EndsItself, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.asked.clear();
+        messages.dialogTemplate = c.dialogTemplate;
+        g_pMsgService = c.service ? &messages : nullptr;
+        CInitDlg dialog;
+        dialog.init = c.init;
+        EXPECT_EQ(dialog.CreateFromTemplate(2001, nullptr, nullptr), c.created);
+        g_pMsgService = &messages;
+        EXPECT_EQ(dialog.IsWindow(), c.created);
+        EXPECT_EQ(messages.asked, c.service ? std::vector<int32_t>{2001} : std::vector<int32_t>{});
+        if (c.service) {
+            EXPECT_EQ(dialog.GetHelpId(), 2001);
+        }
+        dialog.DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PlatformTest, TheSameTemplateTwiceGivesTwoIndependentWindows)
+{
+    messages.dialogTemplate = &kTemplate;
+    CInitDlg first;
+    CInitDlg second;
+    ASSERT_TRUE(first.CreateFromTemplate(2001, nullptr, nullptr));
+    ASSERT_TRUE(second.CreateFromTemplate(2001, nullptr, nullptr));
+    EXPECT_NE(first.GetSafeHwnd(), second.GetSafeHwnd());
+    // The same object is not created twice.
+    EXPECT_FALSE(first.CreateFromTemplate(2001, nullptr, nullptr));
+    first.DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first.IsWindow());
+    EXPECT_TRUE(second.IsWindow());
+    second.DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
