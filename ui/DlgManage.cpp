@@ -228,19 +228,29 @@ void CDlgManage::OnOK()
         return;
     }
 
+    // The record is packed: its fields are filled from aligned locals, never
+    // bound to references themselves.
     SCalcConfigure configure;
     std::memset(&configure, 0, sizeof(configure));
+    uint32_t positionCount = 0;
     if (manage.modeIndex == 0) {
         configure.configMode = kConfigFixed;
-        if (!m_dlgSettingFix.GetSetting(configure.fixedEquityPct, configure.positionCount))
+        float fixedPct = 0.0f;
+        if (!m_dlgSettingFix.GetSetting(fixedPct, positionCount))
             return;
+        configure.fixedEquityPct = fixedPct;
     } else {
         configure.configMode = kConfigVarying;
-        if (!m_dlgSettingChange.GetSetting(configure.upEquityPct, configure.midEquityPct,
-                                           configure.downEquityPct, configure.positionCount,
-                                           configure.targetIndexId))
+        float upPct = 0.0f, midPct = 0.0f, downPct = 0.0f;
+        int32_t targetIndexId = 0;
+        if (!m_dlgSettingChange.GetSetting(upPct, midPct, downPct, positionCount, targetIndexId))
             return;
+        configure.upEquityPct = upPct;
+        configure.midEquityPct = midPct;
+        configure.downEquityPct = downPct;
+        configure.targetIndexId = targetIndexId;
     }
+    configure.positionCount = positionCount;
     SCalcCondition condition;
     std::memset(&condition, 0, sizeof(condition));
     if (!m_dlgChange.GetCondition(condition))
