@@ -2,16 +2,45 @@
 // between equity and fixed income, how the equity part is reduced or topped
 // up, and how the single-stock check trims and tops up holdings.
 #include "engine/CalcEngine.h"
-#include "tests/engine/FakeHost.h"
+#include "tests/engine/CountedGoods.h"
+#include "tests/engine/EngineTestMarket.h"
 #include "tests/engine/TestSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-using fake::CFakeHost;
+using enginetest::CCountedGoods;
+using enginetest::CEngineTestMarket;
+
+// A board of goods seen through counters, under the real board's name and
+// group (the host's series cannot count the reads of a field).
+class CCountedBoard final : public host::IBoard {
+public:
+    CCountedBoard(host::IBoard& inner, std::vector<host::IGoodsInfo*> goods)
+        : m_inner(inner), m_goods(std::move(goods))
+    {
+    }
+    int32_t GetGoodsList(int32_t, host::IGoodsInfo*** out) override
+    {
+        auto* copy = new host::IGoodsInfo*[m_goods.size() + 1];
+        std::copy(m_goods.begin(), m_goods.end(), copy);
+        *out = copy;
+        return static_cast<int32_t>(m_goods.size());
+    }
+    void ReleaseGoodsList(host::IGoodsInfo** list) override { delete[] list; }
+    const char* GetName() override { return m_inner.GetName(); }
+    host::IBoardGroup* GetParentGroup() override { return m_inner.GetParentGroup(); }
+
+private:
+    host::IBoard& m_inner;
+    std::vector<host::IGoodsInfo*> m_goods;
+};
 
 constexpr int kDays = 30; // 2024-01-02 .. 2024-02-12, weekdays
 
@@ -19,20 +48,28 @@ class RebalanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dates = fake::Weekdays(20240102, kDays);
-        host.Calendar(dates);
+        dates = enginetest::Weekdays(20240102, kDays);
+        market.Calendar(dates);
         settings = fake::BasicSettings(dates[0], 4);
         settings.condition.rebalanceFlags = 0;
     }
     void MakeEngine()
     {
-        engine = std::make_unique<CCalcEngine>(host.Services());
+        engine = std::make_unique<CCalcEngine>(market.Services());
         engine->SetSettings(settings);
     }
-    fake::CGoods& Flat(const std::string& code, float close = 10.0f)
+    std::string Flat(const std::string& code, float close = 10.0f)
     {
-        return host.AddAligned(code, code, std::vector<float>(kDays, close));
+        return Stock(code, code, std::vector<float>(kDays, close));
     }
+    std::string Stock(const std::string& code, const std::string& name,
+                      const std::vector<float>& closes)
+    {
+        market.Stock(code, name, closes);
+        return code;
+    }
+    // The goods once every goods is added.
+    host::IGoodsInfo* G(const std::string& code) { return &market.Get(code); }
     static SHoldItem Holding(host::IGoodsInfo* g, int32_t slot, int32_t shares)
     {
         SHoldItem h;
@@ -58,7 +95,7 @@ protected:
         ADD_FAILURE() << "goods not held";
         return list.front();
     }
-    host::IKlineChain* Calendar() { return engine->GetKline(host.Find("SHHQ000001")); }
+    host::IKlineChain* Calendar() { return engine->GetKline(market.Find("SHHQ000001")); }
     int32_t FirstOfFebruary() const
     {
         for (int32_t d : dates)
@@ -67,7 +104,7 @@ protected:
         return 0;
     }
 
-    CFakeHost host;
+    CEngineTestMarket market;
     std::vector<int32_t> dates;
     SCalcSettings settings{};
     std::unique_ptr<CCalcEngine> engine;
@@ -81,7 +118,9 @@ protected:
     {
         RebalanceTest::SetUp();
         for (int i = 0; i < 4; ++i)
-            stocks[i] = &Flat("SHHQ60000" + std::to_string(i));
+            Flat("SHHQ60000" + std::to_string(i));
+        for (int i = 0; i < 4; ++i)
+            stocks[i] = G("SHHQ60000" + std::to_string(i));
     }
     SRebalanceResult Run(int32_t day, const std::vector<int32_t>& shares, double benchEquity,
                          double& cash)
@@ -93,7 +132,7 @@ protected:
                                     1000000.0 - benchEquity, holdings, targets, "", {});
     }
 
-    fake::CGoods* stocks[4] = {};
+    host::IGoodsInfo* stocks[4] = {};
     CCalcEngine::HoldList holdings, targets;
 };
 
@@ -201,8 +240,10 @@ TEST_F(TotalAssetTest, RuleCombinationsAndPeriods)
 
 TEST_F(RebalanceTest, SingleStockTrimsAHoldingAtTheThresholdOnly)
 {
-    fake::CGoods& heavy = Flat("SHHQ600000");
-    fake::CGoods& other = Flat("SHHQ600001");
+    Flat("SHHQ600000");
+    Flat("SHHQ600001");
+    host::IGoodsInfo* heavy = G("SHHQ600000");
+    host::IGoodsInfo* other = G("SHHQ600001");
     struct SCase {
         int32_t heavyShares; // at 10 yuan, of an equity total of 1 000 000
         int32_t sharesAfter;
@@ -216,7 +257,7 @@ TEST_F(RebalanceTest, SingleStockTrimsAHoldingAtTheThresholdOnly)
         settings.condition.rebalanceFlags = kRebalanceSingle;
         settings.condition.stockDeviationPct = 3.0f;
         MakeEngine();
-        CCalcEngine::HoldList holdings = {Holding(&heavy, 0, c.heavyShares), Holding(&other, 1, 5000)};
+        CCalcEngine::HoldList holdings = {Holding(heavy, 0, c.heavyShares), Holding(other, 1, 5000)};
         CCalcEngine::HoldList targets;
         const double startCash = 1000000.0 - c.heavyShares * 10.0 - 50000.0;
         double cash = startCash;
@@ -224,16 +265,16 @@ TEST_F(RebalanceTest, SingleStockTrimsAHoldingAtTheThresholdOnly)
                                                         0.0, holdings, targets, "", {});
         EXPECT_TRUE(r.changed);
         EXPECT_EQ(r.transfer, 0.0);
-        EXPECT_EQ(Of(holdings, &heavy).shares, c.sharesAfter) << c.heavyShares;
-        EXPECT_EQ(Of(holdings, &heavy).adjusted, c.sharesAfter != c.heavyShares ? 1 : 0);
-        EXPECT_EQ(Of(holdings, &other).shares, 5000) << c.heavyShares;
+        EXPECT_EQ(Of(holdings, heavy).shares, c.sharesAfter) << c.heavyShares;
+        EXPECT_EQ(Of(holdings, heavy).adjusted, c.sharesAfter != c.heavyShares ? 1 : 0);
+        EXPECT_EQ(Of(holdings, other).shares, 5000) << c.heavyShares;
         EXPECT_NEAR(cash, startCash + c.soldProceeds, 0.001) << c.heavyShares;
     }
 }
 
 TEST_F(RebalanceTest, TrimmingSellsTheOddSharesWithTheLots)
 {
-    fake::CGoods& g = Flat("SHHQ600000");
+    host::IGoodsInfo* g = G(Flat("SHHQ600000"));
     struct SCase {
         bool reduce;   // the total-asset reducer, else the single-stock trim
         double target; // shares the equal share buys at 10 yuan without fee
@@ -254,7 +295,7 @@ TEST_F(RebalanceTest, TrimmingSellsTheOddSharesWithTheLots)
         settings.condition.stockDeviationPct = 1.0f;
         settings.configure.positionCount = c.reduce ? 1 : 10;
         MakeEngine();
-        CCalcEngine::HoldList holdings = {Valued(&g, 0, 1250, 10.0f)};
+        CCalcEngine::HoldList holdings = {Valued(g, 0, 1250, 10.0f)};
         CCalcEngine::HoldList targets;
         double cash = 0;
         if (c.reduce) {
@@ -274,8 +315,10 @@ TEST_F(RebalanceTest, ReduceRaisesARoundHoldingBelowTheEqualShare)
 {
     std::vector<float> falling(kDays, 9.0f);
     falling[0] = 10.0f; // day 1 closes at the lower limit
-    fake::CGoods& limited = host.AddAligned("SHHQ600000", "甲", falling);
-    fake::CGoods& small = Flat("SHHQ600001");
+    Stock("SHHQ600000", "甲", falling);
+    Flat("SHHQ600001");
+    host::IGoodsInfo* limited = G("SHHQ600000");
+    host::IGoodsInfo* small = G("SHHQ600001");
     struct SCase {
         int32_t shares, after;
     };
@@ -289,20 +332,22 @@ TEST_F(RebalanceTest, ReduceRaisesARoundHoldingBelowTheEqualShare)
         settings.condition.equityFeeBp = 0;
         settings.condition.limitPriceRule = 1;
         MakeEngine();
-        CCalcEngine::HoldList holdings = {Valued(&limited, 0, 10000, 9.0f),
-                                          Valued(&small, 1, c.shares, 10.0f)};
+        CCalcEngine::HoldList holdings = {Valued(limited, 0, 10000, 9.0f),
+                                          Valued(small, 1, c.shares, 10.0f)};
         double fixed = 0, cash = 0;
         engine->ReduceEquity(100000.0, fixed, cash, 0.599f, dates[1], holdings);
-        EXPECT_EQ(Of(holdings, &limited).shares, 10000) << c.shares;
-        EXPECT_EQ(Of(holdings, &small).shares, c.after) << c.shares;
+        EXPECT_EQ(Of(holdings, limited).shares, 10000) << c.shares;
+        EXPECT_EQ(Of(holdings, small).shares, c.after) << c.shares;
         EXPECT_EQ(cash, 0.0) << c.shares;
     }
 }
 
 TEST_F(RebalanceTest, TopUpUsesTheFreeCashInWholeLots)
 {
-    fake::CGoods& full = Flat("SHHQ600000");
-    fake::CGoods& light = Flat("SHHQ600001");
+    Flat("SHHQ600000");
+    Flat("SHHQ600001");
+    host::IGoodsInfo* full = G("SHHQ600000");
+    host::IGoodsInfo* light = G("SHHQ600001");
     struct SCase {
         double cash;
         int32_t lightAfter;
@@ -318,13 +363,13 @@ TEST_F(RebalanceTest, TopUpUsesTheFreeCashInWholeLots)
         settings.configure.positionCount = 2;
         settings.condition.stockDeviationPct = 3.0f;
         MakeEngine();
-        CCalcEngine::HoldList holdings = {Valued(&full, 0, 5000, 10.0f), Valued(&light, 1, 3000, 10.0f)};
+        CCalcEngine::HoldList holdings = {Valued(full, 0, 5000, 10.0f), Valued(light, 1, 3000, 10.0f)};
         CCalcEngine::HoldList targets;
         double cash = c.cash;
         engine->BalanceSingleStocks(100000.0, cash, dates[1], "", {}, holdings, targets);
-        EXPECT_EQ(Of(holdings, &full).shares, 5000) << c.cash;
-        EXPECT_EQ(Of(holdings, &light).shares, c.lightAfter) << c.cash;
-        EXPECT_EQ(Of(holdings, &light).adjusted, c.lightAfter != 3000 ? 1 : 0) << c.cash;
+        EXPECT_EQ(Of(holdings, full).shares, 5000) << c.cash;
+        EXPECT_EQ(Of(holdings, light).shares, c.lightAfter) << c.cash;
+        EXPECT_EQ(Of(holdings, light).adjusted, c.lightAfter != 3000 ? 1 : 0) << c.cash;
         EXPECT_NEAR(cash, c.cashAfter, 0.001) << c.cash;
     }
 }
@@ -333,8 +378,10 @@ TEST_F(RebalanceTest, LimitDownHoldingIsNotTrimmedUnderThePriceRule)
 {
     std::vector<float> falling(kDays, 9.0f);
     falling[0] = 10.0f; // day 1 closes at the lower limit
-    fake::CGoods& limited = host.AddAligned("SHHQ600000", "甲", falling);
-    fake::CGoods& light = Flat("SHHQ600001");
+    Stock("SHHQ600000", "甲", falling);
+    Flat("SHHQ600001");
+    host::IGoodsInfo* limited = G("SHHQ600000");
+    host::IGoodsInfo* light = G("SHHQ600001");
     struct SCase {
         int32_t rule;
         int32_t limitedAfter, lightAfter;
@@ -346,53 +393,62 @@ TEST_F(RebalanceTest, LimitDownHoldingIsNotTrimmedUnderThePriceRule)
         settings.condition.stockDeviationPct = 3.0f;
         settings.condition.limitPriceRule = c.rule;
         MakeEngine();
-        CCalcEngine::HoldList holdings = {Holding(&limited, 0, 10000), Holding(&light, 1, 1000)};
+        CCalcEngine::HoldList holdings = {Holding(limited, 0, 10000), Holding(light, 1, 1000)};
         CCalcEngine::HoldList targets;
         double cash = 0;
         engine->RebalanceDay(dates[1], Calendar(), 0.0, cash, 0.0, 1.0, 0.0, holdings, targets, "",
                              {});
-        EXPECT_EQ(Of(holdings, &limited).shares, c.limitedAfter) << c.rule;
-        EXPECT_EQ(Of(holdings, &light).shares, c.lightAfter) << c.rule;
+        EXPECT_EQ(Of(holdings, limited).shares, c.limitedAfter) << c.rule;
+        EXPECT_EQ(Of(holdings, light).shares, c.lightAfter) << c.rule;
     }
 }
 
 TEST_F(RebalanceTest, HoldingWithoutAPriceIsPassedOver)
 {
-    fake::CGoods& worthless = Flat("SHHQ600000", 0.0f);
-    fake::CGoods& a = Flat("SHHQ600001");
-    fake::CGoods& b = Flat("SHHQ600002");
+    Flat("SHHQ600000", 0.0f);
+    Flat("SHHQ600001");
+    Flat("SHHQ600002");
+    host::IGoodsInfo* worthless = G("SHHQ600000");
+    host::IGoodsInfo* a = G("SHHQ600001");
+    host::IGoodsInfo* b = G("SHHQ600002");
     settings.configure.positionCount = 3;
     settings.condition.rebalanceFlags = kRebalanceTotal | kRebalanceSingle;
     settings.condition.totalDeviationPct = 2.0f;
     settings.condition.stockDeviationPct = 3.0f;
     MakeEngine();
-    CCalcEngine::HoldList holdings = {Holding(&worthless, 0, 1000), Holding(&a, 1, 1000),
-                                      Holding(&b, 2, 5000)};
+    CCalcEngine::HoldList holdings = {Holding(worthless, 0, 1000), Holding(a, 1, 1000),
+                                      Holding(b, 2, 5000)};
     CCalcEngine::HoldList targets;
     double cash = 0;
     // Equity 60 000 of 160 000 against a 50 % benchmark: 20 000 to add.
     const SRebalanceResult r = engine->RebalanceDay(dates[2], Calendar(), 0.0, cash, 100000.0,
                                                     500000.0, 500000.0, holdings, targets, "", {});
     EXPECT_NEAR(r.transfer, -20000.0, 0.01);
-    EXPECT_EQ(Of(holdings, &worthless).shares, 1000);
-    EXPECT_GT(Of(holdings, &a).shares, 1000);
+    EXPECT_EQ(Of(holdings, worthless).shares, 1000);
+    EXPECT_GT(Of(holdings, a).shares, 1000);
     EXPECT_GE(cash, 0.0);
 }
 
 TEST_F(RebalanceTest, OnDemandSelectionRunsOnceAndServesBothRebalancers)
 {
-    fake::CGoods* stock[3];
-    int reads = 0;
     for (int i = 0; i < 3; ++i) {
-        stock[i] = &Flat("SHHQ60000" + std::to_string(i));
-        const float value = static_cast<float>(3 - i); // ranks 0, 1, 2
-        stock[i]->series->SetGenerator([&reads, value](int32_t, int32_t field) {
+        const std::string code = "SHHQ60000" + std::to_string(i);
+        Flat(code);
+        market.Value(code, fake::kValueField, static_cast<float>(3 - i)); // ranks 0, 1, 2
+        market.AddToBoard(code);
+    }
+    int reads = 0;
+    std::vector<std::unique_ptr<CCountedGoods>> counted;
+    host::IGoodsInfo* stock[3];
+    for (int i = 0; i < 3; ++i) {
+        counted.push_back(std::make_unique<CCountedGoods>(*G("SHHQ60000" + std::to_string(i)), true));
+        counted.back()->Series().onGetValue = [&reads](int32_t, int32_t field) {
             if (field == fake::kValueField)
                 ++reads;
-            return value;
-        });
-        host.AddToBoard(*stock[i]);
+        };
+        stock[i] = counted.back().get();
     }
+    CCountedBoard board(*market.Board(), {stock[0], stock[1], stock[2]});
     struct SCase {
         const char* what;
         uint8_t flags;
@@ -415,7 +471,7 @@ TEST_F(RebalanceTest, OnDemandSelectionRunsOnceAndServesBothRebalancers)
         settings.condition.valueIndicators[0].topCount = 2;
         settings.condition.valueIndicators[0].lowBound = c.lowBound;
         MakeEngine();
-        engine->SetBoard(&host.board);
+        engine->SetBoard(&board);
         engine->LoadBoardGoods();
         CCalcEngine::HoldList holdings = {Holding(stock[0], 0, 5000), Holding(stock[1], 1, 5000),
                                           Holding(stock[2], 2, 3000)};
