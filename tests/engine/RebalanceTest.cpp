@@ -492,6 +492,7 @@ TEST_F(RebalanceTest, OnDemandSelectionRunsOnceAndServesBothRebalancers)
         // The unselected holding is never topped up, however light it is.
         EXPECT_EQ(Of(holdings, stock[2]).shares, 3000) << c.what;
     }
+    engine.reset(); // releases its series while the counted goods still exist
 }
 
 } // namespace
