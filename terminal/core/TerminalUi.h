@@ -28,7 +28,8 @@ public:
     virtual host::IBoard* ChooseBoard(host::HostWnd owner) = 0;
     // Opens the chart of the goods; returns whether it did.
     virtual bool ShowGoods(host::IGoodsInfo* goods) = 0;
-    // Null when headless; the tooltip is released through Destroy().
+    // Headless, a tooltip that only records its tools; released through
+    // Destroy().
     virtual host::IHostTooltip* CreateTooltip(host::HostWnd owner) = 0;
 };
 
