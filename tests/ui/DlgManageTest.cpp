@@ -495,6 +495,87 @@ TEST_F(DlgManageTest, DamagedStoredValuesAreIgnored)
     }
 }
 
+TEST_F(DlgManageTest, EachStoredKeyIsRestoredByItsOwnRule)
+{
+    struct SCase {
+        const char* name;
+        uint8_t configMode;
+        const int32_t* beginDate;  // null: key absent
+        const char* boardPath;     // UTF-8; null: key absent
+        const char* indicatorName; // UTF-8
+        int modeIndex;             // selection of 2004 after the load
+        QDate date;                // the picker; invalid: left as it was
+        int32_t settingsDate;
+        const char* boardName;     // shown in 2082
+        bool rowChosen;            // the value row shows a choice
+    };
+    const int32_t zero = 0;
+    const int32_t march = 20230315;
+    const QDate today = QDate::currentDate();
+    const SCase cases[] = {
+        {"fixed", kConfigFixed, &march, "内地股市\\中小板", managetest::kValueName, 0,
+         QDate(2023, 3, 15), 20230315, "中小板", true},
+        {"varying", kConfigVarying, nullptr, nullptr, managetest::kValueName, 1, today, 0, "沪深A股",
+         true},
+        {"mode 0 is varying", 0, &zero, nullptr, managetest::kValueName, 1, today, 0, "沪深A股", true},
+        {"mode 7 is varying", 7, nullptr, nullptr, managetest::kValueName, 1, today, 0, "沪深A股", true},
+        {"unknown board keeps the default", kConfigFixed, nullptr, "内地股市\\无此板块",
+         managetest::kValueName, 0, today, 0, "沪深A股", true},
+        {"unknown indicator has no choice", kConfigFixed, nullptr, nullptr, "无此指标", 0, today, 0,
+         "沪深A股", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCalcSettings stored{};
+        stored.configure.totalCapital = 1500000.0;
+        stored.configure.configMode = c.configMode;
+        stored.configure.positionCount = 4;
+        stored.configure.fixedEquityPct = 60.0f;
+        stored.configure.upEquityPct = 90.0f;
+        stored.configure.midEquityPct = 60.0f;
+        stored.configure.downEquityPct = 10.0f;
+        stored.condition.selectMethod = kSelectValueOnly;
+        stored.condition.valueIndicatorCount = 1;
+        std::strcpy(stored.condition.valueIndicators[0].indicatorName,
+                    common::Utf8ToGbk(c.indicatorName).c_str());
+        stored.condition.valueIndicators[0].indicatorId = 12345; // replaced on loading
+        stored.condition.valueIndicators[0].topCount = 4;
+        stored.condition.switchPeriod = kPeriodMonthly;
+        managetest::CConfigStore restored;
+        managetest::CConfigSection& section = restored.Section();
+        CSettingsStore(&restored).Save(stored, nullptr);
+        section.m_ints.erase("BeginDate");
+        if (c.beginDate != nullptr)
+            section.m_ints["BeginDate"] = *c.beginDate;
+        if (c.boardPath != nullptr)
+            section.m_strings["CalcBoard"] = common::Utf8ToGbk(c.boardPath);
+
+        SRig rig(restored);
+        auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
+        EXPECT_EQ(mode->currentIndex(), c.modeIndex);
+        EXPECT_EQ(rig.dialog->GetFixPage().IsWindowVisible(), c.modeIndex == 0);
+        EXPECT_EQ(rig.dialog->GetChangePage().IsWindowVisible(), c.modeIndex == 1);
+        EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), "150");
+        CDlgSettingFix& fix = rig.dialog->GetFixPage();
+        CDlgSettingChange& change = rig.dialog->GetChangePage();
+        EXPECT_EQ(c.modeIndex == 0 ? fix.GetPositionCount() : change.GetPositionCount(), 4u);
+        EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 4u);
+        auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
+        EXPECT_EQ(date->date(), c.date);
+        EXPECT_EQ(rig.dialog->GetSettings().beginDate, c.settingsDate);
+        EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), c.boardName);
+        int32_t id = -1;
+        std::string name;
+        CArgSelComboBox* row = rig.dialog->GetEquityPage().GetArgList(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetSelection(id, name), c.rowChosen);
+        if (c.rowChosen) {
+            EXPECT_EQ(id, managetest::kValueId);
+        }
+        EXPECT_EQ(section.m_nOutstanding, 0);
+    }
+}
+
 TEST_F(DlgManageTest, PanelGeometryFollowsTheDpi)
 {
     struct SCase {
