@@ -355,6 +355,13 @@ TEST(HostSeriesTest, GoodsWithoutBarsHaveAnEmptySeries)
 
 TEST_F(HostServicesTest, DaySeriesReadConcurrently)
 {
+    // Selection helpers read series, stored and added indicators from
+    // several threads at once, including the first read of each.
+    host::IFieldDictionary* dictionary = host->FinanceIndicators()->GetFieldDictionary();
+    CFakeRatioArg arg(*dictionary, Gbk("应收账款占主营收入"), Gbk("应收帐款"), Gbk("主营业务收入"));
+    arg.id = dictionary->AddArg(&arg);
+    int32_t pe = 0;
+    dictionary->IdOfName(Gbk("市盈率").c_str(), &pe);
     host::IGoodsInfo* g = host->FindGoods("SHHQ600000");
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
@@ -363,13 +370,16 @@ TEST_F(HostServicesTest, DaySeriesReadConcurrently)
             for (int i = 0; i < 200; ++i) {
                 host::IKlineChain* k = g->GetDayKline(0, -1);
                 if (k == nullptr || k->GetCount() != 4 || k->GetValue(3, 3) != 13.0f ||
-                    k->GetValue(2, 100 + 8) != 0.5f)
+                    k->GetValue(2, 100 + 8) != 0.5f || k->GetValue(2, pe) != 24.0f ||
+                    k->GetValue(2, arg.id) != 0.25f || k->IndexOfDate(20240104) != 1)
                     ++wrong;
             }
         });
     for (auto& r : readers)
         r.join();
     EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(arg.calculateCalls, 1);
+    dictionary->RemoveArg(arg.id);
 }
 
 int32_t IdOf(CTerminalHost& host, const std::string& name)
