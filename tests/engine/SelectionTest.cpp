@@ -223,7 +223,7 @@ TEST_F(SelectionTest, PassesOverDelistedSuspendedAndSeriesLessGoods)
     std::vector<float> suspended(kDays, 10.0f);
     suspended.back() = enginetest::kNoBar;
     StockWith("Suspended", suspended, {{fake::kValueField, 4}});
-    market.NoBars(FullCode("NoBars"), "NoBars");
+    StockWith("NoBars", {}, {{fake::kValueField, 6}}); // a series without a single bar
     SeriesLess("NoSeries");
     Null();
     SCalcCondition c = fake::BasicSettings(0, 20).condition;
