@@ -614,6 +614,46 @@ TEST_F(DlgManageTest, PanelGeometryFollowsTheDpi)
     }
 }
 
+TEST_F(DlgManageTest, PaintedTabsFollowTheSelectedPage)
+{
+    struct SCase {
+        int dpi;
+        int tab; // page tab selected by a click
+    };
+    const QColor selected(204, 204, 204), other(240, 240, 240), line(160, 160, 160);
+    for (const SCase& c : {SCase{96, 0}, SCase{96, 1}, SCase{144, 0}, SCase{144, 1}}) {
+        SCOPED_TRACE(c.dpi * 10 + c.tab);
+        SRig rig(store, c.dpi);
+        rig.ClickAt(rig.dialog->GetTabs()[static_cast<size_t>(c.tab)].rcTab);
+        const QImage image = rig.Widget()->grab().toImage();
+        const auto& tabs = rig.dialog->GetTabs();
+        ASSERT_EQ(tabs.size(), 2u);
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            // Inside the tab, above its label.
+            const platform::CRect& r = tabs[i].rcTab;
+            EXPECT_EQ(image.pixelColor(r.left + 2, r.top + 2),
+                      static_cast<int>(i) == c.tab ? selected : other)
+                << i;
+            // The outline along the tab's top.
+            EXPECT_EQ(image.pixelColor((r.left + r.right) / 2, r.top), line) << i;
+        }
+        // Where the first tab's slant meets the second tab the selected one
+        // lies in front: the first tab's slanted corner when it is selected,
+        // else the second tab's upright left edge ends it.
+        const platform::CRect& first = tabs[0].rcTab;
+        EXPECT_EQ(image.pixelColor(first.right + ScaleDpi(12), first.bottom - 2),
+                  c.tab == 0 ? selected : other);
+        // The other strips always show their first tab selected.
+        const platform::CRect runKind = rig.dialog->GetDlgItemRect(CDlgManage::kIdFrameRunKind);
+        EXPECT_EQ(image.pixelColor(runKind.left + 2, runKind.top - ScaleDpi(24) + 2), selected);
+        const platform::CRect config = rig.dialog->GetDlgItemRect(CDlgManage::kIdFrameConfig);
+        EXPECT_EQ(image.pixelColor(config.left + 2, config.top - ScaleDpi(24) + 2), selected);
+        // The page panel's frame.
+        const platform::CRect page = rig.dialog->GetDlgItemRect(CDlgManage::kIdFramePage);
+        EXPECT_EQ(image.pixelColor(page.right, (page.top + page.bottom) / 2), line);
+    }
+}
+
 TEST_F(DlgManageTest, ScreenshotsOfBothTabs)
 {
     for (int dpi : {96, 144}) {
