@@ -388,6 +388,12 @@ TEST_F(DlgManageTest, ChosenBoardReplacesTheDefaultOnlyWhenItDiffers)
     rig.host.m_objects.m_pChoice = nullptr;
     pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
     EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_defaultBoard);
+    // The board already chosen does not rewrite the name shown.
+    rig.dialog->SetDlgItemText(CDlgManage::kIdBoardName, "x");
+    rig.host.m_objects.m_pChoice = &rig.host.m_defaultBoard;
+    pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
+    EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_defaultBoard);
+    EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "x");
     rig.host.m_objects.m_pChoice = &rig.host.m_otherBoard;
     pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
     EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_otherBoard);
