@@ -18,6 +18,7 @@ SDcData::SDcData(QPaintDevice* device) : painter(device)
     font = &defaultFont;
     if (auto* widget = dynamic_cast<QWidget*>(device))
         painter.setFont(widget->font());
+    deviceFont = painter.font();
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -84,8 +85,9 @@ CFont* CDC::SelectObject(CFont* font)
     CFont* previous = m_pData->font;
     if (font != nullptr) {
         m_pData->font = font;
-        if (font->GetData() != nullptr)
-            m_pData->painter.setFont(font->GetData()->font);
+        // Putting back the default font must put back the device's font too.
+        m_pData->painter.setFont(font->GetData() != nullptr ? font->GetData()->font
+                                                            : m_pData->deviceFont);
     }
     return previous;
 }

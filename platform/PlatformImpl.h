@@ -81,6 +81,8 @@ struct SDcData {
     CPen defaultPen;
     CBrush defaultBrush;
     CFont defaultFont;
+    // The device's own font, which stands for defaultFont in the painter.
+    QFont deviceFont;
     CPen* pen = nullptr;
     CBrush* brush = nullptr;
     CFont* font = nullptr;

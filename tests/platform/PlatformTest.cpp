@@ -6,6 +6,7 @@
 #include "platform/DataExchange.h"
 #include "platform/Dialog.h"
 #include "platform/Platform.h"
+#include "platform/PlatformImpl.h"
 
 #include "common/Text.h"
 #include "host/IHostRoot.h"
@@ -548,6 +549,41 @@ TEST_F(PlatformTest, TheSameTemplateTwiceGivesTwoIndependentWindows)
     EXPECT_TRUE(second.IsWindow());
     second.DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(DcTest, PuttingBackTheFontRestoresTheTextMeasure)
+{
+    App();
+    QImage image(200, 60, QImage::Format_RGB32);
+    SDcData data(&image);
+    CDC dc(&data);
+    const std::string text = "宋体Ab";
+    const CSize before = dc.GetTextExtent(text);
+    CFont large;
+    large.CreateFont(30, FW_BOLD, GB2312_CHARSET, "宋体");
+    CFont* old = dc.SelectObject(&large);
+    EXPECT_GT(dc.GetTextExtent(text).cx, before.cx);
+    CFont other;
+    other.CreateFont(12, FW_NORMAL, GB2312_CHARSET, "宋体");
+    struct SCase {
+        const char* name;
+        CFont* selected;
+        CSize expected;
+    };
+    dc.SelectObject(&other);
+    const CSize small = dc.GetTextExtent(text);
+    const SCase cases[] = {
+        {"the default font put back", old, before},
+        {"a created font", &other, small},
+        {"the default font again", old, before},
+    };
+    dc.SelectObject(&large);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dc.SelectObject(c.selected);
+        EXPECT_EQ(dc.GetTextExtent(text).cx, c.expected.cx);
+        EXPECT_EQ(dc.GetTextExtent(text).cy, c.expected.cy);
+    }
 }
 
 } // namespace
