@@ -3,7 +3,7 @@
 // place inside the control.
 #include "ui/ArgSelComboBox.h"
 
-#include "tests/fixincome/PageTestHost.h"
+#include "tests/ui/PageHost.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -13,19 +13,68 @@
 
 namespace {
 
-using pagetest::CPageHost;
+using pagehost::CPageHost;
+
+// The terminal's dictionary knows every stored indicator; a host that lacks
+// some of them is seen through this, which answers them as unknown.
+class CHidingDictionary final : public host::IFieldDictionary {
+public:
+    CHidingDictionary(host::IFieldDictionary* inner, const std::vector<std::string>& hidden)
+        : m_inner(inner)
+    {
+        for (const std::string& name : hidden)
+            m_hidden.push_back(common::Utf8ToGbk(name));
+    }
+    int32_t AddArg(host::IArg* arg) override { return m_inner->AddArg(arg); }
+    void RemoveArg(int32_t id) override { m_inner->RemoveArg(id); }
+    int32_t IdOfName(const char* name, int32_t* id) override
+    {
+        if (std::find(m_hidden.begin(), m_hidden.end(), name) != m_hidden.end())
+            return 0;
+        return m_inner->IdOfName(name, id);
+    }
+
+private:
+    host::IFieldDictionary* m_inner;
+    std::vector<std::string> m_hidden; // GBK
+};
+
+class CHidingFinance final : public host::IFinanceIndicators {
+public:
+    CHidingFinance(host::IFinanceIndicators* inner, const std::vector<std::string>& hidden)
+        : m_inner(inner), m_dictionary(inner->GetFieldDictionary(), hidden)
+    {
+    }
+    host::IFieldDictionary* GetFieldDictionary() override { return &m_dictionary; }
+    host::IArgRegistry* GetArgRegistry() override { return m_inner->GetArgRegistry(); }
+    int32_t RegisterDataSource(const char* code, const char* name,
+                               host::IGoodsInfoExternalDataHelper* helper) override
+    {
+        return m_inner->RegisterDataSource(code, name, helper);
+    }
+
+private:
+    host::IFinanceIndicators* m_inner;
+    CHidingDictionary m_dictionary;
+};
+
+pagehost::SPageHostOptions AtDpi(int dpi)
+{
+    pagehost::SPageHostOptions options;
+    options.dpi = dpi;
+    return options;
+}
 
 class ArgSelComboBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { pagetest::App(); }
+    void SetUp() override { pagehost::App(); }
 
     // A control over the host's dictionary, as the equity page makes it.
-    CArgSelComboBox* MakeControl(CPageHost& host, pagetest::COwner& owner, host::IFinanceIndicators* finance,
+    CArgSelComboBox* MakeControl(pagehost::COwner& owner, host::IFinanceIndicators* finance,
                                  const platform::CRect& rect = platform::CRect(10, 10, 170, 34))
     {
         EXPECT_TRUE(owner.Create());
         auto* control = new CArgSelComboBox(finance);
-        (void)host;
         EXPECT_TRUE(control->Create(res::kWsVisible | res::kWsChild, rect, &owner, 999));
         return control;
     }
@@ -42,36 +91,40 @@ protected:
 
 struct SDictionaryCase {
     const char* title;
-    std::vector<std::string> unknown; // names the host does not know
+    bool moduleIndicator; // the module's indicator added to the dictionary
+    std::vector<std::string> unknown; // stored names the host does not know
 };
 
 TEST_F(ArgSelComboBoxTest, ListsTheKnownNamesInOrderWithTheirIds)
 {
     const SDictionaryCase cases[] = {
-        {"all 23 with the module's indicator", {}},
-        {"no price-earnings ratio", {"市盈率"}},
-        {"module's indicator not registered", {"应收账款占主营收入"}},
-        {"two gaps", {"净资产收益率", "流通股本"}},
+        {"all 23 with the module's indicator", true, {}},
+        {"no price-earnings ratio", true, {"市盈率"}},
+        {"module's indicator not registered", false, {}},
+        {"two gaps", true, {"净资产收益率", "流通股本"}},
     };
     for (const SDictionaryCase& c : cases) {
         SCOPED_TRACE(c.title);
-        CPageHost host("/tmp/");
-        for (const std::string& name : c.unknown)
-            host.m_finance.m_dictionary.m_names.erase(name);
-        pagetest::COwner owner;
-        CArgSelComboBox* control = MakeControl(host, owner, &host.m_finance);
+        pagehost::SPageHostOptions options;
+        options.moduleIndicator = c.moduleIndicator;
+        CPageHost host(options);
+        CHidingFinance finance(host.Finance(), c.unknown);
+        pagehost::COwner owner;
+        CArgSelComboBox* control = MakeControl(owner, &finance);
 
         std::vector<std::string> expected;
-        for (const std::string& name : pagetest::AllIndicatorNames()) {
-            if (std::find(c.unknown.begin(), c.unknown.end(), name) == c.unknown.end())
+        for (const std::string& name : pagehost::AllIndicatorNames()) {
+            const bool hidden = std::find(c.unknown.begin(), c.unknown.end(), name) != c.unknown.end();
+            if (!hidden && (c.moduleIndicator || name != "应收账款占主营收入"))
                 expected.push_back(name);
         }
         EXPECT_EQ(Entries(*control), expected);
         platform::CComboBox* list = control->GetList();
         ASSERT_NE(list, nullptr);
         for (int i = 0; i < list->GetCount(); ++i) {
-            EXPECT_EQ(static_cast<int32_t>(list->GetItemData(i)),
-                      host.m_finance.m_dictionary.m_names.at(list->GetLBText(i)));
+            const int32_t id = host.IdOf(list->GetLBText(i));
+            ASSERT_NE(id, -1) << list->GetLBText(i);
+            EXPECT_EQ(static_cast<int32_t>(list->GetItemData(i)), id);
         }
         control->DestroyWindow();
     }
@@ -79,10 +132,10 @@ TEST_F(ArgSelComboBoxTest, ListsTheKnownNamesInOrderWithTheirIds)
 
 TEST_F(ArgSelComboBoxTest, PriceToBookFollowsRevenueWhenPriceEarningsIsUnknown)
 {
-    CPageHost host("/tmp/");
-    host.m_finance.m_dictionary.m_names.erase("市盈率");
-    pagetest::COwner owner;
-    CArgSelComboBox* control = MakeControl(host, owner, &host.m_finance);
+    CPageHost host;
+    CHidingFinance finance(host.Finance(), {"市盈率"});
+    pagehost::COwner owner;
+    CArgSelComboBox* control = MakeControl(owner, &finance);
     const std::vector<std::string> names = Entries(*control);
     ASSERT_EQ(names.size(), 22u);
     const auto revenue = std::find(names.begin(), names.end(), "主营业务收入");
@@ -93,15 +146,16 @@ TEST_F(ArgSelComboBoxTest, PriceToBookFollowsRevenueWhenPriceEarningsIsUnknown)
 
 TEST_F(ArgSelComboBoxTest, SelectionByIdAndWhatItHandsOut)
 {
-    CPageHost host("/tmp/");
-    pagetest::COwner owner;
-    CArgSelComboBox* control = MakeControl(host, owner, &host.m_finance);
+    CPageHost host;
+    pagehost::COwner owner;
+    CArgSelComboBox* control = MakeControl(owner, host.Finance());
 
     int32_t id = -5;
     std::string name;
     EXPECT_FALSE(control->GetSelection(id, name)) << "nothing is preselected";
 
-    const int32_t pbId = host.m_finance.m_dictionary.m_names.at("市净率");
+    const int32_t pbId = host.IdOf("市净率");
+    ASSERT_NE(pbId, -1);
     control->SelectById(pbId);
     ASSERT_TRUE(control->GetSelection(id, name));
     EXPECT_EQ(id, pbId);
@@ -115,9 +169,9 @@ TEST_F(ArgSelComboBoxTest, SelectionByIdAndWhatItHandsOut)
 
 TEST_F(ArgSelComboBoxTest, WithoutDictionaryTheListIsEmpty)
 {
-    CPageHost host("/tmp/");
-    pagetest::COwner owner;
-    CArgSelComboBox* control = MakeControl(host, owner, nullptr);
+    CPageHost host;
+    pagehost::COwner owner;
+    CArgSelComboBox* control = MakeControl(owner, nullptr);
     EXPECT_TRUE(Entries(*control).empty());
     int32_t id = 0;
     std::string name;
@@ -134,10 +188,10 @@ TEST_F(ArgSelComboBoxTest, InnerListLeavesAScaledBandAtTheTop)
 {
     for (const SBandCase& c : {SBandCase{96, 2}, SBandCase{144, 3}, SBandCase{120, 2}}) {
         SCOPED_TRACE(c.dpi);
-        CPageHost host("/tmp/", c.dpi);
-        pagetest::COwner owner;
-        CArgSelComboBox* control = MakeControl(host, owner, &host.m_finance);
-        QWidget* inner = pagetest::WidgetOf(*control)->findChild<QWidget*>(
+        CPageHost host(AtDpi(c.dpi));
+        pagehost::COwner owner;
+        CArgSelComboBox* control = MakeControl(owner, host.Finance());
+        QWidget* inner = pagehost::WidgetOf(*control)->findChild<QWidget*>(
             QString::number(CArgSelComboBox::kInnerListId));
         ASSERT_NE(inner, nullptr);
         EXPECT_EQ(inner->geometry(), QRect(0, c.band, 160, 24 - c.band));

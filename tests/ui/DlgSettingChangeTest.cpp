@@ -3,7 +3,7 @@
 // dialog, restored values, the painted decision table and its picture.
 #include "ui/DlgSettingChange.h"
 
-#include "tests/fixincome/PageTestHost.h"
+#include "tests/ui/PageHost.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,22 +12,30 @@
 
 namespace {
 
+pagehost::SPageHostOptions HostOptions(bool hostKnowsIndex, int dpi)
+{
+    pagehost::SPageHostOptions options;
+    options.dpi = dpi;
+    options.index = hostKnowsIndex;
+    return options;
+}
+
 struct SRig {
-    explicit SRig(bool hostKnowsIndex = true, int dpi = 96) : host("/tmp/", dpi)
+    explicit SRig(bool hostKnowsIndex = true, int dpi = 96)
+        : host(HostOptions(hostKnowsIndex, dpi))
     {
-        host.m_goods.m_hasIndex = hostKnowsIndex;
         EXPECT_TRUE(owner.Create());
         EXPECT_TRUE(page.CreateFromTemplate(owner.GetSafeHwnd(), host.Instance()));
         page.ShowWindow(platform::SW_SHOW);
-        pagetest::Activate(page);
+        pagehost::Activate(page);
     }
     ~SRig()
     {
         page.DestroyWindow();
         owner.DestroyWindow();
-        pagetest::FlushDeletes();
+        pagehost::FlushDeletes();
     }
-    QWidget* W(int id) { return pagetest::Control(page, id); }
+    QWidget* W(int id) { return pagehost::Control(page, id); }
     std::string Text(int id) { return page.GetDlgItemText(id); }
     bool Generate()
     {
@@ -37,8 +45,8 @@ struct SRig {
         return page.GetSetting(up, mid, down, positions, target);
     }
 
-    pagetest::CPageHost host;
-    pagetest::COwner owner;
+    pagehost::CPageHost host;
+    pagehost::COwner owner;
     CDlgSettingChange page;
     float up = 0, mid = 0, down = 0;
     uint32_t positions = 0;
@@ -47,7 +55,7 @@ struct SRig {
 
 class DlgSettingChangeTest : public ::testing::Test {
 protected:
-    void SetUp() override { pagetest::App(); }
+    void SetUp() override { pagehost::App(); }
 };
 
 struct SRangeCase {
@@ -71,9 +79,9 @@ TEST_F(DlgSettingChangeTest, FixedIncomeRangeFollowsTheThreeShares)
     for (const SRangeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.e1 << "/" << c.e2 << "/" << c.e3);
         SRig rig;
-        pagetest::EnterAndLeave(rig.W(2003), c.e1, rig.W(2005));
-        pagetest::EnterAndLeave(rig.W(2005), c.e2, rig.W(2088));
-        pagetest::EnterAndLeave(rig.W(2088), c.e3, rig.W(2086));
+        pagehost::EnterAndLeave(rig.W(2003), c.e1, rig.W(2005));
+        pagehost::EnterAndLeave(rig.W(2005), c.e2, rig.W(2088));
+        pagehost::EnterAndLeave(rig.W(2088), c.e3, rig.W(2086));
         EXPECT_EQ(rig.Text(2089), c.highest);
         EXPECT_EQ(rig.Text(2090), c.lowest);
         EXPECT_TRUE(rig.host.Boxes().empty());
@@ -109,11 +117,11 @@ TEST_F(DlgSettingChangeTest, ChecksAtGenerationInTheirOrder)
         EXPECT_EQ(target->itemText(0).toStdString(), "上证指数");
         EXPECT_EQ(target->currentIndex(), 0);
 
-        pagetest::TypeInto(rig.W(2086), c.positions);
-        pagetest::TypeInto(rig.W(2003), c.e1);
-        pagetest::TypeInto(rig.W(2005), c.e2);
-        pagetest::TypeInto(rig.W(2088), c.e3);
-        rig.host.Boxes().clear();
+        pagehost::TypeInto(rig.W(2086), c.positions);
+        pagehost::TypeInto(rig.W(2003), c.e1);
+        pagehost::TypeInto(rig.W(2005), c.e2);
+        pagehost::TypeInto(rig.W(2088), c.e3);
+        rig.host.ClearBoxes();
         const bool ok = rig.Generate();
         EXPECT_EQ(ok, c.message == nullptr);
         if (c.message) {
@@ -121,7 +129,8 @@ TEST_F(DlgSettingChangeTest, ChecksAtGenerationInTheirOrder)
             EXPECT_EQ(rig.host.Boxes()[0], c.message);
         } else {
             EXPECT_TRUE(rig.host.Boxes().empty());
-            EXPECT_EQ(rig.target, rig.host.m_goods.m_index.m_id);
+            ASSERT_NE(rig.host.IndexId(), -1);
+            EXPECT_EQ(rig.target, rig.host.IndexId());
             EXPECT_FLOAT_EQ(rig.up, std::stof(c.e1));
             EXPECT_FLOAT_EQ(rig.mid, std::stof(c.e2));
             EXPECT_FLOAT_EQ(rig.down, std::stof(c.e3));
@@ -141,7 +150,7 @@ TEST_F(DlgSettingChangeTest, NoTargetSelectedStopsWithoutMessage)
 TEST_F(DlgSettingChangeTest, LeavingThePositionCountTellsTheMainDialog)
 {
     SRig rig;
-    pagetest::EnterAndLeave(rig.W(2086), "25", rig.W(2003));
+    pagehost::EnterAndLeave(rig.W(2086), "25", rig.W(2003));
     ASSERT_EQ(rig.owner.m_messages.size(), 1u);
     EXPECT_EQ(rig.owner.m_messages[0].first, platform::RegisterWindowMessage("CWEditDone"));
     EXPECT_EQ(rig.owner.m_messages[0].second, 1u);
@@ -160,7 +169,8 @@ TEST_F(DlgSettingChangeTest, RestoreShowsValuesAndKeepsAnUnknownTarget)
     EXPECT_EQ(rig.Text(2090), "40");
     EXPECT_EQ(qobject_cast<QComboBox*>(rig.W(2010))->currentIndex(), 0);
     ASSERT_TRUE(rig.Generate());
-    EXPECT_EQ(rig.target, rig.host.m_goods.m_index.m_id);
+    ASSERT_NE(rig.host.IndexId(), -1);
+    EXPECT_EQ(rig.target, rig.host.IndexId());
 }
 
 bool IsLine(const QImage& image, int x, int y)
@@ -173,7 +183,7 @@ TEST_F(DlgSettingChangeTest, DecisionTableLinesAndPicture)
     for (int dpi : {96, 144}) {
         SCOPED_TRACE(dpi);
         SRig rig(true, dpi);
-        const QImage image = pagetest::Render(rig.page);
+        const QImage image = pagehost::Render(rig.page);
         const platform::CRect f = rig.page.GetDlgItemRect(2091);
         const int w3 = f.Width() / 3;
         const int h3 = f.Height() / 3;
@@ -185,7 +195,7 @@ TEST_F(DlgSettingChangeTest, DecisionTableLinesAndPicture)
         EXPECT_TRUE(IsLine(image, f.left + w3, f.top + 3));
         EXPECT_TRUE(IsLine(image, f.left + 2 * w3, f.top + h3 + 3));
         EXPECT_FALSE(IsLine(image, f.left + 2 * w3, f.top + 3));
-        pagetest::SaveScreenshot(rig.page, "varying_page_" + std::to_string(dpi) + "dpi");
+        pagehost::SaveScreenshot(rig.page, "varying_page_" + std::to_string(dpi) + "dpi");
     }
 }
 

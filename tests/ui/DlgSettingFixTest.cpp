@@ -3,7 +3,7 @@
 // its notice to the main dialog, and restored values.
 #include "ui/DlgSettingFix.h"
 
-#include "tests/fixincome/PageTestHost.h"
+#include "tests/ui/PageHost.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -11,30 +11,30 @@
 namespace {
 
 struct SRig {
-    SRig() : host("/tmp/")
+    SRig()
     {
         EXPECT_TRUE(owner.Create());
         EXPECT_TRUE(page.CreateFromTemplate(owner.GetSafeHwnd(), host.Instance()));
         page.ShowWindow(platform::SW_SHOW);
-        pagetest::Activate(page);
+        pagehost::Activate(page);
     }
     ~SRig()
     {
         page.DestroyWindow();
         owner.DestroyWindow();
-        pagetest::FlushDeletes();
+        pagehost::FlushDeletes();
     }
-    QWidget* W(int id) { return pagetest::Control(page, id); }
+    QWidget* W(int id) { return pagehost::Control(page, id); }
     std::string Text(int id) { return page.GetDlgItemText(id); }
 
-    pagetest::CPageHost host;
-    pagetest::COwner owner;
+    pagehost::CPageHost host;
+    pagehost::COwner owner;
     CDlgSettingFix page;
 };
 
 class DlgSettingFixTest : public ::testing::Test {
 protected:
-    void SetUp() override { pagetest::App(); }
+    void SetUp() override { pagehost::App(); }
 };
 
 struct SEquityCase {
@@ -54,7 +54,7 @@ TEST_F(DlgSettingFixTest, EquityShareRuleOnLeavingTheEditAndAtGeneration)
         SCOPED_TRACE(c.typed);
         SRig rig;
         EXPECT_EQ(rig.Text(2087), "30");
-        pagetest::EnterAndLeave(rig.W(2085), c.typed, rig.W(2086));
+        pagehost::EnterAndLeave(rig.W(2085), c.typed, rig.W(2086));
         EXPECT_EQ(rig.Text(2087), c.fixIncome);
         if (c.valid) {
             EXPECT_TRUE(rig.host.Boxes().empty());
@@ -63,7 +63,7 @@ TEST_F(DlgSettingFixTest, EquityShareRuleOnLeavingTheEditAndAtGeneration)
             EXPECT_EQ(rig.host.Boxes()[0], "权益资产必须大于0且小于100%");
         }
 
-        rig.host.Boxes().clear();
+        rig.host.ClearBoxes();
         float equity = -1;
         uint32_t positions = 0;
         EXPECT_EQ(rig.page.GetSetting(equity, positions), c.valid);
@@ -82,7 +82,7 @@ TEST_F(DlgSettingFixTest, EquityShareRuleOnLeavingTheEditAndAtGeneration)
 TEST_F(DlgSettingFixTest, TextThatIsNotANumberKeepsTheShare)
 {
     SRig rig;
-    pagetest::EnterAndLeave(rig.W(2085), "7O", rig.W(2086));
+    pagehost::EnterAndLeave(rig.W(2085), "7O", rig.W(2086));
     ASSERT_FALSE(rig.host.Boxes().empty());
     EXPECT_EQ(rig.host.Boxes()[0], "请输入一个数字。");
     EXPECT_EQ(rig.Text(2087), "30");
@@ -92,7 +92,7 @@ TEST_F(DlgSettingFixTest, TextThatIsNotANumberKeepsTheShare)
 TEST_F(DlgSettingFixTest, PositionCountZeroStopsGeneration)
 {
     SRig rig;
-    pagetest::TypeInto(rig.W(2086), "0");
+    pagehost::TypeInto(rig.W(2086), "0");
     float equity = 0;
     uint32_t positions = 0;
     EXPECT_FALSE(rig.page.GetSetting(equity, positions));
@@ -103,7 +103,7 @@ TEST_F(DlgSettingFixTest, PositionCountZeroStopsGeneration)
 TEST_F(DlgSettingFixTest, LeavingThePositionCountTellsTheMainDialog)
 {
     SRig rig;
-    pagetest::EnterAndLeave(rig.W(2086), "15", rig.W(2085));
+    pagehost::EnterAndLeave(rig.W(2086), "15", rig.W(2085));
     ASSERT_EQ(rig.owner.m_messages.size(), 1u);
     EXPECT_EQ(rig.owner.m_messages[0].first, platform::RegisterWindowMessage("CWEditDone"));
     EXPECT_EQ(rig.owner.m_messages[0].second, 0u);
