@@ -38,11 +38,26 @@ SEngineHost HostServices()
     return host;
 }
 
+// The dialog's engine: a run starts only while the dialog still has its
+// window, so a run begun after the window was destroyed does nothing.
+class CDialogEngine final : public CCalcEngine {
+public:
+    CDialogEngine(const SEngineHost& host, const platform::CWnd& owner)
+        : CCalcEngine(host), m_owner(owner)
+    {
+    }
+
+private:
+    bool HasOwnerWindow() const override { return m_owner.IsWindow(); }
+
+    const platform::CWnd& m_owner;
+};
+
 } // namespace
 
 CDlgManage::CDlgManage()
     : m_msgHelper(std::make_unique<CSafeMessageHelper>(10)),
-      m_pEngine(std::make_unique<CCalcEngine>(HostServices()))
+      m_pEngine(std::make_unique<CDialogEngine>(HostServices(), *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));
