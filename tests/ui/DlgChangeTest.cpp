@@ -6,7 +6,7 @@
 
 #include "ui/ArgSelComboBox.h"
 
-#include "tests/fixincome/PageTestHost.h"
+#include "tests/ui/PageHost.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,19 +27,20 @@ constexpr int kRowCounts[3] = {2010, 2033, 2058};
 constexpr int kRowAts[3] = {2111, 2025, 2051};
 constexpr int kPeriodicRadios[5] = {2097, 2101, 2102, 2103, 2104};
 
-std::filesystem::path TestDir()
+pagehost::SPageHostOptions HostOptions(int dpi, terminal::ITerminalUi* ui)
 {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::filesystem::temp_directory_path() /
-           (std::string("veltrum-change-") + info->test_suite_name() + "-" + info->name());
+    pagehost::SPageHostOptions options;
+    options.dpi = dpi;
+    options.ui = ui;
+    return options;
 }
 
-// A host, a stand-in main dialog and the page on it, at a DPI.
+// A host (in a fresh folder it removes), a stand-in main dialog and the
+// page on it, at a DPI; ui, when given, must outlive the rig.
 struct SRig {
-    explicit SRig(int dpi = 96)
-        : dir(TestDir()), host(dir.string() + "/", dpi)
+    explicit SRig(int dpi = 96, terminal::ITerminalUi* ui = nullptr)
+        : host(HostOptions(dpi, ui)), dir(host.Host().HomeDir())
     {
-        std::filesystem::create_directories(dir);
         EXPECT_TRUE(owner.Create());
         EXPECT_TRUE(page.CreateFromTemplate(owner.GetSafeHwnd(), host.Instance()));
         platform::CRect size(0, 0, 651, 366);
@@ -52,12 +53,10 @@ struct SRig {
     {
         page.DestroyWindow();
         owner.DestroyWindow();
-        pagetest::FlushDeletes();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        pagehost::FlushDeletes();
     }
 
-    QWidget* W(int id) { return pagetest::Control(page, id); }
+    QWidget* W(int id) { return pagehost::Control(page, id); }
     bool Visible(int id)
     {
         platform::CWnd* control = page.GetDlgItem(id);
@@ -75,7 +74,7 @@ struct SRig {
         CArgSelComboBox* control = page.GetArgList(row);
         if (!control)
             return nullptr;
-        return qobject_cast<QComboBox*>(pagetest::WidgetOf(*control)->findChild<QWidget*>(
+        return qobject_cast<QComboBox*>(pagehost::WidgetOf(*control)->findChild<QWidget*>(
             QString::number(CArgSelComboBox::kInnerListId)));
     }
     void ChooseIndicator(int row, const std::string& name)
@@ -84,19 +83,24 @@ struct SRig {
         ASSERT_NE(list, nullptr);
         const int index = list->findText(QString::fromStdString(name));
         ASSERT_GE(index, 0);
-        pagetest::ChooseEntry(list, index);
+        pagehost::ChooseEntry(list, index);
     }
-    int32_t IdOf(const std::string& name) { return host.m_finance.m_dictionary.m_names.at(name); }
+    int32_t IdOf(const std::string& name)
+    {
+        const int32_t id = host.IdOf(name);
+        EXPECT_NE(id, -1) << name;
+        return id;
+    }
 
-    std::filesystem::path dir;
-    pagetest::CPageHost host;
-    pagetest::COwner owner;
+    pagehost::CPageHost host;
+    std::filesystem::path dir; // the host directory, ending in a separator
+    pagehost::COwner owner;
     CDlgChange page;
 };
 
 class DlgChangeTest : public ::testing::Test {
 protected:
-    void SetUp() override { pagetest::App(); }
+    void SetUp() override { pagehost::App(); }
 };
 
 struct SLayoutCase {
@@ -182,8 +186,8 @@ TEST_F(DlgChangeTest, SelectionLayoutForEveryMethodAndCount)
         for (const SLayoutCase& c : kLayoutCases) {
             SCOPED_TRACE(testing::Message() << "dpi " << dpi << " method " << c.method << " count " << c.count);
             SRig rig(dpi);
-            pagetest::ChooseEntry(rig.W(2105), c.method);
-            pagetest::ChooseEntry(rig.W(2106), c.countIndex);
+            pagehost::ChooseEntry(rig.W(2105), c.method);
+            pagehost::ChooseEntry(rig.W(2106), c.countIndex);
             CheckLayout(rig, c);
         }
     }
@@ -212,13 +216,13 @@ TEST_F(DlgChangeTest, CountOneAndBackKeepsEveryRowsChoice)
     rig.ChooseIndicator(2, "每股收益");
     rig.page.SetPositionCount(20);
 
-    pagetest::ChooseEntry(rig.W(2106), 2); // "1"
+    pagehost::ChooseEntry(rig.W(2106), 2); // "1"
     EXPECT_FALSE(rig.Visible(2022));
     EXPECT_FALSE(rig.Visible(2048));
     EXPECT_EQ(rig.Text(2010), "20");
     EXPECT_FALSE(rig.Enabled(2010));
 
-    pagetest::ChooseEntry(rig.W(2106), 0); // "3"
+    pagehost::ChooseEntry(rig.W(2106), 0); // "3"
     EXPECT_TRUE(rig.Enabled(2010));
     EXPECT_TRUE(rig.Enabled(2033));
     EXPECT_FALSE(rig.Enabled(2058));
@@ -254,10 +258,10 @@ TEST_F(DlgChangeTest, RowReadIsZeroedAndFilledOnlyWhenValid)
         rig.page.SetPositionCount(20);
         if (c.indicator)
             rig.ChooseIndicator(0, c.indicator);
-        pagetest::TypeInto(rig.W(2008), c.lower);
-        pagetest::TypeInto(rig.W(2079), c.upper);
-        pagetest::TypeInto(rig.W(2010), c.count);
-        rig.host.Boxes().clear();
+        pagehost::TypeInto(rig.W(2008), c.lower);
+        pagehost::TypeInto(rig.W(2079), c.upper);
+        pagehost::TypeInto(rig.W(2010), c.count);
+        rig.host.ClearBoxes();
 
         SValueIndicatorItem item;
         std::memset(&item, 0x5A, sizeof item);
@@ -283,7 +287,7 @@ TEST_F(DlgChangeTest, RowReadIsZeroedAndFilledOnlyWhenValid)
 TEST_F(DlgChangeTest, PositionCountGoesToTheLastRowInUse)
 {
     SRig rig;
-    pagetest::ChooseEntry(rig.W(2106), 1); // "2"
+    pagehost::ChooseEntry(rig.W(2106), 1); // "2"
     rig.page.SetPositionCount(15);
     EXPECT_EQ(rig.Text(2033), "15");
     EXPECT_EQ(rig.Text(2010), "80") << "the first row keeps its own count";
@@ -310,7 +314,7 @@ TEST_F(DlgChangeTest, RebalancingModeEnablesItsInputs)
         SCOPED_TRACE(c.mode);
         SRig rig;
         EXPECT_EQ(rig.Text(2007), "3");
-        pagetest::ChooseEntry(rig.W(2100), c.mode);
+        pagehost::ChooseEntry(rig.W(2100), c.mode);
         for (int id : kPeriodicRadios)
             EXPECT_EQ(rig.Enabled(id), c.periodic) << id;
         EXPECT_EQ(rig.Enabled(2005), c.periodic);
@@ -325,15 +329,15 @@ TEST_F(DlgChangeTest, RebalancingModeEnablesItsInputs)
 TEST_F(DlgChangeTest, EveryNDaysRadioFillsAndEnablesItsEdit)
 {
     SRig rig;
-    pagetest::ChooseEntry(rig.W(2100), 1); // "定期均衡+个股偏离均衡"
+    pagehost::ChooseEntry(rig.W(2100), 1); // "定期均衡+个股偏离均衡"
     EXPECT_EQ(rig.Text(2005), "10");
     EXPECT_EQ(rig.Text(2002), "");
 
-    pagetest::Click(rig.W(2104)); // "每"
+    pagehost::Click(rig.W(2104)); // "每"
     EXPECT_EQ(rig.Text(2002), "10");
     EXPECT_TRUE(rig.Enabled(2002));
 
-    pagetest::Click(rig.W(2101)); // "每周"
+    pagehost::Click(rig.W(2101)); // "每周"
     EXPECT_FALSE(rig.Enabled(2002));
     EXPECT_TRUE(rig.Enabled(2005));
 }
@@ -342,10 +346,10 @@ TEST_F(DlgChangeTest, CustomSwitchPeriodStartsAtTenDays)
 {
     SRig rig;
     EXPECT_FALSE(rig.Enabled(2001));
-    pagetest::Click(rig.W(2096)); // "自定义"
+    pagehost::Click(rig.W(2096)); // "自定义"
     EXPECT_TRUE(rig.Enabled(2001));
     EXPECT_EQ(rig.Text(2001), "10");
-    pagetest::Click(rig.W(2093)); // "周"
+    pagehost::Click(rig.W(2093)); // "周"
     EXPECT_FALSE(rig.Enabled(2001));
 }
 
@@ -353,25 +357,26 @@ TEST_F(DlgChangeTest, ReportCheckEnablesBrowse)
 {
     SRig rig;
     EXPECT_FALSE(rig.Enabled(5121));
-    const std::string expected = rig.dir.string() + "/Quantor\\External\\Pool.csv";
+    const std::string expected = rig.dir.string() + "Quantor\\External\\Pool.csv";
     EXPECT_EQ(rig.Text(5090), expected);
     EXPECT_TRUE(std::filesystem::is_directory(rig.dir / "Quantor"));
-    pagetest::Click(rig.W(5086));
+    pagehost::Click(rig.W(5086));
     EXPECT_TRUE(rig.Enabled(5121));
-    pagetest::Click(rig.W(5086));
+    pagehost::Click(rig.W(5086));
     EXPECT_FALSE(rig.Enabled(5121));
 }
 
 TEST_F(DlgChangeTest, HelpLabelsShowTheirTextsAsTooltips)
 {
-    SRig rig;
-    pagetest::CTooltip* tooltip = rig.host.Tooltip();
+    pagehost::CRecordingUi ui;
+    SRig rig(96, &ui);
+    pagehost::CRecordingTooltip* tooltip = ui.Tooltip();
     ASSERT_NE(tooltip, nullptr);
     EXPECT_EQ(tooltip->m_maxWidth, 650);
     EXPECT_EQ(tooltip->m_delays[2], 86400);
     EXPECT_EQ(tooltip->m_active, 1);
 
-    pagetest::Render(rig.page); // registers the areas as painted
+    pagehost::Render(rig.page); // registers the areas as painted
     ASSERT_EQ(tooltip->m_tools.size(), 4u);
 
     struct SHover {
@@ -385,7 +390,7 @@ TEST_F(DlgChangeTest, HelpLabelsShowTheirTextsAsTooltips)
         {2151, CDlgChange::kHelpTotalDeviation, 1003},
         {2152, CDlgChange::kHelpStockDeviation, 1004},
     };
-    QWidget* pageWidget = pagetest::WidgetOf(rig.page);
+    QWidget* pageWidget = pagehost::WidgetOf(rig.page);
     for (const SHover& h : hovers) {
         SCOPED_TRACE(h.id);
         const platform::CRect r = rig.page.GetDlgItemRect(h.id);
@@ -395,7 +400,7 @@ TEST_F(DlgChangeTest, HelpLabelsShowTheirTextsAsTooltips)
         QApplication::sendEvent(pageWidget, &move);
         EXPECT_EQ(tooltip->m_shown, h.text);
         bool registered = false;
-        for (const pagetest::STool& tool : tooltip->m_tools)
+        for (const pagehost::STool& tool : tooltip->m_tools)
             registered |= tool.id == h.tool && tool.rect.left == r.left && tool.rect.bottom == r.bottom;
         EXPECT_TRUE(registered);
     }
@@ -417,8 +422,9 @@ TEST_F(DlgChangeTest, TooltipWidthFollowsTheScreen)
     } cases[] = {{96, 650}, {120, 812}, {144, 975}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dpi);
-        SRig rig(c.dpi);
-        pagetest::CTooltip* tooltip = rig.host.Tooltip();
+        pagehost::CRecordingUi ui;
+        SRig rig(c.dpi, &ui);
+        pagehost::CRecordingTooltip* tooltip = ui.Tooltip();
         ASSERT_NE(tooltip, nullptr);
         EXPECT_EQ(tooltip->m_maxWidth, c.width);
         EXPECT_EQ(tooltip->m_delays[2], 86400) << "a delay, not a size";
@@ -430,25 +436,25 @@ TEST_F(DlgChangeTest, RecordFromThePageAndBack)
     SCalcCondition built{};
     {
         SRig rig;
-        pagetest::ChooseEntry(rig.W(2105), 2); // "价值选股后技术增强"
-        pagetest::ChooseEntry(rig.W(2106), 1); // "2"
+        pagehost::ChooseEntry(rig.W(2105), 2); // "价值选股后技术增强"
+        pagehost::ChooseEntry(rig.W(2106), 1); // "2"
         rig.page.SetPositionCount(20);
         rig.ChooseIndicator(0, "净资产收益率");
         rig.ChooseIndicator(1, "市净率");
-        pagetest::TypeInto(rig.W(2008), "15");
-        pagetest::TypeInto(rig.W(2079), "5");
-        pagetest::ChooseEntry(rig.W(2114), 1);
-        pagetest::Click(rig.W(2070));
-        pagetest::Click(rig.W(2096));
-        pagetest::TypeInto(rig.W(2001), "7");
-        pagetest::Click(rig.W(2098));
-        pagetest::TypeInto(rig.W(2120), "0.25");
-        pagetest::TypeInto(rig.W(2146), "3");
-        pagetest::ChooseEntry(rig.W(2100), 3);
-        pagetest::Click(rig.W(2104));
-        pagetest::TypeInto(rig.W(2002), "12");
-        pagetest::TypeInto(rig.W(2006), "4.5");
-        pagetest::Click(rig.W(5086));
+        pagehost::TypeInto(rig.W(2008), "15");
+        pagehost::TypeInto(rig.W(2079), "5");
+        pagehost::ChooseEntry(rig.W(2114), 1);
+        pagehost::Click(rig.W(2070));
+        pagehost::Click(rig.W(2096));
+        pagehost::TypeInto(rig.W(2001), "7");
+        pagehost::Click(rig.W(2098));
+        pagehost::TypeInto(rig.W(2120), "0.25");
+        pagehost::TypeInto(rig.W(2146), "3");
+        pagehost::ChooseEntry(rig.W(2100), 3);
+        pagehost::Click(rig.W(2104));
+        pagehost::TypeInto(rig.W(2002), "12");
+        pagehost::TypeInto(rig.W(2006), "4.5");
+        pagehost::Click(rig.W(5086));
 
         ASSERT_TRUE(rig.page.GetCondition(built));
         EXPECT_TRUE(rig.host.Boxes().empty());
@@ -512,22 +518,22 @@ TEST_F(DlgChangeTest, WrongEntriesGiveTheirMessages)
          [](SRig& rig) {
              for (int row = 0; row < 3; ++row)
                  rig.ChooseIndicator(row, "市盈率");
-             pagetest::TypeInto(rig.W(2033), "10");
+             pagehost::TypeInto(rig.W(2033), "10");
          },
          "筛选股票数量不得少于仓位数！"},
         {"custom switch of 0 days",
          [](SRig& rig) {
              for (int row = 0; row < 3; ++row)
                  rig.ChooseIndicator(row, "市盈率");
-             pagetest::Click(rig.W(2096));
-             pagetest::TypeInto(rig.W(2001), "0");
+             pagehost::Click(rig.W(2096));
+             pagehost::TypeInto(rig.W(2001), "0");
          },
          "换股周期必须大于0个交易日！"},
         {"deviation too small",
          [](SRig& rig) {
              for (int row = 0; row < 3; ++row)
                  rig.ChooseIndicator(row, "市盈率");
-             pagetest::TypeInto(rig.W(2007), "0.5");
+             pagehost::TypeInto(rig.W(2007), "0.5");
          },
          "偏离度值过小，请输入大于1以上的数字！"},
     };
@@ -535,7 +541,7 @@ TEST_F(DlgChangeTest, WrongEntriesGiveTheirMessages)
         SCOPED_TRACE(c.title);
         SRig rig;
         c.enter(rig);
-        rig.host.Boxes().clear();
+        rig.host.ClearBoxes();
         SCalcCondition condition;
         std::memset(&condition, 0x5A, sizeof condition);
         EXPECT_FALSE(rig.page.GetCondition(condition));
@@ -549,8 +555,8 @@ TEST_F(DlgChangeTest, ScreenshotsOfTheThreeMethods)
     for (int dpi : {96, 144}) {
         for (int method = 0; method < 3; ++method) {
             SRig rig(dpi);
-            pagetest::ChooseEntry(rig.W(2105), method);
-            const std::string file = pagetest::SaveScreenshot(
+            pagehost::ChooseEntry(rig.W(2105), method);
+            const std::string file = pagehost::SaveScreenshot(
                 rig.page, "equity_page_method" + std::to_string(method + 1) + "_" +
                               std::to_string(dpi) + "dpi");
             EXPECT_TRUE(std::filesystem::file_size(file) > 0);
