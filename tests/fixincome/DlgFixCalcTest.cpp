@@ -5,7 +5,7 @@
 #include "fixincome/DlgFixCalc.h"
 
 #include "fixincome/FixItemsFile.h"
-#include "tests/fixincome/PageTestHost.h"
+#include "tests/ui/PageHost.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -17,19 +17,11 @@
 
 namespace {
 
-std::filesystem::path TestDir()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::filesystem::temp_directory_path() /
-           (std::string("veltrum-fixcalc-") + info->name());
-}
-
+// A host in a fresh folder it removes, prepared before the page is made.
 struct SRig {
     explicit SRig(const std::function<void(const std::filesystem::path&)>& prepare = {})
-        : dir(TestDir()), host(dir.string() + "/")
+        : dir(host.Host().HomeDir())
     {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         if (prepare)
             prepare(dir);
         EXPECT_TRUE(owner.Create());
@@ -38,37 +30,35 @@ struct SRig {
         page.MapDialogRect(&size);
         page.MoveWindow(size);
         page.ShowWindow(platform::SW_SHOW);
-        pagetest::Render(page); // the first paint fixes the tables and lays out the rows
+        pagehost::Render(page); // the first paint fixes the tables and lays out the rows
     }
     ~SRig()
     {
         page.DestroyWindow();
         owner.DestroyWindow();
-        pagetest::FlushDeletes();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        pagehost::FlushDeletes();
     }
-    QWidget* W(int id) { return pagetest::Control(page, id); }
+    QWidget* W(int id) { return pagehost::Control(page, id); }
     std::string Text(int id) { return page.GetDlgItemText(id); }
     std::filesystem::path File() const { return dir / "Quantor" / "External" / "FixCalc.dat"; }
     void Enter(const char* need, const char* rate, const char* days, const char* usage)
     {
-        pagetest::TypeInto(W(2001), need);
-        pagetest::TypeInto(W(2003), rate);
-        pagetest::TypeInto(W(2005), days);
-        pagetest::TypeInto(W(2006), usage);
+        pagehost::TypeInto(W(2001), need);
+        pagehost::TypeInto(W(2003), rate);
+        pagehost::TypeInto(W(2005), days);
+        pagehost::TypeInto(W(2006), usage);
     }
-    void Compare() { pagetest::Click(W(2123)); }
+    void Compare() { pagehost::Click(W(2123)); }
 
-    std::filesystem::path dir;
-    pagetest::CPageHost host;
-    pagetest::COwner owner;
+    pagehost::CPageHost host;
+    std::filesystem::path dir; // the host directory
+    pagehost::COwner owner;
     CDlgFixCalc page;
 };
 
 class DlgFixCalcTest : public ::testing::Test {
 protected:
-    void SetUp() override { pagetest::App(); }
+    void SetUp() override { pagehost::App(); }
 };
 
 TEST_F(DlgFixCalcTest, DefaultLadderWorkedExample)
@@ -114,7 +104,7 @@ TEST_F(DlgFixCalcTest, RedeemedProductsAreRedInTheResultTable)
     SRig rig;
     rig.Enter("25", "5", "30", "100");
     rig.Compare();
-    const QImage image = pagetest::Render(rig.page);
+    const QImage image = pagehost::Render(rig.page);
     // Result table cells: rows of height / 6, columns of width / 6.
     platform::CRect t = rig.page.GetDlgItemRect(2127);
     const int rh = t.Height() / 6;
@@ -132,7 +122,7 @@ TEST_F(DlgFixCalcTest, RedeemedProductsAreRedInTheResultTable)
     EXPECT_TRUE(hasRed(1, 2)) << "the next-day product's suggested amount";
     EXPECT_FALSE(hasRed(1, 0)) << "names stay black";
     EXPECT_FALSE(hasRed(2, 2)) << "the 30-day product is kept";
-    pagetest::SaveScreenshot(rig.page, "liquidity_page_compared");
+    pagehost::SaveScreenshot(rig.page, "liquidity_page_compared");
 }
 
 struct STermsCase {
@@ -201,10 +191,10 @@ TEST_F(DlgFixCalcTest, EqualCostAndLossAdviseRedemption)
     for (const SVerdictCase& c : cases) {
         SCOPED_TRACE(c.yield);
         SRig rig;
-        pagetest::TypeInto(rig.W(2143), "2");
-        pagetest::TypeInto(rig.W(2131), c.yield);
+        pagehost::TypeInto(rig.W(2143), "2");
+        pagehost::TypeInto(rig.W(2131), c.yield);
         for (int amount : {2144, 2128, 2129, 2130})
-            pagetest::TypeInto(rig.W(amount), "0");
+            pagehost::TypeInto(rig.W(amount), "0");
         rig.Enter("2", "50", "1", "100");
         rig.Compare();
         EXPECT_TRUE(rig.host.Boxes().empty());
@@ -216,7 +206,7 @@ TEST_F(DlgFixCalcTest, EqualCostAndLossAdviseRedemption)
 TEST_F(DlgFixCalcTest, TypedProductsAreTakenOverAndSaved)
 {
     SRig rig;
-    pagetest::TypeInto(rig.W(2143), "10"); // next-day product
+    pagehost::TypeInto(rig.W(2143), "10"); // next-day product
     rig.Enter("25", "5", "30", "100");
     rig.Compare();
     const std::vector<SFixYieldItem>& items = rig.page.GetItems();
@@ -234,7 +224,7 @@ TEST_F(DlgFixCalcTest, TypedProductsAreTakenOverAndSaved)
 TEST_F(DlgFixCalcTest, TypedTextThatIsNotANumberStopsTheComparison)
 {
     SRig rig;
-    pagetest::TypeInto(rig.W(2133), "3,5");
+    pagehost::TypeInto(rig.W(2133), "3,5");
     rig.Enter("25", "5", "30", "100");
     rig.Compare();
     ASSERT_EQ(rig.host.Boxes().size(), 1u);
