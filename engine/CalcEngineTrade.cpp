@@ -28,14 +28,15 @@ void SortBySlot(CCalcEngine::HoldList& list)
 
 // Whole lots that money buys at unitCost a share. A holding counts its shares
 // in 32 bits, so a purchase stops at the largest whole-lot count that fits
-// rather than wrapping around.
+// rather than wrapping around. Money below zero buys nothing: a negative lot
+// count would book a short position the portfolio cannot hold.
 int32_t LotsFor(double money, float unitCost)
 {
     constexpr double kMaxLots = std::numeric_limits<int32_t>::max() / 100;
     const double lots = money / static_cast<double>(unitCost) / 100.0;
     if (!(lots < kMaxLots))
         return lots >= kMaxLots ? static_cast<int32_t>(kMaxLots) : 0;
-    if (!(lots > -kMaxLots))
+    if (!(lots > 0))
         return 0;
     return static_cast<int32_t>(lots);
 }
