@@ -111,15 +111,14 @@ private:
 };
 
 struct SPageHostOptions {
-    std::string homeDir;           // UTF-8; empty: a temporary folder the host removes
     int dpi = 96;
     bool moduleIndicator = true;   // the module's derived indicator in the dictionary
     bool index = true;             // the market has the index "SHHQ000001"
     terminal::ITerminalUi* ui = nullptr; // null: the headless UI
 };
 
-// The terminal's host and the module's resources, in the module-wide host
-// pointers for its lifetime.
+// The terminal's host in a fresh folder it removes, and the module's
+// resources; in the module-wide host pointers for its lifetime.
 class CPageHost {
 public:
     explicit CPageHost(SPageHostOptions options = {})
@@ -128,7 +127,6 @@ public:
         if (options.index)
             builder.Calendar({20240102, 20240103, 20240104});
         terminal::STerminalOptions hostOptions;
-        hostOptions.homeDir = options.homeDir;
         hostOptions.dpi = options.dpi;
         hostOptions.ui = options.ui;
         m_host = terminal::CTerminalHost::Create(builder.Build(), hostOptions);
