@@ -7,6 +7,8 @@
 #include "index/YieldItem.h"
 #include "work/SafeMessageHelper.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,47 @@ struct SFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
+
+// The "C" numeric rules for the report lines: the host process may have
+// adopted the user's locale (a GUI toolkit does), and a decimal comma would
+// split every amount of these comma-separated files in two. The other
+// categories stay those of the process.
+class CReportNumbers {
+public:
+    CReportNumbers()
+    {
+        locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        if (base == locale_t{})
+            return;
+        m_locale = newlocale(LC_NUMERIC_MASK, "C", base);
+        if (m_locale == locale_t{})
+            freelocale(base);
+    }
+    CReportNumbers(const CReportNumbers&) = delete;
+    CReportNumbers& operator=(const CReportNumbers&) = delete;
+    ~CReportNumbers()
+    {
+        if (m_locale != locale_t{})
+            freelocale(m_locale);
+    }
+    locale_t Get() const { return m_locale; }
+
+private:
+    locale_t m_locale{};
+};
+
+// Formats on this thread with the given locale while in scope.
+struct SLocaleScope {
+    explicit SLocaleScope(locale_t use) : previous(use != locale_t{} ? uselocale(use) : locale_t{}) {}
+    SLocaleScope(const SLocaleScope&) = delete;
+    SLocaleScope& operator=(const SLocaleScope&) = delete;
+    ~SLocaleScope()
+    {
+        if (previous != locale_t{})
+            uselocale(previous);
+    }
+    locale_t previous;
+};
 
 // Opens a report for writing (old contents dropped), creating its folder.
 FilePtr OpenReport(const std::string& gbkPath)
@@ -159,6 +202,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     float indexValue = 1000.0f;
     double previousTotal = m_settings.configure.totalCapital;
     bool cancelled = false;
+    const CReportNumbers reportNumbers;
 
     for (int32_t i = start; i < last; ++i) {
         if (stop && stop->load(std::memory_order_relaxed) != 0) {
@@ -204,6 +248,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                   m_run.equity, holdings, newHoldings);
 
         if (changed && holdReport) {
+            const SLocaleScope numbers(reportNumbers.Get());
             for (const SHoldItem& q : newHoldings) {
                 if (!q.goods)
                     continue;
@@ -221,10 +266,12 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         previousTotal = total;
         series.push_back(SYieldItem{day, 0, m_run.equity, m_run.fixedIncome, indexValue,
                                     indexValue, indexValue, indexValue});
-        if (fundsReport)
+        if (fundsReport) {
+            const SLocaleScope numbers(reportNumbers.Get());
             std::fprintf(fundsReport.get(), "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", day,
                          m_run.equity, m_run.equity - m_run.cash, m_run.cash,
                          m_run.fixedIncome, total);
+        }
     }
 
     Post(kMsgRunState, 0, 0);
