@@ -1,10 +1,11 @@
 // The main dialog driven as a user would: the messages of wrong entries in
 // their order, a whole run to its end and its index, stopping a run, the
 // tab switch, settings kept across a host restart (and a damaged store),
-// the panel geometry at two DPIs, and pictures of both tabs.
+// the panel geometry at two DPIs, and pictures of both tabs. All on the
+// terminal's own host (tests/ui/ManageHost.h).
 #include "ui/DlgManage.h"
 
-#include "tests/ui/ManageTestHost.h"
+#include "tests/ui/ManageHost.h"
 #include "ui/ArgSelComboBox.h"
 
 #include <QApplication>
@@ -19,7 +20,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,13 +51,38 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000)
     return true;
 }
 
-// A host over a store and the main dialog in it.
+// Host options differing from the default in one point.
+managehost::SManageHostOptions Dpi(int dpi)
+{
+    managehost::SManageHostOptions options;
+    options.dpi = dpi;
+    return options;
+}
+managehost::SManageHostOptions DefaultBoard(bool present)
+{
+    managehost::SManageHostOptions options;
+    options.defaultBoard = present;
+    return options;
+}
+managehost::SManageHostOptions Gated()
+{
+    managehost::SManageHostOptions options;
+    options.gateCalendar = true;
+    return options;
+}
+managehost::SManageHostOptions Home(const std::string& dir)
+{
+    managehost::SManageHostOptions options;
+    options.homeDir = dir;
+    return options;
+}
+
+// A host over a home folder (the test's own unless given) and the main
+// dialog in it.
 struct SRig {
-    SRig(managetest::CConfigStore& store, int dpi = 96, bool knowsDefaultBoard = true,
-         const fs::path& where = TestDir())
-        : dir(where), host((fs::create_directories(where), where.string() + "/"), store, dpi)
+    explicit SRig(managehost::SManageHostOptions options = {})
+        : host(WithHome(std::move(options)))
     {
-        host.m_messages.m_bKnowsDefault = knowsDefaultBoard;
         dialog = std::make_unique<CDlgManage>();
         EXPECT_TRUE(dialog->Create(nullptr, host.Instance()));
         dialog->ShowWindow(platform::SW_SHOW);
@@ -65,10 +94,16 @@ struct SRig {
         dialog.reset();
         QApplication::processEvents();
     }
+    static managehost::SManageHostOptions WithHome(managehost::SManageHostOptions options)
+    {
+        if (options.homeDir.empty())
+            options.homeDir = TestDir().string();
+        return options;
+    }
 
-    QWidget* Widget() { return pagetest::WidgetOf(*dialog); }
-    QWidget* W(int id) { return pagetest::Control(*dialog, id); }
-    QWidget* PageW(platform::CWnd& page, int id) { return pagetest::Control(page, id); }
+    QWidget* Widget() { return managehost::WidgetOf(*dialog); }
+    QWidget* W(int id) { return managehost::Control(*dialog, id); }
+    QWidget* PageW(platform::CWnd& page, int id) { return managehost::Control(page, id); }
     bool Visible(int id)
     {
         platform::CWnd* control = dialog->GetDlgItem(id);
@@ -83,15 +118,15 @@ struct SRig {
     void ChooseOneIndicator()
     {
         CDlgChange& page = dialog->GetEquityPage();
-        pagetest::ChooseEntry(PageW(page, 2106), 2); // "1"
+        managehost::ChooseEntry(PageW(page, 2106), 2); // "1"
         CArgSelComboBox* control = page.GetArgList(0);
         ASSERT_NE(control, nullptr);
-        auto* list = qobject_cast<QComboBox*>(pagetest::WidgetOf(*control)->findChild<QWidget*>(
+        auto* list = qobject_cast<QComboBox*>(managehost::WidgetOf(*control)->findChild<QWidget*>(
             QString::number(CArgSelComboBox::kInnerListId)));
         ASSERT_NE(list, nullptr);
-        const int index = list->findText(QString::fromUtf8(managetest::kValueName));
+        const int index = list->findText(QString::fromUtf8(managehost::kValueName));
         ASSERT_GE(index, 0);
-        pagetest::ChooseEntry(list, index);
+        managehost::ChooseEntry(list, index);
     }
     void SetPositions(int count)
     {
@@ -105,7 +140,7 @@ struct SRig {
         ASSERT_NE(date, nullptr);
         date->setDate(d);
     }
-    void Generate() { pagetest::Click(W(platform::IDOK)); }
+    void Generate() { managehost::Click(W(platform::IDOK)); }
     bool WaitIdle()
     {
         return PumpUntil([this] { return !dialog->IsRunning(); }) &&
@@ -117,20 +152,18 @@ struct SRig {
                           QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
 
-    fs::path dir;
-    managetest::CManageHost host;
+    managehost::CManageHost host;
     std::unique_ptr<CDlgManage> dialog;
 };
 
 class DlgManageTest : public ::testing::Test {
 protected:
-    void SetUp() override { pagetest::App(); }
+    void SetUp() override { managehost::App(); }
     void TearDown() override
     {
         std::error_code ec;
         fs::remove_all(TestDir(), ec);
     }
-    managetest::CConfigStore store;
 };
 
 TEST_F(DlgManageTest, WrongEntriesGiveTheirMessagesInRuleOrder)
@@ -155,9 +188,9 @@ TEST_F(DlgManageTest, WrongEntriesGiveTheirMessagesInRuleOrder)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SRig rig(store, 96, c.knowsBoard);
+        SRig rig(DefaultBoard(c.knowsBoard));
         if (c.capital)
-            pagetest::TypeInto(rig.W(CDlgManage::kIdTotalFund), QString::fromUtf8(c.capital));
+            managehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), QString::fromUtf8(c.capital));
         rig.dialog->GetFixPage().SetSetting(c.fixedEquity, 20);
         if (c.chooseIndicator)
             rig.ChooseOneIndicator();
@@ -165,13 +198,14 @@ TEST_F(DlgManageTest, WrongEntriesGiveTheirMessagesInRuleOrder)
         EXPECT_EQ(rig.host.Boxes(), c.boxes);
         EXPECT_FALSE(rig.dialog->IsRunning());
         // Nothing was assembled, so nothing was saved.
-        EXPECT_TRUE(store.Section().m_blobs.empty());
+        EXPECT_FALSE(rig.host.Bytes(CSettingsStore::kKeyConfigure).has_value());
+        EXPECT_FALSE(rig.host.Bytes(CSettingsStore::kKeyCondition).has_value());
     }
 }
 
 TEST_F(DlgManageTest, ModeWithoutSelectionIsRefused)
 {
-    SRig rig(store);
+    SRig rig;
     auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
     ASSERT_NE(mode, nullptr);
     mode->setCurrentIndex(-1);
@@ -181,7 +215,7 @@ TEST_F(DlgManageTest, ModeWithoutSelectionIsRefused)
 
 TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
 {
-    SRig rig(store);
+    SRig rig;
     int reloads = 0;
     rig.dialog->SetIndexSavedHandler([&reloads] { ++reloads; });
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "沪深A股");
@@ -204,31 +238,37 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
     EXPECT_DOUBLE_EQ(s.configure.totalCapital, 1000000.0);
     EXPECT_EQ(s.configure.configMode, kConfigFixed);
     EXPECT_EQ(s.configure.positionCount, 2u);
-    EXPECT_EQ(s.condition.valueIndicators[0].indicatorId, managetest::kValueId);
+    EXPECT_EQ(s.condition.valueIndicators[0].indicatorId, rig.host.IdOf(managehost::kValueName));
     const SRunSummary& run = rig.dialog->GetEngine().LastRun();
     EXPECT_TRUE(run.saved);
     EXPECT_GT(run.days, 0);
     EXPECT_TRUE(fs::exists(common::GbkPathToFs(run.indexFile))) << run.indexFile;
 
     // The assembled record was saved before the run.
-    managetest::CConfigSection& section = store.Section();
-    EXPECT_EQ(section.m_ints.at("BeginDate"), 20240102);
-    EXPECT_EQ(common::GbkToUtf8(section.m_strings.at("CalcBoard")), "内地股市\\沪深A股");
-    ASSERT_EQ(section.m_blobs.at("Configure").size(), 40u);
-    ASSERT_EQ(section.m_blobs.at("Condition").size(), 1332u);
-    EXPECT_EQ(std::memcmp(section.m_blobs.at("Condition").data(), &s.condition, 1332), 0);
+    terminal::CConfigStore& store = rig.host.Store();
+    const char* section = CSettingsStore::kSection;
+    EXPECT_EQ(store.GetInt(section, "BeginDate"), std::optional<int32_t>(20240102));
+    const std::optional<std::string> board = store.GetText(section, "CalcBoard");
+    ASSERT_TRUE(board.has_value());
+    EXPECT_EQ(common::GbkToUtf8(*board), "内地股市\\沪深A股");
+    const std::optional<std::vector<uint8_t>> configure = store.GetBytes(section, "Configure");
+    const std::optional<std::vector<uint8_t>> condition = store.GetBytes(section, "Condition");
+    ASSERT_TRUE(configure.has_value() && condition.has_value());
+    ASSERT_EQ(configure->size(), 40u);
+    ASSERT_EQ(condition->size(), 1332u);
+    EXPECT_EQ(std::memcmp(condition->data(), &s.condition, 1332), 0);
 
     // "点击查看" opens the index goods in the chart.
-    pagetest::Click(rig.W(CDlgManage::kIdViewIndex));
-    ASSERT_EQ(rig.host.m_objects.m_shown.size(), 1u);
-    EXPECT_STREQ(rig.host.m_objects.m_shown[0]->GetFullCode(), "AIDX900001");
-    EXPECT_EQ(rig.host.m_objects.m_lastKind, 20);
+    managehost::CShowKindRecorder& requests = rig.host.RecordShowKinds();
+    managehost::Click(rig.W(CDlgManage::kIdViewIndex));
+    EXPECT_EQ(rig.host.Host().ShownGoods(), std::vector<std::string>{"AIDX900001"});
+    EXPECT_EQ(requests.m_kinds, std::vector<int32_t>{20});
 }
 
 TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
 {
-    SRig rig(store);
-    managetest::CGatedGoods& gate = rig.host.GateCalendar();
+    SRig rig(Gated());
+    managehost::CGatedGoods& gate = rig.host.Gate();
     rig.SetPositions(2);
     rig.ChooseOneIndicator();
     rig.SetDate(QDate(2024, 1, 2));
@@ -241,7 +281,7 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
     // "生 成" while running only asks the run to stop ...
     rig.Generate();
     // ... and so does "取消", which also returns the controls to idle.
-    pagetest::Click(rig.W(CDlgManage::kIdStopRun));
+    managehost::Click(rig.W(CDlgManage::kIdStopRun));
     gate.Open();
     ASSERT_TRUE(rig.WaitIdle());
     EXPECT_TRUE(rig.dialog->GetEngine().LastRun().cancelled);
@@ -252,8 +292,8 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
 
 TEST_F(DlgManageTest, CancelWithoutARunResetsTheButtonsAtTheNextTick)
 {
-    SRig rig(store);
-    pagetest::Click(rig.W(CDlgManage::kIdStopRun));
+    SRig rig;
+    managehost::Click(rig.W(CDlgManage::kIdStopRun));
     ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 2000));
     EXPECT_TRUE(rig.Enabled(platform::IDOK));
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
@@ -280,7 +320,7 @@ TEST_F(DlgManageTest, RunMessagesAndTheTeardownFlag)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SRig rig(store);
+        SRig rig;
         int reloads = 0;
         rig.dialog->SetIndexSavedHandler([&reloads] { ++reloads; });
         rig.dialog->OnSafeMessage(c.teardown, c.id, c.data, c.value);
@@ -297,7 +337,7 @@ TEST_F(DlgManageTest, RunMessagesAndTheTeardownFlag)
 
 TEST_F(DlgManageTest, ProgressFollowsTheRunAndIsIgnoredInTeardown)
 {
-    SRig rig(store);
+    SRig rig;
     rig.dialog->OnSafeMessage(0, 101, 5, 40);
     rig.dialog->OnSafeMessage(0, 100, 0, 12);
     EXPECT_EQ(rig.dialog->m_progress->GetPos(), 12);
@@ -307,8 +347,8 @@ TEST_F(DlgManageTest, ProgressFollowsTheRunAndIsIgnoredInTeardown)
 
 TEST_F(DlgManageTest, DestroyingTheDialogDuringARunWaitsForIt)
 {
-    SRig rig(store);
-    managetest::CGatedGoods& gate = rig.host.GateCalendar();
+    SRig rig(Gated());
+    managehost::CGatedGoods& gate = rig.host.Gate();
     rig.SetPositions(2);
     rig.ChooseOneIndicator();
     rig.SetDate(QDate(2024, 1, 2));
@@ -327,15 +367,15 @@ TEST_F(DlgManageTest, DestroyingTheDialogDuringARunWaitsForIt)
 
 TEST_F(DlgManageTest, CloseOnlyHides)
 {
-    SRig rig(store);
-    pagetest::Click(rig.W(platform::IDCANCEL));
+    SRig rig;
+    managehost::Click(rig.W(platform::IDCANCEL));
     EXPECT_FALSE(rig.dialog->IsWindowVisible());
     EXPECT_TRUE(rig.dialog->IsWindow());
 }
 
 TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
 {
-    SRig rig(store);
+    SRig rig;
     const std::vector<int> pageZeroOnly = {CDlgManage::kIdProgress, platform::IDOK,
                                            CDlgManage::kIdStopRun, platform::IDCANCEL,
                                            CDlgManage::kIdNote};
@@ -367,9 +407,9 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
 
 TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)
 {
-    SRig rig(store);
+    SRig rig;
     rig.dialog->GetChangePage().SetSetting(70.0f, 50.0f, 30.0f, 12, 0);
-    pagetest::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
+    managehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
     EXPECT_FALSE(rig.dialog->GetFixPage().IsWindowVisible());
     EXPECT_TRUE(rig.dialog->GetChangePage().IsWindowVisible());
     EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
@@ -378,50 +418,55 @@ TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)
     rig.dialog->GetFixPage().SetSetting(70.0f, 7);
     rig.dialog->SendMessage(msg, CDlgSettingFix::kEditDoneFixed, 0);
     EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
-    pagetest::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 0);
+    managehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 0);
     EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 7u);
 }
 
 TEST_F(DlgManageTest, ChosenBoardReplacesTheDefaultOnlyWhenItDiffers)
 {
-    SRig rig(store);
-    rig.host.m_objects.m_pChoice = nullptr;
-    pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
-    EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_defaultBoard);
+    SRig rig;
+    host::IBoard* defaultBoard = rig.host.Board("沪深A股");
+    host::IBoard* otherBoard = rig.host.Board("中小板");
+    ASSERT_TRUE(defaultBoard != nullptr && otherBoard != nullptr);
+    rig.host.ChooseNext(nullptr);
+    managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+    EXPECT_EQ(rig.dialog->GetBoard(), defaultBoard);
     // The board already chosen does not rewrite the name shown.
     rig.dialog->SetDlgItemText(CDlgManage::kIdBoardName, "x");
-    rig.host.m_objects.m_pChoice = &rig.host.m_defaultBoard;
-    pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
-    EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_defaultBoard);
+    rig.host.ChooseNext(defaultBoard);
+    managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+    EXPECT_EQ(rig.dialog->GetBoard(), defaultBoard);
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "x");
-    rig.host.m_objects.m_pChoice = &rig.host.m_otherBoard;
-    pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
-    EXPECT_EQ(rig.dialog->GetBoard(), &rig.host.m_otherBoard);
+    rig.host.ChooseNext(otherBoard);
+    managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+    EXPECT_EQ(rig.dialog->GetBoard(), otherBoard);
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "中小板");
 }
 
 TEST_F(DlgManageTest, SettingsComeBackAfterAHostRestart)
 {
-    const fs::path where = TestDir();
+    // Two hosts one after the other over the same home folder.
+    const std::string home = TestDir().string();
     {
-        SRig rig(store, 96, true, where);
-        rig.host.m_objects.m_pChoice = &rig.host.m_otherBoard;
-        pagetest::Click(rig.W(CDlgManage::kIdChooseBoard));
-        pagetest::TypeInto(rig.W(CDlgManage::kIdTotalFund), "250");
-        pagetest::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
+        SRig rig(Home(home));
+        rig.host.ChooseNext(rig.host.Board("中小板"));
+        managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+        managehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), "250");
+        managehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
         rig.dialog->GetChangePage().SetSetting(80.0f, 50.0f, 20.0f, 2, 0);
         rig.dialog->GetEquityPage().SetPositionCount(2);
         rig.ChooseOneIndicator();
         auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
         date->setDate(QDate(2024, 1, 3));
         rig.Generate();
-        ASSERT_TRUE(rig.dialog->IsRunning() || !store.Section().m_blobs.empty())
+        ASSERT_TRUE(rig.dialog->IsRunning() || rig.host.Bytes(CSettingsStore::kKeyConfigure).has_value())
             << (rig.host.Boxes().empty() ? std::string() : rig.host.Boxes().front());
         ASSERT_TRUE(rig.WaitIdle());
+        rig.dialog.reset();
+        EXPECT_EQ(rig.host.Section().OutstandingBuffers(), 0u);
     }
-    EXPECT_EQ(store.Section().m_nOutstanding, 0);
     {
-        SRig rig(store, 96, true, where);
+        SRig rig(Home(home));
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), "250");
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "中小板");
         EXPECT_EQ(rig.dialog->GetSettings().beginDate, 20240103);
@@ -435,39 +480,43 @@ TEST_F(DlgManageTest, SettingsComeBackAfterAHostRestart)
         EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 2u);
         auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->GetEquityPage(), 2106));
         EXPECT_EQ(count->currentIndex(), 2); // "1" row, as saved
+        rig.dialog.reset();
+        EXPECT_EQ(rig.host.Section().OutstandingBuffers(), 0u);
     }
-    EXPECT_EQ(store.Section().m_nOutstanding, 0);
 }
 
 TEST_F(DlgManageTest, DamagedStoredValuesAreIgnored)
 {
+    // Damages the stored blob in place.
+    using FDamage = std::function<void(std::vector<uint8_t>&)>;
     struct SCase {
         const char* name;
-        std::function<void(managetest::CConfigSection&)> damage;
+        const char* key; // the blob damaged; null: none
+        FDamage damage;
         bool configureKept;
         bool conditionKept;
     };
-    auto setCount = [](int32_t n) {
-        return [n](managetest::CConfigSection& s) {
-            std::memcpy(s.m_blobs["Condition"].data() + offsetof(SCalcCondition, valueIndicatorCount),
-                        &n, sizeof n);
+    auto setCount = [](int32_t n) -> FDamage {
+        return [n](std::vector<uint8_t>& blob) {
+            std::memcpy(blob.data() + offsetof(SCalcCondition, valueIndicatorCount), &n, sizeof n);
         };
     };
-    auto setByte = [](size_t offset, uint8_t v) {
-        return [offset, v](managetest::CConfigSection& s) { s.m_blobs["Condition"][offset] = v; };
+    auto setByte = [](size_t offset, uint8_t v) -> FDamage {
+        return [offset, v](std::vector<uint8_t>& blob) { blob[offset] = v; };
     };
     const SCase cases[] = {
-        {"count 7", setCount(7), true, false},
-        {"count 0", setCount(0), true, false},
-        {"count -1", setCount(-1), true, false},
-        {"method 9", setByte(offsetof(SCalcCondition, selectMethod), 9), true, false},
-        {"switch period 0", setByte(offsetof(SCalcCondition, switchPeriod), 0), true, false},
-        {"rebalance period 6", setByte(offsetof(SCalcCondition, rebalancePeriod), 6), true, false},
-        {"short condition", [](managetest::CConfigSection& s) { s.m_blobs["Condition"].resize(1000); },
-         true, false},
-        {"short configure", [](managetest::CConfigSection& s) { s.m_blobs["Configure"].resize(36); },
-         false, true},
-        {"sound", [](managetest::CConfigSection&) {}, true, true},
+        {"count 7", "Condition", setCount(7), true, false},
+        {"count 0", "Condition", setCount(0), true, false},
+        {"count -1", "Condition", setCount(-1), true, false},
+        {"method 9", "Condition", setByte(offsetof(SCalcCondition, selectMethod), 9), true, false},
+        {"switch period 0", "Condition", setByte(offsetof(SCalcCondition, switchPeriod), 0), true, false},
+        {"rebalance period 6", "Condition", setByte(offsetof(SCalcCondition, rebalancePeriod), 6), true,
+         false},
+        {"short condition", "Condition", [](std::vector<uint8_t>& blob) { blob.resize(1000); }, true,
+         false},
+        {"short configure", "Configure", [](std::vector<uint8_t>& blob) { blob.resize(36); }, false,
+         true},
+        {"sound", nullptr, {}, true, true},
     };
     // A good record: varying mode, capital 300, one value row.
     SCalcSettings good{};
@@ -481,23 +530,35 @@ TEST_F(DlgManageTest, DamagedStoredValuesAreIgnored)
     good.condition.selectMethod = kSelectValueOnly;
     good.condition.valueIndicatorCount = 1;
     std::strcpy(good.condition.valueIndicators[0].indicatorName,
-                common::Utf8ToGbk(managetest::kValueName).c_str());
+                common::Utf8ToGbk(managehost::kValueName).c_str());
     good.condition.valueIndicators[0].topCount = 5;
     good.condition.switchPeriod = kPeriodMonthly;
     good.condition.rebalanceFlags = kRebalanceSingle;
+    int caseNo = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        managetest::CConfigStore damaged;
-        CSettingsStore(&damaged).Save(good, nullptr);
-        c.damage(damaged.Section());
-        SRig rig(damaged);
+        // Saved and damaged through the real store by a host that is then
+        // closed; the dialog opens in the next host over the same folder.
+        const std::string home = (TestDir() / std::to_string(caseNo++)).string();
+        {
+            managehost::CManageHost writer(Home(home));
+            CSettingsStore(writer.Host().ConfigStore()).Save(good, nullptr);
+            if (c.key != nullptr) {
+                std::optional<std::vector<uint8_t>> blob = writer.Bytes(c.key);
+                ASSERT_TRUE(blob.has_value());
+                c.damage(*blob);
+                ASSERT_TRUE(writer.Store().SetBytes(CSettingsStore::kSection, c.key, blob->data(), blob->size()));
+            }
+        }
+        SRig rig(Home(home));
         auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
         EXPECT_EQ(mode->currentIndex(), c.configureKept ? 1 : 0);
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), c.configureKept ? "300" : "100");
         auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->GetEquityPage(), 2106));
         // Three rows is the page's default; the sound record has one.
         EXPECT_EQ(count->currentIndex(), c.conditionKept ? 2 : 0);
-        EXPECT_EQ(damaged.Section().m_nOutstanding, 0);
+        rig.dialog.reset();
+        EXPECT_EQ(rig.host.Section().OutstandingBuffers(), 0u);
     }
 }
 
@@ -518,15 +579,16 @@ TEST_F(DlgManageTest, EachStoredKeyIsRestoredByItsOwnRule)
     const int32_t zero = 0;
     const int32_t march = 20230315;
     const QDate today = QDate::currentDate();
+    int caseNo = 0;
     const SCase cases[] = {
-        {"fixed", kConfigFixed, &march, "内地股市\\中小板", managetest::kValueName, 0,
+        {"fixed", kConfigFixed, &march, "内地股市\\中小板", managehost::kValueName, 0,
          QDate(2023, 3, 15), 20230315, "中小板", true},
-        {"varying", kConfigVarying, nullptr, nullptr, managetest::kValueName, 1, today, 0, "沪深A股",
+        {"varying", kConfigVarying, nullptr, nullptr, managehost::kValueName, 1, today, 0, "沪深A股",
          true},
-        {"mode 0 is varying", 0, &zero, nullptr, managetest::kValueName, 1, today, 0, "沪深A股", true},
-        {"mode 7 is varying", 7, nullptr, nullptr, managetest::kValueName, 1, today, 0, "沪深A股", true},
+        {"mode 0 is varying", 0, &zero, nullptr, managehost::kValueName, 1, today, 0, "沪深A股", true},
+        {"mode 7 is varying", 7, nullptr, nullptr, managehost::kValueName, 1, today, 0, "沪深A股", true},
         {"unknown board keeps the default", kConfigFixed, nullptr, "内地股市\\无此板块",
-         managetest::kValueName, 0, today, 0, "沪深A股", true},
+         managehost::kValueName, 0, today, 0, "沪深A股", true},
         {"unknown indicator has no choice", kConfigFixed, nullptr, nullptr, "无此指标", 0, today, 0,
          "沪深A股", false},
     };
@@ -547,16 +609,26 @@ TEST_F(DlgManageTest, EachStoredKeyIsRestoredByItsOwnRule)
         stored.condition.valueIndicators[0].indicatorId = 12345; // replaced on loading
         stored.condition.valueIndicators[0].topCount = 4;
         stored.condition.switchPeriod = kPeriodMonthly;
-        managetest::CConfigStore restored;
-        managetest::CConfigSection& section = restored.Section();
-        CSettingsStore(&restored).Save(stored, nullptr);
-        section.m_ints.erase("BeginDate");
-        if (c.beginDate != nullptr)
-            section.m_ints["BeginDate"] = *c.beginDate;
-        if (c.boardPath != nullptr)
-            section.m_strings["CalcBoard"] = common::Utf8ToGbk(c.boardPath);
+        // Written key by key through the real store, so that a key can be
+        // left out, by a host that is then closed.
+        const std::string home = (TestDir() / std::to_string(caseNo++)).string();
+        {
+            managehost::CManageHost writer(Home(home));
+            host::IConfigSection* section = writer.Host().ConfigStore()->OpenSection(CSettingsStore::kSection);
+            ASSERT_NE(section, nullptr);
+            ASSERT_TRUE(section->WriteBinary("Configure", static_cast<int32_t>(sizeof stored.configure),
+                                             &stored.configure));
+            ASSERT_TRUE(section->WriteBinary("Condition", static_cast<int32_t>(sizeof stored.condition),
+                                             &stored.condition));
+            if (c.beginDate != nullptr) {
+                ASSERT_TRUE(section->WriteInt("BeginDate", *c.beginDate));
+            }
+            if (c.boardPath != nullptr) {
+                ASSERT_TRUE(section->WriteString("CalcBoard", common::Utf8ToGbk(c.boardPath).c_str()));
+            }
+        }
 
-        SRig rig(restored);
+        SRig rig(Home(home));
         auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
         EXPECT_EQ(mode->currentIndex(), c.modeIndex);
         EXPECT_EQ(rig.dialog->GetFixPage().IsWindowVisible(), c.modeIndex == 0);
@@ -576,9 +648,10 @@ TEST_F(DlgManageTest, EachStoredKeyIsRestoredByItsOwnRule)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->GetSelection(id, name), c.rowChosen);
         if (c.rowChosen) {
-            EXPECT_EQ(id, managetest::kValueId);
+            EXPECT_EQ(id, rig.host.IdOf(managehost::kValueName));
         }
-        EXPECT_EQ(section.m_nOutstanding, 0);
+        rig.dialog.reset();
+        EXPECT_EQ(rig.host.Section().OutstandingBuffers(), 0u);
     }
 }
 
@@ -592,7 +665,7 @@ TEST_F(DlgManageTest, PanelGeometryFollowsTheDpi)
     };
     for (const SCase& c : {SCase{96, 24, 295, 300}, SCase{144, 36, 442, 450}}) {
         SCOPED_TRACE(c.dpi);
-        SRig rig(store, c.dpi);
+        SRig rig(Dpi(c.dpi));
         const platform::CRect config = rig.dialog->GetDlgItemRect(CDlgManage::kIdFrameConfig);
         const platform::CRect page = rig.dialog->GetDlgItemRect(CDlgManage::kIdFramePage);
         for (const STabItem& tab : rig.dialog->GetTabs()) {
@@ -629,7 +702,7 @@ TEST_F(DlgManageTest, PaintedTabsFollowTheSelectedPage)
     const QColor selected(204, 204, 204), other(240, 240, 240), line(160, 160, 160);
     for (const SCase& c : {SCase{96, 0}, SCase{96, 1}, SCase{144, 0}, SCase{144, 1}}) {
         SCOPED_TRACE(c.dpi * 10 + c.tab);
-        SRig rig(store, c.dpi);
+        SRig rig(Dpi(c.dpi));
         rig.ClickAt(rig.dialog->GetTabs()[static_cast<size_t>(c.tab)].rcTab);
         const QImage image = rig.Widget()->grab().toImage();
         const auto& tabs = rig.dialog->GetTabs();
@@ -663,11 +736,11 @@ TEST_F(DlgManageTest, PaintedTabsFollowTheSelectedPage)
 TEST_F(DlgManageTest, ScreenshotsOfBothTabs)
 {
     for (int dpi : {96, 144}) {
-        SRig rig(store, dpi);
+        SRig rig(Dpi(dpi));
         const std::string suffix = dpi == 96 ? "" : "_144dpi";
-        EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_equity" + suffix)));
+        EXPECT_TRUE(fs::exists(managehost::SaveScreenshot(*rig.dialog, "manage_equity" + suffix)));
         rig.ClickAt(rig.dialog->GetTabs()[1].rcTab);
-        EXPECT_TRUE(fs::exists(pagetest::SaveScreenshot(*rig.dialog, "manage_liquidity" + suffix)));
+        EXPECT_TRUE(fs::exists(managehost::SaveScreenshot(*rig.dialog, "manage_liquidity" + suffix)));
     }
 }
 
