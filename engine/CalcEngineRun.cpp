@@ -57,16 +57,22 @@ private:
 };
 
 // Formats on this thread with the given locale while in scope.
-struct SLocaleScope {
-    explicit SLocaleScope(locale_t use) : previous(use != locale_t{} ? uselocale(use) : locale_t{}) {}
-    SLocaleScope(const SLocaleScope&) = delete;
-    SLocaleScope& operator=(const SLocaleScope&) = delete;
-    ~SLocaleScope()
+class CLocaleScope {
+public:
+    explicit CLocaleScope(locale_t use)
+        : m_previous(use != locale_t{} ? uselocale(use) : locale_t{})
     {
-        if (previous != locale_t{})
-            uselocale(previous);
     }
-    locale_t previous;
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+    ~CLocaleScope()
+    {
+        if (m_previous != locale_t{})
+            uselocale(m_previous);
+    }
+
+private:
+    locale_t m_previous;
 };
 
 // Opens a report for writing (old contents dropped), creating its folder.
@@ -248,7 +254,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                   m_run.equity, holdings, newHoldings);
 
         if (changed && holdReport) {
-            const SLocaleScope numbers(reportNumbers.Get());
+            const CLocaleScope numbers(reportNumbers.Get());
             for (const SHoldItem& q : newHoldings) {
                 if (!q.goods)
                     continue;
@@ -267,7 +273,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         series.push_back(SYieldItem{day, 0, m_run.equity, m_run.fixedIncome, indexValue,
                                     indexValue, indexValue, indexValue});
         if (fundsReport) {
-            const SLocaleScope numbers(reportNumbers.Get());
+            const CLocaleScope numbers(reportNumbers.Get());
             std::fprintf(fundsReport.get(), "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", day,
                          m_run.equity, m_run.equity - m_run.cash, m_run.cash,
                          m_run.fixedIncome, total);
