@@ -2,7 +2,8 @@
 // their order, a whole run to its end and its index, stopping a run, the
 // tab switch, settings kept across a host restart (and a damaged store),
 // the panel geometry at two DPIs, and pictures of both tabs. All on the
-// terminal's own host (tests/ui/ManageHost.h).
+// terminal's own host (tests/ui/ManageHost.h), driven with the page tests'
+// widget helpers.
 #include "ui/DlgManage.h"
 
 #include "tests/ui/ManageHost.h"
@@ -101,9 +102,9 @@ struct SRig {
         return options;
     }
 
-    QWidget* Widget() { return managehost::WidgetOf(*dialog); }
-    QWidget* W(int id) { return managehost::Control(*dialog, id); }
-    QWidget* PageW(platform::CWnd& page, int id) { return managehost::Control(page, id); }
+    QWidget* Widget() { return pagehost::WidgetOf(*dialog); }
+    QWidget* W(int id) { return pagehost::Control(*dialog, id); }
+    QWidget* PageW(platform::CWnd& page, int id) { return pagehost::Control(page, id); }
     bool Visible(int id)
     {
         platform::CWnd* control = dialog->GetDlgItem(id);
@@ -118,15 +119,15 @@ struct SRig {
     void ChooseOneIndicator()
     {
         CDlgChange& page = dialog->GetEquityPage();
-        managehost::ChooseEntry(PageW(page, 2106), 2); // "1"
+        pagehost::ChooseEntry(PageW(page, 2106), 2); // "1"
         CArgSelComboBox* control = page.GetArgList(0);
         ASSERT_NE(control, nullptr);
-        auto* list = qobject_cast<QComboBox*>(managehost::WidgetOf(*control)->findChild<QWidget*>(
+        auto* list = qobject_cast<QComboBox*>(pagehost::WidgetOf(*control)->findChild<QWidget*>(
             QString::number(CArgSelComboBox::kInnerListId)));
         ASSERT_NE(list, nullptr);
         const int index = list->findText(QString::fromUtf8(managehost::kValueName));
         ASSERT_GE(index, 0);
-        managehost::ChooseEntry(list, index);
+        pagehost::ChooseEntry(list, index);
     }
     void SetPositions(int count)
     {
@@ -140,7 +141,7 @@ struct SRig {
         ASSERT_NE(date, nullptr);
         date->setDate(d);
     }
-    void Generate() { managehost::Click(W(platform::IDOK)); }
+    void Generate() { pagehost::Click(W(platform::IDOK)); }
     bool WaitIdle()
     {
         return PumpUntil([this] { return !dialog->IsRunning(); }) &&
@@ -158,7 +159,7 @@ struct SRig {
 
 class DlgManageTest : public ::testing::Test {
 protected:
-    void SetUp() override { managehost::App(); }
+    void SetUp() override { pagehost::App(); }
     void TearDown() override
     {
         std::error_code ec;
@@ -190,7 +191,7 @@ TEST_F(DlgManageTest, WrongEntriesGiveTheirMessagesInRuleOrder)
         SCOPED_TRACE(c.name);
         SRig rig(DefaultBoard(c.knowsBoard));
         if (c.capital)
-            managehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), QString::fromUtf8(c.capital));
+            pagehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), QString::fromUtf8(c.capital));
         rig.dialog->GetFixPage().SetSetting(c.fixedEquity, 20);
         if (c.chooseIndicator)
             rig.ChooseOneIndicator();
@@ -260,7 +261,7 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
 
     // "点击查看" opens the index goods in the chart.
     managehost::CShowKindRecorder& requests = rig.host.RecordShowKinds();
-    managehost::Click(rig.W(CDlgManage::kIdViewIndex));
+    pagehost::Click(rig.W(CDlgManage::kIdViewIndex));
     EXPECT_EQ(rig.host.Host().ShownGoods(), std::vector<std::string>{"AIDX900001"});
     EXPECT_EQ(requests.m_kinds, std::vector<int32_t>{20});
 }
@@ -281,7 +282,7 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
     // "生 成" while running only asks the run to stop ...
     rig.Generate();
     // ... and so does "取消", which also returns the controls to idle.
-    managehost::Click(rig.W(CDlgManage::kIdStopRun));
+    pagehost::Click(rig.W(CDlgManage::kIdStopRun));
     gate.Open();
     ASSERT_TRUE(rig.WaitIdle());
     EXPECT_TRUE(rig.dialog->GetEngine().LastRun().cancelled);
@@ -293,7 +294,7 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
 TEST_F(DlgManageTest, CancelWithoutARunResetsTheButtonsAtTheNextTick)
 {
     SRig rig;
-    managehost::Click(rig.W(CDlgManage::kIdStopRun));
+    pagehost::Click(rig.W(CDlgManage::kIdStopRun));
     ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 2000));
     EXPECT_TRUE(rig.Enabled(platform::IDOK));
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
@@ -368,7 +369,7 @@ TEST_F(DlgManageTest, DestroyingTheDialogDuringARunWaitsForIt)
 TEST_F(DlgManageTest, CloseOnlyHides)
 {
     SRig rig;
-    managehost::Click(rig.W(platform::IDCANCEL));
+    pagehost::Click(rig.W(platform::IDCANCEL));
     EXPECT_FALSE(rig.dialog->IsWindowVisible());
     EXPECT_TRUE(rig.dialog->IsWindow());
 }
@@ -409,7 +410,7 @@ TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)
 {
     SRig rig;
     rig.dialog->GetChangePage().SetSetting(70.0f, 50.0f, 30.0f, 12, 0);
-    managehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
+    pagehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
     EXPECT_FALSE(rig.dialog->GetFixPage().IsWindowVisible());
     EXPECT_TRUE(rig.dialog->GetChangePage().IsWindowVisible());
     EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
@@ -418,7 +419,7 @@ TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)
     rig.dialog->GetFixPage().SetSetting(70.0f, 7);
     rig.dialog->SendMessage(msg, CDlgSettingFix::kEditDoneFixed, 0);
     EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
-    managehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 0);
+    pagehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 0);
     EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 7u);
 }
 
@@ -429,16 +430,16 @@ TEST_F(DlgManageTest, ChosenBoardReplacesTheDefaultOnlyWhenItDiffers)
     host::IBoard* otherBoard = rig.host.Board("中小板");
     ASSERT_TRUE(defaultBoard != nullptr && otherBoard != nullptr);
     rig.host.ChooseNext(nullptr);
-    managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+    pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
     EXPECT_EQ(rig.dialog->GetBoard(), defaultBoard);
     // The board already chosen does not rewrite the name shown.
     rig.dialog->SetDlgItemText(CDlgManage::kIdBoardName, "x");
     rig.host.ChooseNext(defaultBoard);
-    managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+    pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
     EXPECT_EQ(rig.dialog->GetBoard(), defaultBoard);
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "x");
     rig.host.ChooseNext(otherBoard);
-    managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+    pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
     EXPECT_EQ(rig.dialog->GetBoard(), otherBoard);
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "中小板");
 }
@@ -450,9 +451,9 @@ TEST_F(DlgManageTest, SettingsComeBackAfterAHostRestart)
     {
         SRig rig(Home(home));
         rig.host.ChooseNext(rig.host.Board("中小板"));
-        managehost::Click(rig.W(CDlgManage::kIdChooseBoard));
-        managehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), "250");
-        managehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
+        pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
+        pagehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), "250");
+        pagehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
         rig.dialog->GetChangePage().SetSetting(80.0f, 50.0f, 20.0f, 2, 0);
         rig.dialog->GetEquityPage().SetPositionCount(2);
         rig.ChooseOneIndicator();
@@ -738,9 +739,9 @@ TEST_F(DlgManageTest, ScreenshotsOfBothTabs)
     for (int dpi : {96, 144}) {
         SRig rig(Dpi(dpi));
         const std::string suffix = dpi == 96 ? "" : "_144dpi";
-        EXPECT_TRUE(fs::exists(managehost::SaveScreenshot(*rig.dialog, "manage_equity" + suffix)));
+        EXPECT_TRUE(fs::exists(pagehost::SaveScreenshot(*rig.dialog, "manage_equity" + suffix)));
         rig.ClickAt(rig.dialog->GetTabs()[1].rcTab);
-        EXPECT_TRUE(fs::exists(managehost::SaveScreenshot(*rig.dialog, "manage_liquidity" + suffix)));
+        EXPECT_TRUE(fs::exists(pagehost::SaveScreenshot(*rig.dialog, "manage_liquidity" + suffix)));
     }
 }
 

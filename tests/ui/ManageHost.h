@@ -4,15 +4,13 @@
 // goods "AIDX900001"), its configuration store under a home folder that
 // outlives the host so that a new host over it is a restart, and a terminal
 // UI whose board chooser answers what the test picked. Installs the host's
-// services in the module-wide host pointers for its lifetime. Also the
-// helpers that drive the widgets as a user would.
+// services in the module-wide host pointers for its lifetime. The widgets
+// are driven with the page tests' helpers (tests/ui/PageHost.h).
 #pragma once
 
 #include "common/Text.h"
 #include "host/IGoodsInfo.h"
 #include "host/IMarketObjects.h"
-#include "platform/Platform.h"
-#include "platform/Wnd.h"
 #include "plugin/HostPointers.h"
 #include "res/ModuleResources.h"
 #include "terminal/core/HeadlessUi.h"
@@ -20,19 +18,13 @@
 #include "terminal/core/TerminalHost.h"
 #include "terminal/core/TerminalUi.h"
 #include "terminal/store/ConfigStore.h"
+#include "tests/engine/EngineTestMarket.h"
+#include "tests/ui/PageHost.h"
 #include "ui/SettingsStore.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QTest>
-#include <QWidget>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -45,24 +37,7 @@ namespace managehost {
 // Indicator the test stocks report values for (UTF-8).
 inline const char* const kValueName = "净资产收益率";
 
-// count consecutive weekdays (Monday to Friday) from first on.
-inline std::vector<int32_t> Weekdays(int32_t first, int count)
-{
-    using namespace std::chrono;
-    std::vector<int32_t> dates;
-    sys_days day = year_month_day{year{first / 10000}, month{static_cast<unsigned>(first / 100 % 100)},
-                                  std::chrono::day{static_cast<unsigned>(first % 100)}};
-    for (; static_cast<int>(dates.size()) < count; day += days{1}) {
-        const weekday w{day};
-        if (w == Saturday || w == Sunday)
-            continue;
-        const year_month_day ymd{day};
-        dates.push_back(static_cast<int32_t>(int(ymd.year()) * 10000 +
-                                             static_cast<int>(unsigned(ymd.month())) * 100 +
-                                             static_cast<int>(unsigned(ymd.day()))));
-    }
-    return dates;
-}
+using enginetest::Weekdays;
 
 // The headless terminal has no board chooser; this UI answers with the
 // board the test picked and is headless otherwise.
@@ -284,72 +259,5 @@ private:
     std::unique_ptr<CGatedDirectory> m_gatedDirectory;
     std::unique_ptr<CShowKindRecorder> m_recorder;
 };
-
-// --- Driving the widgets ---
-
-inline QWidget* WidgetOf(const platform::CWnd& wnd)
-{
-    return reinterpret_cast<QWidget*>(wnd.GetSafeHwnd());
-}
-
-// The control with the id below a window's widget, or null.
-inline QWidget* Control(const platform::CWnd& wnd, int id)
-{
-    QWidget* widget = WidgetOf(wnd);
-    return widget ? widget->findChild<QWidget*>(QString::number(id)) : nullptr;
-}
-
-// Types text into an edit as a user would, replacing what it held.
-inline void TypeInto(QWidget* edit, const QString& text)
-{
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    if (!text.isEmpty())
-        QTest::keyClicks(edit, text);
-}
-
-// Chooses entry index of a drop-down list with the keyboard, so the list
-// reports a selection change.
-inline void ChooseEntry(QWidget* combo, int index)
-{
-    auto* box = qobject_cast<QComboBox*>(combo);
-    ASSERT_NE(box, nullptr);
-    while (box->currentIndex() < index)
-        QTest::keyClick(box, Qt::Key_Down);
-    while (box->currentIndex() > index)
-        QTest::keyClick(box, Qt::Key_Up);
-}
-
-inline void Click(QWidget* button)
-{
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(4, button->height() / 2));
-}
-
-// Writes a picture of the window under the build folder for a person to
-// look at; returns the file written.
-inline std::string SaveScreenshot(const platform::CWnd& wnd, const std::string& name)
-{
-    const char* buildDir = std::getenv("VELTRUM_BUILD_DIR");
-    const std::string dir = std::string(buildDir ? buildDir : ".") + "/screenshots";
-    QDir().mkpath(QString::fromStdString(dir));
-    const std::string file = dir + "/" + name + ".png";
-    if (QWidget* widget = WidgetOf(wnd))
-        widget->grab().save(QString::fromStdString(file));
-    return file;
-}
-
-// One widget application for the whole test program (offscreen platform),
-// never destroyed: tearing Qt down from the exit handlers crashes.
-inline QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "managetest";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 } // namespace managehost
