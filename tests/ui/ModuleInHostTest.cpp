@@ -5,7 +5,7 @@
 #include "terminal/core/MarketBuilder.h"
 #include "terminal/core/TerminalHost.h"
 
-#include "tests/fixincome/PageTestHost.h"
+#include "tests/ui/PageHost.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,7 +78,7 @@ bool HasMessage(const terminal::CTerminalHost& host, const std::string& text)
 
 TEST(ModuleInHostTest, CommandOpensTheDialogAndARunServesTheNewIndex)
 {
-    pagetest::App();
+    pagehost::App();
     auto host = terminal::CTerminalHost::Create(Market());
     const terminal::SModuleLoadResult loaded = host->LoadModule(VELTRUM_MODULE_PATH);
     ASSERT_TRUE(loaded.ok()) << loaded.error;
