@@ -266,6 +266,28 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
     EXPECT_EQ(requests.m_kinds, std::vector<int32_t>{20});
 }
 
+TEST_F(DlgManageTest, RunAfterTheWindowIsGoneDoesNothing)
+{
+    SRig rig;
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    rig.SetDate(QDate(2024, 1, 2));
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
+    ASSERT_TRUE(rig.WaitIdle());
+    const std::string indexFile = rig.dialog->GetEngine().LastRun().indexFile;
+    ASSERT_TRUE(rig.dialog->GetEngine().LastRun().saved);
+    std::error_code ec;
+    fs::remove(common::GbkPathToFs(indexFile), ec);
+
+    // The same settings once more, but with the window destroyed.
+    rig.dialog->DestroyWindow();
+    const std::atomic<uint8_t> stop{0};
+    rig.dialog->Run(&stop);
+    EXPECT_FALSE(rig.dialog->GetEngine().LastRun().started);
+    EXPECT_FALSE(fs::exists(common::GbkPathToFs(indexFile)));
+}
+
 TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
 {
     SRig rig(Gated());
