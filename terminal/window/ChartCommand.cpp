@@ -3,6 +3,7 @@
 
 #include "terminal/window/ChartImage.h"
 #include "terminal/window/ChartModel.h"
+#include "terminal/window/RuntimeDir.h"
 
 #include <QGuiApplication>
 
@@ -145,8 +146,10 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
     char arg0[] = "veltrum-terminal", arg1[] = "-platform", arg2[] = "offscreen";
     char* argv[] = {arg0, arg1, arg2, nullptr};
     std::unique_ptr<QGuiApplication> app;
-    if (!QGuiApplication::instance())
+    if (!QGuiApplication::instance()) {
+        EnsureRuntimeDir();
         app = std::make_unique<QGuiApplication>(argc, argv);
+    }
 
     std::string error;
     for (const std::string* typed : {&request.code, &request.overlay}) {

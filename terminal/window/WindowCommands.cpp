@@ -6,6 +6,7 @@
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
 #include "terminal/window/MainWindow.h"
+#include "terminal/window/RuntimeDir.h"
 #include "terminal/window/WindowUi.h"
 
 #include <QApplication>
@@ -162,6 +163,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     int argc = 1;
     char arg0[] = "veltrum-terminal";
     char* argv[] = {arg0, nullptr};
+    EnsureRuntimeDir();
     QApplication app(argc, argv);
 
     CWindowUi ui(dpi);
