@@ -166,6 +166,14 @@ private:
         int32_t hint = -1;
     };
 
+    // A board goods as the selection reads it every switch day: its series
+    // and position hint kept in place, its delisting date read once a run.
+    struct SBoardEntry {
+        SSeriesSlot slot;
+        int32_t delistDate = 0;
+        bool known = false; // slot and delistDate filled
+    };
+
     SSeriesSlot& SlotOf(host::IGoodsInfo* goods);
     // The position of day in the slot's series, as the series returns it;
     // onDay tells whether the bar there is dated day.
@@ -185,8 +193,8 @@ private:
     CSafeMessageHelper* m_pRelay = nullptr;
     std::unordered_map<host::IGoodsInfo*, SSeriesSlot> m_mapKline;
     GoodsList m_arrBoardGoods;
-    // Parallel to m_arrBoardGoods: each goods' cache entry once it was used.
-    std::vector<SSeriesSlot*> m_boardSlots;
+    // Parallel to m_arrBoardGoods: each goods' series once it was used.
+    std::vector<SBoardEntry> m_boardEntries;
     std::string m_strHoldReport;
     SRunState m_run;
     SRunSummary m_summary;

@@ -54,16 +54,35 @@ int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay)
 {
     host::IKlineChain* series = slot.series;
     const int32_t hint = slot.hint;
+    const int32_t count = series->GetCount();
+    const auto u = static_cast<uint32_t>(day);
     onDay = true;
-    // A date the series holds is answered with its own position, so a hit
-    // here is exactly what the series' own search would return.
-    if (hint >= 0) {
-        if (hint + 1 < series->GetCount() && series->GetDate(hint + 1) == day) {
-            slot.hint = hint + 1;
-            return hint + 1;
+    // The series' own search takes the last bar dated on or before day, so
+    // a day found at, or bracketed by, the bars around the hint gets exactly
+    // the position that search would give; only a jump needs the search.
+    // Hint -1 stands before the first bar.
+    if (hint >= -1 && hint < count) {
+        bool belowNext = true;
+        if (hint + 1 < count) {
+            const int32_t next = series->GetDate(hint + 1);
+            if (next == day) {
+                slot.hint = hint + 1;
+                return hint + 1;
+            }
+            belowNext = u < static_cast<uint32_t>(next);
         }
-        if (series->GetDate(hint) == day)
-            return hint;
+        if (hint >= 0) {
+            const int32_t here = series->GetDate(hint);
+            if (here == day)
+                return hint;
+            if (belowNext && static_cast<uint32_t>(here) < u) {
+                onDay = false;
+                return hint;
+            }
+        } else if (belowNext) {
+            onDay = false;
+            return -1;
+        }
     }
     const int32_t pos = series->IndexOfDate(day);
     onDay = pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day;
@@ -97,7 +116,7 @@ float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)
 void CCalcEngine::LoadBoardGoods()
 {
     m_arrBoardGoods.clear();
-    m_boardSlots.clear();
+    m_boardEntries.clear();
     if (!m_pBoard)
         return;
     host::IGoodsInfo** list = nullptr;
@@ -106,7 +125,7 @@ void CCalcEngine::LoadBoardGoods()
         m_arrBoardGoods.assign(list, list + std::max(count, 0));
         m_pBoard->ReleaseGoodsList(list);
     }
-    m_boardSlots.assign(m_arrBoardGoods.size(), nullptr);
+    m_boardEntries.assign(m_arrBoardGoods.size(), SBoardEntry{});
 }
 
 bool CCalcEngine::IsHistoryBoard(const char* boardName)

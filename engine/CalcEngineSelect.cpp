@@ -107,9 +107,10 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     const uint8_t method = condition.selectMethod;
     const auto d = static_cast<uint32_t>(day);
-    // The board's own list keeps its cache entries at hand across days.
+    // The board's own list keeps its series, positions and delisting dates
+    // at hand across days, side by side in the order they are read.
     const bool boardList = &candidates == &m_arrBoardGoods &&
-                           m_boardSlots.size() == m_arrBoardGoods.size();
+                           m_boardEntries.size() == m_arrBoardGoods.size();
 
     // The cache is only filled here, on this thread; a goods met for the
     // first time is looked up only when it is still listed.
@@ -122,15 +123,25 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
         host::IGoodsInfo* goods = candidates[index];
         if (!goods)
             continue;
-        SSeriesSlot* slot = boardList ? m_boardSlots[index] : nullptr;
-        if (!slot) {
-            if (static_cast<uint32_t>(goods->GetDelistDate()) <= d)
+        if (boardList) {
+            SBoardEntry& entry = m_boardEntries[index];
+            if (!entry.known) {
+                const int32_t delistDate = goods->GetDelistDate();
+                if (static_cast<uint32_t>(delistDate) <= d)
+                    continue;
+                SSeriesSlot& cached = SlotOf(goods);
+                entry.slot = cached;
+                entry.delistDate = delistDate;
+                entry.known = true;
+            }
+            if (static_cast<uint32_t>(entry.delistDate) <= d || !entry.slot.series)
                 continue;
-            slot = &SlotOf(goods);
-            if (boardList)
-                m_boardSlots[index] = slot;
+            probes[index] = {goods, &entry.slot};
+            continue;
         }
-        probes[index] = {goods, slot};
+        if (static_cast<uint32_t>(goods->GetDelistDate()) <= d)
+            continue;
+        probes[index] = {goods, &SlotOf(goods)};
     }
 
     // Each probe's listing, bar, averages and values; a range of probes
@@ -142,8 +153,6 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     auto evaluate = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (!probes[i].slot || !probes[i].slot->series)
-                continue;
-            if (static_cast<uint32_t>(probes[i].goods->GetDelistDate()) <= d)
                 continue;
             SSeriesSlot slot = *probes[i].slot;
             bool onDay = false;

@@ -196,13 +196,15 @@ int main(int argc, char** argv)
     for (const SCase& c : {monthly, daily}) {
         engine.SetSettings(c.settings);
         t0 = Clock::now();
+        const double cpu0 = ThreadCpuSeconds();
         engine.RunSimulation(nullptr);
         const double elapsed = seconds(t0, Clock::now());
+        const double cpu = ThreadCpuSeconds() - cpu0;
         const uint64_t sum = FileSum(engine.LastRun().indexFile);
         const bool same = sum == sums[caseIndex++];
         met = met && same;
-        std::printf("%s, selection on one thread: %.3f s, index sum %016llx -> %s\n", c.name,
-                    elapsed, static_cast<unsigned long long>(sum),
+        std::printf("%s, selection on one thread: %.3f s (cpu %.3f s), index sum %016llx -> %s\n",
+                    c.name, elapsed, cpu, static_cast<unsigned long long>(sum),
                     same ? "identical" : "DIFFERENT");
     }
     return met ? 0 : 1;

@@ -1,16 +1,59 @@
 // Day series lookups: position of a date and indicator values.
 #include "terminal/core/DayKline.h"
 
+#include "terminal/core/FieldDictionary.h"
 #include "terminal/core/HostGoods.h"
 
 #include <algorithm>
 
 namespace terminal {
 
-CDayKline::CDayKline(const int32_t* dates, std::array<const float*, 6> columns, int32_t count,
-                     const CHostGoods* goods)
-    : m_dates(dates), m_columns(columns), m_count(count), m_goods(goods)
+namespace {
+
+// Positions of the two indicators whose stored entries are per-share
+// figures and whose served values follow the close.
+constexpr int kPricePerEarnings = 5; // 市盈率: entry holds annual EPS
+constexpr int kPricePerBook = 6;     // 市净率: entry holds net assets per share
+
+float Ratio(float close, float perShare)
 {
+    return perShare != 0.0f ? close / perShare : 0.0f;
+}
+
+} // namespace
+
+CDayKline::CDayKline(const int32_t* dates, std::array<const float*, 6> columns, int32_t count,
+                     const CHostGoods* goods, const int32_t* reportOfBar,
+                     const SReport* reports)
+    : m_dates(dates), m_columns(columns), m_count(count), m_goods(goods),
+      m_reportOfBar(reportOfBar), m_reports(reports)
+{
+}
+
+float CDayKline::GetValue(int32_t index, int32_t field)
+{
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
+        return 0.0f;
+    if (static_cast<uint32_t>(field) < 6)
+        return m_columns[static_cast<uint32_t>(field)][index];
+    // Stored indicators straight from the report of the bar: a selection
+    // reads them for every goods of a board on every day.
+    if (m_reportOfBar != nullptr && CFieldDictionary::IsStoredIndicator(field)) {
+        const int32_t report = m_reportOfBar[index];
+        if (report < 0)
+            return 0.0f;
+        return StoredValue(m_reports[report], field - kFirstIndicatorId,
+                           m_columns[host::kFieldClose][index]);
+    }
+    return IndicatorValue(index, field);
+}
+
+float CDayKline::StoredValue(const SReport& report, int pos, float close)
+{
+    const float value = report.values[static_cast<std::size_t>(pos)];
+    if (pos == kPricePerEarnings || pos == kPricePerBook)
+        return Ratio(close, value);
+    return value;
 }
 
 CDayKline::CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/IGoodsInfo.h"
+#include "terminal/core/Market.h"
 
 #include <array>
 #include <cstdint>
@@ -19,8 +20,11 @@ class CHostGoods;
 class CDayKline final : public host::IKlineChain {
 public:
     // Borrows the columns of a market goods; indicator values come from goods.
+    // reportOfBar (one entry per bar, -1 none) and reports, when given, let
+    // stored indicators be read here without going through goods.
     CDayKline(const int32_t* dates, std::array<const float*, 6> columns, int32_t count,
-              const CHostGoods* goods);
+              const CHostGoods* goods, const int32_t* reportOfBar = nullptr,
+              const SReport* reports = nullptr);
     // Owns copies of an external goods' day data; no indicators.
     CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns);
 
@@ -29,18 +33,15 @@ public:
     {
         return static_cast<uint32_t>(index) < static_cast<uint32_t>(m_count) ? m_dates[index] : 0;
     }
-    float GetValue(int32_t index, int32_t field) override
-    {
-        if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
-            return 0.0f;
-        if (static_cast<uint32_t>(field) < 6)
-            return m_columns[static_cast<uint32_t>(field)][index];
-        return IndicatorValue(index, field);
-    }
+    float GetValue(int32_t index, int32_t field) override;
     void Release() override;
     int32_t IndexOfDate(int32_t date) override;
 
     bool CallerOwned() const { return m_owned != nullptr; }
+
+    // The served value of stored indicator pos of report, on a bar closing
+    // at close: the per-share entries are turned into ratios of the close.
+    static float StoredValue(const SReport& report, int pos, float close);
 
 private:
     float IndicatorValue(int32_t index, int32_t id) const;
@@ -54,6 +55,8 @@ private:
     std::array<const float*, 6> m_columns;
     int32_t m_count;
     const CHostGoods* m_goods;
+    const int32_t* m_reportOfBar = nullptr;
+    const SReport* m_reports = nullptr;
     std::unique_ptr<SOwned> m_owned;
 };
 

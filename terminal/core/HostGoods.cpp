@@ -8,20 +8,6 @@
 
 namespace terminal {
 
-namespace {
-
-// Positions of the two indicators whose stored entries are per-share
-// figures and whose served values follow the close.
-constexpr int kPricePerEarnings = 5; // 市盈率: entry holds annual EPS
-constexpr int kPricePerBook = 6;     // 市净率: entry holds net assets per share
-
-float Ratio(float close, float perShare)
-{
-    return perShare != 0.0f ? close / perShare : 0.0f;
-}
-
-} // namespace
-
 CHostGoods::CHostGoods(const SGoods& goods, int32_t id, const CFieldDictionary& dictionary)
     : m_goods(&goods), m_id(id), m_dictionary(dictionary)
 {
@@ -66,7 +52,7 @@ CDayKline* CHostGoods::MarketKline()
             std::array<const float*, 6>{bars.open.data(), bars.high.data(), bars.low.data(),
                                         bars.close.data(), bars.volume.data(),
                                         bars.amount.data()},
-            static_cast<int32_t>(bars.size()), this);
+            static_cast<int32_t>(bars.size()), this, m_reportOfBar.data(), reports.data());
     });
     return m_kline.get();
 }
@@ -105,12 +91,9 @@ float CHostGoods::IndicatorAt(int32_t index, int32_t id) const
     if (report < 0)
         return 0.0f;
     if (CFieldDictionary::IsStoredIndicator(id)) {
-        const int pos = id - kFirstIndicatorId;
-        const float value = m_goods->reports[static_cast<std::size_t>(report)]
-                                .values[static_cast<std::size_t>(pos)];
-        if (pos == kPricePerEarnings || pos == kPricePerBook)
-            return Ratio(m_goods->bars.close[static_cast<std::size_t>(index)], value);
-        return value;
+        return CDayKline::StoredValue(m_goods->reports[static_cast<std::size_t>(report)],
+                                      id - kFirstIndicatorId,
+                                      m_goods->bars.close[static_cast<std::size_t>(index)]);
     }
     const std::vector<float>* column = AddedColumn(id);
     return column != nullptr ? (*column)[static_cast<std::size_t>(report)] : 0.0f;
