@@ -15,3 +15,7 @@ struct SEngineHost {
     host::IHostRoot* root = nullptr;                     // host directory
     host::IMessageService* messages = nullptr;           // message box (type 2)
 };
+
+// The services as the module holds them in its module-wide host pointers:
+// what a run inside the module (its dialog or its batch entry) works over.
+SEngineHost ModuleEngineHost();

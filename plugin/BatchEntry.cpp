@@ -84,14 +84,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     if (!board)
         return refuse("找不到板块");
 
-    SEngineHost services;
-    services.goodsDirectory = g_pGoodsDirectory;
-    services.goodsById = g_pGoodsById;
-    services.boardHistory = g_pBoardHistory;
-    services.finance = g_pFinance;
-    services.root = g_pHostRoot;
-    services.messages = g_pMsgService;
-    CCalcEngine engine(services);
+    CCalcEngine engine(ModuleEngineHost());
     engine.SetSettings(*settings);
     engine.SetBoard(board);
 

@@ -26,18 +26,6 @@ constexpr const char* kMsgRunDone = "数据计算完毕";
 constexpr const char* kMsgSaveFailed = "数据保存失败";
 constexpr int32_t kShowGoodsKind = 20;
 
-SEngineHost HostServices()
-{
-    SEngineHost host;
-    host.goodsDirectory = g_pGoodsDirectory;
-    host.goodsById = g_pGoodsById;
-    host.boardHistory = g_pBoardHistory;
-    host.finance = g_pFinance;
-    host.root = g_pHostRoot;
-    host.messages = g_pMsgService;
-    return host;
-}
-
 // The dialog's engine: a run starts only while the dialog still has its
 // window, so a run begun after the window was destroyed does nothing.
 class CDialogEngine final : public CCalcEngine {
@@ -57,7 +45,7 @@ private:
 
 CDlgManage::CDlgManage()
     : m_msgHelper(std::make_unique<CSafeMessageHelper>(10)),
-      m_pEngine(std::make_unique<CDialogEngine>(HostServices(), *this))
+      m_pEngine(std::make_unique<CDialogEngine>(ModuleEngineHost(), *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));
