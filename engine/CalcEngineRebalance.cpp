@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -43,6 +44,16 @@ int64_t ReducedShares(int64_t t, int32_t shares)
     if (std::llabs(n - t) > std::llabs(o - t))
         n = o;
     return n;
+}
+
+// A holding counts its shares in 32 bits: a count that would not fit stops
+// at the largest one that does, keeping the holding's odd remainder so the
+// shares moved stay whole lots.
+int64_t FitShares(int64_t n, int32_t shares)
+{
+    const int32_t odd = shares % 100;
+    const int64_t most = (int64_t{INT32_MAX} - odd) / 100 * 100 + odd;
+    return std::min(n, most);
 }
 
 // Whether selling qty of a holding of `shares` keeps to whole lots, or to
@@ -155,7 +166,7 @@ void CCalcEngine::ReduceEquity(double equity, double& fixedIncome, double& cash,
         if (!(q.price > 0.0f))
             continue;
         const int64_t t = SharesFor(per, onePlusF, q.price);
-        const int64_t n = ReducedShares(t, q.shares);
+        const int64_t n = FitShares(ReducedShares(t, q.shares), q.shares);
         if (n == 0)
             continue;
         const int64_t qty = q.shares - n;
@@ -200,7 +211,7 @@ void CCalcEngine::IncreaseEquity(double equity, double& fixedIncome, double& cas
         const int64_t up = t == r ? r : r + 100;
         const int64_t o1 = r + q.shares % 100;
         const int64_t o2 = up + q.shares % 100;
-        const int64_t n = std::llabs(o1 - t) > std::llabs(o2 - t) ? o2 : o1;
+        const int64_t n = FitShares(std::llabs(o1 - t) > std::llabs(o2 - t) ? o2 : o1, q.shares);
         const double cost = static_cast<double>(SingleProduct(n - q.shares, q.price) * onePlusF);
         // The first top-up that would overspend ends the round.
         if (spent + cost > amount + cash)
@@ -281,14 +292,16 @@ void CCalcEngine::BalanceSingleStocks(double equity, double& cash, int32_t day,
             n = o1;
         if (distance(o1, q.price) > distance(o2, q.price))
             n = o2;
+        n = FitShares(n, q.shares);
         if (n <= q.shares)
             continue;
         double cost = static_cast<double>(SingleProduct(n - q.shares, q.price) * onePlusF);
         if (cost > cash) {
-            const int64_t lots = CutToLots(SharesFor(cash, onePlusF, q.price));
+            int64_t lots = CutToLots(SharesFor(cash, onePlusF, q.price));
             if (lots < 100)
                 continue;
-            n = q.shares + lots;
+            n = FitShares(q.shares + lots, q.shares);
+            lots = n - q.shares;
             cost = static_cast<double>(SingleProduct(lots, q.price) * onePlusF);
         }
         q.shares = static_cast<int32_t>(n);

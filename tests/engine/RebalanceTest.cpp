@@ -374,6 +374,57 @@ TEST_F(RebalanceTest, TopUpUsesTheFreeCashInWholeLots)
     }
 }
 
+TEST_F(RebalanceTest, SharesBeyondA32BitCountStopAtTheLargestThatFits)
+{
+    // At a cent a share, a position of a hundred million yuan is ten
+    // billion shares: more than a holding can count.
+    host::IGoodsInfo* g = G(Flat("SHHQ600000", 0.01f));
+    enum EOperation { kReduce, kIncrease, kTopUp };
+    struct SCase {
+        const char* what;
+        EOperation operation;
+        int32_t shares;
+        int32_t after;
+    };
+    const SCase cases[] = {
+        {"reduce raises a round holding", kReduce, 1200, 2147483600},
+        {"increase", kIncrease, 1200, 2147483600},
+        {"increase keeps the odd shares", kIncrease, 1250, 2147483550},
+        {"top-up", kTopUp, 1200, 2147483600},
+        {"top-up keeps the odd shares", kTopUp, 1299, 2147483599},
+    };
+    for (const SCase& c : cases) {
+        settings.configure.positionCount = 1;
+        settings.condition.equityFeeBp = 0;
+        settings.condition.stockDeviationPct = 1.0f;
+        MakeEngine();
+        CCalcEngine::HoldList holdings = {Valued(g, 0, c.shares, 0.01f)};
+        CCalcEngine::HoldList targets;
+        double fixed = 0;
+        double cash = 1.0e9;
+        const double startCash = cash;
+        switch (c.operation) {
+        case kReduce:
+            cash = 0;
+            engine->ReduceEquity(1.0e8, fixed, cash, 0.01f, dates[1], holdings);
+            break;
+        case kIncrease:
+            fixed = 1.0e8;
+            engine->IncreaseEquity(1.0e8, fixed, cash, -0.01f, dates[1], "", {}, holdings, targets);
+            break;
+        case kTopUp:
+            engine->BalanceSingleStocks(1.0e8, cash, dates[1], "", {}, holdings, targets);
+            break;
+        }
+        EXPECT_EQ(holdings[0].shares, c.after) << c.what;
+        if (c.operation == kTopUp) {
+            // The cash pays for the shares actually added.
+            const float cost = static_cast<float>(c.after - c.shares) * 0.01f;
+            EXPECT_DOUBLE_EQ(cash, startCash - static_cast<double>(cost)) << c.what;
+        }
+    }
+}
+
 TEST_F(RebalanceTest, LimitDownHoldingIsNotTrimmedUnderThePriceRule)
 {
     std::vector<float> falling(kDays, 9.0f);
