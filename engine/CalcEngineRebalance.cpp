@@ -48,12 +48,13 @@ int64_t ReducedShares(int64_t t, int32_t shares)
 
 // A holding counts its shares in 32 bits: a count that would not fit stops
 // at the largest one that does, keeping the holding's odd remainder so the
-// shares moved stay whole lots.
+// shares moved stay whole lots. A count below zero (a single-precision
+// deviation can ask for a little more than the whole equity) holds nothing.
 int64_t FitShares(int64_t n, int32_t shares)
 {
     const int32_t odd = shares % 100;
     const int64_t most = (int64_t{INT32_MAX} - odd) / 100 * 100 + odd;
-    return std::min(n, most);
+    return std::clamp<int64_t>(n, 0, most);
 }
 
 // Whether selling qty of a holding of `shares` keeps to whole lots, or to

@@ -425,6 +425,34 @@ TEST_F(RebalanceTest, SharesBeyondA32BitCountStopAtTheLargestThatFits)
     }
 }
 
+TEST_F(RebalanceTest, ReduceNeverLeavesAHoldingBelowNoShares)
+{
+    // Rounded to single precision, the deviation of an all-equity portfolio
+    // against a benchmark without equity can ask for a little more than the
+    // whole equity: the equal share of what is left is then below zero.
+    host::IGoodsInfo* cheap = G(Flat("SHHQ600000", 0.01f));
+    struct SCase {
+        float dev;
+        int32_t after;
+    };
+    const SCase cases[] = {
+        // An equal share of nothing: the holding is never sold down to no
+        // shares, nor below.
+        {1.0f, 1000000},
+        {std::nextafter(1.0f, 2.0f), 1000000},
+    };
+    for (const SCase& c : cases) {
+        settings.configure.positionCount = 1;
+        settings.condition.equityFeeBp = 0;
+        MakeEngine();
+        CCalcEngine::HoldList holdings = {Valued(cheap, 0, 1000000, 0.01f)};
+        double fixed = 0, cash = 0;
+        engine->ReduceEquity(1.0e8, fixed, cash, c.dev, dates[1], holdings);
+        EXPECT_EQ(holdings[0].shares, c.after) << c.dev;
+        EXPECT_GE(cash, 0.0) << c.dev;
+    }
+}
+
 TEST_F(RebalanceTest, LimitDownHoldingIsNotTrimmedUnderThePriceRule)
 {
     std::vector<float> falling(kDays, 9.0f);
