@@ -4,7 +4,8 @@
 //
 // Every cost and proceed is a single-precision product widened to double;
 // the fee fraction and 1 + f, 1 - f are single-precision values. Share counts
-// are worked in 64 bits so that a very low price cannot overflow them.
+// are worked in 64 bits so that a very low price cannot overflow them, and
+// fitted back into a holding's 32-bit count before they are stored.
 #include "engine/CalcEngine.h"
 
 #include <algorithm>
