@@ -137,6 +137,77 @@ TEST_F(BoardDaysTest, DaysBetweenTheBarsOfTheCalendar)
     }
 }
 
+// Enough board goods for the reads to be shared between threads, each with
+// its own pattern of gaps, a late listing or a delisting.
+TEST(BoardDaysLarge, SharedReadsAnswerEveryDayInAnyOrder)
+{
+    constexpr int kDays = 40;
+    constexpr int kStocks = 1200;
+    CEngineTestMarket market;
+    market.Calendar(enginetest::Weekdays(20240101, kDays));
+    std::vector<std::vector<float>> closes(kStocks, std::vector<float>(kDays, 10.0f));
+    std::vector<int> delistDay(kStocks, -1);
+    for (int s = 0; s < kStocks; ++s) {
+        auto& c = closes[static_cast<std::size_t>(s)];
+        switch (s % 4) {
+        case 0: break; // every day
+        case 1: // one bar in (s % 7) + 2 missing
+            for (int i = 0; i < kDays; ++i)
+                if (i % (s % 7 + 2) == 1)
+                    c[static_cast<std::size_t>(i)] = kNoBar;
+            break;
+        case 2: // listed late
+            std::fill(c.begin(), c.begin() + s % 30, kNoBar);
+            break;
+        case 3: // delisted, bars or not
+            delistDay[static_cast<std::size_t>(s)] = 5 + s % 30;
+            if (s % 8 == 7)
+                std::fill(c.begin() + 5 + s % 30, c.end(), kNoBar);
+            break;
+        }
+        const std::string code = "SHHQ" + std::to_string(100000 + s);
+        market.Stock(code, code.substr(4), c);
+        market.Value(code, fake::kValueField, float(s));
+        if (delistDay[static_cast<std::size_t>(s)] >= 0)
+            market.Delist(code, market.CalendarDates()[static_cast<std::size_t>(delistDay[static_cast<std::size_t>(s)])]);
+        market.AddToBoard(code);
+    }
+    auto expected = [&](int day) {
+        std::vector<std::string> codes;
+        for (int s = kStocks - 1; s >= 0 && codes.size() < 30; --s) {
+            const auto i = static_cast<std::size_t>(s);
+            if (std::isnan(closes[i][static_cast<std::size_t>(day)]))
+                continue;
+            if (delistDay[i] >= 0 && day >= delistDay[i])
+                continue;
+            codes.push_back(std::to_string(100000 + s));
+        }
+        return codes;
+    };
+    // Backward first, so goods are first met after their delisting.
+    std::vector<int> order;
+    for (int i = kDays - 1; i >= 0; i -= 3)
+        order.push_back(i);
+    for (int i = 0; i < kDays; ++i)
+        order.push_back(i);
+    for (int i : {3, 30, 4, 31, 17, 16})
+        order.push_back(i);
+    const SCalcCondition condition = fake::BasicSettings(0, 30).condition;
+    for (unsigned helpers : {0u, 3u}) {
+        CCalcEngine engine(market.Services());
+        engine.SetSelectHelpers(helpers);
+        engine.SetBoard(market.Board());
+        engine.LoadBoardGoods();
+        ASSERT_EQ(engine.BoardGoods().size(), static_cast<std::size_t>(kStocks));
+        for (int i : order) {
+            const int32_t day = market.CalendarDates()[static_cast<std::size_t>(i)];
+            CCalcEngine::HoldList out;
+            engine.SelectStocks(day, condition, engine.BoardGoods(), out);
+            EXPECT_EQ(Codes(out), expected(i)) << helpers << " helpers, day " << i;
+        }
+    }
+}
+
 // Three stocks of distinct values on a short calendar.
 class RowTest : public ::testing::Test {
 protected:
