@@ -67,30 +67,39 @@ struct SCandidate {
     SCalcTmpItem item;
     host::IKlineChain* series;
     int32_t pos;
-    uint32_t order; // place in the list before the current row's sort
+};
+
+// A candidate's value on the row being ranked and its place in the list
+// before that ranking.
+struct SRankKey {
+    float value;
+    uint32_t order;
 };
 
 // Ranks the list by row k and keeps its first topCount items. Equal values
-// keep their previous order, so a partial sort gives exactly what a stable
-// sort and a cut would.
-void RankAndCut(std::vector<SCandidate>& list, int32_t k, bool ascending, int32_t topCount)
+// keep their previous order; with the place as the last key every two
+// candidates compare unequal, so the kept part and its order are exactly
+// what a stable sort and a cut give, whichever sorting method finds them.
+void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
+                std::vector<SCandidate>& scratch, int32_t k, bool ascending, int32_t topCount)
 {
+    keys.resize(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-        list[i].order = static_cast<uint32_t>(i);
-    auto before = [k, ascending](const SCandidate& a, const SCandidate& b) {
-        const float va = a.item.values[k], vb = b.item.values[k];
-        if (va != vb)
-            return ascending ? va < vb : va > vb;
+        keys[i] = {list[i].item.values[k], static_cast<uint32_t>(i)};
+    auto before = [ascending](const SRankKey& a, const SRankKey& b) {
+        if (a.value != b.value)
+            return ascending ? a.value < b.value : a.value > b.value;
         return a.order < b.order;
     };
-    const auto keep = static_cast<std::size_t>(std::max(topCount, 0));
-    if (list.size() > keep) {
-        std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep),
-                          list.end(), before);
-        list.resize(keep);
-    } else {
-        std::sort(list.begin(), list.end(), before);
-    }
+    const auto keep = std::min(static_cast<std::size_t>(std::max(topCount, 0)), keys.size());
+    const auto cut = keys.begin() + static_cast<std::ptrdiff_t>(keep);
+    if (keep < keys.size())
+        std::nth_element(keys.begin(), cut, keys.end(), before);
+    std::sort(keys.begin(), cut, before);
+    scratch.clear();
+    for (std::size_t i = 0; i < keep; ++i)
+        scratch.push_back(list[keys[i].order]);
+    list.swap(scratch);
 }
 
 } // namespace
@@ -160,8 +169,11 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
             hints[i] = slot.hint;
             if (!onDay)
                 continue;
-            SCandidate cand{SCalcTmpItem{}, slot.series, pos, 0};
+            // Filled in place: the entry is the candidate's own.
+            SCandidate& cand = found[i];
             cand.item.goods = probes[i].goods;
+            cand.series = slot.series;
+            cand.pos = pos;
             // The averages only decide here for method 2; method 3 needs them
             // for the survivors of the ranking only and fills them there.
             if (method == kSelectTechThenValue) {
@@ -178,10 +190,7 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
                 else
                     cand.item.values[k] = v;
             }
-            if (inRange) {
-                found[i] = cand;
-                kept[i] = 1;
-            }
+            kept[i] = inRange ? 1 : 0;
         }
     };
     if (probes.size() >= kParallelCandidates && !m_bWorkersTried) {
@@ -203,9 +212,11 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
             list.push_back(found[i]);
     }
 
+    std::vector<SRankKey> keys;
+    std::vector<SCandidate> scratch;
     for (int32_t k = 0; k < rows; ++k) {
         const SValueIndicatorItem& row = condition.valueIndicators[k];
-        RankAndCut(list, k, row.ascending == 1, row.topCount);
+        RankAndCut(list, keys, scratch, k, row.ascending == 1, row.topCount);
     }
 
     if (method == kSelectValueThenTech) {

@@ -23,10 +23,10 @@ float Ratio(float close, float perShare)
 } // namespace
 
 CDayKline::CDayKline(const int32_t* dates, std::array<const float*, 6> columns, int32_t count,
-                     const CHostGoods* goods, const int32_t* reportOfBar,
-                     const SReport* reports)
-    : m_dates(dates), m_columns(columns), m_count(count), m_goods(goods),
-      m_reportOfBar(reportOfBar), m_reports(reports)
+                     const CHostGoods* goods, const SReportStart* starts,
+                     int32_t startCount, const SReport* reports)
+    : m_dates(dates), m_columns(columns), m_count(count), m_goods(goods), m_starts(starts),
+      m_startCount(startCount), m_reports(reports)
 {
 }
 
@@ -38,14 +38,29 @@ float CDayKline::GetValue(int32_t index, int32_t field)
         return m_columns[static_cast<uint32_t>(field)][index];
     // Stored indicators straight from the report of the bar: a selection
     // reads them for every goods of a board on every day.
-    if (m_reportOfBar != nullptr && CFieldDictionary::IsStoredIndicator(field)) {
-        const int32_t report = m_reportOfBar[index];
+    if (m_reports != nullptr && CFieldDictionary::IsStoredIndicator(field)) {
+        const int32_t report = ReportAt(m_starts, m_startCount, index);
         if (report < 0)
             return 0.0f;
         return StoredValue(m_reports[report], field - kFirstIndicatorId,
                            m_columns[host::kFieldClose][index]);
     }
     return IndicatorValue(index, field);
+}
+
+int32_t CDayKline::ReportAt(const SReportStart* starts, int32_t count, int32_t index)
+{
+    if (count <= 0 || starts[0].bar > index)
+        return -1;
+    // The last start at or before index, by halving without branches: a
+    // few dozen reports per series fit in a cache line or two.
+    const SReportStart* base = starts;
+    for (int32_t n = count; n > 1;) {
+        const int32_t half = n / 2;
+        base = base[half].bar <= index ? base + half : base;
+        n -= half;
+    }
+    return base->report;
 }
 
 float CDayKline::StoredValue(const SReport& report, int pos, float close)

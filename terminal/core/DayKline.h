@@ -9,6 +9,7 @@
 #include "terminal/core/Market.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,14 +18,23 @@ namespace terminal {
 
 class CHostGoods;
 
+// The bar from which a report is the latest one published: a series' bars
+// from bar on use report, up to the next entry.
+struct SReportStart {
+    int32_t bar;
+    int32_t report;
+};
+static_assert(sizeof(SReportStart) == 8);
+static_assert(offsetof(SReportStart, report) == 4);
+
 class CDayKline final : public host::IKlineChain {
 public:
     // Borrows the columns of a market goods; indicator values come from goods.
-    // reportOfBar (one entry per bar, -1 none) and reports, when given, let
-    // stored indicators be read here without going through goods.
+    // starts (ascending bars) and reports, when given, let stored indicators
+    // be read here without going through goods.
     CDayKline(const int32_t* dates, std::array<const float*, 6> columns, int32_t count,
-              const CHostGoods* goods, const int32_t* reportOfBar = nullptr,
-              const SReport* reports = nullptr);
+              const CHostGoods* goods, const SReportStart* starts = nullptr,
+              int32_t startCount = 0, const SReport* reports = nullptr);
     // Owns copies of an external goods' day data; no indicators.
     CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns);
 
@@ -42,6 +52,8 @@ public:
     // The served value of stored indicator pos of report, on a bar closing
     // at close: the per-share entries are turned into ratios of the close.
     static float StoredValue(const SReport& report, int pos, float close);
+    // The report of bar index among starts; -1 before the first.
+    static int32_t ReportAt(const SReportStart* starts, int32_t count, int32_t index);
 
 private:
     float IndicatorValue(int32_t index, int32_t id) const;
@@ -55,7 +67,8 @@ private:
     std::array<const float*, 6> m_columns;
     int32_t m_count;
     const CHostGoods* m_goods;
-    const int32_t* m_reportOfBar = nullptr;
+    const SReportStart* m_starts = nullptr;
+    int32_t m_startCount = 0;
     const SReport* m_reports = nullptr;
     std::unique_ptr<SOwned> m_owned;
 };

@@ -37,24 +37,28 @@ CDayKline* CHostGoods::MarketKline()
     std::call_once(m_klineOnce, [this] {
         const SDayBars& bars = m_goods->bars;
         const auto& reports = m_goods->reports;
-        m_reportOfBar.assign(bars.size(), -1);
         std::size_t next = 0;
         int32_t current = -1;
         for (std::size_t i = 0; i < bars.size(); ++i) {
+            const int32_t before = current;
             while (next < reports.size() &&
                    static_cast<uint32_t>(reports[next].publishDate) <=
                        static_cast<uint32_t>(bars.dates[i]))
                 current = static_cast<int32_t>(next++);
-            m_reportOfBar[i] = current;
+            if (current != before)
+                m_reportStarts.push_back({static_cast<int32_t>(i), current});
         }
-        m_kline = std::make_unique<CDayKline>(
+        m_reportStarts.shrink_to_fit();
+        m_barCount = static_cast<int32_t>(bars.size());
+        m_kline.emplace(
             bars.dates.data(),
             std::array<const float*, 6>{bars.open.data(), bars.high.data(), bars.low.data(),
                                         bars.close.data(), bars.volume.data(),
                                         bars.amount.data()},
-            static_cast<int32_t>(bars.size()), this, m_reportOfBar.data(), reports.data());
+            static_cast<int32_t>(bars.size()), this, m_reportStarts.data(),
+            static_cast<int32_t>(m_reportStarts.size()), reports.data());
     });
-    return m_kline.get();
+    return &*m_kline;
 }
 
 CDayKline* CHostGoods::ExternalKline()
@@ -85,9 +89,10 @@ CDayKline* CHostGoods::ExternalKline()
 
 float CHostGoods::IndicatorAt(int32_t index, int32_t id) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_reportOfBar.size())
+    if (index < 0 || index >= m_barCount)
         return 0.0f;
-    const int32_t report = m_reportOfBar[static_cast<std::size_t>(index)];
+    const int32_t report = CDayKline::ReportAt(m_reportStarts.data(),
+                                               static_cast<int32_t>(m_reportStarts.size()), index);
     if (report < 0)
         return 0.0f;
     if (CFieldDictionary::IsStoredIndicator(id)) {

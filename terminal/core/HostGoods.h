@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,11 @@ private:
     std::atomic<host::IGoodsInfoExternalDataHelper*> m_helper{nullptr};
 
     std::once_flag m_klineOnce;
-    std::unique_ptr<CDayKline> m_kline;
-    std::vector<int32_t> m_reportOfBar; // latest report on or before each bar, -1 none
+    // Held in place: a board's series are read one after another, and
+    // series that sit with their goods share memory pages.
+    std::optional<CDayKline> m_kline;
+    int32_t m_barCount = 0;                   // bars of the series, once made
+    std::vector<SReportStart> m_reportStarts; // where the latest report changes
 
     mutable std::mutex m_addedMutex;
     mutable std::map<int32_t, std::vector<float>> m_addedColumns; // per report
