@@ -39,7 +39,7 @@ float CDayKline::GetValue(int32_t index, int32_t field)
     // Stored indicators straight from the report of the bar: a selection
     // reads them for every goods of a board on every day.
     if (m_reports != nullptr && CFieldDictionary::IsStoredIndicator(field)) {
-        const int32_t report = ReportAt(m_starts, m_startCount, index);
+        const int32_t report = ReportOfBar(index);
         if (report < 0)
             return 0.0f;
         return StoredValue(m_reports[report], field - kFirstIndicatorId,
@@ -48,19 +48,37 @@ float CDayKline::GetValue(int32_t index, int32_t field)
     return IndicatorValue(index, field);
 }
 
-int32_t CDayKline::ReportAt(const SReportStart* starts, int32_t count, int32_t index)
+int32_t CDayKline::StartAt(const SReportStart* starts, int32_t count, int32_t index)
 {
     if (count <= 0 || starts[0].bar > index)
         return -1;
-    // The last start at or before index, by halving without branches: a
-    // few dozen reports per series fit in a cache line or two.
+    // Halving without branches: a few dozen reports per series fit in a
+    // cache line or two.
     const SReportStart* base = starts;
     for (int32_t n = count; n > 1;) {
         const int32_t half = n / 2;
         base = base[half].bar <= index ? base + half : base;
         n -= half;
     }
-    return base->report;
+    return static_cast<int32_t>(base - starts);
+}
+
+int32_t CDayKline::ReportOfBar(int32_t index)
+{
+    const int32_t count = m_startCount;
+    const int32_t last = m_lastStart.load(std::memory_order_relaxed);
+    for (int32_t s = last; s <= last + 1 && s < count; ++s) {
+        if (m_starts[s].bar <= index && (s + 1 == count || index < m_starts[s + 1].bar)) {
+            if (s != last)
+                m_lastStart.store(s, std::memory_order_relaxed);
+            return m_starts[s].report;
+        }
+    }
+    const int32_t s = StartAt(m_starts, count, index);
+    if (s < 0)
+        return -1;
+    m_lastStart.store(s, std::memory_order_relaxed);
+    return m_starts[s].report;
 }
 
 float CDayKline::StoredValue(const SReport& report, int pos, float close)

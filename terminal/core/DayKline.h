@@ -9,6 +9,7 @@
 #include "terminal/core/Market.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,8 +53,14 @@ public:
     // The served value of stored indicator pos of report, on a bar closing
     // at close: the per-share entries are turned into ratios of the close.
     static float StoredValue(const SReport& report, int pos, float close);
-    // The report of bar index among starts; -1 before the first.
-    static int32_t ReportAt(const SReportStart* starts, int32_t count, int32_t index);
+    // The last of starts at or before bar index; -1 before the first.
+    static int32_t StartAt(const SReportStart* starts, int32_t count, int32_t index);
+
+private:
+    // The report of bar index (-1 none), trying the start last used first.
+    int32_t ReportOfBar(int32_t index);
+
+public:
 
 private:
     float IndicatorValue(int32_t index, int32_t id) const;
@@ -69,6 +76,10 @@ private:
     const CHostGoods* m_goods;
     const SReportStart* m_starts = nullptr;
     int32_t m_startCount = 0;
+    // The start the last read fell in: reads go bar after bar, and one
+    // report holds for many bars. Any thread may set it; it is checked
+    // against the starts before use, so it only saves the search.
+    std::atomic<int32_t> m_lastStart{0};
     const SReport* m_reports = nullptr;
     std::unique_ptr<SOwned> m_owned;
 };

@@ -91,10 +91,11 @@ float CHostGoods::IndicatorAt(int32_t index, int32_t id) const
 {
     if (index < 0 || index >= m_barCount)
         return 0.0f;
-    const int32_t report = CDayKline::ReportAt(m_reportStarts.data(),
-                                               static_cast<int32_t>(m_reportStarts.size()), index);
-    if (report < 0)
+    const int32_t start = CDayKline::StartAt(m_reportStarts.data(),
+                                             static_cast<int32_t>(m_reportStarts.size()), index);
+    if (start < 0)
         return 0.0f;
+    const int32_t report = m_reportStarts[static_cast<std::size_t>(start)].report;
     if (CFieldDictionary::IsStoredIndicator(id)) {
         return CDayKline::StoredValue(m_goods->reports[static_cast<std::size_t>(report)],
                                       id - kFirstIndicatorId,
