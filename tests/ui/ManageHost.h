@@ -171,20 +171,7 @@ public:
         hostOptions.ui = &m_ui;
         m_host = terminal::CTerminalHost::Create(builder.Build(), hostOptions);
 
-        // As the plug-in takes them when it is initialised.
-        g_pHostRoot = m_host.get();
-        g_pMsgService = m_host->MessageService();
-        g_pMarketObjects = m_host->MarketObjects();
-        g_pGoodsById = m_host->GoodsById();
-        g_pConfigStore = m_host->ConfigStore();
-        g_pBoardHistory = m_host->BoardHistory();
-        void* service2015 = nullptr;
-        g_pService2015 = m_host->QueryService(host::kServiceRequired2015, &service2015) != 0
-                             ? static_cast<host::IRequiredService2015*>(service2015)
-                             : nullptr;
-        g_pBoardDirectory = m_host->BoardDirectory();
-        g_pGoodsDirectory = m_host->GoodsDirectory();
-        g_pFinance = m_host->FinanceIndicators();
+        pagehost::SetModuleHostPointers(*m_host);
         if (options.gateCalendar) {
             m_gate = std::make_unique<CGatedGoods>(m_host->FindGoods("SHHQ000001"));
             m_gatedDirectory = std::make_unique<CGatedDirectory>(m_host->GoodsDirectory(), m_gate.get());
@@ -195,16 +182,7 @@ public:
     {
         if (m_gate)
             m_gate->Open(); // never leave a run waiting
-        g_pHostRoot = nullptr;
-        g_pMsgService = nullptr;
-        g_pMarketObjects = nullptr;
-        g_pGoodsById = nullptr;
-        g_pConfigStore = nullptr;
-        g_pBoardHistory = nullptr;
-        g_pService2015 = nullptr;
-        g_pBoardDirectory = nullptr;
-        g_pGoodsDirectory = nullptr;
-        g_pFinance = nullptr;
+        pagehost::ClearModuleHostPointers();
     }
     CManageHost(const CManageHost&) = delete;
     CManageHost& operator=(const CManageHost&) = delete;

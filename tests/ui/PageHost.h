@@ -36,6 +36,39 @@
 
 namespace pagehost {
 
+// The module-wide host pointers, set as the plug-in takes them when it is
+// initialised, and cleared again.
+inline void SetModuleHostPointers(terminal::CTerminalHost& host)
+{
+    g_pHostRoot = &host;
+    g_pMsgService = host.MessageService();
+    g_pMarketObjects = host.MarketObjects();
+    g_pGoodsById = host.GoodsById();
+    g_pConfigStore = host.ConfigStore();
+    g_pBoardHistory = host.BoardHistory();
+    void* service2015 = nullptr;
+    g_pService2015 = host.QueryService(host::kServiceRequired2015, &service2015) != 0
+                         ? static_cast<host::IRequiredService2015*>(service2015)
+                         : nullptr;
+    g_pBoardDirectory = host.BoardDirectory();
+    g_pGoodsDirectory = host.GoodsDirectory();
+    g_pFinance = host.FinanceIndicators();
+}
+
+inline void ClearModuleHostPointers()
+{
+    g_pHostRoot = nullptr;
+    g_pMsgService = nullptr;
+    g_pMarketObjects = nullptr;
+    g_pGoodsById = nullptr;
+    g_pConfigStore = nullptr;
+    g_pBoardHistory = nullptr;
+    g_pService2015 = nullptr;
+    g_pBoardDirectory = nullptr;
+    g_pGoodsDirectory = nullptr;
+    g_pFinance = nullptr;
+}
+
 // Every name the module's indicator list offers, in its order, with the
 // module's own derived indicator last (UTF-8).
 inline const std::vector<std::string>& AllIndicatorNames()
@@ -131,35 +164,14 @@ public:
         hostOptions.ui = options.ui;
         m_host = terminal::CTerminalHost::Create(builder.Build(), hostOptions);
 
-        g_pHostRoot = m_host.get();
-        g_pMsgService = m_host->MessageService();
-        g_pMarketObjects = m_host->MarketObjects();
-        g_pGoodsById = m_host->GoodsById();
-        g_pConfigStore = m_host->ConfigStore();
-        g_pBoardHistory = m_host->BoardHistory();
-        void* service2015 = nullptr;
-        g_pService2015 = m_host->QueryService(host::kServiceRequired2015, &service2015) != 0
-                             ? static_cast<host::IRequiredService2015*>(service2015)
-                             : nullptr;
-        g_pBoardDirectory = m_host->BoardDirectory();
-        g_pGoodsDirectory = m_host->GoodsDirectory();
-        g_pFinance = m_host->FinanceIndicators();
+        SetModuleHostPointers(*m_host);
         if (options.moduleIndicator)
             m_indicator = std::make_unique<CFinRawArg>(g_pFinance);
     }
     ~CPageHost()
     {
         m_indicator.reset(); // leaves the dictionary before the host goes
-        g_pHostRoot = nullptr;
-        g_pMsgService = nullptr;
-        g_pMarketObjects = nullptr;
-        g_pGoodsById = nullptr;
-        g_pConfigStore = nullptr;
-        g_pBoardHistory = nullptr;
-        g_pService2015 = nullptr;
-        g_pBoardDirectory = nullptr;
-        g_pGoodsDirectory = nullptr;
-        g_pFinance = nullptr;
+        ClearModuleHostPointers();
     }
     CPageHost(const CPageHost&) = delete;
     CPageHost& operator=(const CPageHost&) = delete;
