@@ -180,6 +180,14 @@ private:
     static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay);
     SDayPrice DayPrice(host::IGoodsInfo* goods, int32_t day);
     float FeeFraction() const;
+    // Whether a rebalancer may top holding q up: not at a price limit when the
+    // limit rule is on, among the targets when only those may be added to,
+    // and with a price to divide by.
+    bool MayTopUp(const SHoldItem& q, int32_t day, bool limitRule, bool onlySelected,
+                  const HoldList& targets);
+    // A price-limit rule applied to the bar dated day and the bar before it:
+    // true without a series (untradable), false without a bar before.
+    bool IsAtLimitOn(host::IGoodsInfo* goods, int32_t day, bool (*rule)(float, float, bool));
     // A rebalancer's on-demand selection into an empty target list.
     void SelectOnDemand(int32_t day, const char* boardName, const History& history,
                         HoldList& targets);

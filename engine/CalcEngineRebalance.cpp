@@ -31,6 +31,21 @@ int64_t SharesFor(double money, float onePlusF, float price)
     return static_cast<int64_t>(shares);
 }
 
+// The target count t of a top-up to the money per position, and the two
+// counts near it that keep the holding's odd shares: whole lots below t, and
+// the next lot up.
+struct STopUpChoices {
+    int64_t t, o1, o2;
+};
+
+STopUpChoices TopUpChoices(double per, float onePlusF, const SHoldItem& q)
+{
+    const int64_t t = SharesFor(per, onePlusF, q.price);
+    const int64_t r = CutToLots(t);
+    const int64_t up = t == r ? r : r + 100;
+    return {t, r + q.shares % 100, up + q.shares % 100};
+}
+
 // The reduced share count closest to t: whole lots below t, the next lot up
 // (not beyond the holding), or the lots below t with the odd remainder kept.
 // Ties keep the earlier choice.
@@ -82,6 +97,16 @@ void SortByValue(CCalcEngine::HoldList& holdings, bool largestFirst)
 }
 
 } // namespace
+
+bool CCalcEngine::MayTopUp(const SHoldItem& q, int32_t day, bool limitRule, bool onlySelected,
+                           const HoldList& targets)
+{
+    if (limitRule && (IsLimitDownOn(q.goods, day) || IsLimitUpOn(q.goods, day)))
+        return false;
+    if (onlySelected && !IsInTargets(q.goods, targets))
+        return false;
+    return q.price > 0.0f;
+}
 
 void CCalcEngine::SelectOnDemand(int32_t day, const char* boardName, const History& history,
                                  HoldList& targets)
@@ -202,18 +227,10 @@ void CCalcEngine::IncreaseEquity(double equity, double& fixedIncome, double& cas
     const bool limitRule = condition.limitPriceRule != 0;
     double spent = 0;
     for (SHoldItem& q : holdings) {
-        if (limitRule && (IsLimitDownOn(q.goods, day) || IsLimitUpOn(q.goods, day)))
+        if (!MayTopUp(q, day, limitRule, onlySelected, targets))
             continue;
-        if (onlySelected && !IsInTargets(q.goods, targets))
-            continue;
-        if (!(q.price > 0.0f))
-            continue;
-        const int64_t t = SharesFor(per, onePlusF, q.price);
-        const int64_t r = CutToLots(t);
-        const int64_t up = t == r ? r : r + 100;
-        const int64_t o1 = r + q.shares % 100;
-        const int64_t o2 = up + q.shares % 100;
-        const int64_t n = FitShares(std::llabs(o1 - t) > std::llabs(o2 - t) ? o2 : o1, q.shares);
+        const STopUpChoices c = TopUpChoices(per, onePlusF, q);
+        const int64_t n = FitShares(std::llabs(c.o1 - c.t) > std::llabs(c.o2 - c.t) ? c.o2 : c.o1, q.shares);
         const double cost = static_cast<double>(SingleProduct(n - q.shares, q.price) * onePlusF);
         // The first top-up that would overspend ends the round.
         if (spent + cost > amount + cash)
@@ -278,22 +295,14 @@ void CCalcEngine::BalanceSingleStocks(double equity, double& cash, int32_t day,
             break;
         if (onlySelected && targets.empty())
             SelectOnDemand(day, boardName, history, targets);
-        if (limitRule && (IsLimitDownOn(q.goods, day) || IsLimitUpOn(q.goods, day)))
+        if (!MayTopUp(q, day, limitRule, onlySelected, targets))
             continue;
-        if (onlySelected && !IsInTargets(q.goods, targets))
-            continue;
-        if (!(q.price > 0.0f))
-            continue;
-        const int64_t t = SharesFor(per, onePlusF, q.price);
-        const int64_t r = CutToLots(t);
-        const int64_t up = t == r ? r : r + 100;
-        const int64_t o1 = r + q.shares % 100;
-        const int64_t o2 = up + q.shares % 100;
+        const STopUpChoices c = TopUpChoices(per, onePlusF, q);
         int64_t n = q.shares;
-        if (distance(q.shares, q.price) > distance(o1, q.price))
-            n = o1;
-        if (distance(o1, q.price) > distance(o2, q.price))
-            n = o2;
+        if (distance(q.shares, q.price) > distance(c.o1, q.price))
+            n = c.o1;
+        if (distance(c.o1, q.price) > distance(c.o2, q.price))
+            n = c.o2;
         n = FitShares(n, q.shares);
         if (n <= q.shares)
             continue;

@@ -88,7 +88,8 @@ bool CCalcEngine::IsSTStock(host::IGoodsInfo* goods, int32_t day)
     return name.find("ST") != std::string::npos;
 }
 
-bool CCalcEngine::IsLimitUpOn(host::IGoodsInfo* goods, int32_t day)
+bool CCalcEngine::IsAtLimitOn(host::IGoodsInfo* goods, int32_t day,
+                              bool (*rule)(float, float, bool))
 {
     host::IKlineChain* series = GetKline(goods);
     if (!series)
@@ -98,20 +99,17 @@ bool CCalcEngine::IsLimitUpOn(host::IGoodsInfo* goods, int32_t day)
         return false;
     const float c1 = series->GetValue(p, host::kFieldClose);
     const float c0 = series->GetValue(p - 1, host::kFieldClose);
-    return IsLimitUp(c0, c1, IsSTStock(goods, day));
+    return rule(c0, c1, IsSTStock(goods, day));
+}
+
+bool CCalcEngine::IsLimitUpOn(host::IGoodsInfo* goods, int32_t day)
+{
+    return IsAtLimitOn(goods, day, &IsLimitUp);
 }
 
 bool CCalcEngine::IsLimitDownOn(host::IGoodsInfo* goods, int32_t day)
 {
-    host::IKlineChain* series = GetKline(goods);
-    if (!series)
-        return true;
-    const int32_t p = series->IndexOfDate(day);
-    if (p <= 0)
-        return false;
-    const float c1 = series->GetValue(p, host::kFieldClose);
-    const float c0 = series->GetValue(p - 1, host::kFieldClose);
-    return IsLimitDown(c0, c1, IsSTStock(goods, day));
+    return IsAtLimitOn(goods, day, &IsLimitDown);
 }
 
 bool CCalcEngine::IsInTargets(host::IGoodsInfo* goods, const HoldList& targets)
