@@ -1,5 +1,5 @@
 // Argument categories and the providers the container owns.
-#include "terminal/core/ArgRegistry.h"
+#include "terminal/host/ArgRegistry.h"
 
 #include "host/HostTypes.h"
 

@@ -1,9 +1,9 @@
 // The board tree and its lookups.
-#include "terminal/core/BoardDirectory.h"
+#include "terminal/host/BoardDirectory.h"
 
 #include "common/Text.h"
-#include "terminal/core/BoardGroup.h"
-#include "terminal/core/HostBoard.h"
+#include "terminal/host/BoardGroup.h"
+#include "terminal/host/HostBoard.h"
 
 namespace terminal {
 

@@ -1,5 +1,5 @@
 // Board constituent history records.
-#include "terminal/core/BoardHistoryService.h"
+#include "terminal/host/BoardHistoryService.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Command items added by modules.
-#include "terminal/core/CommandSite.h"
+#include "terminal/host/CommandSite.h"
 
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 
 namespace terminal {
 

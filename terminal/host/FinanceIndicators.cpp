@@ -1,7 +1,7 @@
 // Data-source registration and plug-in detachment.
-#include "terminal/core/FinanceIndicators.h"
+#include "terminal/host/FinanceIndicators.h"
 
-#include "terminal/core/GoodsRegistry.h"
+#include "terminal/host/GoodsRegistry.h"
 
 namespace terminal {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "host/IFinance.h"
-#include "terminal/core/ArgRegistry.h"
-#include "terminal/core/FieldDictionary.h"
+#include "terminal/host/ArgRegistry.h"
+#include "terminal/model/FieldDictionary.h"
 
 namespace terminal {
 

@@ -1,5 +1,5 @@
 // Goods lookup by code and id, and registration of external goods.
-#include "terminal/core/GoodsRegistry.h"
+#include "terminal/host/GoodsRegistry.h"
 
 #include "common/Text.h"
 

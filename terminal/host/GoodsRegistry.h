@@ -5,8 +5,8 @@
 
 #include "host/IMarketObjects.h"
 #include "host/IPluginInterfaces.h"
-#include "terminal/core/HostGoods.h"
-#include "terminal/core/Market.h"
+#include "terminal/model/HostGoods.h"
+#include "terminal/model/Market.h"
 
 #include <map>
 #include <memory>

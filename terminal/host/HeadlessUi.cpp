@@ -1,5 +1,5 @@
 // The windowless user interface: message boxes on stderr, recording tooltips.
-#include "terminal/core/HeadlessUi.h"
+#include "terminal/host/HeadlessUi.h"
 
 #include <cstdio>
 

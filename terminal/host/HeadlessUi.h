@@ -3,7 +3,7 @@
 // board chooser, tooltips only record what they are given.
 #pragma once
 
-#include "terminal/core/TerminalUi.h"
+#include "terminal/host/TerminalUi.h"
 
 #include <mutex>
 #include <string>

@@ -1,9 +1,9 @@
 // Board objects: names, paths and goods lists.
-#include "terminal/core/HostBoard.h"
+#include "terminal/host/HostBoard.h"
 
 #include "common/Text.h"
-#include "terminal/core/BoardGroup.h"
-#include "terminal/core/GoodsRegistry.h"
+#include "terminal/host/BoardGroup.h"
+#include "terminal/host/GoodsRegistry.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/IMarketObjects.h"
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Service 100: sub-objects, showing goods, choosing a board.
-#include "terminal/core/MarketObjects.h"
+#include "terminal/host/MarketObjects.h"
 
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 
 namespace terminal {
 

@@ -1,10 +1,10 @@
 // Message boxes, string loading and dialog templates of service 45.
-#include "terminal/core/MessageService.h"
+#include "terminal/host/MessageService.h"
 
 #include "common/Text.h"
-#include "terminal/core/BoardDirectory.h"
-#include "terminal/core/HostBoard.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/BoardDirectory.h"
+#include "terminal/host/HostBoard.h"
+#include "terminal/host/TerminalHost.h"
 
 #include <cstring>
 #include <string_view>

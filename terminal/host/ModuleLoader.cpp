@@ -1,7 +1,7 @@
 // Module loading with dlopen, initialisation, notifications and unloading.
-#include "terminal/core/ModuleLoader.h"
+#include "terminal/host/ModuleLoader.h"
 
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 
 #include <dlfcn.h>
 

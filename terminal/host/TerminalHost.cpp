@@ -1,16 +1,16 @@
 // The host root object: home folder, services, command items, module loading.
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 
 #include "common/Text.h"
-#include "terminal/core/BoardDirectory.h"
-#include "terminal/core/BoardHistoryService.h"
-#include "terminal/core/CommandSite.h"
-#include "terminal/core/FinanceIndicators.h"
-#include "terminal/core/GoodsRegistry.h"
-#include "terminal/core/HeadlessUi.h"
-#include "terminal/core/MarketObjects.h"
-#include "terminal/core/MessageService.h"
-#include "terminal/core/ModuleLoader.h"
+#include "terminal/host/BoardDirectory.h"
+#include "terminal/host/BoardHistoryService.h"
+#include "terminal/host/CommandSite.h"
+#include "terminal/host/FinanceIndicators.h"
+#include "terminal/host/GoodsRegistry.h"
+#include "terminal/host/HeadlessUi.h"
+#include "terminal/host/MarketObjects.h"
+#include "terminal/host/MessageService.h"
+#include "terminal/host/ModuleLoader.h"
 #include "terminal/store/ConfigStore.h"
 
 #include <cstdio>

@@ -21,8 +21,8 @@
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
 #include "host/IPluginInterfaces.h"
-#include "terminal/core/Market.h"
-#include "terminal/core/TerminalUi.h"
+#include "terminal/model/Market.h"
+#include "terminal/host/TerminalUi.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // Day series lookups: position of a date and indicator values.
-#include "terminal/core/DayKline.h"
+#include "terminal/model/DayKline.h"
 
-#include "terminal/core/FieldDictionary.h"
-#include "terminal/core/HostGoods.h"
+#include "terminal/model/FieldDictionary.h"
+#include "terminal/model/HostGoods.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The indicator table: stored indicator names, added indicators and their
 // calculation over a goods' reports.
-#include "terminal/core/FieldDictionary.h"
+#include "terminal/model/FieldDictionary.h"
 
 #include "common/Text.h"
-#include "terminal/core/ReportSeries.h"
+#include "terminal/model/ReportSeries.h"
 
 #include <cstring>
 

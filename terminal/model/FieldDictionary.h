@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/IFinance.h"
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <map>
 #include <mutex>

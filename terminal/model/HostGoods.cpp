@@ -1,8 +1,8 @@
 // Goods objects: texts, series creation and indicator values per bar.
-#include "terminal/core/HostGoods.h"
+#include "terminal/model/HostGoods.h"
 
 #include "common/Text.h"
-#include "terminal/core/FieldDictionary.h"
+#include "terminal/model/FieldDictionary.h"
 
 #include <cstring>
 

@@ -6,9 +6,9 @@
 
 #include "host/IGoodsInfo.h"
 #include "host/IPluginInterfaces.h"
-#include "terminal/core/DayKline.h"
-#include "terminal/core/Market.h"
-#include "terminal/core/NameHistory.h"
+#include "terminal/model/DayKline.h"
+#include "terminal/model/Market.h"
+#include "terminal/model/NameHistory.h"
 
 #include <atomic>
 #include <map>

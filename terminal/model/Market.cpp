@@ -1,5 +1,5 @@
 // The market model's indicator dictionary and goods lookup.
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <utility>
 

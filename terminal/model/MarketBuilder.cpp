@@ -1,5 +1,5 @@
 // Assembly of small in-memory markets for tests.
-#include "terminal/core/MarketBuilder.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <algorithm>
 #include <cmath>

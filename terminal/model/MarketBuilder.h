@@ -3,7 +3,7 @@
 // name history, delisting, reports, boards and index-board histories.
 #pragma once
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,5 @@
 // Name history records: GBK names cut to whole characters, newest first.
-#include "terminal/core/NameHistory.h"
+#include "terminal/model/NameHistory.h"
 
 #include "common/Text.h"
 

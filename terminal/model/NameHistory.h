@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/IGoodsInfo.h"
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <vector>
 

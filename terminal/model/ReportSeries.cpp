@@ -1,5 +1,5 @@
 // The reports of one goods served to an indicator argument's calculation.
-#include "terminal/core/ReportSeries.h"
+#include "terminal/model/ReportSeries.h"
 
 namespace terminal {
 

@@ -2,9 +2,9 @@
 // pointers, its progress callback, its stop flag and its result record.
 #include "plugin/BatchEntry.h"
 #include "plugin/HostPointers.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/NoTableFinance.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/NoTableFinance.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             const std::string code = "SHHQ60000" + std::to_string(i);
             market.Stock(code, "股" + std::to_string(i), std::vector<float>(120, 10.0f + float(i)));
-            market.Values(code, fake::kValueField, std::vector<float>(120, float(i)));
+            market.Values(code, builders::kValueField, std::vector<float>(120, float(i)));
             market.AddToBoard(code);
         }
         terminal::CTerminalHost& host = market.Host();
@@ -79,7 +79,7 @@ protected:
 
 TEST_F(BatchEntryTest, RunsAndReportsProgressAndResults)
 {
-    SCalcSettings s = fake::BasicSettings(dates[1], 2);
+    SCalcSettings s = builders::BasicSettings(dates[1], 2);
     s.condition.writeHoldingsReport = 1;
     const std::string report = dir.string() + "/Pool.csv";
     std::strcpy(s.condition.holdingsReportPath, report.c_str());
@@ -104,7 +104,7 @@ TEST_F(BatchEntryTest, RunsAndReportsProgressAndResults)
 
 TEST_F(BatchEntryTest, StopFlagCancelsAndKeepsThePreviousIndexFile)
 {
-    SCalcSettings s = fake::BasicSettings(dates[1], 2);
+    SCalcSettings s = builders::BasicSettings(dates[1], 2);
     SBatchResult first;
     ASSERT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &first), 1);
     const auto before = fs::file_size(common::GbkPathToFs(first.indexFile));
@@ -120,7 +120,7 @@ TEST_F(BatchEntryTest, StopFlagCancelsAndKeepsThePreviousIndexFile)
 
 TEST_F(BatchEntryTest, RefusesWhatItCannotRun)
 {
-    SCalcSettings s = fake::BasicSettings(dates[1], 2);
+    SCalcSettings s = builders::BasicSettings(dates[1], 2);
     SBatchResult result;
     EXPECT_EQ(VeltrumRunBacktest(&s, "no such board", nullptr, nullptr, nullptr, &result), 0);
     EXPECT_STRNE(result.message, "");

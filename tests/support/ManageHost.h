@@ -5,7 +5,7 @@
 // outlives the host so that a new host over it is a restart, and a terminal
 // UI whose board chooser answers what the test picked. Installs the host's
 // services in the module-wide host pointers for its lifetime. The widgets
-// are driven with the page tests' helpers (tests/ui/PageHost.h).
+// are driven with the page tests' helpers (tests/support/PageHost.h).
 #pragma once
 
 #include "common/Text.h"
@@ -13,13 +13,13 @@
 #include "host/IMarketObjects.h"
 #include "plugin/HostPointers.h"
 #include "res/ModuleResources.h"
-#include "terminal/core/HeadlessUi.h"
-#include "terminal/core/MarketBuilder.h"
-#include "terminal/core/TerminalHost.h"
-#include "terminal/core/TerminalUi.h"
+#include "terminal/host/HeadlessUi.h"
+#include "terminal/model/MarketBuilder.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/host/TerminalUi.h"
 #include "terminal/store/ConfigStore.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/ui/PageHost.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/PageHost.h"
 #include "ui/SettingsStore.h"
 
 #include <chrono>

@@ -14,9 +14,9 @@
 #include "plugin/HostPointers.h"
 #include "res/ModuleResources.h"
 #include "res/Templates.h"
-#include "terminal/core/MarketBuilder.h"
-#include "terminal/core/TerminalHost.h"
-#include "terminal/core/TerminalUi.h"
+#include "terminal/model/MarketBuilder.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/host/TerminalUi.h"
 
 #include <QApplication>
 #include <QComboBox>

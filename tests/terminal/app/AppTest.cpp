@@ -3,7 +3,7 @@
 // or with modules that fail to load.
 #include "terminal/app/AppOptions.h"
 #include "terminal/app/Commands.h"
-#include "terminal/core/MarketBuilder.h"
+#include "terminal/model/MarketBuilder.h"
 #include "terminal/store/MarketStore.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Loading plug-in modules: the factory, initialisation, dependencies,
 // notification order, unloading, and the errors for missing modules,
 // missing exports and refused initialisation.
-#include "terminal/core/MarketBuilder.h"
-#include "terminal/core/ModuleLoader.h"
-#include "terminal/core/TerminalHost.h"
-#include "tests/terminal/HostFakes.h"
+#include "terminal/model/MarketBuilder.h"
+#include "terminal/host/ModuleLoader.h"
+#include "terminal/host/TerminalHost.h"
+#include "tests/support/HostFakes.h"
 
 #include <gtest/gtest.h>
 

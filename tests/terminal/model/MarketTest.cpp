@@ -1,5 +1,5 @@
 // The market model and the test-market builder.
-#include "terminal/core/MarketBuilder.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,14 @@
-// Settings records for engine tests: a plain fixed-benchmark run with one
-// value row, which each test then changes where it matters.
+// Builders for engine tests: a settings record for a plain fixed-benchmark
+// run with one value row, which each test then changes where it matters, and
+// the holdings and target entries the trading and rebalancing tests start from.
 #pragma once
 
 #include "engine/CalcSettings.h"
+#include "engine/HoldItem.h"
 
 #include <cstring>
 
-namespace fake {
+namespace builders {
 
 // The indicator id tests rank by: the first one the host serves from reports.
 inline constexpr int32_t kValueField = 100;
@@ -37,4 +39,24 @@ inline SCalcSettings BasicSettings(int32_t beginDate, uint32_t positions)
     return s;
 }
 
-} // namespace fake
+// A holding kept from the day before.
+inline SHoldItem Holding(host::IGoodsInfo* goods, int32_t slot, int32_t shares)
+{
+    SHoldItem h;
+    h.goods = goods;
+    h.slot = slot;
+    h.shares = shares;
+    h.state = kHoldKept;
+    return h;
+}
+
+// An entry of a target list: only its goods and rank.
+inline SHoldItem Target(host::IGoodsInfo* goods, int32_t slot)
+{
+    SHoldItem t;
+    t.goods = goods;
+    t.slot = slot;
+    return t;
+}
+
+} // namespace builders
