@@ -4,8 +4,8 @@
 // and day bars as columns for pandas.
 #pragma once
 
-#include "terminal/core/Market.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/model/Market.h"
+#include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"
 
 #include <pybind11/numpy.h>
