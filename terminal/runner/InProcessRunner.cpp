@@ -3,7 +3,7 @@
 #include "terminal/runner/InProcessRunner.h"
 
 #include "engine/CalcEngine.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 
 #include <cstdio>
 #include <cstdlib>

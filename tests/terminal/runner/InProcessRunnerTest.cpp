@@ -9,7 +9,7 @@
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/SettingsFile.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
 
 #include <gtest/gtest.h>
