@@ -66,9 +66,10 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
     ``sweep`` command's form) and returns the results table, the content of
     the command line's results.csv.
 
-    Without a client the runs go on this machine's cores (``jobs`` threads,
-    all cores by default); ``out`` keeps the journal and the results files
-    in a folder, so that the same call goes on where an interrupted one
+    ``out`` names a folder for results.csv and results.json, as the command
+    line's ``--out``. Without a client the runs go on this machine's cores
+    (``jobs`` threads, all cores by default), and the folder keeps the
+    journal as well, so that the same call goes on where an interrupted one
     stopped. With a ``dask.distributed.Client`` the grid goes to the
     cluster's workers in ``shards`` shards (default: four per worker
     thread), each worker opening the market's store file (``market.path``,
@@ -84,6 +85,8 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
     kept."""
     text = grid_text(grid)
     sort = sort or _veltrum.default_sort
+    if sort not in _veltrum.figure_names:
+        raise ValueError(f"unknown sort figure {sort!r}: one of {', '.join(_veltrum.figure_names)}")
     try:
         points, _ = _veltrum.grid_size(market._native, text)
     except _veltrum.GridError as refused:
@@ -92,7 +95,9 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
         from veltrum import cluster
         shard_texts = cluster.run_shards(client, market, text, sort, shards, jobs or 1, points,
                                          timeout)
-        return read_results(_merged(shard_texts, sort))
+        if out is not None:
+            os.makedirs(out, exist_ok=True)
+        return read_results(_merged(shard_texts, sort, out))
     if out is not None:
         # The folder ends as the command line's --out folder: journal and results.
         os.makedirs(out, exist_ok=True)

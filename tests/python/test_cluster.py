@@ -4,6 +4,8 @@ killed during a sweep costs only its shards."""
 
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -13,7 +15,7 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 import veltrum  # noqa: E402
-from conftest import example_grid, example_settings  # noqa: E402
+from conftest import EXAMPLES, example_grid, example_settings  # noqa: E402
 
 # Every wait on the cluster is bounded: a hang fails the test instead of CI.
 CLUSTER_TIMEOUT = 240
@@ -32,20 +34,37 @@ def client():
         cluster.close(timeout=30)
 
 
-def test_cluster_table_equals_the_local_ones(client, sample_market, sample_store, cli_sweep):
+def test_cluster_table_equals_the_local_ones(client, sample_market, sample_store, cli_sweep,
+                                             tmp_path):
     assert client.scheduler.address.startswith("tcp://127.0.0.1:")
     assert len(client.nthreads()) == 2
     grid = example_grid()
-    on_cluster = veltrum.sweep(grid, sample_market, client=client, timeout=CLUSTER_TIMEOUT)
+    on_cluster = veltrum.sweep(grid, sample_market, client=client, timeout=CLUSTER_TIMEOUT,
+                               out=tmp_path / "cluster")
     pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=1))
     pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=4))
-    pd.testing.assert_frame_equal(on_cluster,
-                                  veltrum.read_results(cli_sweep(grid, sample_store) / "results.csv"))
+    cli = cli_sweep(grid, sample_store)
+    assert (tmp_path / "cluster" / "results.csv").read_bytes() == (cli / "results.csv").read_bytes()
+    pd.testing.assert_frame_equal(on_cluster, veltrum.read_results(cli / "results.csv"))
     # As many shards as points, and a single one, give the same table.
     for shards in (12, 1):
         pd.testing.assert_frame_equal(
             veltrum.sweep(grid, sample_market, client=client, shards=shards,
                           timeout=CLUSTER_TIMEOUT), on_cluster)
+
+
+def test_the_dask_sweep_script_writes_the_command_lines_results(
+        client, sample_store, cli_sweep, tmp_path):
+    grid_file = tmp_path / "grid.json"
+    cli = cli_sweep(example_grid(), sample_store)
+    done = subprocess.run([sys.executable, str(EXAMPLES / "dask_sweep.py"),
+                           client.scheduler.address, str(grid_file), str(sample_store),
+                           str(tmp_path / "script")],
+                          capture_output=True, text=True, timeout=CLUSTER_TIMEOUT)
+    assert done.returncode == 0, done.stderr
+    assert "run_id" in done.stdout
+    assert (tmp_path / "script" / "results.csv").read_bytes() == \
+        (cli / "results.csv").read_bytes()
 
 
 def test_workers_open_each_store_once_per_process(client, sample_market):
