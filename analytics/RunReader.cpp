@@ -1,6 +1,7 @@
 // Reading a run's files and records into the analytics' inputs.
 #include "analytics/RunReader.h"
 
+#include "analytics/FigureText.h"
 #include "common/Text.h"
 #include "host/HostTypes.h"
 #include "host/IGoodsInfo.h"
@@ -68,29 +69,6 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
 std::string LineError(const std::string& path, std::size_t index)
 {
     return path + ": line " + std::to_string(index + 2) + " is malformed";
-}
-
-std::string Number(double value, int decimals)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
-    // "70.000" reads better as "70".
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0')
-            text.pop_back();
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text;
-}
-
-std::string DateText(int32_t yyyymmdd)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", yyyymmdd / 10000, yyyymmdd / 100 % 100,
-                  yyyymmdd % 100);
-    return buffer;
 }
 
 const char* PeriodName(uint8_t code)
@@ -229,16 +207,16 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
     };
     add("起始日期", DateText(settings.beginDate));
     add("股票池", boardPath);
-    add("总资金", Number(config.totalCapital / 10000.0, 4) + " 万元");
+    add("总资金", ShortNumberText(config.totalCapital / 10000.0, 4) + " 万元");
     add("仓位数", std::to_string(config.positionCount));
     if (config.configMode == kConfigVarying) {
         add("配置方式", "变动基准");
-        add("权益资产", "MA120与MA240多头 " + Number(config.upEquityPct, 4) + "%，MA60与MA120多头 " +
-                            Number(config.midEquityPct, 4) + "%，MA60与MA240空头 " +
-                            Number(config.downEquityPct, 4) + "%");
+        add("权益资产", "MA120与MA240多头 " + ShortNumberText(config.upEquityPct, 4) + "%，MA60与MA120多头 " +
+                            ShortNumberText(config.midEquityPct, 4) + "%，MA60与MA240空头 " +
+                            ShortNumberText(config.downEquityPct, 4) + "%");
     } else {
         add("配置方式", "固定基准");
-        add("基准权益资产", Number(config.fixedEquityPct, 4) + "%");
+        add("基准权益资产", ShortNumberText(config.fixedEquityPct, 4) + "%");
     }
     std::string method = SelectName(condition.selectMethod);
     if (condition.techFlags & kTechMa10AboveMa240)
@@ -252,7 +230,7 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
         const std::string name = common::GbkToUtf8(
             std::string_view(item.indicatorName, strnlen(item.indicatorName, sizeof item.indicatorName)));
         add(("价值指标" + std::to_string(i + 1)).c_str(),
-            name + " 在 " + Number(item.lowBound, 4) + " 到 " + Number(item.highBound, 4) + " 间，" +
+            name + " 在 " + ShortNumberText(item.lowBound, 4) + " 到 " + ShortNumberText(item.highBound, 4) + " 间，" +
                 (item.ascending ? "从小到大" : "从大到小") + "取前 " + std::to_string(item.topCount) +
                 " 只");
     }
@@ -261,8 +239,8 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
         period += " " + std::to_string(condition.customSwitchDays) + " 个交易日";
     add("定期换股", period);
     add("均衡方式", RebalanceName(condition.rebalanceFlags));
-    add("权益手续费", Number(condition.equityFeeBp / 100.0, 2) + "%");
-    add("年化固收利率", Number(condition.fixedIncomeRate * 100.0, 4) + "%");
+    add("权益手续费", ShortNumberText(condition.equityFeeBp / 100.0, 2) + "%");
+    add("年化固收利率", ShortNumberText(condition.fixedIncomeRate * 100.0, 4) + "%");
     return facts;
 }
 

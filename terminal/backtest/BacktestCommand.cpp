@@ -8,12 +8,14 @@
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/backtest/ProgressBar.h"
+#include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace backtest {
@@ -70,17 +72,31 @@ const char* BacktestUsage()
 {
     return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless backtest "
            "--settings FILE\n"
+           "         [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]\n"
            "  Runs the back-test the settings file describes (JSON, see examples/README.md)\n"
-           "  and prints where its index file and reports are, and a summary.\n";
+           "  and prints where its index file and reports are, and a summary.\n"
+           "  --json FILE       write every figure of the run (docs/run-report.md)\n"
+           "  --html FILE       write the run's report page with its charts\n"
+           "  --benchmark CODE  compare with this goods (default: the varying benchmark's\n"
+           "                    target index, else SHHQ000001)\n"
+           "  --risk-free PCT   annual risk-free rate in percent (default: the run's\n"
+           "                    fixed-income rate)\n";
 }
 
 int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
                        const std::vector<std::string>& args, const SBacktestCommandIo& io)
 {
     std::string settingsPath;
+    SRunReportOptions reportOptions;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string optionError;
         if (args[i] == "--settings" && i + 1 < args.size()) {
             settingsPath = args[++i];
+        } else if (ParseRunReportOption(args, i, reportOptions, optionError)) {
+            if (!optionError.empty()) {
+                std::fprintf(io.err, "backtest: %s\n%s", optionError.c_str(), BacktestUsage());
+                return kExitBadInput;
+            }
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::fputs(BacktestUsage(), io.out);
             return kExitSaved;
@@ -113,6 +129,14 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     if (!settings.ok) {
         std::fprintf(io.err, "backtest: settings file %s: %s\n", settingsPath.c_str(),
                      settings.message.c_str());
+        return kExitBadInput;
+    }
+
+    // A benchmark the market does not know is refused before the run.
+    const std::string benchmarkCode = BenchmarkCodeFor(host, settings.settings, reportOptions);
+    if (benchmarkCode.empty()) {
+        std::fprintf(io.err, "backtest: unknown benchmark \"%s\"\n",
+                     reportOptions.benchmarkCode.c_str());
         return kExitBadInput;
     }
 
@@ -157,6 +181,16 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     const std::vector<SYieldItem> series =
         ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
     std::fputs(FormatSummary(ComputeSummary(series, result->feesPaid)).c_str(), io.out);
+
+    analytics::SRunData run;
+    std::string error;
+    if (!LoadRunData(*result, settings.settings, settings.boardPath,
+                     std::filesystem::path(settingsPath).filename().string(), run, error)) {
+        std::fprintf(io.err, "backtest: cannot read the run's outputs back: %s\n", error.c_str());
+        return kExitNotSaved;
+    }
+    if (!WriteRunReports(host, run, benchmarkCode, reportOptions, io.out, io.err))
+        return kExitNotSaved;
     return kExitSaved;
 }
 
