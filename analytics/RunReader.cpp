@@ -41,17 +41,14 @@ bool ParseNumber(std::string_view text, T& out)
     return ec == std::errc() && ptr == end;
 }
 
-// The lines of a text file after its header line.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error)
+// The lines of a report's text after its header line.
+std::vector<std::string> BodyLines(const std::string& text)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
-        return false;
-    }
+    std::vector<std::string> lines;
+    std::istringstream in(text);
     std::string line;
     bool header = true;
-    while (std::getline(file, line)) {
+    while (std::getline(in, line)) {
         if (header) {
             header = false;
             continue;
@@ -59,10 +56,23 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
         if (!line.empty() && line != "\r")
             lines.push_back(line);
     }
+    return lines;
+}
+
+bool ReadText(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
     if (file.bad()) {
         error = "cannot read " + path;
         return false;
     }
+    text = bytes.str();
     return true;
 }
 
@@ -142,9 +152,14 @@ bool ReadIndexFile(const std::string& path, std::vector<SIndexDay>& out, std::st
 
 bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines, error))
-        return false;
+    std::string text;
+    return ReadText(path, text, error) && ParseFundsReport(text, path, out, error);
+}
+
+bool ParseFundsReport(const std::string& text, const std::string& name, std::vector<SFundsRow>& out,
+                      std::string& error)
+{
+    const std::vector<std::string> lines = BodyLines(text);
     std::vector<SFundsRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -153,7 +168,7 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
         if (f.size() != 6 || !ParseNumber(f[0], row.date) || !ParseNumber(f[1], row.equity) ||
             !ParseNumber(f[2], row.marketValue) || !ParseNumber(f[3], row.cash) ||
             !ParseNumber(f[4], row.fixedIncome) || !ParseNumber(f[5], row.total)) {
-            error = LineError(path, i);
+            error = LineError(name, i);
             return false;
         }
         rows.push_back(row);
@@ -165,9 +180,14 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
 bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
                         std::string& error)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines, error))
-        return false;
+    std::string text;
+    return ReadText(path, text, error) && ParseHoldingsReport(text, path, out, error);
+}
+
+bool ParseHoldingsReport(const std::string& text, const std::string& name,
+                         std::vector<SHoldingRow>& out, std::string& error)
+{
+    const std::vector<std::string> lines = BodyLines(text);
     std::vector<SHoldingRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -177,7 +197,7 @@ bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
         if (f.size() < 5 || !ParseNumber(f[0], row.date) ||
             !ParseNumber(f[f.size() - 2], row.shares) ||
             !ParseNumber(f[f.size() - 1], row.marketValue)) {
-            error = LineError(path, i);
+            error = LineError(name, i);
             return false;
         }
         row.code = std::string(f[1]);

@@ -34,6 +34,13 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
 bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
                         std::string& error);
 
+// The same from a report's bytes held in memory (an in-process run's);
+// name stands for the file in an error.
+bool ParseFundsReport(const std::string& text, const std::string& name, std::vector<SFundsRow>& out,
+                      std::string& error);
+bool ParseHoldingsReport(const std::string& text, const std::string& name,
+                         std::vector<SHoldingRow>& out, std::string& error);
+
 // The figures and the settings text of a run's settings record. boardPath and
 // benchmarkName are UTF-8; feesPaid as the run reported it (NaN: unknown).
 SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& boardPath,

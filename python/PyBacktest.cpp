@@ -2,9 +2,15 @@
 // the Python layer raises its SettingsError with the field it concerns.
 #include "python/PyBacktest.h"
 
+#include "analytics/MetricsJson.h"
+#include "analytics/RunMetrics.h"
+#include "analytics/RunReader.h"
+#include "analytics/SummaryText.h"
+#include "common/Text.h"
 #include "python/PyMarket.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/runner/InProcessRunner.h"
 
@@ -92,8 +98,61 @@ py::bytes SeriesBytes(const std::vector<SYieldItem>& series)
                      series.size() * sizeof(SYieldItem));
 }
 
-// settingsText: the settings as JSON text; else the settings file at settingsPath.
-py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::object& settingsPath)
+template <typename Row, typename T>
+py::array_t<T> Column(const std::vector<Row>& rows, T Row::*member)
+{
+    py::array_t<T> out(static_cast<py::ssize_t>(rows.size()));
+    T* p = out.mutable_data();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        p[i] = rows[i].*member;
+    return out;
+}
+
+py::dict FundsColumns(const std::vector<analytics::SFundsRow>& rows)
+{
+    using R = analytics::SFundsRow;
+    py::dict out;
+    out["date"] = Column(rows, &R::date);
+    out["equity"] = Column(rows, &R::equity);
+    out["market_value"] = Column(rows, &R::marketValue);
+    out["cash"] = Column(rows, &R::cash);
+    out["fixed_income"] = Column(rows, &R::fixedIncome);
+    out["total"] = Column(rows, &R::total);
+    return out;
+}
+
+py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows)
+{
+    using R = analytics::SHoldingRow;
+    py::list codes, names;
+    for (const R& row : rows) {
+        codes.append(row.code);
+        names.append(row.name);
+    }
+    py::dict out;
+    out["date"] = Column(rows, &R::date);
+    out["code"] = codes;
+    out["name"] = names;
+    out["shares"] = Column(rows, &R::shares);
+    out["market_value"] = Column(rows, &R::marketValue);
+    return out;
+}
+
+// The run's rows from its reports' bytes, read as the analytics read them.
+void ParseReports(const runner::SRunResult& run, analytics::SRunData& data)
+{
+    std::string error;
+    if (!analytics::ParseHoldingsReport(run.holdingsReport, "the holdings report", data.holdings,
+                                        error) ||
+        !analytics::ParseFundsReport(run.fundsReport, "the funds report", data.funds, error))
+        throw std::runtime_error(error);
+}
+
+// settingsText: the settings as JSON text; else the settings file at
+// settingsPath. benchmark: a goods code, empty for the command line's
+// default; riskFree: an annual fraction, None for the run's rate.
+py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::object& settingsPath,
+                  const std::string& benchmark, const py::object& riskFree, const std::string& title)
 {
     backtest::CHostSettingsResolver resolver(market.Host());
     const backtest::SSettingsFileResult settings =
@@ -107,17 +166,54 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
         out["message"] = settings.message;
         return out;
     }
+    backtest::SRunReportOptions reportOptions;
+    reportOptions.benchmarkCode = benchmark;
+    if (!riskFree.is_none())
+        reportOptions.riskFreeRate = riskFree.cast<double>();
+    const std::string benchmarkCode =
+        backtest::BenchmarkCodeFor(market.Host(), settings.settings, reportOptions);
+    if (benchmarkCode.empty())
+        throw py::value_error("unknown benchmark \"" + benchmark + "\"");
+
     const runner::SRunResult run = RunInterruptible(market, settings);
     out["refused"] = false;
     out["finished"] = run.finished;
-    out["cancelled"] = run.cancelled;
     out["failure"] = run.failure;
+    if (!run.finished)
+        return out;
+
+    analytics::SRunData data;
+    ParseReports(run, data);
+    out["holdings"] = HoldingsColumns(data.holdings);
+    out["funds"] = FundsColumns(data.funds);
+    // The figures as the command line's --json gives them: from the reports
+    // only when the settings ask for them.
+    if (!settings.settings.condition.writeHoldingsReport) {
+        data.holdings.clear();
+        data.funds.clear();
+    } else {
+        data.holdingsListed = true;
+    }
+    data.days = analytics::IndexDaysFrom(run.series);
+    data.facts = analytics::FactsFromSettings(settings.settings,
+                                              common::GbkToUtf8(settings.boardPath), run.feesPaid);
+    data.facts.title = title;
+    analytics::SMetricOptions metricOptions;
+    metricOptions.riskFreeRate = reportOptions.riskFreeRate;
+    analytics::SRunMetrics metrics;
+    {
+        py::gil_scoped_release unlocked;
+        metrics = analytics::ComputeMetrics(
+            data, analytics::BenchmarkFromGoods(market.Host().FindGoods(benchmarkCode)),
+            metricOptions);
+    }
     out["days"] = run.days;
     out["fees_paid"] = run.feesPaid;
     out["index"] = SeriesBytes(run.series);
-    out["holdings"] = py::bytes(run.holdingsReport);
-    out["funds"] = py::bytes(run.fundsReport);
-    out["summary"] = backtest::FormatSummary(backtest::ComputeSummary(run.series, run.feesPaid));
+    out["metrics"] = analytics::MetricsToJson(metrics, data.facts)
+                         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out["summary"] = backtest::FormatSummary(backtest::ComputeSummary(run.series, run.feesPaid)) +
+                     analytics::FormatKeyFigures(metrics);
     return out;
 }
 
@@ -126,7 +222,7 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
 void BindBacktest(py::module_& m)
 {
     m.def("backtest", &Backtest, py::arg("market"), py::arg("settings_text"),
-          py::arg("settings_path"));
+          py::arg("settings_path"), py::arg("benchmark"), py::arg("risk_free"), py::arg("title"));
 }
 
 } // namespace pyveltrum

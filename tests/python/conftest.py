@@ -65,14 +65,16 @@ def sample_market(sample_store):
 
 @pytest.fixture
 def cli_backtest(tmp_path, terminal, sample_store):
-    """Runs a settings dict through the command line's backtest; returns the
-    folder its index file and reports went to."""
+    """Runs a settings dict through the command line's backtest (its figures
+    into run.json beside the settings file); returns the folder its index
+    file and reports went to."""
 
-    def run(settings):
+    def run(settings, *args):
         home = tmp_path / "home"
         settings_file = tmp_path / "settings.json"
         settings_file.write_text(json.dumps(settings, ensure_ascii=False), encoding="utf-8")
-        terminal(home, "backtest", "--settings", settings_file, market=sample_store)
+        terminal(home, "backtest", "--settings", settings_file, "--json", tmp_path / "run.json",
+                 *args, market=sample_store)
         return home / "Quantor" / "External"
 
     return run
