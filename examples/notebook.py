@@ -11,9 +11,10 @@ import json
 import pathlib
 import sys
 
-from dask.distributed import Client, LocalCluster
+from dask.distributed import Client
 
 import veltrum
+from veltrum.cluster import local_cluster
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 # The sample market tools/run-backtest.sh makes (or another store given on
@@ -34,13 +35,17 @@ def main():
 
     result = veltrum.backtest(EXAMPLE, market)
     print(result.summary())
+    for name in ("totalReturn", "annualReturn", "annualVolatility", "sharpe", "sortino",
+                 "calmar", "excessReturn", "beta", "winRate", "turnoverPerYear"):
+        print(f"{name:18} {result.metrics[name]:10.4f}")
+    print(f"{'maxDrawdown':18} {result.metrics['maxDrawdown']['depth']:10.4f}")
     print(result.index.tail())
 
     # The example, weekly and monthly, at three equity shares.
     grid = json.loads(EXAMPLE.read_text(encoding="utf-8"))
     grid["axes"] = {"switchPeriod": ["周", "月"], "fixedEquityPct": [50, 60, 70]}
-    with LocalCluster(n_workers=2, threads_per_worker=1, host="127.0.0.1",
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+    # Two worker processes on this machine, reachable from it only.
+    with local_cluster(workers=2) as cluster, Client(cluster) as client:
         table = veltrum.sweep(grid, market, client=client)
     print(table.head(10).to_string(index=False))
 

@@ -39,6 +39,16 @@ def run_shard(path, text, shard_index, shard_count, sort, jobs):
                                   sort, False)
 
 
+def local_cluster(workers=2, threads=1, **options):
+    """A Dask LocalCluster of worker processes on this machine that listens
+    on 127.0.0.1 only: the scheduler, the workers and their HTTP servers
+    (Dask binds the workers' to every interface unless told otherwise)."""
+    from distributed import LocalCluster
+    loopback = {"host": "127.0.0.1", "protocol": "tcp", "dashboard_address": "127.0.0.1:0",
+                "worker_dashboard_address": "127.0.0.1:0", "processes": True}
+    return LocalCluster(n_workers=workers, threads_per_worker=threads, **{**loopback, **options})
+
+
 def run_shards(client, market, text, sort, shards, jobs, points, timeout=None):
     """The results.json texts of every shard of the grid, run on the
     client's cluster; a TimeoutError after timeout seconds."""

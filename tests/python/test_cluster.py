@@ -15,6 +15,7 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 import veltrum  # noqa: E402
+from veltrum.cluster import local_cluster  # noqa: E402
 from conftest import EXAMPLES, example_grid, example_settings  # noqa: E402
 
 # Every wait on the cluster is bounded: a hang fails the test instead of CI.
@@ -23,9 +24,7 @@ CLUSTER_TIMEOUT = 240
 
 @pytest.fixture(scope="module")
 def client():
-    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                       host="127.0.0.1", protocol="tcp", dashboard_address=None,
-                                       timeout=60)
+    cluster = local_cluster(workers=2, threads=1, timeout=60)
     client = distributed.Client(cluster, timeout=60)
     try:
         yield client
@@ -34,9 +33,23 @@ def client():
         cluster.close(timeout=30)
 
 
+def listening_addresses(pid):
+    """The local addresses the process listens on (TCP)."""
+    import psutil  # Dask's own dependency
+    return [f"{c.laddr.ip}:{c.laddr.port}" for c in psutil.Process(pid).connections(kind="tcp")
+            if c.status == psutil.CONN_LISTEN]
+
+
+def test_the_cluster_listens_on_loopback_only(client):
+    assert client.scheduler.address.startswith("tcp://127.0.0.1:")
+    pids = list(client.run(os.getpid).values()) + [os.getpid()]
+    addresses = [address for pid in pids for address in listening_addresses(pid)]
+    assert addresses, "no listening socket found"
+    assert all(address.startswith("127.0.0.1:") for address in addresses), addresses
+
+
 def test_cluster_table_equals_the_local_ones(client, sample_market, sample_store, cli_sweep,
                                              tmp_path):
-    assert client.scheduler.address.startswith("tcp://127.0.0.1:")
     assert len(client.nthreads()) == 2
     grid = example_grid()
     on_cluster = veltrum.sweep(grid, sample_market, client=client, timeout=CLUSTER_TIMEOUT,
