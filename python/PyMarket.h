@@ -1,0 +1,62 @@
+// CPyMarket: a loaded market as the Python package holds it: a headless
+// terminal host over the market model (what the engine runs on), where the
+// market came from (its store file, when it has one), and its goods list
+// and day bars as columns for pandas.
+#pragma once
+
+#include "terminal/model/Market.h"
+#include "terminal/host/TerminalHost.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace pyveltrum {
+
+// Raised as veltrum.MarketError: a store, generator or CSV folder refused.
+class CMarketError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SGenerateArgs {
+    int32_t stocks = 0;
+    int32_t from = 0;
+    int32_t to = 0;
+    uint64_t seed = 0;
+};
+
+class CPyMarket {
+public:
+    static std::unique_ptr<CPyMarket> Open(const std::string& path);
+    // out: the store file to write the market to; empty keeps it in memory.
+    static std::unique_ptr<CPyMarket> Generate(const SGenerateArgs& args, const std::string& out);
+    static std::unique_ptr<CPyMarket> ImportCsv(const std::string& folder, const std::string& out);
+
+    CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path);
+
+    // Writes the market to a store file, which becomes its path.
+    void Save(const std::string& path);
+
+    // The store file, or None for a market only in memory.
+    std::optional<std::string> Path() const;
+    const terminal::CMarket& Market() const { return m_host->Market(); }
+    terminal::CTerminalHost& Host() { return *m_host; }
+
+    // Columns of the goods list, in market order.
+    pybind11::dict GoodsColumns() const;
+    // Columns of the day bars of the goods; KeyError for an unknown code.
+    pybind11::dict BarColumns(const std::string& code) const;
+
+private:
+    std::unique_ptr<terminal::CTerminalHost> m_host; // owns the market
+    std::string m_path;
+};
+
+void BindMarket(pybind11::module_& m);
+
+} // namespace pyveltrum
