@@ -226,6 +226,11 @@ class Run:
             fee_bp=int(f32(f32(f32(s.get("equityFeePct", 0.1)) / 100) * 10000 + 0.5)),
             rate=s.get("fixedIncomeRatePct", 0) / 100.0,
             stock_dev=s.get("stockDeviationPct", 3),
+            rebalance={"个股偏离均衡": 2, "定期均衡+个股偏离均衡": 3, "总资产均衡+个股偏离均衡": 6,
+                       "定期均衡+总资产均衡+个股偏离均衡": 7}[s.get("rebalance", "个股偏离均衡")],
+            period=s.get("rebalancePeriod", "每日"),
+            periodic_dev=s.get("periodicMinDeviationPct", 10),
+            total_dev=s.get("totalDeviationPct", 10),
             limit_rule=s.get("limitPriceRule", False),
         )
 
@@ -415,6 +420,65 @@ def first_day(market, run, board_path):
                 equity=equity, fixed=fixed, total=total, market_value=market_value)
 
 
+def civil(d):
+    return date(d // 10000, d // 100 % 100, d % 100)
+
+
+def reduce_equity(held, cash, P, f, eq, fixed, dev, moves):
+    """Money out of the equity part: the largest holdings are cut toward the
+    equal share of the reduced equity until the amount is raised."""
+    one_minus, one_plus = f32(1 - f), f32(1 + f)
+    target = (fixed + eq) * dev
+    per = (eq - target) / P
+    raised = cash
+    for h in sorted(held, key=lambda h: -h["value"]):
+        if not raised < target:
+            break
+        t = int(per / f32(one_plus * h["close"]))
+        r = (t // 100) * 100
+        up = min(r if t == r else r + 100, h["shares"])
+        o = r + h["shares"] % 100
+        n = r
+        if abs(r - t) > abs(up - t):
+            n = up
+        if abs(n - t) > abs(o - t):
+            n = o
+        if n == 0:
+            continue
+        qty = h["shares"] - n
+        if qty % 100 not in (0, h["shares"] % 100):
+            continue
+        got = float(f32(one_minus * f32(f32(qty) * h["close"])))
+        moves.append(dict(g=h["g"], before=h["shares"], n=n, close=h["close"], money=got,
+                          per=per, t=t))
+        h["shares"] = n
+        raised += got
+    return raised - target if raised >= target else 0.0
+
+
+def increase_equity(held, cash, P, f, eq, fixed, dev, moves):
+    """Money into the equity part: the smallest holdings are topped up toward
+    the equal share of the increased equity while the money lasts."""
+    one_plus = f32(1 + f)
+    amount = abs(dev) * (fixed + eq)
+    per = (amount + eq) / P
+    spent = 0.0
+    for h in sorted(held, key=lambda h: h["value"]):
+        t = int(per / f32(one_plus * h["close"]))
+        r = (t // 100) * 100
+        up = r if t == r else r + 100
+        o1, o2 = r + h["shares"] % 100, up + h["shares"] % 100
+        n = o2 if abs(o1 - t) > abs(o2 - t) else o1
+        cost = float(f32(f32(f32(n - h["shares"]) * h["close"]) * one_plus))
+        if spent + cost > amount + cash:
+            break
+        moves.append(dict(g=h["g"], before=h["shares"], n=n, close=h["close"], money=cost,
+                          per=per, t=t))
+        spent += cost
+        h["shares"] = n
+    return cash + amount - spent
+
+
 def replay_day(market, run, d, board_path, switch):
     """A later day of a run replayed from the day before's reports: on a switch
     day the selection and the swaps, then the single-stock rebalance and the
@@ -453,6 +517,30 @@ def replay_day(market, run, d, board_path, switch):
             cash = proceeds - cost
             a.update(g=t, shares=lots * 100, close=ct, state=2, old_shares=swaps[-1]["old_shares"],
                      old_close=swaps[-1]["old_close"])
+    # Interest of the day, then the total-asset deviation.
+    fixed = run.funds[prev]["fixed"]
+    gap = (civil(d) - civil(prev)).days
+    if cond["rate"] > 0:
+        fixed = fixed + fixed * (math.pow(f32(1 + cond["rate"]), f32(gap / 365)) - 1)
+    total = None
+    due = cond["rebalance"] & 1 and (cond["period"] == "每日" or
+                                     (cond["period"] == "每月" and d // 100 != prev // 100))
+    expect(cond["period"] in ("每日", "每月"), "the guide's periodic examples are daily or monthly")
+    if due or cond["rebalance"] & 4:
+        threshold = f32(cond["periodic_dev"]) if due else f32(cond["total_dev"])
+        if due and cond["rebalance"] & 4:
+            threshold = min(f32(cond["total_dev"]), f32(cond["periodic_dev"]))
+        for h in held:
+            h["value"] = float(f32(h["close"] * f32(h["shares"])))
+        eq0 = sum(h["value"] for h in held) + cash + (P - len(held)) * b
+        dev = eq0 / (eq0 + fixed) - E / ((cond["capital"] - E) + E)
+        total = dict(eq=eq0, fixed=fixed, dev=dev, threshold=threshold, due=due, x=0.0, moves=[])
+        if abs(dev) > f32(threshold / 100.0):
+            total["x"] = (eq0 + fixed) * dev
+            if dev > 0:
+                cash = reduce_equity(held, cash, P, f, eq0, fixed, f32(dev), total["moves"])
+            else:
+                cash = increase_equity(held, cash, P, f, eq0, fixed, f32(dev), total["moves"])
     eq, per, trims, topups, cash = balance_single(held, cash, P, b, f, cond["stock_dev"])
     # Settlement against the holdings of the day before, at today's closes.
     c = run.funds[prev]["cash"]
@@ -466,6 +554,16 @@ def replay_day(market, run, d, board_path, switch):
         elif h["shares"] < o["shares"]:
             sold += float(f32(f32(f32(o["shares"] - h["shares"]) * h["close"]) * one_minus))
     settled = c + sold - bought
+    x = total["x"] if total else 0.0
+    if x > 0:
+        if settled >= x:
+            fixed, settled = fixed + x, settled - x
+        else:
+            fixed, settled = fixed + settled, 0.0
+    elif x < 0:
+        fixed, settled = fixed - abs(x), abs(x) + settled
+    expect(abs(run.funds[d]["fixed"] - fixed) < 0.011,
+           f"{run.settings_path}: {d} fixed income {run.funds[d]['fixed']} but the replay has {fixed:.4f}")
     rows = run.pool[d]
     expect([r["code"] for r in rows] == [h["g"]["code"] for h in held] and
            [r["shares"] for r in rows] == [h["shares"] for h in held],
@@ -474,7 +572,8 @@ def replay_day(market, run, d, board_path, switch):
     expect(abs(run.funds[d]["cash"] - settled) < 0.011,
            f"{run.settings_path}: {d} cash {run.funds[d]['cash']} but the replay has {settled:.4f}")
     return dict(d=d, prev=prev, cond=cond, held=held, old=old, swaps=swaps, trims=trims,
-                topups=topups, eq=eq, per=per, cash=settled, f=f, prev_cash=c)
+                topups=topups, eq=eq, per=per, cash=settled, f=f, prev_cash=c, total=total,
+                fixed=fixed, E=E, b=b)
 
 
 def ymd(d):
@@ -668,11 +767,16 @@ def block_switch(market, run):
                    f" 共 {money(s['proceeds'])} 元；买入 {money(s['proceeds'])} ÷ ({s['close']:.2f} × "
                    f"{f1:g}) ÷ 100 = {s['lots']} 手，花 {money(s['cost'])} 元，剩 "
                    f"{money(s['cash_after'])} 元。")
-    moved = [t for t in x["topups"]] + [t for t in x["trims"]]
+    moved = x["trims"] + [t for t in x["topups"] if not t.get("refused")]
     if moved:
         out.append("")
         out.append("随后的个股偏离均衡又调整了：" + "；".join(
             f"{stock_label(t['g'])} {t['before']} → {t['n']} 股" for t in moved) + "。")
+    else:
+        out.append("")
+        why = ("剩下的机动资金不够给最轻的股票补一手" if any(t.get("refused") for t in x["topups"])
+               else "各股的股数已经最接近每仓应有的金额")
+        out.append(f"随后的个股偏离均衡这天没有调整任何股票（{why}）。")
     return "\n".join(out)
 
 
@@ -706,14 +810,62 @@ def block_trim(market, run):
             f" 股，得 {money(t['proceeds'])} 元（已扣手续费）。"]
     for s in x["trims"][1:]:
         out.append(f"{stock_label(s['g'])} 也超过了，减到 {s['n']} 股。")
-    if x["topups"]:
+    done = [s for s in x["topups"] if not s.get("refused")]
+    if done:
         out.append("")
         out.append("卖出的钱进入机动资金，再从市值最小的股票起加仓，直到补的钱超过卖出所得、且下一只的偏离不到阈值："
                    + "；".join(f"{stock_label(s['g'])} {s['before']} → {s['n']} 股（花 {money(s['cost'])}"
                               " 元" + ("，机动资金只够买这么多整手" if s.get("cut") else "") + "）"
-                              for s in x["topups"]) + "。")
+                              for s in done) + "。")
     out.append("")
     out.append(f"当天收盘后机动资金 {money(x['cash'])} 元，和资金报告一致。")
+    return "\n".join(out)
+
+
+def block_total(market, run):
+    """The first day on which the total-asset rule moves money."""
+    days = run.days
+    board = run.settings["board"]
+    cond = run.condition()
+    for i in range(1, len(days)):
+        p, d = days[i - 1], days[i]
+        if d // 100 == p // 100 and run.pool[d] and \
+                [r["code"] for r in run.pool[d]] == [r["code"] for r in run.pool[p]]:
+            x = replay_day(market, run, d, board, switch=False)
+            if x["total"] and x["total"]["x"] != 0.0:
+                break
+    t = x["total"]
+    # Before that day the fixed income only earned its interest.
+    for k in range(1, days.index(d)):
+        a, b = days[k - 1], days[k]
+        fa = run.funds[a]["fixed"]
+        grown = fa + fa * (math.pow(f32(1 + cond["rate"]), f32((civil(b) - civil(a)).days / 365)) - 1)
+        expect(abs(run.funds[b]["fixed"] - grown) < 0.011,
+               f"{run.settings_path}: money moved on {b}, before the guide's first transfer {d}")
+    P = cond["positions"]
+    share = cond["equity_pct"] / 100.0
+    way = "从股票挪到固收" if t["x"] > 0 else "从固收挪到股票"
+    out = [f"{ymd(d)}：按当天收盘价，权益 = {money(t['eq'])} 元（持股市值 + 机动资金），固收（含当天利息）= "
+           f"{money(t['fixed'])} 元。", "",
+           f"总资产偏离度 = {money(t['eq'])} ÷ ({money(t['eq'])} + {money(t['fixed'])}) − {share:g} = "
+           f"{t['dev'] * 100:+.2f}%，绝对值超过了阈值 {t['threshold']:g}%，要{way}的钱 = "
+           f"({money(t['eq'])} + {money(t['fixed'])}) × {t['dev'] * 100:.2f}% = {money(abs(t['x']))} 元。"]
+    if t["x"] > 0:
+        per = t["moves"][0]["per"] if t["moves"] else 0
+        out += ["", f"减仓从市值最大的股票起，每只减到“（权益 − 要挪的钱）÷ {P}” = {money(per)} 元附近的整手数，"
+                "先算上机动资金，凑够为止："]
+    else:
+        per = t["moves"][0]["per"] if t["moves"] else 0
+        out += ["", f"加仓从市值最小的股票起，每只加到“（权益 + 要挪的钱）÷ {P}” = {money(per)} 元附近的整手数，"
+                "钱不够下一只时停下："]
+    out.append("")
+    for m in t["moves"]:
+        verb = "卖出" if t["x"] > 0 else "买入"
+        out.append(f"- {stock_label(m['g'])}：{m['before']} → {m['n']} 股（收盘价 {m['close']:.2f}），"
+                   f"{verb} {abs(m['before'] - m['n'])} 股，{money(m['money'])} 元")
+    out += ["", f"然后照常做个股偏离均衡。当天收盘后固收 = {money(t['fixed'])} {'+' if t['x'] > 0 else '−'} "
+            f"{money(abs(t['x']))} = {money(x['fixed'])} 元，机动资金 {money(x['cash'])} 元，都和资金报告一致。"
+            f"这以前权益一直在基准附近 ±{cond['total_dev']:g}% 以内，什么都没挪。"]
     return "\n".join(out)
 
 
@@ -848,6 +1000,8 @@ def compute_blocks(tools):
         blocks["switch"] = block_switch(market, value)
         blocks["trim"] = block_trim(market, value)
         blocks["interest"] = block_interest(value)
+        total = Run(tools, home, market_path, os.path.join(ex, "total.json"))
+        blocks["total"] = block_total(market, total)
         excl = Run(tools, home, market_path, os.path.join(ex, "tech-exclude.json"))
         blocks["tech-exclude"] = block_tech(market, first_day(market, excl, board), v1, "exclude")
         enh = Run(tools, home, market_path, os.path.join(ex, "tech-enhance.json"))
