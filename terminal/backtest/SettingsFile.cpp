@@ -11,13 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace backtest {
 
@@ -229,6 +230,15 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
     return "(settings)";
 }
 
+// The library's text without its "[json.exception.x.n] " tag.
+std::string JsonReason(const nlohmann::json::exception& e)
+{
+    const std::string what = e.what();
+    const std::size_t tag = what.find("] ");
+    return what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos ? what.substr(tag + 2)
+                                                                             : what;
+}
+
 SSettingsFileResult Refuse(const std::string& field, const std::string& why)
 {
     SSettingsFileResult result;
@@ -365,7 +375,10 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
     try {
         root = json::parse(jsonText);
     } catch (const json::parse_error& e) {
-        return Refuse("(file)", std::string("not valid JSON: ") + e.what());
+        return Refuse("(file)", "not valid JSON: " + JsonReason(e));
+    } catch (const json::exception& e) {
+        // A number beyond double range, for one, is no parse error.
+        return Refuse("(file)", "bad settings file: " + JsonReason(e));
     }
     engine::SSettingsInput in;
     std::string boardPath;
@@ -374,6 +387,8 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
         in = ReadInput(root, resolver, boardPath, unknown);
     } catch (const SFieldError& e) {
         return Refuse(e.field, e.why);
+    } catch (const json::exception& e) {
+        return Refuse("(file)", "bad settings file: " + JsonReason(e));
     }
     SSettingsFileResult result;
     const engine::SRuleResult rules = engine::AssembleSettings(in, result.settings);
@@ -392,14 +407,33 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
 
 SSettingsFileResult ReadSettingsFile(const std::string& path, ISettingsResolver& resolver)
 {
+    // Judged before reading: a folder reads as empty text, and a device such
+    // as /dev/zero never ends.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status))
+        return Refuse("(file)", Quoted(path) + " is a folder, not a settings file");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return Refuse("(file)", Quoted(path) + " is not a regular file");
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && size > kMaxSettingsFileBytes)
+        return Refuse("(file)", Quoted(path) + " is larger than " +
+                                    std::to_string(kMaxSettingsFileBytes >> 20) +
+                                    " MB; a settings file is a few KB of JSON");
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return Refuse("(file)", "cannot open " + Quoted(path));
-    std::ostringstream text;
-    text << file.rdbuf();
+        return Refuse("(file)", "cannot open " + Quoted(path) + ": " + std::strerror(errno));
+    // Bounded as well: the file may have grown since it was looked at.
+    std::string text(kMaxSettingsFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad())
-        return Refuse("(file)", "cannot read " + Quoted(path));
-    return ReadSettingsText(text.str(), resolver);
+        return Refuse("(file)", "cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxSettingsFileBytes)
+        return Refuse("(file)", Quoted(path) + " is larger than " +
+                                    std::to_string(kMaxSettingsFileBytes >> 20) + " MB");
+    return ReadSettingsText(text, resolver);
 }
 
 namespace {

@@ -10,7 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+
+#include <unistd.h>
 
 namespace {
 
@@ -314,6 +318,54 @@ TEST(SettingsFile, NotJsonOrMissingFileIsRefused)
     r = backtest::ReadSettingsFile("/nonexistent/settings.json", resolver);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("cannot open"), std::string::npos);
+}
+
+// Numbers the JSON library cannot hold throw from it; each is a refusal of
+// the file, wherever the number stands.
+TEST(SettingsFile, NumberBeyondDoubleRangeIsABadFile)
+{
+    CResolver resolver;
+    // Spliced in as text: the library would not write such a number.
+    for (const char* field : {R"("comment": 1e400)", R"("totalCapitalWan": -1e400)",
+                              R"("valueIndicators": [{"lowBound": 1e999}])"}) {
+        const std::string patch = field;
+        const std::string text = "{" + patch + ", " + GoodFile().dump().substr(1);
+        const backtest::SSettingsFileResult r = backtest::ReadSettingsText(text, resolver);
+        ASSERT_FALSE(r.ok) << patch;
+        EXPECT_EQ(r.field, "(file)") << patch;
+        EXPECT_NE(r.message.find("bad settings file"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("number overflow"), std::string::npos) << r.message;
+    }
+}
+
+// Paths that are not a settings file are refused before anything is read:
+// a folder would read as empty text and a device would never end.
+TEST(SettingsFile, PathThatIsNoRegularSmallFileIsRefusedBeforeReading)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("settings-file-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder.json");
+    const std::filesystem::path big = dir / "big.json";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "{\"comment\": \"" << std::string(backtest::kMaxSettingsFileBytes, 'x') << "\"}";
+    }
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(dir / "folder.json").string(), "is a folder, not a settings file"},
+        {"/dev/zero", "is not a regular file"},
+        {big.string(), "is larger than 4 MB"},
+        {(dir / "missing.json").string(), "No such file or directory"},
+    };
+    CResolver resolver;
+    for (const auto& c : cases) {
+        const backtest::SSettingsFileResult r = backtest::ReadSettingsFile(c.path, resolver);
+        EXPECT_FALSE(r.ok) << c.path;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SettingsFile, WrittenFileReadsBackToTheSameRecord)
