@@ -73,6 +73,13 @@ EGoodsKind KindOfCode(const std::string& market, const std::string& code)
     return EGoodsKind::Stock;
 }
 
+// The holdings report writes goods names into comma-separated rows, one a
+// line, without quoting: a name may not hold a comma or a line break.
+bool IsReportSafeName(const std::string& name)
+{
+    return name.find_first_of(",\r\n") == std::string::npos;
+}
+
 std::string Trim(const std::string& s)
 {
     const auto first = s.find_first_not_of(" \t");
@@ -182,6 +189,10 @@ private:
             g->name = Field(row, col[1]);
             if (g->name.empty())
                 return Fail(reader.At("goods " + code + " has no name"));
+            if (!IsReportSafeName(g->name))
+                return Fail(reader.At("the name of goods " + code +
+                                      " has a comma or a line break, which the holdings "
+                                      "report cannot hold"));
             const std::string kind = Field(row, col[2]);
             if (kind.empty())
                 g->kind = KindOfCode(g->market, g->shortCode);
@@ -334,6 +345,9 @@ private:
             const std::string name = Field(row, col[1]);
             if (name.empty())
                 return Fail(reader.At("empty name"));
+            if (!IsReportSafeName(name))
+                return Fail(reader.At("the name has a comma or a line break, which the "
+                                      "holdings report cannot hold"));
             int32_t start = 0, end = 0;
             if (!DateAt(reader, Field(row, col[2]), "start_date", start))
                 return false;
