@@ -173,7 +173,7 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
 {
     const bool fixedMode = in.manage.modeIndex == 0;
     const engine::SEquityPageInput& eq = in.equityPage;
-    if (message == engine::kMsgNoCapital)
+    if (message == engine::kMsgNoCapital || message == engine::kMsgCapitalTooLarge)
         return "totalCapitalWan";
     if (message == engine::kMsgNoBoard)
         return "board";
@@ -188,7 +188,7 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
             return "midEquityPct";
         return "downEquityPct";
     }
-    if (message == engine::kMsgNoPositions)
+    if (message == engine::kMsgNoPositions || message == engine::kMsgPositionsTooMany)
         return "positionCount";
     if (message == engine::kMsgNoTargetIndexId)
         return "targetIndex";
@@ -207,25 +207,45 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
                 static_cast<int32_t>(eq.positionCount))
                 return rowField(i, "topCount");
     }
+    if (message == engine::kMsgTopCountTooLarge) {
+        for (int i = 0; i < rows; ++i)
+            if (engine::ReadIntegerText(eq.rows[i].countText) > engine::kMaxTopCount)
+                return rowField(i, "topCount");
+    }
+    if (message == engine::kMsgBoundTooLarge) {
+        for (int i = 0; i < rows; ++i) {
+            const auto tooLarge = [](const std::string& text) {
+                return !(std::fabs(engine::ReadDecimalText(text)) <= engine::kMaxBoundMagnitude);
+            };
+            if (tooLarge(eq.rows[i].lowText))
+                return rowField(i, "lowBound");
+            if (tooLarge(eq.rows[i].highText))
+                return rowField(i, "highBound");
+        }
+    }
     if (message == engine::kMsgLastTopNotPositions)
         return rowField(rows - 1, "topCount");
     if (message == engine::kMsgSwitchDaysZero || message == engine::kMsgSwitchDaysTooMany)
         return "customSwitchDays";
-    if (message == engine::kMsgFeeNegative)
+    if (message == engine::kMsgFeeNegative || message == engine::kMsgFeeTooLarge)
         return "equityFeePct";
-    if (message == engine::kMsgRateNegative)
+    if (message == engine::kMsgRateNegative || message == engine::kMsgRateTooLarge)
         return "fixedIncomeRatePct";
+    if (message == engine::kMsgPeriodicDeviationRange)
+        return "periodicMinDeviationPct";
     if (message == engine::kMsgNoRebalancePeriod)
         return "rebalancePeriod";
     if (message == engine::kMsgRebalanceDaysRange)
         return "customRebalanceDays";
-    if (message == engine::kMsgDeviationTooSmall) {
+    if (message == engine::kMsgDeviationTooSmall || message == engine::kMsgDeviationTooLarge) {
         const bool single = (eq.rebalanceValue & kRebalanceSingle) != 0;
-        if (single && engine::ReadDecimalText(eq.stockDeviationText) < 1.0)
+        const double stock = engine::ReadDecimalText(eq.stockDeviationText);
+        if (single && (stock < 1.0 || stock > engine::kMaxDeviationPct))
             return "stockDeviationPct";
         return "totalDeviationPct";
     }
-    if (message == engine::kMsgNoReportPath)
+    if (message == engine::kMsgNoReportPath || message == engine::kMsgReportPathTooLong ||
+        message == engine::kMsgReportPathNotGbk)
         return "holdingsReportPath";
     return "(settings)";
 }
@@ -302,7 +322,7 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     in.fixedPage.positionCount = positions;
     in.varyingPage.positionCount = positions;
     in.equityPage.positionCount = positions;
-    in.fixedPage.equityPct = static_cast<float>(f.Number("fixedEquityPct", 70.0));
+    in.fixedPage.equityPct = engine::NarrowToFloat(f.Number("fixedEquityPct", 70.0));
     if (in.manage.modeIndex == 1) {
         const std::string code = f.Text("targetIndex", "SHHQ000001");
         const std::optional<int32_t> id = resolver.GoodsId(code);
@@ -310,9 +330,9 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
         if (!id)
             unknown["targetIndex"] = "unknown goods " + Quoted(code);
     }
-    in.varyingPage.upEquityPct = static_cast<float>(f.Number("upEquityPct", 70.0));
-    in.varyingPage.midEquityPct = static_cast<float>(f.Number("midEquityPct", 50.0));
-    in.varyingPage.downEquityPct = static_cast<float>(f.Number("downEquityPct", 30.0));
+    in.varyingPage.upEquityPct = engine::NarrowToFloat(f.Number("upEquityPct", 70.0));
+    in.varyingPage.midEquityPct = engine::NarrowToFloat(f.Number("midEquityPct", 50.0));
+    in.varyingPage.downEquityPct = engine::NarrowToFloat(f.Number("downEquityPct", 30.0));
 
     engine::SEquityPageInput& eq = in.equityPage;
     eq.methodValue = f.Choice("selectMethod", kMethods, 0) + 1;
@@ -337,8 +357,8 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     eq.constituentSwitch = f.Bool("switchOnConstituentChange", false);
     eq.priceLimitRule = f.Bool("limitPriceRule", false);
     eq.addOnlyIfSelected = f.Bool("addOnlyIfSelected", false);
-    eq.feePct = static_cast<float>(f.Number("equityFeePct", 0.1));
-    eq.ratePct = static_cast<float>(f.Number("fixedIncomeRatePct", 0.0));
+    eq.feePct = engine::NarrowToFloat(f.Number("equityFeePct", 0.1));
+    eq.ratePct = engine::NarrowToFloat(f.Number("fixedIncomeRatePct", 0.0));
 
     eq.rebalanceValue = 2;
     if (f.Has("rebalance")) {
@@ -362,8 +382,11 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     eq.totalDeviationText = NumberText(f.Number("totalDeviationPct", 10.0));
     eq.stockDeviationText = NumberText(f.Number("stockDeviationPct", 3.0));
     eq.reportCheck = f.Bool("writeHoldingsReport", false);
-    if (f.Has("holdingsReportPath"))
-        eq.reportPath = common::Utf8ToGbk(f.Text("holdingsReportPath", std::string()));
+    if (f.Has("holdingsReportPath")) {
+        const std::string path = f.Text("holdingsReportPath", std::string());
+        eq.reportPath = common::Utf8ToGbk(path);
+        eq.reportPathNotGbk = !common::FitsGbk(path);
+    }
     return in;
 }
 

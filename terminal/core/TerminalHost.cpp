@@ -50,10 +50,9 @@ std::string HomeDirProblem(const std::string& dir)
     if (dir.find('\\') != std::string::npos)
         return "home folder path has a backslash, which the module would take for a folder "
                "separator: " + dir;
-    const std::string gbk = common::Utf8ToGbk(dir);
-    if (common::GbkToUtf8(gbk) != dir)
+    if (!common::FitsGbk(dir))
         return "home folder path has characters outside GBK: " + dir;
-    if (gbk.size() >= 256)
+    if (common::Utf8ToGbk(dir).size() >= 256)
         return "home folder path too long (at most 255 bytes): " + dir;
     return {};
 }
