@@ -17,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kOpenEnd = 99991231;
+// Prices near the float limit overflow the first trade and make the whole
+// index NaN; no price or index comes near these.
+constexpr double kMaxPrice = 1e7;
+constexpr double kMaxVolume = 1e18;
 
 // Report columns: the indicator's own name, or the usual export alias. The
 // 市盈率 and 市净率 columns carry annual earnings per share and net assets
@@ -265,8 +269,13 @@ private:
                 static const char* const kNames[6] = {"open", "high", "low", "close", "vol", "amount"};
                 for (int k = 0; k < 6; ++k) {
                     const std::string text = Field(row, col[std::size_t(k + 2)]);
-                    if (!ParseNumber(text, bar.values[std::size_t(k)]))
+                    float& value = bar.values[std::size_t(k)];
+                    if (!ParseNumber(text, value))
                         return Fail(reader.At(std::string(kNames[k]) + " \"" + text + "\" is not a number"));
+                    const double limit = k < 4 ? kMaxPrice : kMaxVolume;
+                    if (!(value >= 0.0f && value <= limit))
+                        return Fail(reader.At(std::string(kNames[k]) + " \"" + text +
+                                              "\" is outside 0.." + (k < 4 ? "10000000" : "1e18")));
                 }
                 if (bar.values[1] < bar.values[2])
                     return Fail(reader.At("high is below low"));
