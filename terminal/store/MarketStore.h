@@ -3,7 +3,7 @@
 // board tree and index-board constituent histories.
 #pragma once
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <filesystem>
 #include <string>

@@ -5,7 +5,7 @@
 #include "fixincome/DlgFixCalc.h"
 
 #include "fixincome/FixItemsFile.h"
-#include "tests/ui/PageHost.h"
+#include "tests/support/PageHost.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>

@@ -4,7 +4,7 @@
 
 #include "index/YieldItem.h"
 #include "plugin/HostPointers.h"
-#include "tests/plugin/FixtureHost.h"
+#include "tests/support/FixtureHost.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "plugin/HostPointers.h"
 #include "plugin/MainDialogFactory.h"
 #include "plugin/VeltrumObj.h"
-#include "tests/plugin/FixtureHost.h"
+#include "tests/support/FixtureHost.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "host/HostTypes.h"
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumObj.h"
-#include "tests/plugin/FixtureHost.h"
+#include "tests/support/FixtureHost.h"
 
 #include <gtest/gtest.h>
 

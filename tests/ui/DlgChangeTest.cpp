@@ -6,7 +6,7 @@
 
 #include "ui/ArgSelComboBox.h"
 
-#include "tests/ui/PageHost.h"
+#include "tests/support/PageHost.h"
 
 #include <QApplication>
 #include <QComboBox>

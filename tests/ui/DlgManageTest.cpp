@@ -2,11 +2,11 @@
 // their order, a whole run to its end and its index, stopping a run, the
 // tab switch, settings kept across a host restart (and a damaged store),
 // the panel geometry at two DPIs, and pictures of both tabs. All on the
-// terminal's own host (tests/ui/ManageHost.h), driven with the page tests'
+// terminal's own host (tests/support/ManageHost.h), driven with the page tests'
 // widget helpers.
 #include "ui/DlgManage.h"
 
-#include "tests/ui/ManageHost.h"
+#include "tests/support/ManageHost.h"
 #include "ui/ArgSelComboBox.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // dialog, restored values, the painted decision table and its picture.
 #include "ui/DlgSettingChange.h"
 
-#include "tests/ui/PageHost.h"
+#include "tests/support/PageHost.h"
 
 #include <QApplication>
 #include <QComboBox>
