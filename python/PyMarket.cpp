@@ -3,6 +3,7 @@
 // handed to Python as numpy columns.
 #include "python/PyMarket.h"
 
+#include "finarg/FinRawArg.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/import/CsvImporter.h"
 #include "terminal/store/MarketStore.h"
@@ -43,6 +44,26 @@ py::array_t<double> Widened(const std::vector<float>& values)
     for (std::size_t i = 0; i < values.size(); ++i)
         p[i] = values[i];
     return out;
+}
+
+// The derived indicator "应收账款占主营收入" joins the host's indicator engine
+// as the module adds it when the host tells it the engine is ready, so that
+// settings naming it read and run as on the command line.
+void AddDerivedIndicator(terminal::CTerminalHost& host)
+{
+    host::IFinanceIndicators* finance = host.FinanceIndicators();
+    host::IArgRegistry* registry = finance ? finance->GetArgRegistry() : nullptr;
+    if (!registry)
+        return;
+    const int32_t category = registry->GetCategory(kFinArgCategory, 2);
+    auto* container =
+        static_cast<host::IArgContainer*>(registry->GetInterface(host::kIfaceArgContainer));
+    if (!container)
+        return;
+    auto* arg = new CFinRawArg(finance);
+    // Taken: the host owns it from now on.
+    if (container->AddRawArg(arg, category) == 0)
+        delete arg;
 }
 
 void SaveOrThrow(const terminal::CMarket& market, const std::string& path)
@@ -113,6 +134,36 @@ std::unique_ptr<CPyMarket> CPyMarket::ImportCsv(const std::string& folder, const
 CPyMarket::CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path)
     : m_host(terminal::CTerminalHost::Create(std::move(market))), m_path(std::move(path))
 {
+    AddDerivedIndicator(*m_host);
+}
+
+CPyMarket::~CPyMarket()
+{
+    // The runners hold day series of the host's goods.
+    m_idleRunners.clear();
+}
+
+CPyMarket::CRunnerLease CPyMarket::LeaseRunner()
+{
+    std::unique_ptr<runner::CInProcessRunner> runner;
+    {
+        std::lock_guard<std::mutex> lock(m_runnersMutex);
+        if (!m_idleRunners.empty()) {
+            runner = std::move(m_idleRunners.back());
+            m_idleRunners.pop_back();
+        }
+    }
+    if (!runner)
+        runner = std::make_unique<runner::CInProcessRunner>(*m_host);
+    return CRunnerLease(*this, std::move(runner));
+}
+
+void CPyMarket::GiveBack(std::unique_ptr<runner::CInProcessRunner> runner)
+{
+    if (!runner)
+        return;
+    std::lock_guard<std::mutex> lock(m_runnersMutex);
+    m_idleRunners.push_back(std::move(runner));
 }
 
 void CPyMarket::Save(const std::string& path)

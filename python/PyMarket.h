@@ -6,14 +6,17 @@
 
 #include "terminal/model/Market.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/runner/InProcessRunner.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pyveltrum {
 
@@ -38,6 +41,9 @@ public:
     static std::unique_ptr<CPyMarket> ImportCsv(const std::string& folder, const std::string& out);
 
     CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path);
+    ~CPyMarket();
+    CPyMarket(const CPyMarket&) = delete;
+    CPyMarket& operator=(const CPyMarket&) = delete;
 
     // Writes the market to a store file, which becomes its path.
     void Save(const std::string& path);
@@ -47,14 +53,38 @@ public:
     const terminal::CMarket& Market() const { return m_host->Market(); }
     terminal::CTerminalHost& Host() { return *m_host; }
 
+    // A runner of the market's for one run at a time; it goes back to the
+    // market's idle runners afterwards, keeping its day-series cache.
+    class CRunnerLease {
+    public:
+        CRunnerLease(CPyMarket& market, std::unique_ptr<runner::CInProcessRunner> runner)
+            : m_market(market), m_runner(std::move(runner))
+        {
+        }
+        ~CRunnerLease() { m_market.GiveBack(std::move(m_runner)); }
+        CRunnerLease(const CRunnerLease&) = delete;
+        CRunnerLease& operator=(const CRunnerLease&) = delete;
+        runner::CInProcessRunner* operator->() const { return m_runner.get(); }
+
+    private:
+        CPyMarket& m_market;
+        std::unique_ptr<runner::CInProcessRunner> m_runner;
+    };
+    // Thread-safe: runs may go on at once, each with its own runner.
+    CRunnerLease LeaseRunner();
+
     // Columns of the goods list, in market order.
     pybind11::dict GoodsColumns() const;
     // Columns of the day bars of the goods; KeyError for an unknown code.
     pybind11::dict BarColumns(const std::string& code) const;
 
 private:
+    void GiveBack(std::unique_ptr<runner::CInProcessRunner> runner);
+
     std::unique_ptr<terminal::CTerminalHost> m_host; // owns the market
     std::string m_path;
+    std::mutex m_runnersMutex;
+    std::vector<std::unique_ptr<runner::CInProcessRunner>> m_idleRunners;
 };
 
 void BindMarket(pybind11::module_& m);

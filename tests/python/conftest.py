@@ -1,11 +1,14 @@
 """Shared fixtures of the Python package's tests: the build folder and its
 program, and one small sample market written by the command line."""
 
+import json
 import os
 import pathlib
 import subprocess
 
 import pytest
+
+import veltrum
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = SOURCE_DIR / "examples"
@@ -45,3 +48,31 @@ def sample_store(tmp_path_factory, terminal):
     terminal(home, "generate", "--stocks", SAMPLE_ARGS["stocks"], "--from", SAMPLE_ARGS["start"],
              "--to", SAMPLE_ARGS["end"], "--seed", SAMPLE_ARGS["seed"], "--out", store)
     return store
+
+
+def example_settings(**changes):
+    """The documented example, started inside the small sample market."""
+    settings = json.loads((EXAMPLES / "backtest.json").read_text(encoding="utf-8"))
+    settings["beginDate"] = 20190301
+    settings.update(changes)
+    return settings
+
+
+@pytest.fixture(scope="session")
+def sample_market(sample_store):
+    return veltrum.Market.open(sample_store)
+
+
+@pytest.fixture
+def cli_backtest(tmp_path, terminal, sample_store):
+    """Runs a settings dict through the command line's backtest; returns the
+    folder its index file and reports went to."""
+
+    def run(settings):
+        home = tmp_path / "home"
+        settings_file = tmp_path / "settings.json"
+        settings_file.write_text(json.dumps(settings, ensure_ascii=False), encoding="utf-8")
+        terminal(home, "backtest", "--settings", settings_file, market=sample_store)
+        return home / "Quantor" / "External"
+
+    return run
