@@ -55,7 +55,7 @@ struct SRig {
     pagehost::CPageHost host;
     std::filesystem::path dir; // the host directory
     pagehost::COwner owner;
-    CDlgFixCalc page;
+    CDlgFixCalc page{host.Services()};
 };
 
 class DlgFixCalcTest : public ::testing::Test {

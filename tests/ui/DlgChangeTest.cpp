@@ -95,7 +95,7 @@ struct SRig {
     pagehost::CPageHost host;
     std::filesystem::path dir; // the host directory, ending in a separator
     pagehost::COwner owner;
-    CDlgChange page;
+    CDlgChange page{host.Services()};
 };
 
 class DlgChangeTest : public ::testing::Test {
