@@ -1,7 +1,13 @@
 # veltrum_add_test(NAME <target> SOURCES ... LIBS ... [DEPENDS ...] [QT])
-# Adds a GoogleTest executable (QT: linked with Qt Widgets and QTest), registers its tests with CTest and records it
-# in the target `veltrum_tests`, which builds every test (and what the tests
-# load at run time) and nothing else.
+# Adds a GoogleTest executable (QT: linked with Qt Widgets and QTest, and with
+# the leak checker's suppressions for Qt's font caches), registers its tests
+# with CTest and records it in the target `veltrum_tests`, which builds every
+# test (and what the tests load at run time) and nothing else.
+#
+# veltrum_add_tests(PREFIX <prefix> TESTS <Name>... [SOURCES ...] LIBS ... [DEPENDS ...] [QT])
+# One such executable per <Name>Test.cpp of the current folder, named
+# <prefix>_<name in snake case> (DlgManage -> <prefix>_dlg_manage), each with
+# the same extra sources, libraries and dependencies.
 set_property(GLOBAL PROPERTY VELTRUM_TEST_TARGETS "")
 
 function(veltrum_add_test)
@@ -10,6 +16,7 @@ function(veltrum_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                         GTest::gmock Threads::Threads)
   if(T_QT)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/LsanSuppressions.cpp)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Widgets Qt6::Test)
   endif()
   if(T_DEPENDS)
@@ -22,6 +29,20 @@ function(veltrum_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
   set_property(GLOBAL APPEND PROPERTY VELTRUM_TEST_TARGETS ${T_NAME} ${T_DEPENDS})
+endfunction()
+
+function(veltrum_add_tests)
+  cmake_parse_arguments(T "QT" "PREFIX" "TESTS;SOURCES;LIBS;DEPENDS" ${ARGN})
+  set(qt "")
+  if(T_QT)
+    set(qt QT)
+  endif()
+  foreach(name IN LISTS T_TESTS)
+    string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" snake "${name}")
+    string(TOLOWER "${snake}" snake)
+    veltrum_add_test(NAME ${T_PREFIX}_${snake} SOURCES ${name}Test.cpp ${T_SOURCES}
+                     LIBS ${T_LIBS} DEPENDS ${T_DEPENDS} ${qt})
+  endforeach()
 endfunction()
 
 function(veltrum_finish_tests)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 
 class CSafeMessageHelper;
 class CSelectWorkers;
+struct SYieldItem;
 
 // Run messages posted through the relay (id, data, value).
 inline constexpr int32_t kMsgRunProgress = 100; // (0, days begun)
@@ -61,6 +63,24 @@ struct SRunSummary {
     int32_t selectionDays = 0;  // days on which at least one stock passed the selection
 };
 
+// Where a run's outputs go. The default is the module's: the index file under
+// the host directory and, when the settings ask for them, the two reports at
+// the settings' path. An in-process caller may keep the series in memory and
+// have the report lines written to streams of its own instead; the bytes are
+// the same either way.
+struct SRunOutputs {
+    bool writeIndexFile = true;
+    // Receives the index series at the end of a run that reached the day
+    // loop (after cancellation too: the days simulated). Not owned.
+    std::vector<SYieldItem>* series = nullptr;
+    // When holdingsReport is set, the report lines (headers included) go to
+    // these streams instead of files; fundsReport may then be null (no funds
+    // report). The settings' report check still decides whether reports are
+    // made at all. Not owned, not closed.
+    std::FILE* holdingsReport = nullptr;
+    std::FILE* fundsReport = nullptr;
+};
+
 struct SRebalanceResult {
     double transfer = 0; // > 0 equity to fixed income, < 0 the reverse
     bool changed = false;
@@ -84,14 +104,16 @@ public:
     host::IBoard* Board() const { return m_pBoard; }
     // The relay the run posts its messages to; none: messages are dropped.
     void SetRelay(CSafeMessageHelper* relay) { m_pRelay = relay; }
+    void SetOutputs(const SRunOutputs& outputs) { m_outputs = outputs; }
     const std::string& HoldReportPath() const { return m_strHoldReport; }
     const SRunSummary& LastRun() const { return m_summary; }
     const SRunState& RunState() const { return m_run; }
     SRunState& MutableRunState() { return m_run; }
 
-    // Threads besides the run's own that share a large switch day's reads;
-    // 0 works alone. Unset, the machine's cores decide. The targets are the
-    // same either way.
+    // Threads besides the run's own that share a switch day's reads; 0 works
+    // alone. Set, every switch day is shared, whatever its size; unset, the
+    // machine's cores decide and only large days are shared. The targets are
+    // the same either way.
     void SetSelectHelpers(unsigned helpers);
 
     // The whole simulation; returns when it is over. *stop is read once per day.
@@ -203,6 +225,7 @@ private:
     SCalcSettings m_settings{};
     host::IBoard* m_pBoard = nullptr;
     CSafeMessageHelper* m_pRelay = nullptr;
+    SRunOutputs m_outputs;
     std::unordered_map<host::IGoodsInfo*, SSeriesSlot> m_mapKline;
     GoodsList m_arrBoardGoods;
     // Parallel to m_arrBoardGoods: each goods' series once it was used.
@@ -213,6 +236,8 @@ private:
     // Helpers for the candidate reads of large switch days; made on first need.
     std::unique_ptr<CSelectWorkers> m_pWorkers;
     bool m_bWorkersTried = false;
+    // Switch days with at least this many candidates share their reads out.
+    std::size_t m_nParallelFrom = 1024;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };

@@ -5,6 +5,7 @@
 #include "common/FolderUtil.h"
 #include "common/Text.h"
 #include "engine/SettingsRules.h"
+#include "index/IndexFile.h"
 #include "index/YieldItem.h"
 #include "work/SafeMessageHelper.h"
 
@@ -22,7 +23,8 @@ namespace {
 constexpr const char* kCalendarCode = "SHHQ000001";
 constexpr const char* kFundsReportName = "900001资金状况.txt"; // UTF-8 here
 constexpr const char* kMsgCannotOpenReport = "无法打开要生成的文件，请确认文件没有被占用";
-constexpr const char* kIndexFileName = "AtvIdx900001.dat";
+constexpr const char* kHoldingsHeader = "调仓日期,股票代码,股票代码,持股数量,市值\n"; // UTF-8 here
+constexpr const char* kFundsHeader = "日期,权益,市值,机动资金,固收,总资金\n";
 
 struct SFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -103,15 +105,8 @@ bool CCalcEngine::WriteIndexFile(const std::vector<SYieldItem>& series)
 {
     if (!m_host.root)
         return false;
-    char hostDir[256] = {0};
-    m_host.root->GetHostDirectory(hostDir);
-    hostDir[sizeof hostDir - 1] = '\0';
-    std::string path = hostDir;
-    path += "Quantor";
-    common::CreateFolderTree(path);
-    path += "\\External\\";
-    common::CreateFolderTree(path);
-    path += kIndexFileName;
+    const std::string path = IndexFilePath(HostDirectory(m_host.root));
+    common::CreateFolderOfPath(path);
     m_summary.indexFile = path;
 
     const std::filesystem::path target = common::GbkPathToFs(path);
@@ -173,29 +168,37 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     }
 
     const SCalcCondition& condition = m_settings.condition;
-    FilePtr holdReport, fundsReport;
-    if (condition.writeHoldingsReport) {
+    FilePtr holdFile, fundsFile;
+    std::FILE* holdReport = nullptr;
+    std::FILE* fundsReport = nullptr;
+    if (condition.writeHoldingsReport && m_outputs.holdingsReport) {
+        holdReport = m_outputs.holdingsReport;
+        fundsReport = m_outputs.fundsReport;
+        std::fputs(common::Utf8ToGbk(kHoldingsHeader).c_str(), holdReport);
+        if (fundsReport)
+            std::fputs(common::Utf8ToGbk(kFundsHeader).c_str(), fundsReport);
+    } else if (condition.writeHoldingsReport) {
         const char* raw = condition.holdingsReportPath;
         m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
-        holdReport = OpenReport(m_strHoldReport);
-        if (!holdReport) {
+        holdFile = OpenReport(m_strHoldReport);
+        if (!holdFile) {
             m_summary.failure = kMsgCannotOpenReport;
             ShowMessage(kMsgCannotOpenReport);
             Post(kMsgRunEnded, 0, 1);
             return;
         }
-        std::fputs(common::Utf8ToGbk("调仓日期,股票代码,股票代码,持股数量,市值\n").c_str(),
-                   holdReport.get());
+        holdReport = holdFile.get();
+        std::fputs(common::Utf8ToGbk(kHoldingsHeader).c_str(), holdReport);
         m_summary.holdingsReport = m_strHoldReport;
 
         const std::size_t sep = common::FindLastSeparator(m_strHoldReport);
         std::string fundsPath =
             sep == std::string::npos ? std::string() : m_strHoldReport.substr(0, sep + 1);
         fundsPath += common::Utf8ToGbk(kFundsReportName);
-        fundsReport = OpenReport(fundsPath);
+        fundsFile = OpenReport(fundsPath);
+        fundsReport = fundsFile.get();
         if (fundsReport) {
-            std::fputs(common::Utf8ToGbk("日期,权益,市值,机动资金,固收,总资金\n").c_str(),
-                       fundsReport.get());
+            std::fputs(common::Utf8ToGbk(kFundsHeader).c_str(), fundsReport);
             m_summary.fundsReport = fundsPath;
         }
     }
@@ -275,7 +278,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                 const float marketValue = static_cast<float>(q.shares) * q.price;
                 const char* code = q.goods->GetShortCode();
                 const char* name = q.goods->GetName();
-                std::fprintf(holdReport.get(), "%d,%s,%s,%d,%f\n", day, code ? code : "",
+                std::fprintf(holdReport, "%d,%s,%s,%d,%f\n", day, code ? code : "",
                              name ? name : "", q.shares, static_cast<double>(marketValue));
             }
         }
@@ -288,21 +291,23 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                                     indexValue, indexValue, indexValue});
         if (fundsReport) {
             const CLocaleScope numbers(reportNumbers.Get());
-            std::fprintf(fundsReport.get(), "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", day,
+            std::fprintf(fundsReport, "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", day,
                          m_run.equity, m_run.equity - m_run.cash, m_run.cash,
                          m_run.fixedIncome, total);
         }
     }
 
     Post(kMsgRunState, 0, 0);
-    holdReport.reset();
-    fundsReport.reset();
+    holdFile.reset();
+    fundsFile.reset();
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());
     m_summary.feesPaid = m_run.feesPaid;
-    if (!cancelled) {
+    if (!cancelled && m_outputs.writeIndexFile) {
         m_summary.saved = WriteIndexFile(series);
         Post(kMsgRunSaved, 0, m_summary.saved ? 1 : 0);
     }
+    if (m_outputs.series)
+        *m_outputs.series = std::move(series);
     Post(kMsgRunEnded, 0, 1);
 }

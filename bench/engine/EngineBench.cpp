@@ -7,7 +7,7 @@
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "engine/CalcSettings.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
 
 #include <atomic>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "terminal/app/AppOptions.h"
-#include "terminal/core/Market.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/model/Market.h"
+#include "terminal/host/TerminalHost.h"
 
 #include <filesystem>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/backtest/ProgressBar.h"
 #include "terminal/backtest/SettingsFile.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 
 #include <dlfcn.h>
 

@@ -2,7 +2,7 @@
 #include "terminal/backtest/HostSettingsResolver.h"
 
 #include "host/IGoodsInfo.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 
 namespace backtest {
 

@@ -4,7 +4,7 @@
 // seasoned stocks take the free places) and leave on delisting.
 #pragma once
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <array>
 #include <cstdint>

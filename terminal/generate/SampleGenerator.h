@@ -5,7 +5,7 @@
 // tree and the thirteen index boards with changing constituents.
 #pragma once
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <cstdint>
 #include <functional>

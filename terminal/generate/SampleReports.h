@@ -3,7 +3,7 @@
 // weeks after its period ends (annual reports up to four months after).
 #pragma once
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 // import with the file, line and reason; nothing is kept from a failed one.
 #pragma once
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 // with their boards; gives the path of the chosen board.
 #pragma once
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <QDialog>
 

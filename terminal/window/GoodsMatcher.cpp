@@ -1,7 +1,7 @@
 // Ranking of goods for the keyboard wizard.
 #include "terminal/window/GoodsMatcher.h"
 
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 
 #include "host/IPluginInterfaces.h"
 #include "terminal/window/ChartDataSource.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/host/TerminalHost.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/GoodsMatcher.h"
 

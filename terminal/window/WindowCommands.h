@@ -3,8 +3,8 @@
 // window with the module loaded.
 #pragma once
 
-#include "terminal/core/TerminalHost.h"
-#include "terminal/core/TerminalUi.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/host/TerminalUi.h"
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
 

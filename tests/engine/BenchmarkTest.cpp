@@ -2,9 +2,9 @@
 // the target index's averages) and the interest of the fixed-income part.
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
-#include "tests/engine/CountedGoods.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/CountedGoods.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ protected:
 
     CEngineTestMarket market;
     std::vector<int32_t> dates;
-    SCalcSettings settings = fake::BasicSettings(20230102, 20);
+    SCalcSettings settings = builders::BasicSettings(20230102, 20);
     std::unique_ptr<CCalcEngine> engine;
 };
 
@@ -203,7 +203,7 @@ protected:
     {
         CEngineTestMarket market;
         market.Calendar(calendarDates);
-        SCalcSettings settings = fake::BasicSettings(calendarDates.front(), 10);
+        SCalcSettings settings = builders::BasicSettings(calendarDates.front(), 10);
         settings.condition.fixedIncomeRate = rate;
         CCalcEngine engine(market.Services());
         engine.SetSettings(settings);
@@ -266,7 +266,7 @@ TEST(InterestInARun, FirstDayEarnsNothingAndLaterDaysEarnTheirCalendarDays)
     CEngineTestMarket market; // in a folder of its own, removed with the host
     // The run starts on 01-15, after a holiday of 13 days; 01-19 is a Friday.
     market.Calendar({20240102, 20240115, 20240116, 20240119, 20240122, 20240123});
-    SCalcSettings settings = fake::BasicSettings(20240115, 1);
+    SCalcSettings settings = builders::BasicSettings(20240115, 1);
     settings.configure.fixedEquityPct = 0.0f; // everything in fixed income
     settings.condition.fixedIncomeRate = 0.03f;
     CCalcEngine engine(market.Services());

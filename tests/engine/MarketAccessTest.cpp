@@ -1,8 +1,8 @@
 // Market data access of the engine: the series cache, moving averages, the
 // board goods and the constituent history of index boards.
 #include "engine/CalcEngine.h"
-#include "tests/engine/CountedGoods.h"
-#include "tests/engine/EngineTestMarket.h"
+#include "tests/support/CountedGoods.h"
+#include "tests/support/EngineTestMarket.h"
 
 #include <gtest/gtest.h>
 

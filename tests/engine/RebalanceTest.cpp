@@ -2,9 +2,9 @@
 // between equity and fixed income, how the equity part is reduced or topped
 // up, and how the single-stock check trims and tops up holdings.
 #include "engine/CalcEngine.h"
-#include "tests/engine/CountedGoods.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/CountedGoods.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 namespace {
 
+using builders::Holding;
 using enginetest::CCountedGoods;
 using enginetest::CEngineTestMarket;
 
@@ -51,7 +52,7 @@ protected:
     {
         dates = enginetest::Weekdays(20240102, kDays);
         market.Calendar(dates);
-        settings = fake::BasicSettings(dates[0], 4);
+        settings = builders::BasicSettings(dates[0], 4);
         settings.condition.rebalanceFlags = 0;
     }
     void MakeEngine()
@@ -71,19 +72,10 @@ protected:
     }
     // The goods once every goods is added.
     host::IGoodsInfo* G(const std::string& code) { return &market.Get(code); }
-    static SHoldItem Holding(host::IGoodsInfo* g, int32_t slot, int32_t shares)
-    {
-        SHoldItem h;
-        h.goods = g;
-        h.slot = slot;
-        h.shares = shares;
-        h.state = kHoldKept;
-        return h;
-    }
     // A holding as the valuation just before a rebalancer leaves it.
     static SHoldItem Valued(host::IGoodsInfo* g, int32_t slot, int32_t shares, float price)
     {
-        SHoldItem h = Holding(g, slot, shares);
+        SHoldItem h = builders::Holding(g, slot, shares);
         h.price = price;
         h.value = static_cast<double>(price * static_cast<float>(shares));
         return h;
@@ -514,7 +506,7 @@ TEST_F(RebalanceTest, OnDemandSelectionRunsOnceAndServesBothRebalancers)
     for (int i = 0; i < 3; ++i) {
         const std::string code = "SHHQ60000" + std::to_string(i);
         Flat(code);
-        market.Value(code, fake::kValueField, static_cast<float>(3 - i)); // ranks 0, 1, 2
+        market.Value(code, builders::kValueField, static_cast<float>(3 - i)); // ranks 0, 1, 2
         market.AddToBoard(code);
     }
     int reads = 0;
@@ -523,7 +515,7 @@ TEST_F(RebalanceTest, OnDemandSelectionRunsOnceAndServesBothRebalancers)
     for (int i = 0; i < 3; ++i) {
         counted.push_back(std::make_unique<CCountedGoods>(*G("SHHQ60000" + std::to_string(i)), true));
         counted.back()->Series().onGetValue = [&reads](int32_t, int32_t field) {
-            if (field == fake::kValueField)
+            if (field == builders::kValueField)
                 ++reads;
         };
         stock[i] = counted.back().get();

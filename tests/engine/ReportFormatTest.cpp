@@ -2,8 +2,8 @@
 // runs under: a point before the decimals, never a comma, so the
 // comma-separated columns stay where they are.
 #include "engine/CalcEngine.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,9 @@ TEST(ReportFormat, DecimalPointUnderACommaLocale)
     const auto dates = enginetest::Weekdays(20240101, 4);
     market.Calendar(dates);
     market.Stock("SHHQ600000", "浦发银行", std::vector<float>(4, 12.34f));
-    market.Values("SHHQ600000", fake::kValueField, std::vector<float>(4, 1.0f));
+    market.Values("SHHQ600000", builders::kValueField, std::vector<float>(4, 1.0f));
     market.AddToBoard("SHHQ600000");
-    SCalcSettings s = fake::BasicSettings(dates[1], 1);
+    SCalcSettings s = builders::BasicSettings(dates[1], 1);
     s.configure.fixedEquityPct = 50.0f;
     s.condition.writeHoldingsReport = 1;
     const std::string report = (dir / "a.csv").string();

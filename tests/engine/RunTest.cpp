@@ -4,10 +4,10 @@
 // a delisted holding that passes through the fallback fund.
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
-#include "tests/engine/CountedGoods.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/NoTableFinance.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/CountedGoods.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/NoTableFinance.h"
+#include "tests/support/Builders.h"
 #include "work/SafeMessageHelper.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +139,7 @@ protected:
                            const std::string& name, float close, float value, std::size_t days)
     {
         on.Stock(code, name, std::vector<float>(days, close));
-        on.Values(code, fake::kValueField, std::vector<float>(days, value));
+        on.Values(code, builders::kValueField, std::vector<float>(days, value));
         on.AddToBoard(code);
     }
     void BoardStock(const std::string& code, const std::string& name, float close, float value,
@@ -184,7 +184,7 @@ TEST_F(RunTest, TwoHundredFiftyBarsSimulateTwoHundredFortyNineDays)
     const auto dates = enginetest::Weekdays(20230102, 250);
     market.Calendar(dates);
     BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 250);
-    Run(fake::BasicSettings(dates[0], 1));
+    Run(builders::BasicSettings(dates[0], 1));
 
     const auto& msgs = collector.messages;
     ASSERT_GE(msgs.size(), 4u);
@@ -221,10 +221,10 @@ TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)
         std::vector<float> values;
         for (int d = 0; d < 60; ++d)
             values.push_back(float((d * 7 + i * 3) % 11));
-        market.Values(code, fake::kValueField, values);
+        market.Values(code, builders::kValueField, values);
         market.AddToBoard(code);
     }
-    SCalcSettings s = fake::BasicSettings(dates[1], 3);
+    SCalcSettings s = builders::BasicSettings(dates[1], 3);
     s.condition.switchPeriod = kPeriodDaily;
     s.condition.rebalanceFlags = kRebalancePeriodic | kRebalanceTotal | kRebalanceSingle;
     s.condition.stockDeviationPct = 5.0f;
@@ -257,7 +257,7 @@ TEST_F(RunTest, StartPositions)
     market.Calendar(dates);
     for (const SCase& c : cases) {
         collector.messages.clear();
-        Run(fake::BasicSettings(c.begin, 1));
+        Run(builders::BasicSettings(c.begin, 1));
         EXPECT_EQ(summary.refusedLastDay, 0) << c.begin;
         EXPECT_EQ(collector.messages.front(), (SMessage{kMsgRunState, kRunStateShow, c.days}))
             << c.begin;
@@ -281,7 +281,7 @@ TEST_F(RunTest, AStartWithoutADayToSimulateIsRefusedBeforeAnythingIsWritten)
     // The last bar is never simulated: a start on it or later has no day.
     for (const int32_t begin : {dates[9], dates[9] + 1, 20300101}) {
         collector.messages.clear();
-        SCalcSettings s = fake::BasicSettings(begin, 1);
+        SCalcSettings s = builders::BasicSettings(begin, 1);
         s.condition.writeHoldingsReport = 1;
         std::strcpy(s.condition.holdingsReportPath, (dir / "a.csv").string().c_str());
         Run(s);
@@ -301,7 +301,7 @@ TEST_F(RunTest, DaysWithSelectedStocksAreCounted)
     const auto dates = enginetest::Weekdays(20240101, 10);
     market.Calendar(dates);
     BoardStock("SHHQ600000", "浦发银行", 10.0f, 5.0f, 10);
-    SCalcSettings s = fake::BasicSettings(dates[0], 1);
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
     Run(s);
     EXPECT_EQ(summary.selectionDays, 1); // the month's one switch day
     s.condition.switchPeriod = kPeriodDaily;
@@ -342,7 +342,7 @@ TEST_F(RunTest, RunsThatDoNotStart)
         CSafeMessageHelper r;
         r.SetReceiver(&seen);
         CCalcEngine engine(services);
-        engine.SetSettings(fake::BasicSettings(20240102, 1));
+        engine.SetSettings(builders::BasicSettings(20240102, 1));
         engine.SetRelay(&r);
         engine.RunSimulation(nullptr);
         r.Dispatch();
@@ -356,7 +356,7 @@ TEST_F(RunTest, FirstIndexValueLosesOnlyTheFees)
 {
     const auto dates = enginetest::Weekdays(20240101, 3);
     market.Calendar(dates);
-    Run(fake::BasicSettings(dates[0], 1)); // an empty board buys nothing
+    Run(builders::BasicSettings(dates[0], 1)); // an empty board buys nothing
     auto items = ReadIndex();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].fClose, 1000.0f);
@@ -367,7 +367,7 @@ TEST_F(RunTest, FirstIndexValueLosesOnlyTheFees)
     withStock.SetHomeDir(dir.string());
     withStock.Calendar(dates);
     BoardStock(withStock, "SHHQ600000", "浦发银行", 12.34f, 1.0f, 3);
-    RunOn(withStock.Services(), withStock.Board(), fake::BasicSettings(dates[1], 1));
+    RunOn(withStock.Services(), withStock.Board(), builders::BasicSettings(dates[1], 1));
     items = ReadIndex();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_LT(items[0].fClose, 1000.0f);
@@ -380,7 +380,7 @@ TEST_F(RunTest, IndexFileAndReportsHaveTheirExactFormats)
     const auto dates = enginetest::Weekdays(20240101, 5);
     market.Calendar(dates);
     BoardStock("SHHQ600000", "浦发银行", 12.34f, 1.0f, 5);
-    SCalcSettings s = fake::BasicSettings(dates[1], 1);
+    SCalcSettings s = builders::BasicSettings(dates[1], 1);
     s.configure.fixedEquityPct = 50.0f;
     s.condition.fixedIncomeRate = 0.03f;
     s.condition.writeHoldingsReport = 1;
@@ -433,7 +433,7 @@ TEST_F(RunTest, FundsReportWithoutAFolderGoesToTheCurrentFolder)
 {
     const auto dates = enginetest::Weekdays(20240101, 3);
     market.Calendar(dates);
-    SCalcSettings s = fake::BasicSettings(dates[0], 1);
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
     s.condition.writeHoldingsReport = 1;
     std::strcpy(s.condition.holdingsReportPath, "pool_test.csv");
     const fs::path previous = fs::current_path();
@@ -449,7 +449,7 @@ TEST_F(RunTest, UnopenableHoldingsReportStopsWithAMessage)
     const auto dates = enginetest::Weekdays(20240101, 3);
     market.Calendar(dates);
     fs::create_directories(dir / "taken.csv");
-    SCalcSettings s = fake::BasicSettings(dates[0], 1);
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
     s.condition.writeHoldingsReport = 1;
     std::strcpy(s.condition.holdingsReportPath, (dir / "taken.csv").string().c_str());
     Run(s);
@@ -485,7 +485,7 @@ TEST_F(PreviousIndexTest, CancellationKeepsThePreviousIndexFile)
     SEngineHost services = market.Services();
     CHookedDirectory directory(services.goodsDirectory, "SHHQ000001", calendar);
     services.goodsDirectory = &directory;
-    SCalcSettings s = fake::BasicSettings(dates[0], 1);
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
     s.condition.writeHoldingsReport = 1;
     std::strcpy(s.condition.holdingsReportPath, (dir / "a.csv").string().c_str());
     RunOn(services, market.Board(), s, &stop);
@@ -506,7 +506,7 @@ TEST_F(PreviousIndexTest, FailedWriteKeepsThePreviousIndexFileAndReportsIt)
 {
     // Something in the way of the temporary file: nothing can be written.
     fs::create_directories(IndexFile().string() + ".tmp");
-    Run(fake::BasicSettings(dates[0], 1));
+    Run(builders::BasicSettings(dates[0], 1));
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(Count(kMsgRunSaved), 1);
     const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
@@ -518,7 +518,7 @@ TEST_F(PreviousIndexTest, FailedWriteKeepsThePreviousIndexFileAndReportsIt)
 
 TEST_F(PreviousIndexTest, SuccessfulRunReplacesIt)
 {
-    Run(fake::BasicSettings(dates[0], 1));
+    Run(builders::BasicSettings(dates[0], 1));
     EXPECT_EQ(ReadIndex().size(), 99u);
     EXPECT_FALSE(fs::exists(IndexFile().string() + ".tmp"));
 }
@@ -531,7 +531,7 @@ TEST_F(RunTest, ConstituentChangeSwitchesBetweenRegularSwitchDays)
     market.SetBoardName("沪深300");
     BoardStock("SHHQ600000", "甲", 10.0f, 1.0f, 23); // on the board's current list
     market.Stock("SHHQ600001", "乙", std::vector<float>(23, 10.0f));
-    market.Values("SHHQ600001", fake::kValueField, std::vector<float>(23, 5.0f));
+    market.Values("SHHQ600001", builders::kValueField, std::vector<float>(23, 5.0f));
     market.BoardPeriod(12, 20230101, 20991231, "SHHQ600000");
     market.BoardPeriod(12, 20240115, 20991231, "SHHQ600001");
 
@@ -540,7 +540,7 @@ TEST_F(RunTest, ConstituentChangeSwitchesBetweenRegularSwitchDays)
         const char* heldOn15th;
     };
     for (const SCase& c : {SCase{1, "600001"}, SCase{0, "600000"}}) {
-        SCalcSettings s = fake::BasicSettings(dates[1], 1);
+        SCalcSettings s = builders::BasicSettings(dates[1], 1);
         s.condition.switchOnConstituentChange = c.rule;
         s.condition.writeHoldingsReport = 1;
         std::strcpy(s.condition.holdingsReportPath, (dir / "pool.csv").string().c_str());
@@ -561,12 +561,12 @@ TEST_F(RunTest, DelistedHoldingBecomesTheFundAndIsSwitchedOutLater)
     for (std::size_t i = 0; i <= 10; ++i)
         closes[i] = 10.0f;
     market.Stock("SHHQ600000", "退市股", closes).Delist("SHHQ600000", dates[10]);
-    market.Values("SHHQ600000", fake::kValueField, std::vector<float>(30, 9.0f));
+    market.Values("SHHQ600000", builders::kValueField, std::vector<float>(30, 9.0f));
     market.AddToBoard("SHHQ600000");
     BoardStock("SHHQ600001", "后备股", 10.0f, 1.0f, 30);
     market.Goods("SHHQ510050", "50ETF", terminal::EGoodsKind::Fund, std::vector<float>(30, 2.5f));
 
-    SCalcSettings s = fake::BasicSettings(dates[1], 1);
+    SCalcSettings s = builders::BasicSettings(dates[1], 1);
     s.condition.writeHoldingsReport = 1;
     std::strcpy(s.condition.holdingsReportPath, (dir / "pool.csv").string().c_str());
     Run(s);

@@ -3,8 +3,8 @@
 // the output list, and the constituent-change and membership rules at the
 // edges of the calendar.
 #include "engine/CalcEngine.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ protected:
         for (const SStock& s : m_stocks) {
             const std::string full = "SHHQ" + s.code;
             market.Stock(full, s.code, s.closes);
-            market.Value(full, fake::kValueField, s.value);
+            market.Value(full, builders::kValueField, s.value);
             if (s.delistDay >= 0)
                 market.Delist(full, market.CalendarDates()[static_cast<std::size_t>(s.delistDay)]);
             market.AddToBoard(full);
@@ -102,7 +102,7 @@ TEST_F(BoardDaysTest, BoardListAnswersEveryDayInAnyOrder)
     for (int i : {5, 60, 6, 61, 41, 40, 39, 42, 19, 20, 21, 49, 50, 48, 69, 0})
         order.push_back(i);
 
-    const SCalcCondition condition = fake::BasicSettings(0, 10).condition;
+    const SCalcCondition condition = builders::BasicSettings(0, 10).condition;
     CCalcEngine engine(market.Services());
     engine.SetBoard(market.Board());
     engine.LoadBoardGoods();
@@ -124,7 +124,7 @@ TEST_F(BoardDaysTest, DaysBetweenTheBarsOfTheCalendar)
     CCalcEngine engine(market.Services());
     engine.SetBoard(market.Board());
     engine.LoadBoardGoods();
-    const SCalcCondition condition = fake::BasicSettings(0, 10).condition;
+    const SCalcCondition condition = builders::BasicSettings(0, 10).condition;
     for (int32_t day : {20240106, 20240101, 20231229, 20991231}) {
         CCalcEngine::HoldList out;
         engine.SelectStocks(20240102, condition, engine.BoardGoods(), out); // a hint first
@@ -167,7 +167,7 @@ TEST(BoardDaysLarge, SharedReadsAnswerEveryDayInAnyOrder)
         }
         const std::string code = "SHHQ" + std::to_string(100000 + s);
         market.Stock(code, code.substr(4), c);
-        market.Value(code, fake::kValueField, float(s));
+        market.Value(code, builders::kValueField, float(s));
         if (delistDay[static_cast<std::size_t>(s)] >= 0)
             market.Delist(code, market.CalendarDates()[static_cast<std::size_t>(delistDay[static_cast<std::size_t>(s)])]);
         market.AddToBoard(code);
@@ -192,7 +192,7 @@ TEST(BoardDaysLarge, SharedReadsAnswerEveryDayInAnyOrder)
         order.push_back(i);
     for (int i : {3, 30, 4, 31, 17, 16})
         order.push_back(i);
-    const SCalcCondition condition = fake::BasicSettings(0, 30).condition;
+    const SCalcCondition condition = builders::BasicSettings(0, 30).condition;
     for (unsigned helpers : {0u, 3u}) {
         CCalcEngine engine(market.Services());
         engine.SetSelectHelpers(helpers);
@@ -216,7 +216,7 @@ protected:
         market.Calendar(enginetest::Weekdays(20240101, 5));
         for (const auto& [code, value] : {std::pair{"Low", 1.0f}, {"Mid", 2.0f}, {"High", 3.0f}}) {
             market.Stock(std::string("SHHQ") + code, code, std::vector<float>(5, 10.0f));
-            market.Value(std::string("SHHQ") + code, fake::kValueField, value);
+            market.Value(std::string("SHHQ") + code, builders::kValueField, value);
         }
     }
     CCalcEngine::GoodsList Candidates()
@@ -255,7 +255,7 @@ TEST_F(RowTest, OrderByteCutAndMethods)
     };
     const CCalcEngine::GoodsList candidates = Candidates();
     for (const SCase& c : cases) {
-        SCalcCondition condition = fake::BasicSettings(0, 3).condition;
+        SCalcCondition condition = builders::BasicSettings(0, 3).condition;
         condition.valueIndicators[0].ascending = c.ascending;
         condition.valueIndicators[0].topCount = c.topCount;
         condition.selectMethod = c.method;
@@ -270,7 +270,7 @@ TEST_F(RowTest, OrderByteCutAndMethods)
 
 TEST_F(RowTest, RowsBeyondTheCountAreNotRead)
 {
-    SCalcCondition condition = fake::BasicSettings(0, 3).condition;
+    SCalcCondition condition = builders::BasicSettings(0, 3).condition;
     condition.valueIndicators[1] = condition.valueIndicators[0];
     condition.valueIndicators[1].lowBound = 100.0f; // would refuse everything
     condition.valueIndicators[1].highBound = 200.0f;
@@ -283,7 +283,7 @@ TEST_F(RowTest, RowsBeyondTheCountAreNotRead)
 
 TEST_F(RowTest, TargetsAreAppendedWithTheirOwnRanks)
 {
-    SCalcCondition condition = fake::BasicSettings(0, 3).condition;
+    SCalcCondition condition = builders::BasicSettings(0, 3).condition;
     CCalcEngine engine(market.Services());
     CCalcEngine::HoldList out(1);
     out[0].goods = market.Find("SHHQLow");

@@ -2,9 +2,9 @@
 // value rows, the technical conditions before and after ranking, and the
 // candidates that selection passes over.
 #include "engine/CalcEngine.h"
-#include "tests/engine/CountedGoods.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/CountedGoods.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,7 @@ TEST_F(SelectionTest, EachRowRanksTheSurvivorsOfTheRowBefore)
     // (79..40), row 3 puts the odd ones first, keeping equal keys in order.
     for (int i = 0; i < 100; ++i)
         Flat("S" + std::to_string(i), {{kField1, float(i)}, {kField2, float(i)}, {kField3, float(i % 2)}});
-    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    SCalcCondition c = builders::BasicSettings(0, 20).condition;
     c.valueIndicatorCount = 3;
     c.valueIndicators[1] = c.valueIndicators[0];
     c.valueIndicators[2] = c.valueIndicators[0];
@@ -206,8 +206,8 @@ TEST_F(SelectionTest, RangeKeepsBothEndsAndRefusesNaN)
     const float values[] = {9.99f, 10.0f, 30.0f, 50.0f, 50.01f,
                             std::numeric_limits<float>::quiet_NaN()};
     for (int i = 0; i < 6; ++i)
-        Flat("S" + std::to_string(i), {{fake::kValueField, values[i]}});
-    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+        Flat("S" + std::to_string(i), {{builders::kValueField, values[i]}});
+    SCalcCondition c = builders::BasicSettings(0, 20).condition;
     c.valueIndicators[0].lowBound = 10.0f;
     c.valueIndicators[0].highBound = 50.0f;
     EXPECT_EQ(Select(c), (std::vector<std::string>{"S3", "S2", "S1"}));
@@ -216,17 +216,17 @@ TEST_F(SelectionTest, RangeKeepsBothEndsAndRefusesNaN)
 TEST_F(SelectionTest, PassesOverDelistedSuspendedAndSeriesLessGoods)
 {
     const int32_t day = market.CalendarDates().back();
-    Flat("Kept", {{fake::kValueField, 1}});
-    market.Delist(FullCode(Flat("DelistedToday", {{fake::kValueField, 2}})), day);
+    Flat("Kept", {{builders::kValueField, 1}});
+    market.Delist(FullCode(Flat("DelistedToday", {{builders::kValueField, 2}})), day);
     Counted();
-    market.Delist(FullCode(Flat("DelistedTomorrow", {{fake::kValueField, 3}})), day + 1);
+    market.Delist(FullCode(Flat("DelistedTomorrow", {{builders::kValueField, 3}})), day + 1);
     std::vector<float> suspended(kDays, 10.0f);
     suspended.back() = enginetest::kNoBar;
-    StockWith("Suspended", suspended, {{fake::kValueField, 4}});
-    StockWith("NoBars", {}, {{fake::kValueField, 6}}); // a series without a single bar
+    StockWith("Suspended", suspended, {{builders::kValueField, 4}});
+    StockWith("NoBars", {}, {{builders::kValueField, 6}}); // a series without a single bar
     SeriesLess("NoSeries");
     Null();
-    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    SCalcCondition c = builders::BasicSettings(0, 20).condition;
     EXPECT_EQ(Select(c), (std::vector<std::string>{"DelistedTomorrow", "Kept"}));
     // passed over before its series is asked for
     EXPECT_EQ(CounterOf("DelistedToday").seriesRequests, 0);
@@ -243,12 +243,12 @@ protected:
             dip[static_cast<std::size_t>(i)] = 100.0f;
         for (int i = kDays - 10; i < kDays; ++i)
             dip[static_cast<std::size_t>(i)] = 10.0f;
-        StockWith("Dip", dip, {{fake::kValueField, 3}});
+        StockWith("Dip", dip, {{builders::kValueField, 3}});
         std::vector<float> rising;
         for (int i = 0; i < kDays; ++i)
             rising.push_back(10.0f + float(i));
-        StockWith("Rising", rising, {{fake::kValueField, 2}});
-        Flat("Flat", {{fake::kValueField, 1}}); // all averages equal
+        StockWith("Rising", rising, {{builders::kValueField, 2}});
+        Flat("Flat", {{builders::kValueField, 1}}); // all averages equal
     }
 };
 
@@ -268,7 +268,7 @@ TEST_F(TechnicalTest, ConditionsBeforeRanking)
         {kSelectValueThenTech, 3, {"Rising"}},
     };
     for (const SCase& c : cases) {
-        SCalcCondition cond = fake::BasicSettings(0, 20).condition;
+        SCalcCondition cond = builders::BasicSettings(0, 20).condition;
         cond.selectMethod = c.method;
         cond.techFlags = c.flags;
         EXPECT_EQ(Select(cond), c.expected) << int(c.method) << "/" << int(c.flags);
@@ -287,13 +287,13 @@ TEST_F(SelectionTest, EnhancementAfterTheCutLeavesGaps)
         const std::string code = "S" + std::to_string(i);
         const bool fails = i == 0 || i == 7 || i == 19;
         if (fails)
-            Flat(code, {{fake::kValueField, float(100 - i)}});
+            Flat(code, {{builders::kValueField, float(100 - i)}});
         else
-            StockWith(code, rising, {{fake::kValueField, float(100 - i)}});
+            StockWith(code, rising, {{builders::kValueField, float(100 - i)}});
         if (!fails && i < 20)
             expected.push_back(code);
     }
-    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    SCalcCondition c = builders::BasicSettings(0, 20).condition;
     c.selectMethod = kSelectValueThenTech;
     c.techFlags = kTechMa10AboveMa60;
     const auto got = Select(c);
@@ -315,16 +315,16 @@ TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
         const std::string code = "S" + std::to_string(i);
         const float value = float(i / 2);
         if (i % 3 == 0)
-            StockWith(code, suspended, {{fake::kValueField, value}});
+            StockWith(code, suspended, {{builders::kValueField, value}});
         else
-            Flat(code, {{fake::kValueField, value}});
+            Flat(code, {{builders::kValueField, value}});
     }
     // Values fall in pairs (i / 2); of a pair the lower code comes first.
     for (int v = 1499; expected.size() < 25; --v)
         for (int i : {2 * v, 2 * v + 1})
             if (i % 3 != 0 && expected.size() < 25)
                 expected.push_back("S" + std::to_string(i));
-    SCalcCondition c = fake::BasicSettings(0, 25).condition;
+    SCalcCondition c = builders::BasicSettings(0, 25).condition;
     CCalcEngine::GoodsList& candidates = *Candidates();
     for (unsigned helpers : {0u, 1u, 3u}) {
         CCalcEngine engine(market.Services());
@@ -339,7 +339,7 @@ TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
 
 TEST_F(SelectionTest, EmptyCandidatesGiveNoTargets)
 {
-    SCalcCondition c = fake::BasicSettings(0, 20).condition;
+    SCalcCondition c = builders::BasicSettings(0, 20).condition;
     EXPECT_TRUE(Select(c).empty());
 }
 

@@ -4,9 +4,9 @@
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
-#include "terminal/core/MarketBuilder.h"
-#include "terminal/core/TerminalHost.h"
-#include "tests/engine/TestSettings.h"
+#include "terminal/model/MarketBuilder.h"
+#include "terminal/host/TerminalHost.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(TerminalHostRun, RanksByTheHostsIndicatorsAndSavesUnderItsDirectory)
         host->BoardDirectory()->FindBoard(common::Utf8ToGbk("内地股市\\沪深A股").c_str());
     ASSERT_NE(board, nullptr);
 
-    SCalcSettings s = fake::BasicSettings(dates[1], 2);
+    SCalcSettings s = builders::BasicSettings(dates[1], 2);
     s.condition.valueIndicators[0].indicatorId = terminal::kFirstIndicatorId + roe;
     s.condition.switchPeriod = kPeriodWeekly;
     s.condition.writeHoldingsReport = 1;

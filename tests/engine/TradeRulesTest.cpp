@@ -2,8 +2,8 @@
 // single-precision product widened to double, and money below zero never
 // buys a negative number of lots.
 #include "engine/CalcEngine.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 
 namespace {
 
+using builders::Holding;
+using builders::Target;
 using enginetest::CEngineTestMarket;
 
 class TradeRulesTest : public ::testing::Test {
@@ -30,28 +32,12 @@ protected:
     }
     void MakeEngine(uint32_t positions, uint32_t feeBp)
     {
-        SCalcSettings s = fake::BasicSettings(dates[0], positions);
+        SCalcSettings s = builders::BasicSettings(dates[0], positions);
         s.condition.equityFeeBp = feeBp;
         engine = std::make_unique<CCalcEngine>(market.Services());
         engine->SetSettings(s);
     }
     host::IGoodsInfo* G(const std::string& code) { return &market.Get(code); }
-    static SHoldItem Holding(host::IGoodsInfo* g, int32_t slot, int32_t shares)
-    {
-        SHoldItem h;
-        h.goods = g;
-        h.slot = slot;
-        h.shares = shares;
-        h.state = kHoldKept;
-        return h;
-    }
-    static SHoldItem Target(host::IGoodsInfo* g, int32_t slot)
-    {
-        SHoldItem t;
-        t.goods = g;
-        t.slot = slot;
-        return t;
-    }
 
     CEngineTestMarket market;
     std::vector<int32_t> dates;

@@ -2,9 +2,9 @@
 // holdings (matching, replacement, free positions, the fallback fund for a
 // delisted stock) and the settlement of the day's books.
 #include "engine/CalcEngine.h"
-#include "tests/engine/CountedGoods.h"
-#include "tests/engine/EngineTestMarket.h"
-#include "tests/engine/TestSettings.h"
+#include "tests/support/CountedGoods.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 namespace {
 
+using builders::Target;
 using enginetest::CCountedGoods;
 using enginetest::CEngineTestMarket;
 using enginetest::kNoBar;
@@ -57,7 +58,7 @@ protected:
     // Builds the market on first use: every goods is added before.
     void MakeEngine(uint32_t positions)
     {
-        settings = fake::BasicSettings(dates[0], positions);
+        settings = builders::BasicSettings(dates[0], positions);
         engine = std::make_unique<CCalcEngine>(market.Services());
         engine->SetSettings(settings);
         fund = market.Find("SHHQ510050");
@@ -74,23 +75,13 @@ protected:
         return Stock(code, std::vector<float>(5, close));
     }
     host::IGoodsInfo* G(const std::string& code) { return &market.Get(code); }
+    // A holding bought at the price it is valued at.
     static SHoldItem Holding(host::IGoodsInfo* g, int32_t slot, int32_t shares, float price)
     {
-        SHoldItem h;
-        h.goods = g;
-        h.slot = slot;
-        h.shares = shares;
-        h.state = kHoldKept;
+        SHoldItem h = builders::Holding(g, slot, shares);
         h.price = price;
         h.buyPrice = price;
         return h;
-    }
-    static SHoldItem Target(host::IGoodsInfo* g, int32_t slot)
-    {
-        SHoldItem t;
-        t.goods = g;
-        t.slot = slot;
-        return t;
     }
     static std::map<int32_t, const SHoldItem*> BySlot(const CCalcEngine::HoldList& list)
     {
@@ -399,7 +390,7 @@ TEST_F(TradeTest, DelistedStockStaysWithoutTheFund)
     bare.Calendar(dates);
     bare.Stock("SHHQ600000", "gone", std::vector<float>(5, 10.0f)).Delist("SHHQ600000", dates[2]);
     CCalcEngine e(bare.Services());
-    e.SetSettings(fake::BasicSettings(dates[0], 1));
+    e.SetSettings(builders::BasicSettings(dates[0], 1));
     host::IGoodsInfo* gone = bare.Find("SHHQ600000");
     double cash = 0;
     CCalcEngine::HoldList out;

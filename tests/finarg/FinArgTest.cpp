@@ -2,7 +2,7 @@
 // names, ids and its entry in the host's field dictionary.
 #include "finarg/FinRawArg.h"
 #include "host/HostTypes.h"
-#include "tests/plugin/FixtureHost.h"
+#include "tests/support/FixtureHost.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // place inside the control.
 #include "ui/ArgSelComboBox.h"
 
-#include "tests/ui/PageHost.h"
+#include "tests/support/PageHost.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // their order, a whole run to its end and its index, stopping a run, the
 // tab switch, settings kept across a host restart (and a damaged store),
 // the panel geometry at two DPIs, and pictures of both tabs. All on the
-// terminal's own host (tests/ui/ManageHost.h), driven with the page tests'
+// terminal's own host (tests/support/ManageHost.h), driven with the page tests'
 // widget helpers.
 #include "ui/DlgManage.h"
 
-#include "tests/ui/ManageHost.h"
+#include "tests/support/ManageHost.h"
 #include "ui/ArgSelComboBox.h"
 
 #include <QApplication>
@@ -92,7 +92,7 @@ struct SRig {
     explicit SRig(managehost::SManageHostOptions options = {})
         : host(WithHome(std::move(options)))
     {
-        dialog = std::make_unique<CDlgManage>();
+        dialog = std::make_unique<CDlgManage>(host.Services());
         EXPECT_TRUE(dialog->Create(nullptr, host.Instance()));
         dialog->ShowWindow(platform::SW_SHOW);
         Widget()->grab(); // the first paint places the pages

@@ -3,7 +3,7 @@
 // its notice to the main dialog, and restored values.
 #include "ui/DlgSettingFix.h"
 
-#include "tests/ui/PageHost.h"
+#include "tests/support/PageHost.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

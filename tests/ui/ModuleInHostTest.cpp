@@ -2,10 +2,10 @@
 // command item opens the main dialog, a back-test runs to its end through
 // the dialog, and the host then serves the new custom index.
 #include "common/Text.h"
-#include "terminal/core/MarketBuilder.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
+#include "terminal/host/TerminalHost.h"
 
-#include "tests/ui/PageHost.h"
+#include "tests/support/PageHost.h"
 
 #include <QApplication>
 #include <QComboBox>

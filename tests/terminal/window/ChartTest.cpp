@@ -1,7 +1,7 @@
 // The chart's data: moving averages, rebasing an overlay, date slices, the
 // goods wizard's matches, the chart command's arguments, fetching bars from
 // host goods and from a module (every record given back), and the PNG.
-#include "terminal/core/Market.h"
+#include "terminal/model/Market.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/ChartImage.h"

@@ -4,8 +4,8 @@
 // command item sits in the menu and on the toolbar, and closing the window
 // releases the module.
 #include "index/YieldItem.h"
-#include "terminal/core/MarketBuilder.h"
-#include "terminal/core/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
+#include "terminal/host/TerminalHost.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/MainWindow.h"

@@ -1,0 +1,290 @@
+// Reading a run's files and records into the analytics' inputs.
+#include "analytics/RunReader.h"
+
+#include "common/Text.h"
+#include "host/HostTypes.h"
+#include "host/IGoodsInfo.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace analytics {
+
+namespace {
+
+// The fields of a comma-separated line; the line end (\n or \r\n) dropped.
+std::vector<std::string_view> SplitLine(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(line.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            return fields;
+        start = comma + 1;
+    }
+}
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& out)
+{
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// The lines of a text file after its header line.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::string line;
+    bool header = true;
+    while (std::getline(file, line)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (!line.empty() && line != "\r")
+            lines.push_back(line);
+    }
+    if (file.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string LineError(const std::string& path, std::size_t index)
+{
+    return path + ": line " + std::to_string(index + 2) + " is malformed";
+}
+
+std::string Number(double value, int decimals)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text = buffer;
+    // "70.000" reads better as "70".
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+std::string DateText(int32_t yyyymmdd)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", yyyymmdd / 10000, yyyymmdd / 100 % 100,
+                  yyyymmdd % 100);
+    return buffer;
+}
+
+const char* PeriodName(uint8_t code)
+{
+    switch (code) {
+    case kPeriodDaily: return "日";
+    case kPeriodWeekly: return "周";
+    case kPeriodMonthly: return "月";
+    case kPeriodQuarterly: return "季";
+    case kPeriodCustom: return "自定义";
+    default: return "?";
+    }
+}
+
+const char* RebalanceName(uint8_t flags)
+{
+    switch (flags) {
+    case kRebalanceSingle: return "个股偏离均衡";
+    case kRebalanceSingle | kRebalancePeriodic: return "定期均衡+个股偏离均衡";
+    case kRebalanceSingle | kRebalanceTotal: return "总资产均衡+个股偏离均衡";
+    case kRebalanceSingle | kRebalanceTotal | kRebalancePeriodic:
+        return "定期均衡+总资产均衡+个股偏离均衡";
+    default: return "?";
+    }
+}
+
+const char* SelectName(uint8_t method)
+{
+    switch (method) {
+    case kSelectValueOnly: return "仅价值选股";
+    case kSelectTechThenValue: return "技术排除后价值选股";
+    case kSelectValueThenTech: return "价值选股后技术增强";
+    default: return "?";
+    }
+}
+
+} // namespace
+
+std::vector<SIndexDay> IndexDaysFrom(const std::vector<SYieldItem>& series)
+{
+    std::vector<SIndexDay> days;
+    days.reserve(series.size());
+    for (const SYieldItem& item : series)
+        days.push_back({item.nDate, item.fClose, item.dEquity, item.dFixIncome});
+    return days;
+}
+
+bool ReadIndexFile(const std::string& path, std::vector<SIndexDay>& out, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    const std::streamoff length = file.tellg();
+    if (length < 0 || length % static_cast<std::streamoff>(sizeof(SYieldItem)) != 0) {
+        error = path + " is not an index file (its length is not a whole number of days)";
+        return false;
+    }
+    std::vector<SYieldItem> items(static_cast<std::size_t>(length) / sizeof(SYieldItem));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(items.data()),
+              static_cast<std::streamsize>(items.size() * sizeof(SYieldItem)));
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    out = IndexDaysFrom(items);
+    return true;
+}
+
+bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
+{
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines, error))
+        return false;
+    std::vector<SFundsRow> rows;
+    rows.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string_view> f = SplitLine(lines[i]);
+        SFundsRow row;
+        if (f.size() != 6 || !ParseNumber(f[0], row.date) || !ParseNumber(f[1], row.equity) ||
+            !ParseNumber(f[2], row.marketValue) || !ParseNumber(f[3], row.cash) ||
+            !ParseNumber(f[4], row.fixedIncome) || !ParseNumber(f[5], row.total)) {
+            error = LineError(path, i);
+            return false;
+        }
+        rows.push_back(row);
+    }
+    out = std::move(rows);
+    return true;
+}
+
+bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
+                        std::string& error)
+{
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines, error))
+        return false;
+    std::vector<SHoldingRow> rows;
+    rows.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<std::string_view> f = SplitLine(lines[i]);
+        SHoldingRow row;
+        // A name may hold a comma: the first two fields and the last two are fixed.
+        if (f.size() < 5 || !ParseNumber(f[0], row.date) ||
+            !ParseNumber(f[f.size() - 2], row.shares) ||
+            !ParseNumber(f[f.size() - 1], row.marketValue)) {
+            error = LineError(path, i);
+            return false;
+        }
+        row.code = std::string(f[1]);
+        const std::size_t nameStart = static_cast<std::size_t>(f[2].data() - f[0].data());
+        const std::size_t nameEnd =
+            static_cast<std::size_t>(f[f.size() - 2].data() - f[0].data()) - 1;
+        row.name = common::GbkToUtf8(std::string_view(lines[i]).substr(nameStart, nameEnd - nameStart));
+        rows.push_back(std::move(row));
+    }
+    out = std::move(rows);
+    return true;
+}
+
+SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& boardPath,
+                            double feesPaid)
+{
+    const SCalcConfigure& config = settings.configure;
+    const SCalcCondition& condition = settings.condition;
+    SRunFacts facts;
+    facts.totalCapital = config.totalCapital;
+    facts.fixedIncomeRate = condition.fixedIncomeRate;
+    facts.feeFraction = static_cast<double>(condition.equityFeeBp) / 10000.0;
+    facts.feesPaid = feesPaid;
+
+    auto add = [&facts](const char* label, std::string value) {
+        facts.settings.emplace_back(label, std::move(value));
+    };
+    add("起始日期", DateText(settings.beginDate));
+    add("股票池", boardPath);
+    add("总资金", Number(config.totalCapital / 10000.0, 4) + " 万元");
+    add("仓位数", std::to_string(config.positionCount));
+    if (config.configMode == kConfigVarying) {
+        add("配置方式", "变动基准");
+        add("权益资产", "MA120与MA240多头 " + Number(config.upEquityPct, 4) + "%，MA60与MA120多头 " +
+                            Number(config.midEquityPct, 4) + "%，MA60与MA240空头 " +
+                            Number(config.downEquityPct, 4) + "%");
+    } else {
+        add("配置方式", "固定基准");
+        add("基准权益资产", Number(config.fixedEquityPct, 4) + "%");
+    }
+    std::string method = SelectName(condition.selectMethod);
+    if (condition.techFlags & kTechMa10AboveMa240)
+        method += "，MA10大于 MA240";
+    if (condition.techFlags & kTechMa10AboveMa60)
+        method += "，MA10大于 MA60";
+    add("选股方法", method);
+    const int rows = std::min(std::max(condition.valueIndicatorCount, 0), kMaxValueIndicators);
+    for (int i = 0; i < rows; ++i) {
+        const SValueIndicatorItem& item = condition.valueIndicators[i];
+        const std::string name = common::GbkToUtf8(
+            std::string_view(item.indicatorName, strnlen(item.indicatorName, sizeof item.indicatorName)));
+        add(("价值指标" + std::to_string(i + 1)).c_str(),
+            name + " 在 " + Number(item.lowBound, 4) + " 到 " + Number(item.highBound, 4) + " 间，" +
+                (item.ascending ? "从小到大" : "从大到小") + "取前 " + std::to_string(item.topCount) +
+                " 只");
+    }
+    std::string period = PeriodName(condition.switchPeriod);
+    if (condition.switchPeriod == kPeriodCustom)
+        period += " " + std::to_string(condition.customSwitchDays) + " 个交易日";
+    add("定期换股", period);
+    add("均衡方式", RebalanceName(condition.rebalanceFlags));
+    add("权益手续费", Number(condition.equityFeeBp / 100.0, 2) + "%");
+    add("年化固收利率", Number(condition.fixedIncomeRate * 100.0, 4) + "%");
+    return facts;
+}
+
+SBenchmarkSeries BenchmarkFromGoods(host::IGoodsInfo* goods)
+{
+    SBenchmarkSeries benchmark;
+    if (!goods)
+        return benchmark;
+    const char* code = goods->GetFullCode();
+    const char* name = goods->GetName();
+    benchmark.code = code ? code : "";
+    benchmark.name = name ? common::GbkToUtf8(name) : "";
+    host::IKlineChain* series = goods->GetDayKline(0, -1);
+    if (!series)
+        return benchmark;
+    const int32_t count = series->GetCount();
+    benchmark.points.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i)
+        benchmark.points.push_back(
+            {series->GetDate(i), static_cast<double>(series->GetValue(i, host::kFieldClose))});
+    series->Release();
+    return benchmark;
+}
+
+} // namespace analytics

@@ -1,0 +1,92 @@
+// CPyMarket: a loaded market as the Python package holds it: a headless
+// terminal host over the market model (what the engine runs on), where the
+// market came from (its store file, when it has one), and its goods list
+// and day bars as columns for pandas.
+#pragma once
+
+#include "terminal/model/Market.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/runner/InProcessRunner.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pyveltrum {
+
+// Raised as veltrum.MarketError: a store, generator or CSV folder refused.
+class CMarketError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SGenerateArgs {
+    int32_t stocks = 0;
+    int32_t from = 0;
+    int32_t to = 0;
+    uint64_t seed = 0;
+};
+
+class CPyMarket {
+public:
+    static std::unique_ptr<CPyMarket> Open(const std::string& path);
+    // out: the store file to write the market to; empty keeps it in memory.
+    static std::unique_ptr<CPyMarket> Generate(const SGenerateArgs& args, const std::string& out);
+    static std::unique_ptr<CPyMarket> ImportCsv(const std::string& folder, const std::string& out);
+
+    CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path);
+    ~CPyMarket();
+    CPyMarket(const CPyMarket&) = delete;
+    CPyMarket& operator=(const CPyMarket&) = delete;
+
+    // Writes the market to a store file, which becomes its path.
+    void Save(const std::string& path);
+
+    // The store file, or None for a market only in memory.
+    std::optional<std::string> Path() const;
+    const terminal::CMarket& Market() const { return m_host->Market(); }
+    terminal::CTerminalHost& Host() { return *m_host; }
+
+    // A runner of the market's for one run at a time; it goes back to the
+    // market's idle runners afterwards, keeping its day-series cache.
+    class CRunnerLease {
+    public:
+        CRunnerLease(CPyMarket& market, std::unique_ptr<runner::CInProcessRunner> runner)
+            : m_market(market), m_runner(std::move(runner))
+        {
+        }
+        ~CRunnerLease() { m_market.GiveBack(std::move(m_runner)); }
+        CRunnerLease(const CRunnerLease&) = delete;
+        CRunnerLease& operator=(const CRunnerLease&) = delete;
+        runner::CInProcessRunner* operator->() const { return m_runner.get(); }
+
+    private:
+        CPyMarket& m_market;
+        std::unique_ptr<runner::CInProcessRunner> m_runner;
+    };
+    // Thread-safe: runs may go on at once, each with its own runner.
+    CRunnerLease LeaseRunner();
+
+    // Columns of the goods list, in market order.
+    pybind11::dict GoodsColumns() const;
+    // Columns of the day bars of the goods; KeyError for an unknown code.
+    pybind11::dict BarColumns(const std::string& code) const;
+
+private:
+    void GiveBack(std::unique_ptr<runner::CInProcessRunner> runner);
+
+    std::unique_ptr<terminal::CTerminalHost> m_host; // owns the market
+    std::string m_path;
+    std::mutex m_runnersMutex;
+    std::vector<std::unique_ptr<runner::CInProcessRunner>> m_idleRunners;
+};
+
+void BindMarket(pybind11::module_& m);
+
+} // namespace pyveltrum

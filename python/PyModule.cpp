@@ -1,0 +1,13 @@
+// The extension module `veltrum._veltrum`. The public names are those of
+// the pure Python package around it (python/veltrum/).
+#include "python/PyBacktest.h"
+#include "python/PyMarket.h"
+
+#include <pybind11/pybind11.h>
+
+PYBIND11_MODULE(_veltrum, m)
+{
+    m.doc() = "Veltrum's engine and market model; use the package veltrum.";
+    pyveltrum::BindMarket(m);
+    pyveltrum::BindBacktest(m);
+}

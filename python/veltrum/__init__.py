@@ -1,0 +1,17 @@
+"""Veltrum from Python: markets, back-tests and sweeps as pandas tables.
+
+    import veltrum
+    market = veltrum.Market.open("build/sample/markets/sample.db")
+    result = veltrum.backtest("examples/backtest.json", market)
+    print(result.summary())
+
+The engine is the command line's own, so every figure equals the one
+``veltrum-terminal`` prints or writes for the same settings.
+"""
+
+from veltrum.backtests import INDEX_RECORD, BacktestResult, backtest
+from veltrum.errors import MarketError, RunError, SettingsError
+from veltrum.market import Market
+
+__all__ = ["Market", "MarketError", "SettingsError", "RunError", "BacktestResult", "backtest",
+           "INDEX_RECORD"]

@@ -1,0 +1,125 @@
+// Day series lookups: position of a date and indicator values.
+#include "terminal/model/DayKline.h"
+
+#include "terminal/model/FieldDictionary.h"
+#include "terminal/model/HostGoods.h"
+
+#include <algorithm>
+
+namespace terminal {
+
+namespace {
+
+// Positions of the two indicators whose stored entries are per-share
+// figures and whose served values follow the close.
+constexpr int kPricePerEarnings = 5; // 市盈率: entry holds annual EPS
+constexpr int kPricePerBook = 6;     // 市净率: entry holds net assets per share
+
+float Ratio(float close, float perShare)
+{
+    return perShare != 0.0f ? close / perShare : 0.0f;
+}
+
+} // namespace
+
+CDayKline::CDayKline(const int32_t* dates, std::array<const float*, 6> columns, int32_t count,
+                     const CHostGoods* goods, const SReportStart* starts,
+                     int32_t startCount, const SReport* reports)
+    : m_dates(dates), m_columns(columns), m_count(count), m_goods(goods), m_starts(starts),
+      m_startCount(startCount), m_reports(reports)
+{
+}
+
+float CDayKline::GetValue(int32_t index, int32_t field)
+{
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
+        return 0.0f;
+    if (static_cast<uint32_t>(field) < 6)
+        return m_columns[static_cast<uint32_t>(field)][index];
+    // Stored indicators straight from the report of the bar: a selection
+    // reads them for every goods of a board on every day.
+    if (m_reports != nullptr && CFieldDictionary::IsStoredIndicator(field)) {
+        const int32_t report = ReportOfBar(index);
+        if (report < 0)
+            return 0.0f;
+        return StoredValue(m_reports[report], field - kFirstIndicatorId,
+                           m_columns[host::kFieldClose][index]);
+    }
+    return IndicatorValue(index, field);
+}
+
+int32_t CDayKline::StartAt(const SReportStart* starts, int32_t count, int32_t index)
+{
+    if (count <= 0 || starts[0].bar > index)
+        return -1;
+    // Halving without branches: a few dozen reports per series fit in a
+    // cache line or two.
+    const SReportStart* base = starts;
+    for (int32_t n = count; n > 1;) {
+        const int32_t half = n / 2;
+        base = base[half].bar <= index ? base + half : base;
+        n -= half;
+    }
+    return static_cast<int32_t>(base - starts);
+}
+
+int32_t CDayKline::ReportOfBar(int32_t index)
+{
+    const int32_t count = m_startCount;
+    const int32_t last = m_lastStart.load(std::memory_order_relaxed);
+    for (int32_t s = last; s <= last + 1 && s < count; ++s) {
+        if (m_starts[s].bar <= index && (s + 1 == count || index < m_starts[s + 1].bar)) {
+            if (s != last)
+                m_lastStart.store(s, std::memory_order_relaxed);
+            return m_starts[s].report;
+        }
+    }
+    const int32_t s = StartAt(m_starts, count, index);
+    if (s < 0)
+        return -1;
+    m_lastStart.store(s, std::memory_order_relaxed);
+    return m_starts[s].report;
+}
+
+float CDayKline::StoredValue(const SReport& report, int pos, float close)
+{
+    const float value = report.values[static_cast<std::size_t>(pos)];
+    if (pos == kPricePerEarnings || pos == kPricePerBook)
+        return Ratio(close, value);
+    return value;
+}
+
+CDayKline::CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns)
+    : m_owned(std::make_unique<SOwned>())
+{
+    m_owned->dates = std::move(dates);
+    m_owned->columns = std::move(columns);
+    m_count = static_cast<int32_t>(m_owned->dates.size());
+    m_dates = m_owned->dates.data();
+    for (std::size_t f = 0; f < 6; ++f) {
+        m_owned->columns[f].resize(m_owned->dates.size(), 0.0f);
+        m_columns[f] = m_owned->columns[f].data();
+    }
+    m_goods = nullptr;
+}
+
+void CDayKline::Release()
+{
+    if (m_owned)
+        delete this;
+}
+
+int32_t CDayKline::IndexOfDate(int32_t date)
+{
+    // Dates compare as unsigned numbers, as the module compares them.
+    const auto* begin = reinterpret_cast<const uint32_t*>(m_dates);
+    const auto* pos = std::upper_bound(begin, begin + m_count, static_cast<uint32_t>(date));
+    return static_cast<int32_t>(pos - begin) - 1;
+}
+
+float CDayKline::IndicatorValue(int32_t index, int32_t id) const
+{
+    return m_goods != nullptr ? m_goods->IndicatorAt(index, id) : 0.0f;
+}
+
+} // namespace terminal

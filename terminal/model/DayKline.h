@@ -1,0 +1,87 @@
+// CDayKline: a goods' day series as the host hands it out. Values are read
+// straight from column arrays, so reading a close is one bounds check and one
+// load: no lock, no allocation. Series of market goods belong to their goods
+// and live as long as the host; series of external goods are copies that the
+// caller gives back with Release.
+#pragma once
+
+#include "host/IGoodsInfo.h"
+#include "terminal/model/Market.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace terminal {
+
+class CHostGoods;
+
+// The bar from which a report is the latest one published: a series' bars
+// from bar on use report, up to the next entry.
+struct SReportStart {
+    int32_t bar;
+    int32_t report;
+};
+static_assert(sizeof(SReportStart) == 8);
+static_assert(offsetof(SReportStart, report) == 4);
+
+class CDayKline final : public host::IKlineChain {
+public:
+    // Borrows the columns of a market goods; indicator values come from goods.
+    // starts (ascending bars) and reports, when given, let stored indicators
+    // be read here without going through goods.
+    CDayKline(const int32_t* dates, std::array<const float*, 6> columns, int32_t count,
+              const CHostGoods* goods, const SReportStart* starts = nullptr,
+              int32_t startCount = 0, const SReport* reports = nullptr);
+    // Owns copies of an external goods' day data; no indicators.
+    CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns);
+
+    int32_t GetCount() override { return m_count; }
+    int32_t GetDate(int32_t index) override
+    {
+        return static_cast<uint32_t>(index) < static_cast<uint32_t>(m_count) ? m_dates[index] : 0;
+    }
+    float GetValue(int32_t index, int32_t field) override;
+    void Release() override;
+    int32_t IndexOfDate(int32_t date) override;
+
+    bool CallerOwned() const { return m_owned != nullptr; }
+
+    // The served value of stored indicator pos of report, on a bar closing
+    // at close: the per-share entries are turned into ratios of the close.
+    static float StoredValue(const SReport& report, int pos, float close);
+    // The last of starts at or before bar index; -1 before the first.
+    static int32_t StartAt(const SReportStart* starts, int32_t count, int32_t index);
+
+private:
+    // The report of bar index (-1 none), trying the start last used first.
+    int32_t ReportOfBar(int32_t index);
+
+public:
+
+private:
+    float IndicatorValue(int32_t index, int32_t id) const;
+
+    struct SOwned {
+        std::vector<int32_t> dates;
+        std::array<std::vector<float>, 6> columns;
+    };
+
+    const int32_t* m_dates;
+    std::array<const float*, 6> m_columns;
+    int32_t m_count;
+    const CHostGoods* m_goods;
+    const SReportStart* m_starts = nullptr;
+    int32_t m_startCount = 0;
+    // The start the last read fell in: reads go bar after bar, and one
+    // report holds for many bars. Any thread may set it; it is checked
+    // against the starts before use, so it only saves the search.
+    std::atomic<int32_t> m_lastStart{0};
+    const SReport* m_reports = nullptr;
+    std::unique_ptr<SOwned> m_owned;
+};
+
+} // namespace terminal

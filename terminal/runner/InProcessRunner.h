@@ -1,0 +1,80 @@
+// CInProcessRunner: one back-test in this process, over a market the terminal
+// host has loaded, with the outputs returned in memory: the custom index
+// series (the records the index file would hold) and, when asked, the bytes
+// of the holdings and funds reports. Nothing is written unless asked.
+//
+// The host's market is read-only for the runs, so several runners may work
+// on one host at once, one runner per thread; each runner keeps its own
+// engine (and that engine's day-series cache) from run to run.
+//
+//   auto host = terminal::CTerminalHost::Create(std::move(market));
+//   runner::CInProcessRunner runner(*host);
+//   runner::SRunResult r = runner.Run(settings, boardPathGbk);
+//   if (r.finished) use(r.series);
+#pragma once
+
+#include "engine/CalcSettings.h"
+#include "engine/EngineHost.h"
+#include "index/YieldItem.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCalcEngine;
+
+namespace terminal {
+class CTerminalHost;
+}
+
+namespace runner {
+
+struct SRunOptions {
+    // Keep both reports' bytes (GBK text, as their files would hold them);
+    // the run makes them whatever the settings' report check says.
+    bool reports = false;
+    // Also write the index file under the host directory and the reports at
+    // the settings' path, as the module's own run does.
+    bool writeFiles = false;
+    // Helper threads for the reads of large switch days; 0 works alone, the
+    // right choice when every core already runs a runner.
+    unsigned selectHelpers = 0;
+    // The run stops at the next day once *stop becomes non-zero.
+    const std::atomic<uint8_t>* stop = nullptr;
+};
+
+struct SRunResult {
+    bool finished = false;  // the day loop ran to its end
+    bool cancelled = false; // the stop flag ended it
+    std::string failure;    // UTF-8: why the run did not start, else empty
+    int32_t days = 0;       // simulated days
+    double feesPaid = 0;    // equity trading fees, yuan
+    std::vector<SYieldItem> series;
+    std::string holdingsReport; // with SRunOptions::reports
+    std::string fundsReport;
+};
+
+// The engine's services from the terminal host.
+SEngineHost HostServices(terminal::CTerminalHost& host);
+
+class CInProcessRunner {
+public:
+    explicit CInProcessRunner(terminal::CTerminalHost& host);
+    ~CInProcessRunner();
+    CInProcessRunner(const CInProcessRunner&) = delete;
+    CInProcessRunner& operator=(const CInProcessRunner&) = delete;
+
+    // Runs the settings (already through the settings rules) on the board at
+    // boardPathGbk, e.g. "内地股市\沪深A股" in GBK.
+    SRunResult Run(const SCalcSettings& settings, const std::string& boardPathGbk,
+                   const SRunOptions& options = {});
+
+private:
+    terminal::CTerminalHost& m_host;
+    std::unique_ptr<CCalcEngine> m_engine;
+    unsigned m_helpers = 0;
+};
+
+} // namespace runner

@@ -1,0 +1,215 @@
+// A real run's files (fixture/: 247 days of the example's rotation with ten
+// positions, written by the engine) read back and measured, against the
+// figures fixture/reference_metrics.py worked out from the definitions on
+// its own. Also the readers' refusals of files that are not a run's.
+#include "analytics/RunMetrics.h"
+#include "analytics/RunReader.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kFixture = VELTRUM_ANALYTICS_FIXTURE;
+
+analytics::SRunData FixtureRun()
+{
+    analytics::SRunData run;
+    std::string error;
+    EXPECT_TRUE(analytics::ReadIndexFile((kFixture / "AtvIdx900001.dat").string(), run.days, error))
+        << error;
+    EXPECT_TRUE(analytics::ReadFundsReport((kFixture / "funds.txt").string(), run.funds, error))
+        << error;
+    EXPECT_TRUE(analytics::ReadHoldingsReport((kFixture / "Pool.csv").string(), run.holdings, error))
+        << error;
+    run.holdingsListed = true;
+    const json facts = json::parse(std::ifstream(kFixture / "facts.json"));
+    run.facts.totalCapital = facts["totalCapital"];
+    run.facts.fixedIncomeRate = facts["fixedIncomeRate"];
+    run.facts.feeFraction = facts["feeFraction"];
+    run.facts.feesPaid = facts["feesPaid"];
+    return run;
+}
+
+analytics::SBenchmarkSeries FixtureBenchmark()
+{
+    analytics::SBenchmarkSeries bench{"SHHQ000001", "上证指数", {}};
+    std::ifstream file(kFixture / "benchmark.csv");
+    std::string line;
+    std::getline(file, line);
+    while (std::getline(file, line)) {
+        const std::size_t comma = line.find(',');
+        bench.points.push_back({std::stoi(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
+    }
+    return bench;
+}
+
+void ExpectClose(const json& expected, double actual, const std::string& what)
+{
+    const double e = expected.get<double>();
+    EXPECT_NEAR(e, actual, 1e-9 * std::max(1.0, std::fabs(e))) << what;
+}
+
+TEST(RunFixture, FiguresMatchTheSeparateCalculation)
+{
+    const analytics::SRunData run = FixtureRun();
+    ASSERT_EQ(247u, run.days.size());
+    ASSERT_EQ(247u, run.funds.size());
+    const json x = json::parse(std::ifstream(kFixture / "expected.json"));
+    const analytics::SRunMetrics m = analytics::ComputeMetrics(run, FixtureBenchmark());
+
+    const std::pair<const char*, double> figures[] = {
+        {"totalReturn", m.totalReturn},
+        {"annualReturn", m.annualReturn},
+        {"annualVolatility", m.annualVolatility},
+        {"sharpe", m.sharpe},
+        {"sortino", m.sortino},
+        {"calmar", m.calmar},
+        {"winRate", m.winRate},
+        {"longestDrawdownDays", m.longestDrawdownDays},
+        {"benchmarkTotalReturn", m.benchmarkTotalReturn},
+        {"benchmarkAnnualReturn", m.benchmarkAnnualReturn},
+        {"excessReturn", m.excessReturn},
+        {"beta", m.beta},
+        {"alpha", m.alpha},
+        {"correlation", m.correlation},
+        {"trackingError", m.trackingError},
+        {"informationRatio", m.informationRatio},
+        {"upCapture", m.upCapture},
+        {"downCapture", m.downCapture},
+        {"equityShareMean", m.equityShareMean},
+        {"equityShareMin", m.equityShareMin},
+        {"equityShareMax", m.equityShareMax},
+        {"fixedIncomeEarned", m.fixedIncomeEarned},
+        {"feesPaid", m.feesPaid},
+        {"feesShareOfCapital", m.feesShareOfCapital},
+        {"tradedValue", m.tradedValue},
+        {"turnoverPerYear", m.turnoverPerYear},
+        {"switchDays", m.switchDays},
+        {"rebalanceDays", m.rebalanceDays},
+        {"holdingsMean", m.holdingsMean},
+        {"holdingsMin", m.holdingsMin},
+        {"holdingsMax", m.holdingsMax},
+        {"lastSwitchDate", m.lastSwitchDate},
+    };
+    for (const auto& [key, value] : figures)
+        ExpectClose(x.at(key), value, key);
+
+    auto expectDrawdown = [](const json& e, const analytics::SDrawdown& d, const std::string& what) {
+        ExpectClose(e["depth"], d.depth, what + ".depth");
+        EXPECT_EQ(e["peakDate"].get<int32_t>(), d.peakDate) << what;
+        EXPECT_EQ(e["troughDate"].get<int32_t>(), d.troughDate) << what;
+        EXPECT_EQ(e["recoveryDate"].get<int32_t>(), d.recoveryDate) << what;
+        EXPECT_EQ(e["days"].get<int32_t>(), d.days) << what;
+    };
+    expectDrawdown(x["maxDrawdown"], m.maxDrawdown, "maxDrawdown");
+    ASSERT_EQ(x["worstDrawdowns"].size(), m.worstDrawdowns.size());
+    for (std::size_t i = 0; i < m.worstDrawdowns.size(); ++i)
+        expectDrawdown(x["worstDrawdowns"][i], m.worstDrawdowns[i], "worstDrawdowns[" + std::to_string(i) + "]");
+
+    const std::pair<const char*, const analytics::SDatedFigure*> dated[] = {
+        {"bestDay", &m.bestDay},     {"worstDay", &m.worstDay}, {"bestMonth", &m.bestMonth},
+        {"worstMonth", &m.worstMonth}, {"bestYear", &m.bestYear}, {"worstYear", &m.worstYear}};
+    for (const auto& [key, figure] : dated) {
+        EXPECT_EQ(x[key]["date"].get<int32_t>(), figure->date) << key;
+        ExpectClose(x[key]["value"], figure->value, key);
+    }
+
+    auto expectPeriods = [](const json& e, const std::vector<analytics::SPeriodReturn>& p,
+                            const char* what) {
+        ASSERT_EQ(e.size(), p.size()) << what;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            EXPECT_EQ(e[i]["period"].get<int32_t>(), p[i].period) << what;
+            ExpectClose(e[i]["value"], p[i].value, what);
+            ExpectClose(e[i]["benchmark"], p[i].benchmark, what);
+        }
+    };
+    expectPeriods(x["months"], m.months, "months");
+    expectPeriods(x["years"], m.years, "years");
+
+    ASSERT_EQ(x["longestHeld"].size(), m.longestHeld.size());
+    for (std::size_t i = 0; i < m.longestHeld.size(); ++i) {
+        EXPECT_EQ(x["longestHeld"][i]["code"].get<std::string>(), m.longestHeld[i].code);
+        EXPECT_EQ(x["longestHeld"][i]["days"].get<int32_t>(), m.longestHeld[i].days);
+        EXPECT_EQ(x["longestHeld"][i]["firstDate"].get<int32_t>(), m.longestHeld[i].firstDate);
+        EXPECT_EQ(x["longestHeld"][i]["lastDate"].get<int32_t>(), m.longestHeld[i].lastDate);
+    }
+}
+
+TEST(RunFixture, ReportRowsReadAsWritten)
+{
+    const analytics::SRunData run = FixtureRun();
+    // 20250102,000032,中丰地产,24900,69969.000000 (the name GBK in the file).
+    ASSERT_FALSE(run.holdings.empty());
+    EXPECT_EQ(20250102, run.holdings[0].date);
+    EXPECT_EQ("000032", run.holdings[0].code);
+    EXPECT_EQ("中丰地产", run.holdings[0].name);
+    EXPECT_EQ(24900, run.holdings[0].shares);
+    EXPECT_DOUBLE_EQ(69969.0, run.holdings[0].marketValue);
+    // 20250102,699301.28,698693.00,608.28,300000.00,999301.28
+    EXPECT_EQ(20250102, run.funds[0].date);
+    EXPECT_DOUBLE_EQ(698693.00, run.funds[0].marketValue);
+    EXPECT_DOUBLE_EQ(608.28, run.funds[0].cash);
+    EXPECT_DOUBLE_EQ(999301.28, run.funds[0].total);
+    EXPECT_EQ(run.funds[0].date, run.days[0].date);
+    EXPECT_NEAR(run.funds[0].total, run.days[0].equity + run.days[0].fixedIncome, 0.005);
+}
+
+class ReaderRefusals : public ::testing::Test {
+protected:
+    void SetUp() override { m_dir = fs::path(::testing::TempDir()) / "analytics-reader"; fs::create_directories(m_dir); }
+    std::string Write(const char* name, const std::string& text)
+    {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    fs::path m_dir;
+};
+
+TEST_F(ReaderRefusals, MissingFilesBadLinesAndCutIndexFiles)
+{
+    std::string error;
+    std::vector<analytics::SFundsRow> funds;
+    std::vector<analytics::SHoldingRow> holdings;
+    std::vector<analytics::SIndexDay> days;
+
+    EXPECT_FALSE(analytics::ReadFundsReport((m_dir / "none.txt").string(), funds, error));
+    EXPECT_NE(std::string::npos, error.find("cannot open"));
+
+    const std::string bad = Write("funds.txt", "header\n20240102,1,2,3,4,5\r\n20240103,1,x,3,4,5\n");
+    EXPECT_FALSE(analytics::ReadFundsReport(bad, funds, error));
+    EXPECT_NE(std::string::npos, error.find("line 3")) << error;
+    EXPECT_TRUE(funds.empty());
+
+    const std::string crlf = Write("funds2.txt", "header\r\n20240102,1,2,3,4,5\r\n");
+    ASSERT_TRUE(analytics::ReadFundsReport(crlf, funds, error)) << error;
+    ASSERT_EQ(1u, funds.size());
+    EXPECT_DOUBLE_EQ(5, funds[0].total);
+
+    // A name with a comma in it keeps the comma; a short line is refused.
+    const std::string pool = Write("pool.csv", "header\n20240102,600000,A,B,100,1000.5\n20240102,600001,100\n");
+    EXPECT_FALSE(analytics::ReadHoldingsReport(pool, holdings, error));
+    EXPECT_NE(std::string::npos, error.find("line 3")) << error;
+    const std::string named = Write("pool2.csv", "header\n20240102,600000,A,B,100,1000.5\n");
+    ASSERT_TRUE(analytics::ReadHoldingsReport(named, holdings, error)) << error;
+    EXPECT_EQ("A,B", holdings[0].name);
+    EXPECT_EQ(100, holdings[0].shares);
+
+    const std::string cut = Write("cut.dat", std::string(41, '\0'));
+    EXPECT_FALSE(analytics::ReadIndexFile(cut, days, error));
+    EXPECT_NE(std::string::npos, error.find("whole number")) << error;
+    const std::string empty = Write("empty.dat", "");
+    EXPECT_TRUE(analytics::ReadIndexFile(empty, days, error));
+    EXPECT_TRUE(days.empty());
+}
+
+} // namespace

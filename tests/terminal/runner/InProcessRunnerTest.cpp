@@ -1,0 +1,253 @@
+// The in-process runner over a generated sample market and the real module:
+// its series and reports are the bytes the backtest command writes to files;
+// one runner gives the same results run after run, several runners on one
+// host at once give the same results as one; a stop flag, an unknown board
+// and a refused start are told apart.
+#include "terminal/runner/InProcessRunner.h"
+
+#include "common/Text.h"
+#include "terminal/backtest/BacktestCommand.h"
+#include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/backtest/SettingsFile.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/generate/SampleGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ModulePath()
+{
+    const char* dir = std::getenv("VELTRUM_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/plugin/veltrum.so";
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string SeriesBytes(const std::vector<SYieldItem>& series)
+{
+    return std::string(reinterpret_cast<const char*>(series.data()),
+                       series.size() * sizeof(SYieldItem));
+}
+
+// The example's rules on a small market: three value rows, monthly switch,
+// every rebalancing rule, both reports.
+constexpr const char* kSettings = R"({
+  "beginDate": 20150601,
+  "board": "内地股市\\沪深A股",
+  "positionCount": 5,
+  "fixedEquityPct": 70,
+  "valueIndicators": [
+    {"indicatorName": "市盈率", "lowBound": 0, "highBound": 60, "order": "从小到大", "topCount": 20},
+    {"indicatorName": "净资产收益率", "lowBound": 0, "highBound": 100, "order": "从大到小", "topCount": 10},
+    {"indicatorName": "市净率", "lowBound": 0, "highBound": 20, "order": "从小到大", "topCount": 5}
+  ],
+  "switchPeriod": "月",
+  "limitPriceRule": true,
+  "fixedIncomeRatePct": 3,
+  "rebalance": "定期均衡+总资产均衡+个股偏离均衡",
+  "rebalancePeriod": "每月",
+  "periodicMinDeviationPct": 5,
+  "writeHoldingsReport": true
+})";
+
+class InProcessRunnerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string templ = ::testing::TempDir() + "runnerXXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        s_home = new std::string(templ + "/");
+        terminal::SGenerateOptions options;
+        options.stocks = 60;
+        options.from = 20150105;
+        options.to = 20161230;
+        std::string error;
+        auto market = terminal::CSampleGenerator::Generate(options, error);
+        ASSERT_TRUE(market) << error;
+        terminal::STerminalOptions hostOptions;
+        hostOptions.homeDir = *s_home;
+        s_host = terminal::CTerminalHost::Create(std::move(market), hostOptions).release();
+        ASSERT_TRUE(s_host->LoadModule(ModulePath()).ok());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_host;
+        s_host = nullptr;
+        std::error_code ignored;
+        fs::remove_all(*s_home, ignored);
+        delete s_home;
+    }
+
+    static SCalcSettings Settings(const char* text, std::string& board)
+    {
+        backtest::CHostSettingsResolver resolver(*s_host);
+        backtest::SSettingsFileResult read = backtest::ReadSettingsText(text, resolver);
+        EXPECT_TRUE(read.ok) << read.message;
+        board = read.boardPath;
+        return read.settings;
+    }
+
+    static std::string* s_home;
+    static terminal::CTerminalHost* s_host;
+};
+
+std::string* InProcessRunnerTest::s_home = nullptr;
+terminal::CTerminalHost* InProcessRunnerTest::s_host = nullptr;
+
+TEST_F(InProcessRunnerTest, SeriesAndReportsAreTheBytesTheBacktestCommandWrites)
+{
+    const fs::path settingsFile = fs::path(*s_home) / "settings.json";
+    std::ofstream(settingsFile) << kSettings;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_EQ(backtest::RunBacktestCommand(*s_host, ModulePath(),
+                                           {"--settings", settingsFile.string()},
+                                           {out, err, false}),
+              backtest::kExitSaved);
+    std::fclose(out);
+    std::fclose(err);
+    const fs::path external = fs::path(*s_home) / "Quantor" / "External";
+    const std::string indexFile = ReadBytes(external / "AtvIdx900001.dat");
+    const std::string holdings = ReadBytes(external / "Pool.csv");
+    const std::string funds = ReadBytes(external / common::GbkPathToFs(common::Utf8ToGbk("900001资金状况.txt")));
+    ASSERT_GT(indexFile.size(), 100 * sizeof(SYieldItem));
+    ASSERT_FALSE(holdings.empty());
+    ASSERT_FALSE(funds.empty());
+    fs::remove_all(external);
+
+    std::string board;
+    const SCalcSettings settings = Settings(kSettings, board);
+    runner::CInProcessRunner runner(*s_host);
+    runner::SRunOptions options;
+    options.reports = true;
+    const runner::SRunResult result = runner.Run(settings, board, options);
+    ASSERT_TRUE(result.finished) << result.failure;
+    EXPECT_EQ(SeriesBytes(result.series), indexFile);
+    EXPECT_EQ(result.holdingsReport, holdings);
+    EXPECT_EQ(result.fundsReport, funds);
+    EXPECT_EQ(result.days, static_cast<int32_t>(result.series.size()));
+    EXPECT_GT(result.feesPaid, 0.0);
+    // Nothing was written.
+    EXPECT_FALSE(fs::exists(external));
+
+    // Without reports asked for, a settings record that asks for them still
+    // writes no file.
+    const runner::SRunResult plain = runner.Run(settings, board);
+    EXPECT_EQ(SeriesBytes(plain.series), indexFile);
+    EXPECT_TRUE(plain.holdingsReport.empty());
+    EXPECT_FALSE(fs::exists(external));
+}
+
+TEST_F(InProcessRunnerTest, WritesFilesWhenAskedAsTheModuleDoes)
+{
+    std::string board;
+    SCalcSettings settings = Settings(kSettings, board);
+    runner::CInProcessRunner runner(*s_host);
+    const runner::SRunResult inMemory = runner.Run(settings, board);
+    runner::SRunOptions options;
+    options.writeFiles = true;
+    const runner::SRunResult written = runner.Run(settings, board, options);
+    ASSERT_TRUE(written.finished) << written.failure;
+    const fs::path external = fs::path(*s_home) / "Quantor" / "External";
+    EXPECT_EQ(ReadBytes(external / "AtvIdx900001.dat"), SeriesBytes(inMemory.series));
+    EXPECT_TRUE(fs::exists(external / "Pool.csv"));
+    fs::remove_all(external);
+}
+
+// Runs differ in what they select; a runner reused in any order and runners
+// working at once on one market give what a fresh runner gives.
+TEST_F(InProcessRunnerTest, ResultsDoNotDependOnReuseOrConcurrentRunners)
+{
+    std::string board;
+    const SCalcSettings monthly = Settings(kSettings, board);
+    SCalcSettings weekly = monthly;
+    weekly.condition.switchPeriod = kPeriodWeekly;
+    SCalcSettings wide = monthly;
+    wide.configure.positionCount = 10;
+    wide.condition.valueIndicatorCount = 1;
+    wide.condition.valueIndicators[0].topCount = 10;
+    const std::vector<SCalcSettings> runs = {monthly, weekly, wide};
+
+    std::vector<std::string> expected;
+    for (const SCalcSettings& s : runs) {
+        runner::CInProcessRunner fresh(*s_host);
+        const runner::SRunResult r = fresh.Run(s, board);
+        ASSERT_TRUE(r.finished) << r.failure;
+        expected.push_back(SeriesBytes(r.series));
+    }
+    EXPECT_NE(expected[0], expected[1]);
+    EXPECT_NE(expected[0], expected[2]);
+
+    runner::CInProcessRunner reused(*s_host);
+    for (int i : {2, 0, 1, 0, 2})
+        EXPECT_EQ(SeriesBytes(reused.Run(runs[static_cast<std::size_t>(i)], board).series),
+                  expected[static_cast<std::size_t>(i)])
+            << "run " << i;
+
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            runner::CInProcessRunner mine(*s_host);
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t i = static_cast<std::size_t>((t + k) % 3);
+                got[static_cast<std::size_t>(t)].push_back(SeriesBytes(mine.Run(runs[i], board).series));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(got[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)],
+                      expected[static_cast<std::size_t>((t + k) % 3)])
+                << "thread " << t << " run " << k;
+}
+
+TEST_F(InProcessRunnerTest, StopUnknownBoardAndRefusedStartAreReported)
+{
+    std::string board;
+    SCalcSettings settings = Settings(kSettings, board);
+    runner::CInProcessRunner runner(*s_host);
+
+    std::atomic<uint8_t> stop{1};
+    runner::SRunOptions options;
+    options.stop = &stop;
+    const runner::SRunResult stopped = runner.Run(settings, board, options);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_FALSE(stopped.finished);
+    EXPECT_TRUE(stopped.series.empty());
+
+    const runner::SRunResult noBoard = runner.Run(settings, common::Utf8ToGbk("内地股市\\无此板块"));
+    EXPECT_FALSE(noBoard.finished);
+    EXPECT_EQ(noBoard.failure, "找不到板块");
+
+    // A report path that cannot be opened refuses the run as the module does;
+    // in memory the path is never opened.
+    std::strcpy(settings.condition.holdingsReportPath, "/proc/no/such/Pool.csv");
+    runner::SRunOptions files;
+    files.writeFiles = true;
+    const runner::SRunResult refused = runner.Run(settings, board, files);
+    EXPECT_FALSE(refused.finished);
+    EXPECT_FALSE(refused.failure.empty());
+    EXPECT_TRUE(runner.Run(settings, board).finished);
+}
+
+} // namespace
