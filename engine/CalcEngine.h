@@ -106,9 +106,10 @@ public:
     const SRunState& RunState() const { return m_run; }
     SRunState& MutableRunState() { return m_run; }
 
-    // Threads besides the run's own that share a large switch day's reads;
-    // 0 works alone. Unset, the machine's cores decide. The targets are the
-    // same either way.
+    // Threads besides the run's own that share a switch day's reads; 0 works
+    // alone. Set, every switch day is shared, whatever its size; unset, the
+    // machine's cores decide and only large days are shared. The targets are
+    // the same either way.
     void SetSelectHelpers(unsigned helpers);
 
     // The whole simulation; returns when it is over. *stop is read once per day.
@@ -231,6 +232,8 @@ private:
     // Helpers for the candidate reads of large switch days; made on first need.
     std::unique_ptr<CSelectWorkers> m_pWorkers;
     bool m_bWorkersTried = false;
+    // Switch days with at least this many candidates share their reads out.
+    std::size_t m_nParallelFrom = 1024;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };
