@@ -19,7 +19,7 @@
 #include <set>
 #include <thread>
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 
@@ -394,4 +394,4 @@ int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& i
     return kExitDone;
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -26,6 +26,7 @@
 #include <thread>
 #include <unistd.h>
 
+namespace terminal::sweep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,7 +136,7 @@ protected:
                      std::string* err = nullptr)
     {
         CCapture o, e;
-        const int code = sweep::RunSweepCommand(*s_host, ModulePath(), args,
+        const int code = RunSweepCommand(*s_host, ModulePath(), args,
                                                 {o.File(), e.File(), false});
         if (out)
             *out = o.Text();
@@ -157,14 +158,14 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
     const fs::path one = *s_root / "one", four = *s_root / "four";
     std::string out, err;
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", one.string(), "--jobs", "1"}, &out, &err),
-              sweep::kExitDone)
+              kExitDone)
         << err;
     EXPECT_NE(out.find("top 10 by sharpe:"), std::string::npos) << out;
     EXPECT_NE(err.find("12 points, 6 runs (0 done before), 1 workers"), std::string::npos) << err;
     const std::string csv = ReadBytes(one / "results.csv");
     const std::string json = ReadBytes(one / "results.json");
     ASSERT_EQ(Lines(one / "results.csv"), 13u) << csv;
-    EXPECT_EQ(Lines(one / sweep::CSweepJournal::kFileName), 6u);
+    EXPECT_EQ(Lines(one / CSweepJournal::kFileName), 6u);
     // Invalid points are rows with their rule's message.
     EXPECT_NE(csv.find("invalid,\"field \"\"valueIndicators[1].topCount\"\": "), std::string::npos)
         << csv;
@@ -183,14 +184,14 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
         merge.push_back(shard.string());
     }
     CCapture mo, me;
-    ASSERT_EQ(sweep::RunSweepMerge(merge, {mo.File(), me.File(), false}), 0) << me.Text();
+    ASSERT_EQ(RunSweepMerge(merge, {mo.File(), me.File(), false}), 0) << me.Text();
     EXPECT_EQ(ReadBytes(*s_root / "merged" / "results.csv"), csv);
     EXPECT_EQ(ReadBytes(*s_root / "merged" / "results.json"), json);
     // A shard missing: the table is written but said to be incomplete.
     merge.pop_back();
     merge[1] = (*s_root / "merged2").string();
     CCapture po, pe;
-    EXPECT_EQ(sweep::RunSweepMerge(merge, {po.File(), pe.File(), false}), sweep::kExitFailed);
+    EXPECT_EQ(RunSweepMerge(merge, {po.File(), pe.File(), false}), kExitFailed);
     EXPECT_NE(pe.Text().find("incomplete"), std::string::npos) << pe.Text();
 
     ordered_json reversed = Grid();
@@ -215,7 +216,7 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     const fs::path dir = *s_root / "torn";
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string()}), 0);
     const std::string csv = ReadBytes(dir / "results.csv");
-    const fs::path journal = dir / sweep::CSweepJournal::kFileName;
+    const fs::path journal = dir / CSweepJournal::kFileName;
     std::string text = ReadBytes(journal);
     std::size_t cut = 0;
     for (int i = 0; i < 2; ++i)
@@ -289,16 +290,16 @@ TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
         {{"--grid", bad.string(), "--out", out1}, "axis \"switchPeriode\": unknown field"},
     };
     for (const SCase& c : cases) {
-        EXPECT_EQ(Sweep(c.args, nullptr, &err), sweep::kExitBadInput) << c.mentions;
+        EXPECT_EQ(Sweep(c.args, nullptr, &err), kExitBadInput) << c.mentions;
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
     }
     EXPECT_FALSE(fs::exists(out1));
     CCapture o, e;
-    EXPECT_EQ(sweep::RunSweepMerge({(*s_root / "nothing").string()}, {o.File(), e.File(), false}),
-              sweep::kExitBadInput);
-    EXPECT_EQ(sweep::RunSweepMerge({"--out", out1, (*s_root / "nothing").string()},
+    EXPECT_EQ(RunSweepMerge({(*s_root / "nothing").string()}, {o.File(), e.File(), false}),
+              kExitBadInput);
+    EXPECT_EQ(RunSweepMerge({"--out", out1, (*s_root / "nothing").string()},
                                    {o.File(), e.File(), false}),
-              sweep::kExitBadInput);
+              kExitBadInput);
 }
 
 // The program itself, stopped with Ctrl-C and then killed: each time the
@@ -318,7 +319,7 @@ TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
     grid["axes"]["fixedEquityPct"] = {40, 50, 60, 70, 80, 90};
     const fs::path gridFile = WriteGrid("long.json", grid);
     const fs::path dir = *s_root / "interrupted";
-    const fs::path journal = dir / sweep::CSweepJournal::kFileName;
+    const fs::path journal = dir / CSweepJournal::kFileName;
 
     auto start = [&] {
         const pid_t pid = fork();
@@ -346,7 +347,7 @@ TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
 
     const int interrupted = stopAfter(2, SIGINT);
     ASSERT_TRUE(WIFEXITED(interrupted));
-    EXPECT_EQ(WEXITSTATUS(interrupted), sweep::kExitInterrupted);
+    EXPECT_EQ(WEXITSTATUS(interrupted), kExitInterrupted);
     const std::size_t kept = Lines(journal);
     EXPECT_GE(kept, 2u);
     EXPECT_LT(kept, 36u);
@@ -373,3 +374,4 @@ TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
 }
 
 } // namespace
+} // namespace terminal::sweep

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+namespace terminal::sweep {
 namespace {
 
 using nlohmann::json;
@@ -52,23 +53,23 @@ ojson BaseGrid()
     })");
 }
 
-sweep::SGrid Expand(const ojson& grid)
+SGrid Expand(const ojson& grid)
 {
     CFakeResolver resolver;
-    return sweep::ExpandGridText(grid.dump(), resolver);
+    return ExpandGridText(grid.dump(), resolver);
 }
 
 TEST(SweepGridTest, AxesMakeTheirProductWithTheLastAxisFastest)
 {
     ojson grid = BaseGrid();
     grid["axes"] = ojson::parse(R"({"switchPeriod": ["周", "月"], "fixedEquityPct": [50, 60, 70]})");
-    const sweep::SGrid g = Expand(grid);
+    const SGrid g = Expand(grid);
     ASSERT_TRUE(g.ok) << g.message;
     EXPECT_EQ(g.axes, (std::vector<std::string>{"switchPeriod", "fixedEquityPct"}));
     ASSERT_EQ(g.points.size(), 6u);
     std::set<std::string> ids;
     for (std::size_t i = 0; i < g.points.size(); ++i) {
-        const sweep::SGridPoint& p = g.points[i];
+        const SGridPoint& p = g.points[i];
         EXPECT_EQ(p.position, static_cast<int64_t>(i));
         ASSERT_TRUE(p.valid) << p.message;
         EXPECT_EQ(p.axisValues[0], i < 3 ? "周" : "月");
@@ -90,11 +91,11 @@ TEST(SweepGridTest, RunsTimesAxesWithRowsAddressedByIndex)
         {"positionCount": 5, "valueIndicators": [
             {"indicatorName": "净资产收益率", "lowBound": 0, "highBound": 100, "topCount": 5}]}])");
     grid["axes"] = ojson::parse(R"({"valueIndicators[0].order": ["从小到大", "从大到小"]})");
-    const sweep::SGrid g = Expand(grid);
+    const SGrid g = Expand(grid);
     ASSERT_TRUE(g.ok) << g.message;
     EXPECT_EQ(g.axes, (std::vector<std::string>{"run", "valueIndicators[0].order"}));
     ASSERT_EQ(g.points.size(), 4u);
-    for (const sweep::SGridPoint& p : g.points)
+    for (const SGridPoint& p : g.points)
         ASSERT_TRUE(p.valid) << p.message;
     // The run column names a run by its comment, else by its fields.
     EXPECT_EQ(g.points[0].axisValues[0], "two rows");
@@ -114,7 +115,7 @@ TEST(SweepGridTest, RefusedPointsKeepTheRulesMessage)
     ojson grid = BaseGrid();
     grid["axes"] = ojson::parse(R"({"valueIndicators[1].topCount": [5, 10, 12],
                                    "valueIndicators[2].indicatorName": ["市盈率"]})");
-    const sweep::SGrid g = Expand(grid);
+    const SGrid g = Expand(grid);
     ASSERT_TRUE(g.ok) << g.message;
     ASSERT_EQ(g.points.size(), 3u);
     // A third row appears (its count defaults to the positions), so the
@@ -130,16 +131,16 @@ TEST(SweepGridTest, RefusedPointsKeepTheRulesMessage)
     }
 
     grid["axes"] = ojson::parse(R"({"valueIndicators[1].topCount": [12]})");
-    const sweep::SGrid last = Expand(grid);
+    const SGrid last = Expand(grid);
     ASSERT_TRUE(last.ok) << last.message;
     ASSERT_FALSE(last.points[0].valid);
     EXPECT_NE(last.points[0].message.find("最终筛选的目标股票数与仓位数量不等！"), std::string::npos)
         << last.points[0].message;
 
     grid["axes"] = ojson::parse(R"({"positionCount": [10, 0], "board": ["内地股市\\无此板块"]})");
-    const sweep::SGrid h = Expand(grid);
+    const SGrid h = Expand(grid);
     ASSERT_TRUE(h.ok) << h.message;
-    for (const sweep::SGridPoint& p : h.points) {
+    for (const SGridPoint& p : h.points) {
         EXPECT_FALSE(p.valid);
         EXPECT_FALSE(p.message.empty());
         EXPECT_EQ(p.runId.size(), 12u);
@@ -155,12 +156,12 @@ TEST(SweepGridTest, RunIdFollowsTheSettingsNotTheirSpelling)
     ojson b = BaseGrid();
     b["writeHoldingsReport"] = true;
     b["axes"] = ojson::parse(R"({"equityFeePct": [0.2, 0.1], "comment": ["x"]})");
-    const sweep::SGrid ga = Expand(a), gb = Expand(b);
+    const SGrid ga = Expand(a), gb = Expand(b);
     ASSERT_TRUE(ga.ok && gb.ok);
     EXPECT_EQ(ga.points[0].runId, gb.points[1].runId);
     EXPECT_EQ(ga.points[1].runId, gb.points[0].runId);
     EXPECT_NE(ga.points[0].runId, ga.points[1].runId);
-    const sweep::SGrid plain = Expand(BaseGrid());
+    const SGrid plain = Expand(BaseGrid());
     ASSERT_EQ(plain.points.size(), 1u);
     EXPECT_EQ(plain.points[0].runId, ga.points[0].runId);
 }
@@ -187,20 +188,20 @@ TEST(SweepGridTest, BadGridsAreRefusedAsAWhole)
             grid["axes"] = ojson::parse(c.axes);
         if (c.runs)
             grid["runs"] = ojson::parse(c.runs);
-        const sweep::SGrid g = Expand(grid);
+        const SGrid g = Expand(grid);
         EXPECT_FALSE(g.ok) << grid.dump();
         EXPECT_NE(g.message.find(c.mentions), std::string::npos) << g.message;
     }
     CFakeResolver resolver;
-    EXPECT_FALSE(sweep::ExpandGridText("{not json", resolver).ok);
-    EXPECT_FALSE(sweep::ExpandGridFile("/no/such/grid.json", resolver).ok);
+    EXPECT_FALSE(ExpandGridText("{not json", resolver).ok);
+    EXPECT_FALSE(ExpandGridFile("/no/such/grid.json", resolver).ok);
 
     ojson huge = BaseGrid();
     ojson values = ojson::array();
     for (int i = 0; i < 1001; ++i)
         values.push_back(i);
     huge["axes"] = {{"beginDate", values}, {"positionCount", values}};
-    const sweep::SGrid h = Expand(huge);
+    const SGrid h = Expand(huge);
     EXPECT_FALSE(h.ok);
     EXPECT_NE(h.message.find("more than"), std::string::npos);
 }
@@ -208,13 +209,14 @@ TEST(SweepGridTest, BadGridsAreRefusedAsAWhole)
 TEST(SweepGridTest, SetFieldAddsObjectsAndRows)
 {
     json s = json::object();
-    EXPECT_TRUE(sweep::SetField(s, "valueIndicators[1].topCount", 5));
+    EXPECT_TRUE(SetField(s, "valueIndicators[1].topCount", 5));
     EXPECT_EQ(s, json::parse(R"({"valueIndicators": [{}, {"topCount": 5}]})"));
-    EXPECT_TRUE(sweep::SetField(s, "positionCount", 3));
+    EXPECT_TRUE(SetField(s, "positionCount", 3));
     EXPECT_EQ(s["positionCount"], 3);
     for (const char* bad : {"", ".a", "a.", "a[", "a[]", "a[1", "a[-1]", "a]b", "[1]"})
-        EXPECT_FALSE(sweep::SetField(s, bad, 1)) << bad;
-    EXPECT_FALSE(sweep::SetField(s, "positionCount.x", 1)); // not an object
+        EXPECT_FALSE(SetField(s, bad, 1)) << bad;
+    EXPECT_FALSE(SetField(s, "positionCount.x", 1)); // not an object
 }
 
 } // namespace
+} // namespace terminal::sweep

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+namespace terminal::sweep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    fs::path File() const { return m_dir / sweep::CSweepJournal::kFileName; }
+    fs::path File() const { return m_dir / CSweepJournal::kFileName; }
     std::string Text() const
     {
         std::ifstream in(File(), std::ios::binary);
@@ -32,9 +33,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    static sweep::SJournalRow Row(const std::string& id, double sharpe)
+    static SJournalRow Row(const std::string& id, double sharpe)
     {
-        sweep::SJournalRow row;
+        SJournalRow row;
         row.runId = id;
         row.ok = true;
         row.days = 250;
@@ -49,36 +50,36 @@ protected:
 TEST_F(SweepJournalTest, RowsSurviveAReopenExactly)
 {
     {
-        sweep::CSweepJournal journal;
+        CSweepJournal journal;
         std::string error;
         ASSERT_TRUE(journal.Open(m_dir, error)) << error;
         ASSERT_TRUE(journal.Append(Row("aaa", 1.25)));
-        sweep::SJournalRow failed;
+        SJournalRow failed;
         failed.runId = "bbb";
         failed.message = "找不到板块";
         ASSERT_TRUE(journal.Append(failed));
     }
-    sweep::CSweepJournal journal;
+    CSweepJournal journal;
     std::string error;
     ASSERT_TRUE(journal.Open(m_dir, error)) << error;
     EXPECT_EQ(journal.DroppedLines(), 0);
     ASSERT_EQ(journal.Rows().size(), 2u);
-    const sweep::SJournalRow& a = journal.Rows().at("aaa");
+    const SJournalRow& a = journal.Rows().at("aaa");
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.days, 250);
     EXPECT_EQ(a.figures.sharpe, 1.25);
     EXPECT_EQ(a.figures.totalReturn, 0.1 + 1.25 / 3.0);
     EXPECT_TRUE(std::isnan(a.figures.calmar));
-    const sweep::SJournalRow& b = journal.Rows().at("bbb");
+    const SJournalRow& b = journal.Rows().at("bbb");
     EXPECT_FALSE(b.ok);
     EXPECT_EQ(b.message, "找不到板块");
 }
 
 TEST_F(SweepJournalTest, TornOrUnreadableLinesAreDroppedAndCutOff)
 {
-    const std::string good = sweep::JournalLine(Row("aaa", 1.0)) + "\n";
-    const std::string other = sweep::JournalLine(Row("ccc", 3.0)) + "\n";
-    const std::string torn = sweep::JournalLine(Row("bbb", 2.0));
+    const std::string good = JournalLine(Row("aaa", 1.0)) + "\n";
+    const std::string other = JournalLine(Row("ccc", 3.0)) + "\n";
+    const std::string torn = JournalLine(Row("bbb", 2.0));
     struct SCase {
         std::string text;
         std::vector<std::string> kept;
@@ -95,7 +96,7 @@ TEST_F(SweepJournalTest, TornOrUnreadableLinesAreDroppedAndCutOff)
     for (const SCase& c : cases) {
         std::ofstream(File(), std::ios::binary | std::ios::trunc) << c.text;
         {
-            sweep::CSweepJournal journal;
+            CSweepJournal journal;
             std::string error;
             ASSERT_TRUE(journal.Open(m_dir, error)) << error;
             EXPECT_EQ(journal.DroppedLines(), c.dropped) << c.text;
@@ -107,7 +108,7 @@ TEST_F(SweepJournalTest, TornOrUnreadableLinesAreDroppedAndCutOff)
             // The next row starts a line of its own.
             ASSERT_TRUE(journal.Append(Row("bbb", 2.0)));
         }
-        sweep::CSweepJournal again;
+        CSweepJournal again;
         std::string error;
         ASSERT_TRUE(again.Open(m_dir, error));
         EXPECT_TRUE(again.Has("bbb")) << Text();
@@ -118,7 +119,7 @@ TEST_F(SweepJournalTest, TornOrUnreadableLinesAreDroppedAndCutOff)
 
 TEST_F(SweepJournalTest, ASecondSweepOnTheFolderIsRefused)
 {
-    sweep::CSweepJournal first, second;
+    CSweepJournal first, second;
     std::string error;
     ASSERT_TRUE(first.Open(m_dir, error)) << error;
     EXPECT_FALSE(second.Open(m_dir, error));
@@ -127,7 +128,7 @@ TEST_F(SweepJournalTest, ASecondSweepOnTheFolderIsRefused)
 
 TEST_F(SweepJournalTest, AnUnwritableFolderIsAnError)
 {
-    sweep::CSweepJournal journal;
+    CSweepJournal journal;
     std::string error;
     EXPECT_FALSE(journal.Open("/proc/no-such-sweep", error));
     EXPECT_FALSE(error.empty());
@@ -135,3 +136,4 @@ TEST_F(SweepJournalTest, AnUnwritableFolderIsAnError)
 }
 
 } // namespace
+} // namespace terminal::sweep

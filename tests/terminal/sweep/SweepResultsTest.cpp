@@ -12,13 +12,14 @@
 #include <fstream>
 #include <sstream>
 
+namespace terminal::sweep {
 namespace {
 
 using nlohmann::json;
 
-sweep::SResultRow Ok(const std::string& id, double sharpe, double drawdown)
+SResultRow Ok(const std::string& id, double sharpe, double drawdown)
 {
-    sweep::SResultRow row;
+    SResultRow row;
     row.runId = id;
     row.axisValues = json::array({id == "b" ? "周,\"x\"" : "月", 10});
     row.days = 100;
@@ -29,44 +30,44 @@ sweep::SResultRow Ok(const std::string& id, double sharpe, double drawdown)
     return row;
 }
 
-sweep::SResultTable Table()
+SResultTable Table()
 {
-    sweep::SResultTable table;
+    SResultTable table;
     table.axes = {"switchPeriod", "positionCount"};
     table.gridPoints = 5;
-    sweep::SResultRow invalid;
+    SResultRow invalid;
     invalid.runId = "a";
     invalid.axisValues = json::array({"月", 0});
-    invalid.status = sweep::ERowStatus::Invalid;
+    invalid.status = ERowStatus::Invalid;
     invalid.message = "field \"positionCount\": 请输入仓位数";
     table.rows = {invalid, Ok("d", 0.5, 0.3), Ok("b", 1.5, 0.2), Ok("c", 0.5, 0.1),
                   Ok("e", NAN, 0.4)};
     return table;
 }
 
-std::vector<std::string> Ids(const sweep::SResultTable& table)
+std::vector<std::string> Ids(const SResultTable& table)
 {
     std::vector<std::string> ids;
-    for (const sweep::SResultRow& row : table.rows)
+    for (const SResultRow& row : table.rows)
         ids.push_back(row.runId);
     return ids;
 }
 
 TEST(SweepResultsTest, SortsBestFirstInTheFiguresDirection)
 {
-    sweep::SResultTable table = Table();
-    sweep::SortRows(table);
+    SResultTable table = Table();
+    SortRows(table);
     EXPECT_EQ(Ids(table), (std::vector<std::string>{"b", "c", "d", "a", "e"}));
     table.sort = "max_drawdown"; // smaller is better
-    sweep::SortRows(table);
+    SortRows(table);
     EXPECT_EQ(Ids(table), (std::vector<std::string>{"c", "b", "d", "e", "a"}));
 }
 
 TEST(SweepResultsTest, CsvHasAByteOrderMarkAndQuotesCells)
 {
-    sweep::SResultTable table = Table();
-    sweep::SortRows(table);
-    const std::string csv = sweep::ResultsCsvText(table);
+    SResultTable table = Table();
+    SortRows(table);
+    const std::string csv = ResultsCsvText(table);
     ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
     std::istringstream lines(csv.substr(3));
     std::string header, first;
@@ -84,8 +85,8 @@ TEST(SweepResultsTest, NumbersKeepADecimalPointUnderACommaLocale)
 {
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    const std::string csv = sweep::ResultsCsvText(Table());
-    const std::string json = sweep::ResultsJsonText(Table());
+    const std::string csv = ResultsCsvText(Table());
+    const std::string json = ResultsJsonText(Table());
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_NE(csv.find("0.123457"), std::string::npos);
     EXPECT_NE(json.find("0.123456789"), std::string::npos);
@@ -95,29 +96,29 @@ TEST(SweepResultsTest, JsonReadsBackIntoTheSameBytes)
 {
     const std::filesystem::path dir = ::testing::TempDir() + "results-json";
     std::filesystem::create_directories(dir);
-    sweep::SResultTable table = Table();
+    SResultTable table = Table();
     table.shardIndex = 1;
     table.shardCount = 3;
-    sweep::SortRows(table);
+    SortRows(table);
     std::string error;
-    ASSERT_TRUE(sweep::WriteResults(dir, table, error)) << error;
-    sweep::SResultTable back;
-    ASSERT_TRUE(sweep::ReadResultsJson(dir / sweep::kResultsJson, back, error)) << error;
+    ASSERT_TRUE(WriteResults(dir, table, error)) << error;
+    SResultTable back;
+    ASSERT_TRUE(ReadResultsJson(dir / kResultsJson, back, error)) << error;
     EXPECT_EQ(back.shardIndex, 1);
     EXPECT_EQ(back.shardCount, 3);
-    EXPECT_EQ(sweep::ResultsJsonText(back), sweep::ResultsJsonText(table));
-    EXPECT_EQ(sweep::ResultsCsvText(back), sweep::ResultsCsvText(table));
+    EXPECT_EQ(ResultsJsonText(back), ResultsJsonText(table));
+    EXPECT_EQ(ResultsCsvText(back), ResultsCsvText(table));
     std::ofstream(dir / "bad.json") << "{\"rows\": 3}";
-    EXPECT_FALSE(sweep::ReadResultsJson(dir / "bad.json", back, error));
+    EXPECT_FALSE(ReadResultsJson(dir / "bad.json", back, error));
     EXPECT_NE(error.find("not a sweep"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
 TEST(SweepResultsTest, TopTableLinesUpWideCharacters)
 {
-    sweep::SResultTable table = Table();
-    sweep::SortRows(table);
-    const std::string text = sweep::TopTable(table, 2);
+    SResultTable table = Table();
+    SortRows(table);
+    const std::string text = TopTable(table, 2);
     std::istringstream lines(text);
     std::string head, one, two, more;
     std::getline(lines, head);
@@ -141,3 +142,4 @@ TEST(SweepResultsTest, TopTableLinesUpWideCharacters)
 }
 
 } // namespace
+} // namespace terminal::sweep
