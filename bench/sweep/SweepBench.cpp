@@ -68,6 +68,7 @@ struct SChild {
 SChild RunProgram(const std::vector<std::string>& args, const fs::path& errFile)
 {
     SChild child;
+    std::fflush(stdout); // or the child's freopen prints it again
     const auto started = Clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
