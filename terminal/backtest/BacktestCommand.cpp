@@ -155,6 +155,15 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                                       &sink, interrupts.StopFlag(), result.get());
     bar.Finish();
 
+    if (result->refusedLastDay != 0) {
+        std::fprintf(io.err,
+                     "backtest: the start date %s is not before the market's last trading day "
+                     "%s, so there is no day to simulate; choose an earlier start date "
+                     "(nothing was written)\n",
+                     FormatDate(settings.settings.beginDate).c_str(),
+                     FormatDate(result->refusedLastDay).c_str());
+        return kExitBadInput;
+    }
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
@@ -180,6 +189,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                  funds.empty() ? "(not written)" : funds.c_str());
     const std::vector<SYieldItem> series =
         ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
+<<<<<<< HEAD
     std::fputs(FormatSummary(ComputeSummary(series, result->feesPaid)).c_str(), io.out);
 
     analytics::SRunData run;
@@ -191,6 +201,11 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     }
     if (!WriteRunReports(host, run, benchmarkCode, reportOptions, io.out, io.err))
         return kExitNotSaved;
+=======
+    SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
+    summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
+    std::fputs(FormatSummary(summary).c_str(), io.out);
+>>>>>>> main
     return kExitSaved;
 }
 
