@@ -189,8 +189,9 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                  funds.empty() ? "(not written)" : funds.c_str());
     const std::vector<SYieldItem> series =
         ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
-<<<<<<< HEAD
-    std::fputs(FormatSummary(ComputeSummary(series, result->feesPaid)).c_str(), io.out);
+    SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
+    summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
+    std::fputs(FormatSummary(summary).c_str(), io.out);
 
     analytics::SRunData run;
     std::string error;
@@ -201,11 +202,6 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     }
     if (!WriteRunReports(host, run, benchmarkCode, reportOptions, io.out, io.err))
         return kExitNotSaved;
-=======
-    SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
-    summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
-    std::fputs(FormatSummary(summary).c_str(), io.out);
->>>>>>> main
     return kExitSaved;
 }
 

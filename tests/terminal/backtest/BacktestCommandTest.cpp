@@ -144,7 +144,6 @@ TEST_F(BacktestCommandTest, GoodRunSavesTheIndexAndPrintsTheSummary)
         << m_err.Text();
 }
 
-<<<<<<< HEAD
 TEST_F(BacktestCommandTest, WritesTheJsonAndHtmlReportsAndPrintsTheirPaths)
 {
     const fs::path json = m_dir / "out" / "new" / "run.json";
@@ -189,7 +188,8 @@ TEST_F(BacktestCommandTest, AReportThatCannotBeWrittenFailsTheCommandButKeepsThe
     EXPECT_NE(m_err.Text().find("cannot write " + folder.string()), std::string::npos) << m_err.Text();
     EXPECT_TRUE(fs::exists(IndexFile()));
     EXPECT_TRUE(fs::is_directory(folder));
-=======
+}
+
 static std::string ReadBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -247,7 +247,6 @@ TEST_F(BacktestCommandTest, ARunWithSelectedStocksDoesNotClaimOtherwise)
 {
     ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
     EXPECT_EQ(m_out.Text().find("no stock passed"), std::string::npos) << m_out.Text();
->>>>>>> main
 }
 
 struct SRefusedCase {
