@@ -473,6 +473,8 @@ def increase_equity(held, cash, P, f, eq, fixed, dev, moves):
         n = o2 if abs(o1 - t) > abs(o2 - t) else o1
         cost = float(f32(f32(f32(n - h["shares"]) * h["close"]) * one_plus))
         if spent + cost > amount + cash:
+            moves.append(dict(g=h["g"], before=h["shares"], n=n, close=h["close"], money=cost,
+                              per=per, t=t, stopped=True, left=amount + cash - spent))
             break
         moves.append(dict(g=h["g"], before=h["shares"], n=n, close=h["close"], money=cost,
                           per=per, t=t))
@@ -539,6 +541,8 @@ def replay_day(market, run, d, board_path, switch):
         total = dict(eq=eq0, fixed=fixed, dev=dev, threshold=threshold, due=due, x=0.0, moves=[])
         if abs(dev) > f32(threshold / 100.0):
             total["x"] = (eq0 + fixed) * dev
+            moved = (fixed + eq0) * f32(dev)
+            total["per"] = ((eq0 - moved) if dev > 0 else (abs(moved) + eq0)) / P
             if dev > 0:
                 cash = reduce_equity(held, cash, P, f, eq0, fixed, f32(dev), total["moves"])
             else:
@@ -825,15 +829,15 @@ def block_trim(market, run):
 
 
 def block_total(market, run):
-    """The first day on which the total-asset rule moves money."""
+    """The first day on which the total-asset or the periodic rule moves money."""
     days = run.days
     board = run.settings["board"]
     cond = run.condition()
+    expect(run.settings.get("switchPeriod") == "月", "the guide's rebalancing runs switch monthly")
     for i in range(1, len(days)):
         p, d = days[i - 1], days[i]
-        if d // 100 == p // 100 and run.pool[d] and \
-                [r["code"] for r in run.pool[d]] == [r["code"] for r in run.pool[p]]:
-            x = replay_day(market, run, d, board, switch=False)
+        if run.pool[d] and [r["code"] for r in run.pool[d]] == [r["code"] for r in run.pool[p]]:
+            x = replay_day(market, run, d, board, switch=d // 100 != p // 100)
             if x["total"] and x["total"]["x"] != 0.0:
                 break
     t = x["total"]
@@ -850,24 +854,39 @@ def block_total(market, run):
     out = [f"{ymd(d)}：按当天收盘价，权益 = {money(t['eq'])} 元（持股市值 + 机动资金），固收（含当天利息）= "
            f"{money(t['fixed'])} 元。", "",
            f"总资产偏离度 = {money(t['eq'])} ÷ ({money(t['eq'])} + {money(t['fixed'])}) − {share:g} = "
-           f"{t['dev'] * 100:+.2f}%，绝对值超过了阈值 {t['threshold']:g}%，要{way}的钱 = "
+           f"{t['dev'] * 100:+.2f}%，绝对值超过了阈值 {t['threshold']:g}%"
+           + ("（这天是本月第一个交易日，定期均衡要检查）" if t["due"] else "") + f"，要{way}的钱 = "
            f"({money(t['eq'])} + {money(t['fixed'])}) × {t['dev'] * 100:.2f}% = {money(abs(t['x']))} 元。"]
     if t["x"] > 0:
-        per = t["moves"][0]["per"] if t["moves"] else 0
+        per = t["per"]
         out += ["", f"减仓从市值最大的股票起，每只减到“（权益 − 要挪的钱）÷ {P}” = {money(per)} 元附近的整手数，"
                 "先算上机动资金，凑够为止："]
     else:
-        per = t["moves"][0]["per"] if t["moves"] else 0
+        per = t["per"]
         out += ["", f"加仓从市值最小的股票起，每只加到“（权益 + 要挪的钱）÷ {P}” = {money(per)} 元附近的整手数，"
                 "钱不够下一只时停下："]
     out.append("")
     for m in t["moves"]:
         verb = "卖出" if t["x"] > 0 else "买入"
+        if m.get("stopped"):
+            out.append(f"- {stock_label(m['g'])}：要从 {m['before']} 股补到 {m['n']} 股（收盘价 "
+                       f"{m['close']:.2f}），需要 {money(m['money'])} 元，超过了还能用的 "
+                       f"{money(m['left'])} 元，加仓到此停下（后面的股票也不再加）")
+            continue
         out.append(f"- {stock_label(m['g'])}：{m['before']} → {m['n']} 股（收盘价 {m['close']:.2f}），"
                    f"{verb} {abs(m['before'] - m['n'])} 股，{money(m['money'])} 元")
-    out += ["", f"然后照常做个股偏离均衡。当天收盘后固收 = {money(t['fixed'])} {'+' if t['x'] > 0 else '−'} "
+    if t["x"] < 0:
+        out.append("")
+        out.append("没花掉的钱留作机动资金。")
+    done = x["trims"] + [s for s in x["topups"] if not s.get("refused")]
+    out += ["", ("随后照常做个股偏离均衡：" + "；".join(
+        f"{stock_label(s['g'])} {s['before']} → {s['n']} 股" for s in done) + "。") if done
+            else "随后照常做个股偏离均衡，这天没有调整。"]
+    out += ["", f"当天收盘后固收 = {money(t['fixed'])} {'+' if t['x'] > 0 else '−'} "
             f"{money(abs(t['x']))} = {money(x['fixed'])} 元，机动资金 {money(x['cash'])} 元，都和资金报告一致。"
-            f"这以前权益一直在基准附近 ±{cond['total_dev']:g}% 以内，什么都没挪。"]
+            + (f"这以前各月第一个交易日的偏离都不超过 {t['threshold']:g}%，其他日子不检查，什么都没挪。"
+               if cond["rebalance"] == 3 else
+               f"这以前权益一直在基准附近 ±{t['threshold']:g}% 以内，什么都没挪。")]
     return "\n".join(out)
 
 
@@ -1031,6 +1050,8 @@ def compute_blocks(tools):
         blocks["interest"] = block_interest(value)
         total = Run(tools, home, market_path, os.path.join(ex, "total.json"))
         blocks["total"] = block_total(market, total)
+        periodic = Run(tools, home, market_path, os.path.join(ex, "periodic.json"))
+        blocks["periodic"] = block_total(market, periodic)
         excl = Run(tools, home, market_path, os.path.join(ex, "tech-exclude.json"))
         blocks["tech-exclude"] = block_tech(market, first_day(market, excl, board), v1, "exclude")
         enh = Run(tools, home, market_path, os.path.join(ex, "tech-enhance.json"))
