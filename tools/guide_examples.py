@@ -23,6 +23,10 @@ in the guide, so a new or reworded message cannot go unexplained.
                                            guide names exists (exit 1 if not)
     guide_examples.py --build DIR --write  rewrite the blocks in place
 
+With --python (the interpreter the package is built for) the Python recipe
+(docs/guide/examples/recipe.py) is run too and its output checked; the
+sanitizer build has no package and leaves those blocks unchecked.
+
 The check is registered with CTest (tests/guide/); tools/guide-refresh.sh
 rewrites the blocks and the pictures.
 """
@@ -1028,6 +1032,24 @@ def check_messages(problems):
                 problems.append(f"the message “{msg}” ({rel}) is not in the guide")
 
 
+def python_blocks(tools, value_run):
+    """The Python recipe and what it prints, run with the built package; its
+    summary must be the command line's for the same settings."""
+    recipe = os.path.join(GUIDE, "examples", "recipe.py")
+    env = dict(os.environ, PYTHONPATH=tools.python_path, PYTHONDONTWRITEBYTECODE="1")
+    out = subprocess.run([tools.python, recipe], cwd=ROOT, env=env, capture_output=True,
+                         text=True, encoding="utf-8", errors="replace", check=False)
+    if out.returncode != 0:
+        raise Mismatch(f"{recipe}: exited {out.returncode}: {out.stderr[-400:]}")
+    figures = [line for line in value_run.stdout.splitlines() if not line.startswith(
+        ("index file:", "holdings report:", "funds report:"))]
+    expect(out.stdout.splitlines()[:len(figures)] == figures,
+           "the Python recipe's summary differs from the command line's for value.json")
+    code = open(recipe, encoding="utf-8").read().rstrip("\n")
+    return {"python-recipe": "```python\n" + code + "\n```",
+            "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
+
+
 def compute_blocks(tools):
     blocks = {}
     tmp = tempfile.mkdtemp(prefix="veltrum-guide-")
@@ -1057,6 +1079,8 @@ def compute_blocks(tools):
         enh = Run(tools, home, market_path, os.path.join(ex, "tech-enhance.json"))
         blocks["tech-enhance"] = block_tech(market, first_day(market, enh, board), v1, "enhance")
         blocks["fixincome"] = block_fixincome()
+        if tools.python:
+            blocks.update(python_blocks(tools, value))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     return blocks
@@ -1068,12 +1092,17 @@ def main():
                     help="build folder with veltrum-terminal and plugin/veltrum.so")
     ap.add_argument("--terminal", help="the veltrum-terminal program (default: in --build)")
     ap.add_argument("--module", help="the module veltrum.so (default: in --build)")
+    ap.add_argument("--python", help="the interpreter the Python package is built for; "
+                    "without it the Python recipe's blocks are left as they are")
+    ap.add_argument("--python-path", help="the folder holding the package veltrum "
+                    "(default: python/ in --build)")
     ap.add_argument("--write", action="store_true", help="rewrite the blocks in place")
     args = ap.parse_args()
     problems = []
     try:
         args.terminal = os.path.abspath(args.terminal or os.path.join(args.build, "veltrum-terminal"))
         args.module = os.path.abspath(args.module or os.path.join(args.build, "plugin", "veltrum.so"))
+        args.python_path = os.path.abspath(args.python_path or os.path.join(args.build, "python"))
         blocks = compute_blocks(args)
     except Mismatch as e:
         print(f"guide: the run and the guide's explanation disagree: {e}", file=sys.stderr)
@@ -1085,6 +1114,9 @@ def main():
         def replace(m):
             name = m.group(2)
             seen.add(name)
+            if name not in blocks and name.startswith("python-") and not args.python:
+                print(f"guide: {name} not checked: no Python package given", file=sys.stderr)
+                return m.group(0)
             if name not in blocks:
                 problems.append(f"{os.path.relpath(path, ROOT)}: unknown example block {name}")
                 return m.group(0)
