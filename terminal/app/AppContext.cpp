@@ -37,7 +37,7 @@ std::unique_ptr<CMarket> CAppContext::LoadMarket(std::string& error) const
         return nullptr;
     }
     auto market = std::make_unique<CMarket>();
-    if (!CMarketStore::Load(file, *market, error))
+    if (!CMarketStore::Open(file, *market, error))
         return nullptr;
     return market;
 }
