@@ -84,7 +84,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     if (!board)
         return refuse("找不到板块");
 
-    CCalcEngine engine(ModuleEngineHost());
+    CCalcEngine engine(EngineHostOf(plugin::HostPointers()));
     engine.SetSettings(*settings);
     engine.SetBoard(board);
 

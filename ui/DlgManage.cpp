@@ -7,7 +7,6 @@
 #include "engine/SettingsRules.h"
 #include "platform/DataExchange.h"
 #include "platform/Platform.h"
-#include "plugin/HostPointers.h"
 #include "res/Templates.h"
 #include "ui/SettingsStore.h"
 
@@ -43,9 +42,13 @@ private:
 
 } // namespace
 
-CDlgManage::CDlgManage()
-    : m_msgHelper(std::make_unique<CSafeMessageHelper>(10)),
-      m_pEngine(std::make_unique<CDialogEngine>(ModuleEngineHost(), *this))
+CDlgManage::CDlgManage(const SModuleHost& host)
+    : m_host(host),
+      m_msgHelper(std::make_unique<CSafeMessageHelper>(10)),
+      m_dlgSettingChange(host),
+      m_dlgChange(host),
+      m_dlgFixCalc(host),
+      m_pEngine(std::make_unique<CDialogEngine>(EngineHostOf(host), *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));
@@ -102,12 +105,12 @@ bool CDlgManage::OnInitDialog()
     m_dlgFixCalc.ShowWindow(platform::SW_HIDE);
     m_dlgChange.SetPositionCount(20);
 
-    if (m_pBoard == nullptr && g_pMsgService != nullptr && g_pBoardDirectory != nullptr) {
+    if (m_pBoard == nullptr && m_host.messages != nullptr && m_host.boardDirectory != nullptr) {
         char key[256] = {};
         const std::string path = common::Utf8ToGbk(kDefaultBoardPath);
-        if (g_pMsgService->GetBoardKey(0, path.c_str(), key) != 0) {
+        if (m_host.messages->GetBoardKey(0, path.c_str(), key) != 0) {
             key[sizeof(key) - 1] = '\0';
-            if (host::IBoard* board = g_pBoardDirectory->FindBoard(key))
+            if (host::IBoard* board = m_host.boardDirectory->FindBoard(key))
                 SetBoard(board);
         }
     }
@@ -174,9 +177,9 @@ void CDlgManage::OnSelChange(int id)
 
 void CDlgManage::ChooseBoard()
 {
-    if (g_pMarketObjects == nullptr)
+    if (m_host.marketObjects == nullptr)
         return;
-    host::IBoard* board = g_pMarketObjects->ChooseBoard(GetSafeHwnd());
+    host::IBoard* board = m_host.marketObjects->ChooseBoard(GetSafeHwnd());
     if (board != nullptr && board != m_pBoard)
         SetBoard(board);
 }
@@ -292,15 +295,15 @@ void CDlgManage::StopRunAndReset()
 
 void CDlgManage::ViewIndex()
 {
-    if (g_pGoodsDirectory == nullptr || g_pMarketObjects == nullptr)
+    if (m_host.goodsDirectory == nullptr || m_host.marketObjects == nullptr)
         return;
-    host::IGoodsInfo* goods = g_pGoodsDirectory->FindGoods(kIndexGoodsCode);
+    host::IGoodsInfo* goods = m_host.goodsDirectory->FindGoods(kIndexGoodsCode);
     if (goods == nullptr)
         return;
     host::SShowGoodsRequest request;
     std::memset(&request, 0, sizeof(request));
     request.nKind = kShowGoodsKind;
-    g_pMarketObjects->ShowGoods(goods, &request);
+    m_host.marketObjects->ShowGoods(goods, &request);
 }
 
 void CDlgManage::Run(const std::atomic<uint8_t>* stop)
@@ -446,14 +449,14 @@ void CDlgManage::LayoutPages()
 
 void CDlgManage::SaveSettings()
 {
-    CSettingsStore(g_pConfigStore).Save(m_settings, m_pBoard);
+    CSettingsStore(m_host.configStore).Save(m_settings, m_pBoard);
 }
 
 void CDlgManage::LoadSettings()
 {
     host::IFieldDictionary* dictionary =
-        g_pFinance != nullptr ? g_pFinance->GetFieldDictionary() : nullptr;
-    const SStoredSettings stored = CSettingsStore(g_pConfigStore).Load(dictionary);
+        m_host.finance != nullptr ? m_host.finance->GetFieldDictionary() : nullptr;
+    const SStoredSettings stored = CSettingsStore(m_host.configStore).Load(dictionary);
 
     if (stored.hasBeginDate) {
         m_settings.beginDate = stored.beginDate;
@@ -463,8 +466,8 @@ void CDlgManage::LoadSettings()
                 date->SetTime(v / 10000, (v % 10000) / 100, v % 100);
         }
     }
-    if (stored.hasBoardPath && g_pBoardDirectory != nullptr) {
-        if (host::IBoard* board = g_pBoardDirectory->FindBoard(stored.boardPath.c_str()))
+    if (stored.hasBoardPath && m_host.boardDirectory != nullptr) {
+        if (host::IBoard* board = m_host.boardDirectory->FindBoard(stored.boardPath.c_str()))
             SetBoard(board);
     }
     if (stored.hasConfigure) {

@@ -1,6 +1,8 @@
 // Writing, checking and mapping the column cache of a market store.
 #include "terminal/store/ColumnCache.h"
 
+#include "common/TempFile.h"
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr char kMagic[8] = {'V', 'L', 'T', 'C', 'O', 'L', 'S', '\n'};
 constexpr uint32_t kVersion = 1;
+constexpr const char* kSavingTag = "saving";
 // Sections start on page boundaries, so each maps on its own pages.
 constexpr uint64_t kAlign = 4096;
 // The order of the field sections after the dates: what a run reads first.
@@ -121,8 +124,11 @@ bool CColumnCache::Write(const CMarket& market, const fs::path& storePath,
         return false;
     }
     const fs::path target = PathFor(storePath);
-    fs::path temp = target;
-    temp += ".saving-" + std::to_string(::getpid());
+    // A cache is as large as the market's columns: what a killed writer
+    // left behind goes first.
+    common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : fs::path("."),
+                             kSavingTag, target.filename().string());
+    const fs::path temp = common::UniqueTempPath(target, kSavingTag);
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (file == nullptr) {
         error = "cannot create " + temp.string() + ": " + std::strerror(errno);

@@ -84,7 +84,7 @@ struct SRig {
     explicit SRig(managehost::SManageHostOptions options = {})
         : host(WithHome(std::move(options)))
     {
-        dialog = std::make_unique<CDlgManage>();
+        dialog = std::make_unique<CDlgManage>(host.Services());
         EXPECT_TRUE(dialog->Create(nullptr, host.Instance()));
         dialog->ShowWindow(platform::SW_SHOW);
         Widget()->grab(); // the first paint places the pages
