@@ -894,6 +894,24 @@ def block_total(market, run):
     return "\n".join(out)
 
 
+def block_flat(run):
+    """A run in which nothing is bought: the equity stays the benchmark equity."""
+    cond = run.condition()
+    E = cond["equity_pct"] * cond["capital"] / 100.0
+    expect(all(not rows for rows in run.pool.values()), "flat.json buys a stock")
+    expect(all(abs(f["equity"] - E) < 0.006 for f in run.funds.values()),
+           "flat.json: the equity moves although nothing is held")
+    first, last = run.days[0], run.days[-1]
+    fl = run.funds[last]
+    summary = [line for line in run.stdout.splitlines() if line.startswith(
+        ("final index value:", "fees paid:", "selection:"))]
+    return (f"每天的权益都是 {money(E)} 元（{cond['positions']} 个空仓位的预算），固收从 "
+            f"{money(run.funds[first]['fixed'])} 元按年化 {cond['rate'] * 100:g}% 涨到 {ymd(last)} 的 "
+            f"{money(fl['fixed'])} 元，最后的指数 = 1000 × ({money(E)} + {money(fl['fixed'])}) ÷ "
+            f"{money(cond['capital'])} = {1000 * fl['total'] / cond['capital']:.2f}。摘要里的几行：\n\n"
+            "```\n" + "\n".join(summary) + "\n```")
+
+
 def block_interest(run):
     days = run.days
     f0 = run.funds[days[0]]["fixed"]
@@ -1008,13 +1026,32 @@ def check_links(problems):
 # Where the system's messages live, and how to find them there: every message
 # a user can meet must be quoted, exactly, somewhere in the guide.
 MESSAGE_SOURCES = [
-    ("engine/SettingsRules.h", r'kMsg\w+ = "([^"]+)"'),
-    ("ui/DlgManage.cpp", r'kMsg\w+ = "([^"]+)"'),
-    ("engine/CalcEngineRun.cpp", r'(?:kMsg\w+ =|failure =) "([^"]+)"'),
-    ("plugin/BatchEntry.cpp", r'refuse\("([^"]+)"\)'),
-    ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\("([^"]+)"\)'),
-    ("platform/DataExchange.h", r'kPrompt\w+ = "([^"]+)"'),
+    ("engine/SettingsRules.h", r'kMsg\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("engine/SettingsRules.cpp", r'snprintf\(text, sizeof text,\s*((?:"[^"]*"\s*)+),'),
+    ("ui/DlgManage.cpp", r'kMsg\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("engine/CalcEngineRun.cpp", r'(?:kMsg\w+\s*=|failure =)\s*((?:"[^"]*"\s*)+);'),
+    ("plugin/BatchEntry.cpp", r'refuse\(((?:"[^"]*"\s*)+)\)'),
+    ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\(((?:"[^"]*"\s*)+)\)'),
+    ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
 ]
+
+
+def message_pattern(literals):
+    """The guide's form of a message: the C string literals joined, a line
+    break as any blank space, each number or text the program fills in as any
+    such text."""
+    text = "".join(re.findall(r'"([^"]*)"', literals))
+    out = ""
+    for part in re.split(r"(%0?\d*d|%s|\\n)", text):
+        if re.fullmatch(r"%0?\d*d", part):
+            out += r"-?\d+"
+        elif part == "%s":
+            out += r"\S+?"
+        elif part == "\\n":
+            out += r"\s*(?:<br>)?\s*"
+        else:
+            out += re.escape(part)
+    return text, out
 
 
 def check_messages(problems):
@@ -1027,9 +1064,10 @@ def check_messages(problems):
         found = re.findall(pattern, open(path, encoding="utf-8").read())
         if not found:
             problems.append(f"{rel}: no messages found; the guide's list of messages needs a look")
-        for msg in found:
-            if msg.replace("%s", "…") not in guide:
-                problems.append(f"the message “{msg}” ({rel}) is not in the guide")
+        for literals in found:
+            text, regex = message_pattern(literals)
+            if not re.search(regex, guide):
+                problems.append(f"the message “{text}” ({rel}) is not in the guide")
 
 
 def python_blocks(tools, value_run):
@@ -1074,6 +1112,8 @@ def compute_blocks(tools):
         blocks["total"] = block_total(market, total)
         periodic = Run(tools, home, market_path, os.path.join(ex, "periodic.json"))
         blocks["periodic"] = block_total(market, periodic)
+        flat = Run(tools, home, market_path, os.path.join(ex, "flat.json"))
+        blocks["flat"] = block_flat(flat)
         excl = Run(tools, home, market_path, os.path.join(ex, "tech-exclude.json"))
         blocks["tech-exclude"] = block_tech(market, first_day(market, excl, board), v1, "exclude")
         enh = Run(tools, home, market_path, os.path.join(ex, "tech-enhance.json"))
