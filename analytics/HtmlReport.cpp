@@ -28,8 +28,8 @@ h2{font-size:16px;margin:0 0 8px}
 .card .k{color:#666;font-size:13px}
 .card .v{font-size:21px;font-weight:600}
 .up{color:#d62728}.down{color:#1a9641}
-.grid{display:grid;grid-template-columns:1fr 1fr;gap:14px}
-.grid>.panel{margin:0}
+.grid{display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1fr);gap:14px}
+.grid>.panel{margin:0;min-width:0}
 .wide{grid-column:1/-1}
 .chart{width:100%;height:340px}
 .scroll{overflow-x:auto}
@@ -43,11 +43,14 @@ thead th{background:#fafafa;color:#555;font-weight:600}
 .settings .k{color:#666;display:inline-block;min-width:7.5em}
 .note{color:#888}
 footer{color:#999;font-size:12px;text-align:center;margin:8px 0 20px}
-@media (max-width:820px){.grid{grid-template-columns:1fr}.chart{height:300px}main{padding:10px}}
-@media (max-width:480px){.card .v{font-size:18px}.cards{grid-template-columns:repeat(2,1fr)}th,td{padding:3px 5px}body{font-size:13px}}
+@media (max-width:820px){.grid{grid-template-columns:minmax(0,1fr)}.chart{height:300px}main{padding:10px}}
+@media (max-width:480px){.card .v{font-size:18px}.cards{grid-template-columns:repeat(2,1fr)}th,td{padding:3px 5px}body{font-size:13px}td{white-space:normal}}
+/* On paper the drawings scale to their boxes (their view boxes keep the proportions). */
 @media print{body{background:#fff;font-size:12px}main{max-width:none;padding:0}
 .panel,.card{box-shadow:none;border:1px solid #ddd;break-inside:avoid}
-.grid{grid-template-columns:1fr 1fr}.chart{height:280px}.scroll{overflow:visible}}
+.grid{grid-template-columns:minmax(0,1fr) minmax(0,1fr)}.scroll{overflow:visible}th,td{white-space:normal}
+.chart{height:auto}.chart>div{width:100%!important;height:auto!important}
+.chart svg{position:static!important;display:block;width:100%!important;height:auto!important}}
 )CSS";
 
 // The charts, drawn from the run's series in the JSON block "run-data".
@@ -142,8 +145,7 @@ constexpr const char* kScript = R"JS(
   });
   function resize() { charts.forEach(function (c) { c.resize(); }); }
   window.addEventListener('resize', resize);
-  window.addEventListener('beforeprint', resize);
-  window.addEventListener('afterprint', resize);
+
 })();
 )JS";
 

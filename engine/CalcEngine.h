@@ -57,6 +57,10 @@ struct SRunSummary {
     std::string holdingsReport; // GBK path text, empty when not written
     std::string fundsReport;    // GBK path text, empty when not written
     std::string failure;        // UTF-8: why the run ended before the day loop
+    // Set when the start date left no day to simulate: the calendar's last
+    // trading day. Nothing was written then.
+    int32_t refusedLastDay = 0;
+    int32_t selectionDays = 0;  // days on which at least one stock passed the selection
 };
 
 // Where a run's outputs go. The default is the module's: the index file under
@@ -106,9 +110,10 @@ public:
     const SRunState& RunState() const { return m_run; }
     SRunState& MutableRunState() { return m_run; }
 
-    // Threads besides the run's own that share a large switch day's reads;
-    // 0 works alone. Unset, the machine's cores decide. The targets are the
-    // same either way.
+    // Threads besides the run's own that share a switch day's reads; 0 works
+    // alone. Set, every switch day is shared, whatever its size; unset, the
+    // machine's cores decide and only large days are shared. The targets are
+    // the same either way.
     void SetSelectHelpers(unsigned helpers);
 
     // The whole simulation; returns when it is over. *stop is read once per day.
@@ -231,6 +236,8 @@ private:
     // Helpers for the candidate reads of large switch days; made on first need.
     std::unique_ptr<CSelectWorkers> m_pWorkers;
     bool m_bWorkersTried = false;
+    // Switch days with at least this many candidates share their reads out.
+    std::size_t m_nParallelFrom = 1024;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };

@@ -4,6 +4,8 @@
 
 #include "common/FolderUtil.h"
 #include "common/Text.h"
+#include "engine/SettingsRules.h"
+#include "index/IndexFile.h"
 #include "index/YieldItem.h"
 #include "work/SafeMessageHelper.h"
 
@@ -21,7 +23,6 @@ namespace {
 constexpr const char* kCalendarCode = "SHHQ000001";
 constexpr const char* kFundsReportName = "900001资金状况.txt"; // UTF-8 here
 constexpr const char* kMsgCannotOpenReport = "无法打开要生成的文件，请确认文件没有被占用";
-constexpr const char* kIndexFileName = "AtvIdx900001.dat";
 constexpr const char* kHoldingsHeader = "调仓日期,股票代码,股票代码,持股数量,市值\n"; // UTF-8 here
 constexpr const char* kFundsHeader = "日期,权益,市值,机动资金,固收,总资金\n";
 
@@ -104,15 +105,8 @@ bool CCalcEngine::WriteIndexFile(const std::vector<SYieldItem>& series)
 {
     if (!m_host.root)
         return false;
-    char hostDir[256] = {0};
-    m_host.root->GetHostDirectory(hostDir);
-    hostDir[sizeof hostDir - 1] = '\0';
-    std::string path = hostDir;
-    path += "Quantor";
-    common::CreateFolderTree(path);
-    path += "\\External\\";
-    common::CreateFolderTree(path);
-    path += kIndexFileName;
+    const std::string path = IndexFilePath(HostDirectory(m_host.root));
+    common::CreateFolderOfPath(path);
     m_summary.indexFile = path;
 
     const std::filesystem::path target = common::GbkPathToFs(path);
@@ -158,6 +152,17 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     }
     if (!m_host.finance || !m_host.finance->GetFieldDictionary()) {
         m_summary.failure = "没有财务指标表";
+        Post(kMsgRunEnded, 0, 1);
+        return;
+    }
+
+    // Refused before any report or index file is touched, so the previous
+    // results stay as they were.
+    const engine::SRuleResult startRule =
+        engine::CheckStartDate(m_settings.beginDate, calendar->GetDate(last));
+    if (!startRule.ok) {
+        m_summary.failure = startRule.message;
+        m_summary.refusedLastDay = calendar->GetDate(last);
         Post(kMsgRunEnded, 0, 1);
         return;
     }
@@ -258,6 +263,8 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                          m_run.benchEquity, m_run.benchFixed, newHoldings, targets,
                          boardName.c_str(), history);
         changed = changed || rebalance.changed;
+        if (!targets.empty())
+            ++m_summary.selectionDays;
         // The books start again from the settled cash: the working cash only
         // served the day's decisions.
         SettleDay(day, m_run.budget, rebalance.transfer, m_run.cash, m_run.fixedIncome,

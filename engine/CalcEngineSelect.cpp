@@ -43,8 +43,6 @@ bool CCalcEngine::IsSamePeriod(int32_t beginDate, int32_t lastDate, int32_t day,
 
 namespace {
 
-// Switch days with at least this many candidates share their reads out.
-constexpr std::size_t kParallelCandidates = 1024;
 
 // The technical conditions: every chosen one must hold.
 bool FailsTech(const SCalcTmpItem& item, uint8_t techFlags)
@@ -107,6 +105,7 @@ void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
 void CCalcEngine::SetSelectHelpers(unsigned helpers)
 {
     m_bWorkersTried = true;
+    m_nParallelFrom = 1;
     m_pWorkers = helpers ? std::make_unique<CSelectWorkers>(helpers) : nullptr;
 }
 
@@ -193,12 +192,12 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
             kept[i] = inRange ? 1 : 0;
         }
     };
-    if (probes.size() >= kParallelCandidates && !m_bWorkersTried) {
+    if (probes.size() >= m_nParallelFrom && !m_bWorkersTried) {
         m_bWorkersTried = true;
         if (const unsigned helpers = CSelectWorkers::DefaultHelpers())
             m_pWorkers = std::make_unique<CSelectWorkers>(helpers);
     }
-    if (m_pWorkers && probes.size() >= kParallelCandidates)
+    if (m_pWorkers && probes.size() >= m_nParallelFrom)
         m_pWorkers->Run(probes.size(), evaluate);
     else
         evaluate(0, probes.size());

@@ -1,16 +1,14 @@
-// The engine's services taken from the module-wide host pointers.
+// The engine's services taken from the module's.
 #include "engine/EngineHost.h"
 
-#include "plugin/HostPointers.h"
-
-SEngineHost ModuleEngineHost()
+SEngineHost EngineHostOf(const SModuleHost& module)
 {
     SEngineHost host;
-    host.goodsDirectory = g_pGoodsDirectory;
-    host.goodsById = g_pGoodsById;
-    host.boardHistory = g_pBoardHistory;
-    host.finance = g_pFinance;
-    host.root = g_pHostRoot;
-    host.messages = g_pMsgService;
+    host.goodsDirectory = module.goodsDirectory;
+    host.goodsById = module.goodsById;
+    host.boardHistory = module.boardHistory;
+    host.finance = module.finance;
+    host.root = module.root;
+    host.messages = module.messages;
     return host;
 }

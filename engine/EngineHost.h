@@ -6,6 +6,7 @@
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 
 struct SEngineHost {
     host::IGoodsDirectory* goodsDirectory = nullptr;     // find goods by full code
@@ -16,6 +17,6 @@ struct SEngineHost {
     host::IMessageService* messages = nullptr;           // message box (type 2)
 };
 
-// The services as the module holds them in its module-wide host pointers:
-// what a run inside the module (its dialog or its batch entry) works over.
-SEngineHost ModuleEngineHost();
+// The part of the module's services a run inside the module (its dialog or
+// its batch entry) works over.
+SEngineHost EngineHostOf(const SModuleHost& module);

@@ -6,7 +6,6 @@
 #include "common/Text.h"
 #include "fixincome/FixItemsFile.h"
 #include "fixincome/Redemption.h"
-#include "plugin/HostPointers.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/Platform.h"
@@ -61,7 +60,7 @@ CRect Cell(const CRect& table, int row, int col)
 
 } // namespace
 
-CDlgFixCalc::CDlgFixCalc() = default;
+CDlgFixCalc::CDlgFixCalc(const SModuleHost& host) : m_host(host) {}
 
 CDlgFixCalc::~CDlgFixCalc()
 {
@@ -76,12 +75,9 @@ bool CDlgFixCalc::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance 
 namespace {
 
 // The products file below the host directory, in the host's code page.
-std::string ItemsFileGbkPath()
+std::string ItemsFileGbkPath(host::IHostRoot* root)
 {
-    char hostDir[256] = {};
-    if (g_pHostRoot)
-        g_pHostRoot->GetHostDirectory(hostDir);
-    std::string path(hostDir);
+    std::string path = HostDirectory(root);
     if (!path.empty() && !common::IsSeparator(path.back()))
         path += '\\';
     path += kFixItemsFileRelPath;
@@ -90,9 +86,9 @@ std::string ItemsFileGbkPath()
 
 } // namespace
 
-std::filesystem::path CDlgFixCalc::ItemsFilePath()
+std::filesystem::path CDlgFixCalc::ItemsFilePath() const
 {
-    return common::GbkPathToFs(ItemsFileGbkPath());
+    return common::GbkPathToFs(ItemsFileGbkPath(m_host.root));
 }
 
 void CDlgFixCalc::DoDataExchange(platform::CDataExchange* pDX)
@@ -117,7 +113,8 @@ bool CDlgFixCalc::OnInitDialog()
             control->ShowWindow(platform::SW_HIDE);
     }
 
-    LoadFixItemsFile(ItemsFilePath(), m_arrItems, TodayYmd());
+    const EFixFileRead read = LoadFixItemsFile(ItemsFilePath(), m_arrItems, TodayYmd());
+    m_bKeepPreviousFile = read == EFixFileRead::Short || read == EFixFileRead::Refused;
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
         const SFixYieldItem& item = m_arrItems[k];
         const SRowIds& ids = kRowIds[k];
@@ -361,9 +358,10 @@ void CDlgFixCalc::CompareCost()
         return;
 
     // A missing folder would lose the products silently.
-    const std::string gbkPath = ItemsFileGbkPath();
+    const std::string gbkPath = ItemsFileGbkPath(m_host.root);
     common::CreateFolderOfPath(gbkPath);
-    SaveFixItemsFile(common::GbkPathToFs(gbkPath), m_arrItems);
+    if (SaveFixItemsFile(common::GbkPathToFs(gbkPath), m_arrItems, m_bKeepPreviousFile))
+        m_bKeepPreviousFile = false;
 
     const SFinancingTerms terms{m_dNeed, m_dRate, m_nDays, m_dUsage};
     const SRedemptionResult result = ComputeRedemption(terms, m_arrItems, TodayYmd());

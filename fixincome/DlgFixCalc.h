@@ -5,6 +5,7 @@
 
 #include "fixincome/FixYieldItem.h"
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 #include "platform/Dialog.h"
 #include "platform/GdiObjects.h"
 
@@ -26,7 +27,7 @@ public:
         {2130, 2135, 2138, 2142},
     };
 
-    CDlgFixCalc();
+    explicit CDlgFixCalc(const SModuleHost& host);
     ~CDlgFixCalc() override;
 
     using platform::CDialog::CreateFromTemplate;
@@ -39,7 +40,7 @@ public:
 
     const std::vector<SFixYieldItem>& GetItems() const { return m_arrItems; }
     // The products file below the host directory.
-    static std::filesystem::path ItemsFilePath();
+    std::filesystem::path ItemsFilePath() const;
 
     double m_dNeed = 0;     // cash needed, 万
     double m_dRate = 0;     // financing rate, %
@@ -57,6 +58,7 @@ protected:
     void OnClicked(int id) override;
 
 private:
+    SModuleHost m_host;
     void LayoutRows();
     void DrawFolderTab(platform::CDC& dc, const platform::CRect& rect, const char* label);
     void DrawGrid(platform::CDC& dc, const platform::CRect& rect);
@@ -70,4 +72,7 @@ private:
     platform::CRect m_rcTable1;
     platform::CRect m_rcTable2;
     std::vector<SFixYieldItem> m_arrItems;
+    // The products file was there but could not be read in full: the first
+    // save keeps it as FixCalc.dat.bak.
+    bool m_bKeepPreviousFile = false;
 };

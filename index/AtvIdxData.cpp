@@ -3,7 +3,6 @@
 
 #include "common/Text.h"
 #include "index/YieldItem.h"
-#include "plugin/HostPointers.h"
 
 #include <fstream>
 #include <new>
@@ -37,19 +36,6 @@ float* CAtvIdxData::GetField(int field) const
     case kAmount: return m_pAmount.get();
     default: return nullptr;
     }
-}
-
-std::string CAtvIdxData::IndexFilePath()
-{
-    if (!g_pHostRoot)
-        return std::string();
-    char dir[256] = {};
-    g_pHostRoot->GetHostDirectory(dir);
-    dir[sizeof(dir) - 1] = '\0';
-    std::string path(dir);
-    if (!path.empty() && common::FindLastSeparator(path) != path.size() - 1)
-        path.push_back('\\');
-    return path + kIndexFileRelPath;
 }
 
 namespace {
@@ -92,7 +78,8 @@ std::unique_ptr<T[]> ZeroedArray(std::size_t n)
 
 } // namespace
 
-void CAtvIdxData::Load(const std::string& code, const std::string& name)
+void CAtvIdxData::Load(const std::string& indexFile, const std::string& code,
+                       const std::string& name)
 {
     Clear();
     m_strCode = code;
@@ -100,7 +87,7 @@ void CAtvIdxData::Load(const std::string& code, const std::string& name)
 
     std::vector<SYieldItem> items;
     try {
-        items = ReadRecords(IndexFilePath());
+        items = ReadRecords(indexFile);
     } catch (const std::bad_alloc&) {
         return;
     }

@@ -16,9 +16,10 @@ public:
     CAtvIdxData& operator=(const CAtvIdxData&) = delete;
     virtual ~CAtvIdxData();
 
-    // Replaces the contents by those of the index file; a missing file, an
-    // unknown host directory or a lack of memory leave the store empty.
-    void Load(const std::string& code, const std::string& name);
+    // Replaces the contents by those of the index file (GBK path, see
+    // index/IndexFile.h); a missing file, an empty path (no host) or a lack
+    // of memory leave the store empty.
+    void Load(const std::string& indexFile, const std::string& code, const std::string& name);
     void Clear();
 
     int32_t GetCount() const { return m_nCount; }
@@ -28,9 +29,6 @@ public:
     float* GetField(int field) const;
     const std::string& GetCode() const { return m_strCode; }
     const std::string& GetName() const { return m_strName; }
-
-    // The GBK path of the index file, or empty when there is no host.
-    static std::string IndexFilePath();
 
 private:
     int32_t m_nCount = 0;

@@ -5,8 +5,8 @@
 
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
+#include "platform/ModuleState.h"
 #include "platform/Platform.h"
-#include "plugin/HostPointers.h"
 
 #include <QFontMetrics>
 
@@ -118,10 +118,11 @@ CDialog::~CDialog() = default;
 bool CDialog::CreateFromTemplate(int32_t templateId, host::HostWnd owner,
                                  host::HModuleInstance instance)
 {
-    if (g_pMsgService == nullptr)
+    host::IMessageService* messages = HostMessages();
+    if (messages == nullptr)
         return false;
     m_nHelpId = templateId;
-    const host::SDialogTemplateRef* ref = g_pMsgService->GetDialogTemplate(instance, templateId, 0);
+    const host::SDialogTemplateRef* ref = messages->GetDialogTemplate(instance, templateId, 0);
     if (ref == nullptr || ref->pTemplate == nullptr)
         return false;
     return CreateIndirect(static_cast<const res::SDlgTemplate*>(ref->pTemplate), owner);

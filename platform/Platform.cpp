@@ -1,11 +1,12 @@
-// Module-wide helpers: the host's DPI and pixel scaling, registered window
-// messages, the host's message box and the widget application check.
+// Module-wide helpers: the host services the framework calls, the host's DPI
+// and pixel scaling, registered window messages, the host's message box and
+// the widget application check.
 #include "platform/Platform.h"
 
 #include "platform/WinTypes.h"
 
 #include "common/Text.h"
-#include "plugin/HostPointers.h"
+#include "platform/ModuleState.h"
 
 #include <QApplication>
 
@@ -15,8 +16,9 @@ namespace platform {
 
 namespace {
 
-// The registered names live with the application object so the module keeps
-// no state of its own; without an application names hash to fixed ids.
+// A registered name hashes to a fixed id, with or without an application:
+// no table of names is kept, so the same name gives the same id in every
+// module of the process.
 uint32_t HashName(const char* name)
 {
     uint32_t h = 2166136261u;
@@ -27,13 +29,33 @@ uint32_t HashName(const char* name)
     return 0xC000u + (h % 0x3FFFu);
 }
 
+host::IHostRoot* s_pHostRoot = nullptr;
+host::IMessageService* s_pHostMessages = nullptr;
+
 } // namespace
+
+void SetHostServices(host::IHostRoot* root, host::IMessageService* messages)
+{
+    s_pHostRoot = root;
+    s_pHostMessages = messages;
+}
+
+host::IHostRoot* HostRoot()
+{
+    return s_pHostRoot;
+}
+
+host::IMessageService* HostMessages()
+{
+    return s_pHostMessages;
+}
 
 int GetHostDpi()
 {
-    if (g_pHostRoot == nullptr)
+    host::IHostRoot* root = HostRoot();
+    if (root == nullptr)
         return 96;
-    const int dpi = g_pHostRoot->GetScreenDpi();
+    const int dpi = root->GetScreenDpi();
     return dpi > 0 ? dpi : 96;
 }
 
@@ -57,10 +79,11 @@ uint32_t RegisterWindowMessage(const char* name)
 
 int HostMessageBox(std::string_view text)
 {
-    if (g_pMsgService == nullptr)
+    host::IMessageService* messages = HostMessages();
+    if (messages == nullptr)
         return 0;
     const std::string gbk = common::Utf8ToGbk(text);
-    return g_pMsgService->MessageBox(kMsgBoxOk, gbk.c_str(), 0, 0);
+    return messages->MessageBox(kMsgBoxOk, gbk.c_str(), 0, 0);
 }
 
 bool HasApplication()

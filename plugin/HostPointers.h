@@ -1,5 +1,7 @@
 // The module-wide host pointers: set by IPlugin::Initialise and by
 // notification 50000, kept until the module is unloaded, never released.
+// Only the plug-in reads them; everything below it gets the same services
+// handed down as one SModuleHost (host/ModuleHost.h).
 #pragma once
 
 #include "host/IConfigStore.h"
@@ -7,6 +9,7 @@
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 
 class CVeltrumObj;
 
@@ -21,3 +24,14 @@ extern host::IRequiredService2015* g_pService2015; // service 2015
 extern host::IBoardDirectory* g_pBoardDirectory;   // sub-object of 100
 extern host::IGoodsDirectory* g_pGoodsDirectory;   // sub-object of 100
 extern host::IFinanceIndicators* g_pFinance;       // from notification 50000
+
+namespace plugin {
+
+// The services the pointers hold now, with the plug-in object (if any) as
+// the reload target.
+SModuleHost HostPointers();
+// Sets every pointer but g_pVeltrumObj from host, and the services the
+// platform layer uses itself (screen DPI, dialog templates, message box).
+void SetHostPointers(const SModuleHost& host);
+
+} // namespace plugin

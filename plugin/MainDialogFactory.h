@@ -1,11 +1,11 @@
 // The one place where the plug-in object gets its main dialog. The user-
-// interface library implements CreateMainDialog in ui/MainDialog.cpp; a
-// module built without that library has no main dialog (the fallback answers
-// null).
+// interface library implements CreateMainDialog in ui/MainDialog.cpp; tests
+// of the plug-in object put their own dialog behind it.
 #pragma once
 
 #include "host/HostTypes.h"
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 
 #include <memory>
 
@@ -28,9 +28,11 @@ public:
 };
 
 // Constructs the main dialog and creates its window modeless from its
-// template, owned by owner, with the module instance. Null when the window
-// cannot be created (no template, no widget application, no UI library).
+// template, owned by owner, with the module instance, over the host's
+// services. Null when the window cannot be created (no template, no widget
+// application).
 std::unique_ptr<IMainDialog> CreateMainDialog(host::HostWnd owner,
-                                              host::HModuleInstance instance);
+                                              host::HModuleInstance instance,
+                                              const SModuleHost& services);
 
 } // namespace plugin

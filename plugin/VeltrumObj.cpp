@@ -5,6 +5,7 @@
 #include "finarg/FinRawArg.h"
 #include "host/HostTypes.h"
 #include "host/IFinance.h"
+#include "index/IndexFile.h"
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumApp.h"
 #include "platform/ModuleState.h"
@@ -72,6 +73,7 @@ int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
     g_pVeltrumObj = this;
     g_pHostRoot = root;
     g_pMsgService = QueryService<host::IMessageService>(root, host::kServiceMessages);
+    platform::SetHostServices(g_pHostRoot, g_pMsgService);
     g_pMarketObjects = QueryService<host::IMarketObjects>(root, host::kServiceMarketObjects);
     g_pGoodsById = QueryService<host::IGoodsById>(root, host::kServiceGoodsById);
     if (!g_pMarketObjects || !g_pGoodsById)
@@ -181,7 +183,9 @@ void CVeltrumObj::Execute(host::ICommandContext* context)
     } else {
         // The main dialog is created here, once; later runs only show it.
         const host::HostWnd owner = g_pHostRoot ? g_pHostRoot->GetMainWindow() : nullptr;
-        m_pDlgManage = plugin::CreateMainDialog(owner, CVeltrumApp::Get().GetInstance());
+        SModuleHost services = plugin::HostPointers();
+        services.reload = this;
+        m_pDlgManage = plugin::CreateMainDialog(owner, CVeltrumApp::Get().GetInstance(), services);
         if (!m_pDlgManage)
             return;
     }
@@ -211,5 +215,7 @@ int32_t CVeltrumObj::QueryClose()
 void CVeltrumObj::ReloadIndexData()
 {
     m_bReload = 0;
-    m_atvIdxData.Load(kCustomIndexCode, kCustomIndexName);
+    const std::string indexFile =
+        g_pHostRoot ? IndexFilePath(HostDirectory(g_pHostRoot)) : std::string();
+    m_atvIdxData.Load(indexFile, kCustomIndexCode, kCustomIndexName);
 }

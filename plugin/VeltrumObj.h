@@ -5,6 +5,7 @@
 
 #include "host/IHostRoot.h"
 #include "host/IPluginInterfaces.h"
+#include "host/ModuleHost.h"
 #include "index/AtvIdxData.h"
 #include "plugin/MainDialogFactory.h"
 
@@ -15,7 +16,8 @@ class CVeltrumObj final : public host::IPlugin,
                           public host::ICommandItemProvider,
                           public host::IPluginRegularDLL,
                           public host::IGoodsInfoExternalDataHelper,
-                          public host::IPluginQueryClose {
+                          public host::IPluginQueryClose,
+                          public IIndexReload {
 public:
     CVeltrumObj();
     CVeltrumObj(const CVeltrumObj&) = delete;
@@ -61,8 +63,9 @@ public:
 
     // Reloads the custom index from its file and clears the reload flag.
     void ReloadIndexData();
-    // Set by the main dialog when a run has saved a new index file.
-    void SetReload() { m_bReload = 1; }
+    // IIndexReload: asked by the main dialog when a run has saved a new
+    // index file.
+    void RequestReload() override { m_bReload = 1; }
 
     std::unique_ptr<plugin::IMainDialog> m_pDlgManage;
     CAtvIdxData m_atvIdxData;

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei locales
   chromium
+  python3
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
 )
 

@@ -4,7 +4,6 @@
 #include "ui/DlgChange.h"
 
 #include "common/Text.h"
-#include "plugin/HostPointers.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/FileDialog.h"
@@ -90,7 +89,7 @@ const char* const CDlgChange::kHelpTotalDeviation =
 const char* const CDlgChange::kHelpStockDeviation =
     "个股偏离度=（个股当前市值/当前权益总资产-1/仓位数）";
 
-CDlgChange::CDlgChange() = default;
+CDlgChange::CDlgChange(const SModuleHost& host) : m_host(host) {}
 
 CDlgChange::~CDlgChange()
 {
@@ -194,14 +193,12 @@ bool CDlgChange::OnInitDialog()
 
     EnableControl(kIdcBrowse, m_bReport != 0);
 
-    char hostDir[256] = {};
-    if (g_pHostRoot)
-        g_pHostRoot->GetHostDirectory(hostDir);
-    m_strReportPath = common::GbkToUtf8(engine::DefaultHoldingsReportPath(hostDir, true));
+    m_strReportPath = common::GbkToUtf8(
+        engine::DefaultHoldingsReportPath(HostDirectory(m_host.root), true));
     UpdateData(false);
 
-    if (!m_pTooltip && g_pHostRoot) {
-        m_pTooltip = g_pHostRoot->CreateTooltip(GetSafeHwnd(), 0);
+    if (!m_pTooltip && m_host.root) {
+        m_pTooltip = m_host.root->CreateTooltip(GetSafeHwnd(), 0);
         if (m_pTooltip) {
             m_pTooltip->SetMaxWidth(ScaleDpi(650));
             m_pTooltip->SetDelay(2, 86400);
@@ -281,7 +278,7 @@ void CDlgChange::LayoutValueRow(int row, const CRect& slot, int groupLeft, const
         m_pArgList[row]->DestroyWindow();
         m_pArgList[row] = nullptr;
     }
-    auto* list = new CArgSelComboBox(g_pFinance);
+    auto* list = new CArgSelComboBox(m_host.finance);
     list->SetItemFont(&m_font);
     const CRect listRect(x0 + ScaleDpi(120), y - ScaleDpi(22), x0 + ScaleDpi(280), y + ScaleDpi(2));
     if (list->Create(res::kWsVisible | res::kWsChild, listRect, this, kArgListIds[row])) {
@@ -524,6 +521,7 @@ bool CDlgChange::GetCondition(SCalcCondition& condition)
     in.stockDeviationText = GetDlgItemText(kIdcStockDeviation);
     in.reportCheck = m_bReport != 0;
     in.reportPath = common::Utf8ToGbk(m_strReportPath);
+    in.reportPathNotGbk = !common::FitsGbk(m_strReportPath);
     in.positionCount = m_nPositionCount;
 
     const engine::SRuleResult result = engine::ApplyEquityPage(in, condition);

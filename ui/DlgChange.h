@@ -8,6 +8,7 @@
 #include "engine/SettingsRules.h"
 #include "host/IHostRoot.h"
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 #include "platform/Dialog.h"
 #include "platform/GdiObjects.h"
 
@@ -24,7 +25,7 @@ public:
     // Tool ids of the help areas over 2149, 2150, 2151 and 2152.
     static constexpr int kToolIds[4] = {1001, 1002, 1003, 1004};
 
-    CDlgChange();
+    explicit CDlgChange(const SModuleHost& host);
     ~CDlgChange() override;
 
     using platform::CDialog::CreateFromTemplate;
@@ -65,6 +66,7 @@ protected:
     void OnMouseMove(platform::CPoint point) override;
 
 private:
+    SModuleHost m_host;
     // Rearranges the selection area; methodChanged also updates the warning.
     void LayoutSelection(bool methodChanged);
     void LayoutValueRow(int row, const platform::CRect& slot, int groupLeft, const char* label,

@@ -7,7 +7,6 @@
 #include "engine/SettingsRules.h"
 #include "platform/DataExchange.h"
 #include "platform/Platform.h"
-#include "plugin/HostPointers.h"
 #include "res/Templates.h"
 #include "ui/SettingsStore.h"
 
@@ -23,6 +22,8 @@ namespace {
 constexpr const char* kDefaultBoardPath = "内地股市\\沪深A股";
 constexpr const char* kIndexGoodsCode = "AIDX900001";
 constexpr const char* kMsgRunDone = "数据计算完毕";
+constexpr const char* kMsgRunDoneNothingSelected =
+    "数据计算完毕\n没有股票通过选股条件，指数中没有权益持仓。请放宽价值指标的范围。";
 constexpr const char* kMsgSaveFailed = "数据保存失败";
 constexpr int32_t kShowGoodsKind = 20;
 
@@ -43,9 +44,13 @@ private:
 
 } // namespace
 
-CDlgManage::CDlgManage()
-    : m_msgHelper(std::make_unique<CSafeMessageHelper>(10)),
-      m_pEngine(std::make_unique<CDialogEngine>(ModuleEngineHost(), *this))
+CDlgManage::CDlgManage(const SModuleHost& host)
+    : m_host(host),
+      m_msgHelper(std::make_unique<CSafeMessageHelper>(10)),
+      m_dlgSettingChange(host),
+      m_dlgChange(host),
+      m_dlgFixCalc(host),
+      m_pEngine(std::make_unique<CDialogEngine>(EngineHostOf(host), *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));
@@ -102,12 +107,12 @@ bool CDlgManage::OnInitDialog()
     m_dlgFixCalc.ShowWindow(platform::SW_HIDE);
     m_dlgChange.SetPositionCount(20);
 
-    if (m_pBoard == nullptr && g_pMsgService != nullptr && g_pBoardDirectory != nullptr) {
+    if (m_pBoard == nullptr && m_host.messages != nullptr && m_host.boardDirectory != nullptr) {
         char key[256] = {};
         const std::string path = common::Utf8ToGbk(kDefaultBoardPath);
-        if (g_pMsgService->GetBoardKey(0, path.c_str(), key) != 0) {
+        if (m_host.messages->GetBoardKey(0, path.c_str(), key) != 0) {
             key[sizeof(key) - 1] = '\0';
-            if (host::IBoard* board = g_pBoardDirectory->FindBoard(key))
+            if (host::IBoard* board = m_host.boardDirectory->FindBoard(key))
                 SetBoard(board);
         }
     }
@@ -174,9 +179,9 @@ void CDlgManage::OnSelChange(int id)
 
 void CDlgManage::ChooseBoard()
 {
-    if (g_pMarketObjects == nullptr)
+    if (m_host.marketObjects == nullptr)
         return;
-    host::IBoard* board = g_pMarketObjects->ChooseBoard(GetSafeHwnd());
+    host::IBoard* board = m_host.marketObjects->ChooseBoard(GetSafeHwnd());
     if (board != nullptr && board != m_pBoard)
         SetBoard(board);
 }
@@ -292,21 +297,26 @@ void CDlgManage::StopRunAndReset()
 
 void CDlgManage::ViewIndex()
 {
-    if (g_pGoodsDirectory == nullptr || g_pMarketObjects == nullptr)
+    if (m_host.goodsDirectory == nullptr || m_host.marketObjects == nullptr)
         return;
-    host::IGoodsInfo* goods = g_pGoodsDirectory->FindGoods(kIndexGoodsCode);
+    host::IGoodsInfo* goods = m_host.goodsDirectory->FindGoods(kIndexGoodsCode);
     if (goods == nullptr)
         return;
     host::SShowGoodsRequest request;
     std::memset(&request, 0, sizeof(request));
     request.nKind = kShowGoodsKind;
-    g_pMarketObjects->ShowGoods(goods, &request);
+    m_host.marketObjects->ShowGoods(goods, &request);
 }
 
 void CDlgManage::Run(const std::atomic<uint8_t>* stop)
 {
     m_pEngine->RunSimulation(stop);
     m_strHoldReport = m_pEngine->HoldReportPath();
+    // A start with no day to simulate was refused before anything was
+    // written; the box says why, from this thread as the report error does.
+    const SRunSummary& run = m_pEngine->LastRun();
+    if (run.refusedLastDay != 0)
+        ShowMessage(run.failure.c_str());
 }
 
 void CDlgManage::OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32_t value)
@@ -333,7 +343,10 @@ void CDlgManage::OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32
         break;
     case kMsgRunSaved:
         if (value != 0) {
-            ShowMessage(kMsgRunDone);
+            // The summary is complete once the run posts this message.
+            const SRunSummary& run = m_pEngine->LastRun();
+            ShowMessage(run.days > 0 && run.selectionDays == 0 ? kMsgRunDoneNothingSelected
+                                                               : kMsgRunDone);
             if (m_onIndexSaved)
                 m_onIndexSaved();
         } else {
@@ -446,14 +459,14 @@ void CDlgManage::LayoutPages()
 
 void CDlgManage::SaveSettings()
 {
-    CSettingsStore(g_pConfigStore).Save(m_settings, m_pBoard);
+    CSettingsStore(m_host.configStore).Save(m_settings, m_pBoard);
 }
 
 void CDlgManage::LoadSettings()
 {
     host::IFieldDictionary* dictionary =
-        g_pFinance != nullptr ? g_pFinance->GetFieldDictionary() : nullptr;
-    const SStoredSettings stored = CSettingsStore(g_pConfigStore).Load(dictionary);
+        m_host.finance != nullptr ? m_host.finance->GetFieldDictionary() : nullptr;
+    const SStoredSettings stored = CSettingsStore(m_host.configStore).Load(dictionary);
 
     if (stored.hasBeginDate) {
         m_settings.beginDate = stored.beginDate;
@@ -463,8 +476,8 @@ void CDlgManage::LoadSettings()
                 date->SetTime(v / 10000, (v % 10000) / 100, v % 100);
         }
     }
-    if (stored.hasBoardPath && g_pBoardDirectory != nullptr) {
-        if (host::IBoard* board = g_pBoardDirectory->FindBoard(stored.boardPath.c_str()))
+    if (stored.hasBoardPath && m_host.boardDirectory != nullptr) {
+        if (host::IBoard* board = m_host.boardDirectory->FindBoard(stored.boardPath.c_str()))
             SetBoard(board);
     }
     if (stored.hasConfigure) {

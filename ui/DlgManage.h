@@ -9,6 +9,7 @@
 #include "fixincome/DlgFixCalc.h"
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 #include "platform/GdiObjects.h"
@@ -44,7 +45,7 @@ public:
     static constexpr int kTimerRelay = 1001;
     static constexpr platform::COLORREF kNoteColor = platform::Rgb(236, 28, 36);
 
-    CDlgManage();
+    explicit CDlgManage(const SModuleHost& host);
     ~CDlgManage() override;
 
     // Creates the window from template 2000, owned by owner, with its pages.
@@ -58,7 +59,7 @@ public:
     void LoadSettings();
 
     // Called after a run saved its index, once its message was shown: the
-    // owner marks the custom index data for reloading.
+    // owner asks the plug-in object to reload the custom index data.
     void SetIndexSavedHandler(std::function<void()> handler) { m_onIndexSaved = std::move(handler); }
 
     // ISafeWorkItem: the simulation on the worker thread.
@@ -119,6 +120,7 @@ private:
     void LayoutPages();
     void ShowMessage(const char* utf8);
 
+    SModuleHost m_host;
     host::IBoard* m_pBoard = nullptr;
     CSafeWorkThread m_workThread;
     std::unique_ptr<CSafeMessageHelper> m_msgHelper;

@@ -4,7 +4,6 @@
 
 #include "engine/SettingsRules.h"
 #include "host/IGoodsInfo.h"
-#include "plugin/HostPointers.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/Platform.h"
@@ -27,7 +26,7 @@ constexpr platform::COLORREF kLineColor = platform::Rgb(160, 160, 160);
 
 } // namespace
 
-CDlgSettingChange::CDlgSettingChange() = default;
+CDlgSettingChange::CDlgSettingChange(const SModuleHost& host) : m_host(host) {}
 
 CDlgSettingChange::~CDlgSettingChange()
 {
@@ -58,8 +57,8 @@ bool CDlgSettingChange::OnInitDialog()
 
     if (auto* target = GetDlgItemAs<platform::CComboBox>(kIdcTarget)) {
         int32_t id = 0;
-        if (g_pGoodsDirectory) {
-            if (host::IGoodsInfo* goods = g_pGoodsDirectory->FindGoods("SHHQ000001"))
+        if (m_host.goodsDirectory) {
+            if (host::IGoodsInfo* goods = m_host.goodsDirectory->FindGoods("SHHQ000001"))
                 id = goods->GetId();
         }
         const int index = target->AddString("上证指数");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 #include "platform/Dialog.h"
 #include "platform/GdiObjects.h"
 
@@ -13,7 +14,7 @@ class CDlgSettingChange : public platform::CDialog {
 public:
     static constexpr uintptr_t kEditDoneVarying = 1;
 
-    CDlgSettingChange();
+    explicit CDlgSettingChange(const SModuleHost& host);
     ~CDlgSettingChange() override;
 
     using platform::CDialog::CreateFromTemplate;
@@ -46,6 +47,7 @@ protected:
     void OnPaint(platform::CDC& dc) override;
 
 private:
+    SModuleHost m_host;
     void DeriveFixIncome();
 
     platform::CFont m_fontText;

@@ -3,8 +3,6 @@
 #include "plugin/MainDialogFactory.h"
 
 #include "platform/Platform.h"
-#include "plugin/HostPointers.h"
-#include "plugin/VeltrumObj.h"
 #include "ui/DlgManage.h"
 
 namespace {
@@ -31,15 +29,16 @@ private:
 
 namespace plugin {
 
-std::unique_ptr<IMainDialog> CreateMainDialog(host::HostWnd owner, host::HModuleInstance instance)
+std::unique_ptr<IMainDialog> CreateMainDialog(host::HostWnd owner, host::HModuleInstance instance,
+                                              const SModuleHost& services)
 {
     if (!platform::HasApplication())
         return nullptr;
-    auto dialog = std::make_unique<CDlgManage>();
+    auto dialog = std::make_unique<CDlgManage>(services);
     // The host's next request for the custom index then reads the new file.
-    dialog->SetIndexSavedHandler([] {
-        if (g_pVeltrumObj != nullptr)
-            g_pVeltrumObj->SetReload();
+    dialog->SetIndexSavedHandler([reload = services.reload] {
+        if (reload != nullptr)
+            reload->RequestReload();
     });
     if (!dialog->Create(owner, instance))
         return nullptr;

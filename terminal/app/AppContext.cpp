@@ -1,6 +1,7 @@
 // Market loading, host creation and module loading for the commands.
 #include "terminal/app/AppContext.h"
 
+#include "common/TempFile.h"
 #include "terminal/store/MarketStore.h"
 
 #include <cstdio>
@@ -36,8 +37,11 @@ std::unique_ptr<CMarket> CAppContext::LoadMarket(std::string& error) const
                      : "");
         return nullptr;
     }
+    // A save killed on its way leaves a large temporary file beside the store.
+    common::RemoveStaleTemps(file.has_parent_path() ? file.parent_path() : ".",
+                             CMarketStore::kSavingTag);
     auto market = std::make_unique<CMarket>();
-    if (!CMarketStore::Load(file, *market, error))
+    if (!CMarketStore::Open(file, *market, error))
         return nullptr;
     return market;
 }

@@ -2,14 +2,14 @@
 // are column blobs so that a whole goods loads with one row read.
 #include "terminal/store/MarketStore.h"
 
+#include "common/TempFile.h"
+#include "terminal/store/ColumnCache.h"
 #include "terminal/store/SqliteDb.h"
 
 #include <bit>
 #include <cstring>
-#include <fcntl.h>
 #include <set>
 #include <system_error>
-#include <unistd.h>
 
 namespace terminal {
 namespace {
@@ -92,14 +92,6 @@ void ColumnFromBlob(const void* blob, std::size_t count, std::vector<T>& out) {
 }
 
 std::string Describe(const fs::path& path) { return "market store " + path.string(); }
-
-bool SyncPath(const fs::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 class CWriter {
 public:
@@ -252,9 +244,11 @@ class CReader {
 public:
     CReader(CSqliteDb& db, std::string& problem) : m_db(db), m_problem(problem) {}
 
-    bool Read(CMarket& market) {
-        return ReadGoods(market) && ReadNames(market) && ReadBars(market) &&
-               ReadReports(market) && ReadBoards(market) && ReadHistory(market);
+    // withColumns false leaves out the bars and the reports.
+    bool Read(CMarket& market, bool withColumns) {
+        return ReadGoods(market) && ReadNames(market) &&
+               (!withColumns || (ReadBars(market) && ReadReports(market))) &&
+               ReadBoards(market) && ReadHistory(market);
     }
 
 private:
@@ -429,9 +423,10 @@ bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string
             return false;
         }
     }
-    fs::path temp = path;
-    temp += ".saving-" + std::to_string(::getpid());
-    fs::remove(temp, ec);
+    // Saves a killed process left behind can be hundreds of MB.
+    common::RemoveStaleTemps(path.has_parent_path() ? path.parent_path() : fs::path("."),
+                             kSavingTag);
+    const fs::path temp = common::UniqueTempPath(path, kSavingTag);
 
     auto fail = [&](const std::string& why) {
         fs::remove(temp, ec);
@@ -456,14 +451,45 @@ bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string
         if (!db.Exec("COMMIT")) return fail(db.Error());
         if (!db.Close()) return fail(db.Error());
     }
-    if (!SyncPath(temp, O_RDONLY)) return fail("cannot flush the new file to disk");
+    if (!common::SyncToDisk(temp)) return fail("cannot flush the new file to disk");
     fs::rename(temp, path, ec);
     if (ec) return fail(ec.message());
-    SyncPath(path.has_parent_path() ? path.parent_path() : fs::path("."), O_RDONLY | O_DIRECTORY);
+    common::SyncToDisk(path.has_parent_path() ? path.parent_path() : fs::path("."), true);
     return true;
 }
 
 bool CMarketStore::Load(const fs::path& path, CMarket& out, std::string& error) {
+    return Read(path, out, true, error);
+}
+
+bool CMarketStore::Open(const fs::path& path, CMarket& out, std::string& error) {
+    SStoreIdentity before, after;
+    const bool known = CColumnCache::IdentityOf(path, before);
+    CMarket market;
+    if (!Read(path, market, false, error)) return false;
+    if (known && CColumnCache::IdentityOf(path, after) && after == before) {
+        if (auto cache = CColumnCache::Map(path, before, market.goods.size())) {
+            CColumnCache::Attach(std::move(cache), market);
+            out = std::move(market);
+            return true;
+        }
+    }
+    // No cache that fits the store: the whole store, and a cache for the
+    // next opening when the store stayed the same meanwhile. A cache that
+    // cannot be written (a read-only folder) only costs that speed.
+    if (!Read(path, market, true, error)) return false;
+    std::string why;
+    if (known && CColumnCache::IdentityOf(path, after) && after == before &&
+        CColumnCache::Write(market, path, before, why)) {
+        if (auto cache = CColumnCache::Map(path, before, market.goods.size()))
+            CColumnCache::Attach(std::move(cache), market);
+    }
+    out = std::move(market);
+    return true;
+}
+
+bool CMarketStore::Read(const fs::path& path, CMarket& out, bool withColumns,
+                        std::string& error) {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         error = Describe(path) + ": no such file";
@@ -510,7 +536,7 @@ bool CMarketStore::Load(const fs::path& path, CMarket& out, std::string& error) 
     CMarket market;
     std::string problem;
     CReader reader(db, problem);
-    if (!reader.Read(market)) {
+    if (!reader.Read(market, withColumns)) {
         error = Describe(path) + ": damaged: " + problem;
         return false;
     }

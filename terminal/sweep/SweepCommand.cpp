@@ -11,13 +11,15 @@
 #include "terminal/sweep/SweepResults.h"
 #include "terminal/sweep/SweepWorkers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 
@@ -274,8 +276,15 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     options.stop = interrupts.StopFlag();
     options.progress = [&progress](int64_t done) { progress.Update(done); };
     CSweepWorkers pool(host, journal, benchmark);
+    const auto started = std::chrono::steady_clock::now();
     const SWorkOutcome outcome = pool.Run(todo, options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.Finish();
+    if (outcome.done > 0)
+        std::fprintf(io.err, "sweep: %lld runs in %.2f s (%.1f runs/s)\n",
+                     static_cast<long long>(outcome.done), seconds,
+                     static_cast<double>(outcome.done) / std::max(seconds, 1e-9));
 
     const SResultTable table = TableOf(grid, points, journal, parsed);
     if (!WriteResults(folder, table, error)) {
@@ -385,4 +394,4 @@ int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& i
     return kExitDone;
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -12,7 +12,7 @@ namespace terminal {
 class CTerminalHost;
 }
 
-namespace sweep {
+namespace terminal::sweep {
 
 // Exit codes besides the host's module-loading codes (3..6).
 inline constexpr int kExitDone = 0;
@@ -39,4 +39,4 @@ bool IsMerge(const std::vector<std::string>& args);
 
 const char* SweepUsage();
 
-} // namespace sweep
+} // namespace terminal::sweep

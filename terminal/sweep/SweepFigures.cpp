@@ -4,7 +4,7 @@
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 
@@ -56,4 +56,4 @@ SRunFigures ComputeFigures(const std::vector<SYieldItem>& series, double feesPai
     return figures;
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

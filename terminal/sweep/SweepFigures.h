@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace sweep {
+namespace terminal::sweep {
 
 // NaN where the analytics give no figure (too few days, no benchmark).
 struct SRunFigures {
@@ -46,4 +46,4 @@ SRunFigures ComputeFigures(const std::vector<SYieldItem>& series, double feesPai
                            const SCalcSettings& settings, const std::string& boardPathUtf8,
                            const analytics::SBenchmarkSeries& benchmark);
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -3,10 +3,12 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
+
 #include <fstream>
 #include <sstream>
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 
@@ -241,4 +243,4 @@ SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resol
     return ExpandGridText(text.str(), resolver);
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace sweep {
+namespace terminal::sweep {
 
 struct SGridPoint {
     int64_t position = 0;        // in the grid: run-major, the last axis fastest
@@ -56,4 +56,4 @@ std::string RunIdOf(const SCalcSettings& settings, const std::string& boardPathG
 // The run id of a refused point: from its settings object.
 std::string RunIdOfText(const std::string& canonicalText);
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 
@@ -160,4 +160,4 @@ bool CSweepJournal::Append(const SJournalRow& row)
     return true;
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-namespace sweep {
+namespace terminal::sweep {
 
 struct SJournalRow {
     std::string runId;
@@ -57,4 +57,4 @@ private:
     std::map<std::string, SJournalRow> m_rows;
 };
 
-} // namespace sweep
+} // namespace terminal::sweep

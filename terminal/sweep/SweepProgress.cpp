@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 constexpr int kWidth = 30;
@@ -74,4 +74,4 @@ void CSweepProgress::Finish()
     m_drawn = false;
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace sweep {
+namespace terminal::sweep {
 
 class CSweepProgress {
 public:
@@ -32,4 +32,4 @@ private:
     std::chrono::steady_clock::time_point m_lastDraw{};
 };
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 
@@ -313,4 +313,4 @@ std::string TopTable(const SResultTable& table, std::size_t count)
     return text;
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace sweep {
+namespace terminal::sweep {
 
 enum class ERowStatus { Ok, Invalid, Failed };
 
@@ -58,4 +58,4 @@ std::string TopTable(const SResultTable& table, std::size_t count);
 // An axis value as a cell: strings as they are, other values as JSON.
 std::string CellText(const nlohmann::json& value);
 
-} // namespace sweep
+} // namespace terminal::sweep

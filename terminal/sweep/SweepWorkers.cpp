@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-namespace sweep {
+namespace terminal::sweep {
 
 namespace {
 
@@ -139,4 +139,4 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& points,
     return outcome;
 }
 
-} // namespace sweep
+} // namespace terminal::sweep

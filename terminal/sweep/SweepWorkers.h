@@ -19,7 +19,7 @@ namespace terminal {
 class CTerminalHost;
 }
 
-namespace sweep {
+namespace terminal::sweep {
 
 struct SWorkOptions {
     unsigned workers = 1;
@@ -60,4 +60,4 @@ private:
     const analytics::SBenchmarkSeries& m_benchmark;
 };
 
-} // namespace sweep
+} // namespace terminal::sweep

@@ -1,10 +1,10 @@
 // Loading the custom index file into the store: whole records only, empty
-// and missing files, field mapping and reloading.
+// and missing files, field mapping and reloading; the file's path below the
+// host directory.
 #include "index/AtvIdxData.h"
 
+#include "index/IndexFile.h"
 #include "index/YieldItem.h"
-#include "plugin/HostPointers.h"
-#include "tests/support/FixtureHost.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,16 @@ protected:
         std::string templ = ::testing::TempDir() + "atvidxXXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         m_dir = templ;
-        m_root = std::make_unique<fixture::CRoot>(m_dir.string() + "/");
-        g_pHostRoot = m_root.get();
         std::filesystem::create_directories(m_dir / "Quantor" / "External");
     }
     void TearDown() override
     {
-        g_pHostRoot = nullptr;
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
     std::filesystem::path File() const { return m_dir / "Quantor" / "External" / "AtvIdx900001.dat"; }
+    // The path the plug-in hands the store, for a host directory with its separator.
+    std::string IndexFile() const { return IndexFilePath(m_dir.string() + "/"); }
 
     void WriteFile(const std::vector<SYieldItem>& items, std::size_t extraBytes = 0)
     {
@@ -53,7 +52,6 @@ protected:
     }
 
     std::filesystem::path m_dir;
-    std::unique_ptr<fixture::CRoot> m_root;
 };
 
 TEST_F(AtvIdxDataTest, CountIsWholeRecordsOfTheFile)
@@ -67,7 +65,7 @@ TEST_F(AtvIdxDataTest, CountIsWholeRecordsOfTheFile)
     for (const auto& c : cases) {
         WriteFile(Days(c.records), c.extra);
         CAtvIdxData store;
-        store.Load("900001", "name");
+        store.Load(IndexFile(), "900001", "name");
         EXPECT_EQ(store.GetCount(), c.count) << c.records << "+" << c.extra;
         EXPECT_EQ(store.GetDates() != nullptr, c.count > 0);
         for (int f = 0; f < CAtvIdxData::kFieldCount; ++f)
@@ -75,17 +73,16 @@ TEST_F(AtvIdxDataTest, CountIsWholeRecordsOfTheFile)
     }
 }
 
-TEST_F(AtvIdxDataTest, MissingFileOrHostGivesEmptyStore)
+TEST_F(AtvIdxDataTest, MissingFileOrNoPathGivesEmptyStore)
 {
     CAtvIdxData store;
-    store.Load("900001", "name");
+    store.Load(IndexFile(), "900001", "name");
     EXPECT_EQ(store.GetCount(), 0);
     EXPECT_EQ(store.GetDates(), nullptr);
     EXPECT_EQ(store.GetCode(), "900001");
 
     WriteFile(Days(3));
-    g_pHostRoot = nullptr;
-    store.Load("900001", "name");
+    store.Load("", "900001", "name");
     EXPECT_EQ(store.GetCount(), 0);
 }
 
@@ -95,11 +92,11 @@ TEST_F(AtvIdxDataTest, UnreadableFileGivesEmptyStore)
     // length is meaningless and must not size the store.
     WriteFile(Days(3));
     CAtvIdxData store;
-    store.Load("900001", "name");
+    store.Load(IndexFile(), "900001", "name");
     ASSERT_EQ(store.GetCount(), 3);
     std::filesystem::remove(File());
     std::filesystem::create_directory(File());
-    store.Load("900001", "name");
+    store.Load(IndexFile(), "900001", "name");
     EXPECT_EQ(store.GetCount(), 0);
     EXPECT_EQ(store.GetDates(), nullptr);
     EXPECT_EQ(store.GetField(CAtvIdxData::kClose), nullptr);
@@ -109,7 +106,7 @@ TEST_F(AtvIdxDataTest, KeepsDateAndPricesAndZeroesVolumeAndAmount)
 {
     WriteFile({{20240102, 0, 5.0, 6.0, 1012.5f, 1012.5f, 1012.5f, 1012.5f}, Days(2)[1]});
     CAtvIdxData store;
-    store.Load("900001", "\xD7\xD4\xB6\xA8\xD2\xE5\xD6\xB8\xCA\xFD");
+    store.Load(IndexFile(), "900001", "\xD7\xD4\xB6\xA8\xD2\xE5\xD6\xB8\xCA\xFD");
     ASSERT_EQ(store.GetCount(), 2);
     EXPECT_EQ(store.GetDates()[0], 20240102);
     for (int f = CAtvIdxData::kOpen; f <= CAtvIdxData::kClose; ++f)
@@ -129,13 +126,13 @@ TEST_F(AtvIdxDataTest, LoadReplacesAndClearEmpties)
 {
     WriteFile(Days(5));
     CAtvIdxData store;
-    store.Load("900001", "n");
-    store.Load("900001", "n");
+    store.Load(IndexFile(), "900001", "n");
+    store.Load(IndexFile(), "900001", "n");
     ASSERT_EQ(store.GetCount(), 5);
     EXPECT_EQ(store.GetDates()[4], 20240106);
 
     WriteFile(Days(2));
-    store.Load("900001", "n");
+    store.Load(IndexFile(), "900001", "n");
     EXPECT_EQ(store.GetCount(), 2);
 
     store.Clear();
@@ -146,11 +143,26 @@ TEST_F(AtvIdxDataTest, LoadReplacesAndClearEmpties)
 
 TEST_F(AtvIdxDataTest, HostDirectoryWithoutTrailingSeparatorStillFindsFile)
 {
-    m_root->m_dir = m_dir.string();
     WriteFile(Days(4));
     CAtvIdxData store;
-    store.Load("900001", "n");
+    store.Load(IndexFilePath(m_dir.string()), "900001", "n");
     EXPECT_EQ(store.GetCount(), 4);
+}
+
+TEST(IndexFilePath, OneSeparatorBetweenHostDirectoryAndFile)
+{
+    struct SCase {
+        const char* hostDir;
+        const char* path;
+    };
+    const SCase cases[] = {
+        {"C:\\host\\", "C:\\host\\Quantor\\External\\AtvIdx900001.dat"},
+        {"C:\\host", "C:\\host\\Quantor\\External\\AtvIdx900001.dat"},
+        {"/home/h/", "/home/h/Quantor\\External\\AtvIdx900001.dat"},
+        {"", "Quantor\\External\\AtvIdx900001.dat"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(IndexFilePath(c.hostDir), c.path) << c.hostDir;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 #include "common/Text.h"
 #include "host/IHostRoot.h"
-#include "plugin/HostPointers.h"
+#include "platform/ModuleState.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -179,15 +179,13 @@ protected:
     void SetUp() override
     {
         App();
-        g_pMsgService = &messages;
-        g_pHostRoot = &root;
+        platform::SetHostServices(&root, &messages);
     }
     void TearDown() override
     {
         dlg.DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        g_pMsgService = nullptr;
-        g_pHostRoot = nullptr;
+        platform::SetHostServices(nullptr, nullptr);
     }
     void Create()
     {
@@ -518,11 +516,11 @@ TEST_F(PlatformTest, CreationThroughTheHostsTemplateService)
         SCOPED_TRACE(c.name);
         messages.asked.clear();
         messages.dialogTemplate = c.dialogTemplate;
-        g_pMsgService = c.service ? &messages : nullptr;
+        platform::SetHostServices(&root, c.service ? &messages : nullptr);
         CInitDlg dialog;
         dialog.init = c.init;
         EXPECT_EQ(dialog.CreateFromTemplate(2001, nullptr, nullptr), c.created);
-        g_pMsgService = &messages;
+        platform::SetHostServices(&root, &messages);
         EXPECT_EQ(dialog.IsWindow(), c.created);
         EXPECT_EQ(messages.asked, c.service ? std::vector<int32_t>{2001} : std::vector<int32_t>{});
         if (c.service) {

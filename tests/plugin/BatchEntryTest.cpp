@@ -1,14 +1,17 @@
 // The batch entry: a back-test without a window over the module-wide host
 // pointers, its progress callback, its stop flag and its result record.
 #include "plugin/BatchEntry.h"
-#include "plugin/HostPointers.h"
-#include "tests/support/EngineTestMarket.h"
-#include "tests/support/NoTableFinance.h"
+
 #include "tests/support/Builders.h"
+#include "tests/support/EngineTestMarket.h"
+#include "tests/support/HostPointerScope.h"
+#include "tests/support/NoTableFinance.h"
+#include "tests/support/TerminalServices.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,24 +40,11 @@ protected:
             market.Values(code, builders::kValueField, std::vector<float>(120, float(i)));
             market.AddToBoard(code);
         }
-        terminal::CTerminalHost& host = market.Host();
-        g_pHostRoot = &host;
-        g_pMsgService = host.MessageService();
-        g_pGoodsById = host.GoodsById();
-        g_pBoardHistory = host.BoardHistory();
-        g_pBoardDirectory = host.BoardDirectory();
-        g_pGoodsDirectory = host.GoodsDirectory();
-        g_pFinance = host.FinanceIndicators();
+        pointers = std::make_unique<CHostPointerScope>(support::ModuleHostOf(market.Host()));
     }
     void TearDown() override
     {
-        g_pHostRoot = nullptr;
-        g_pMsgService = nullptr;
-        g_pGoodsById = nullptr;
-        g_pBoardHistory = nullptr;
-        g_pBoardDirectory = nullptr;
-        g_pGoodsDirectory = nullptr;
-        g_pFinance = nullptr;
+        pointers.reset();
         fs::remove_all(dir);
     }
 
@@ -75,6 +65,7 @@ protected:
     fs::path dir;
     enginetest::CEngineTestMarket market;
     std::vector<int32_t> dates;
+    std::unique_ptr<CHostPointerScope> pointers;
 };
 
 TEST_F(BatchEntryTest, RunsAndReportsProgressAndResults)
@@ -127,11 +118,16 @@ TEST_F(BatchEntryTest, RefusesWhatItCannotRun)
     EXPECT_EQ(VeltrumRunBacktest(nullptr, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
     EXPECT_STRNE(result.message, "");
     EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
-    enginetest::CNoTableFinance noTable(g_pFinance);
-    g_pFinance = &noTable;
-    EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
-    EXPECT_STRNE(result.message, "");
-    g_pGoodsDirectory = nullptr;
+    SModuleHost services = support::ModuleHostOf(market.Host());
+    enginetest::CNoTableFinance noTable(services.finance);
+    services.finance = &noTable;
+    {
+        CHostPointerScope noIndicatorTable(services);
+        EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
+        EXPECT_STRNE(result.message, "");
+    }
+    services.goodsDirectory = nullptr;
+    CHostPointerScope notInitialised(services);
     EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
     EXPECT_STRNE(result.message, "");
 }

@@ -6,6 +6,7 @@
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
+#include "tests/support/HostPointerScope.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@ protected:
     void TearDown() override
     {
         m_obj.reset();
-        g_pHostRoot = nullptr;
         g_pVeltrumObj = nullptr;
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -64,6 +64,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
+    CHostPointerScope m_pointers{SModuleHost{}};
     std::unique_ptr<fixture::CRoot> m_root;
     std::unique_ptr<CVeltrumObj> m_obj;
     host::IGoodsInfoExternalDataHelper* m_helper = nullptr;
@@ -106,7 +107,7 @@ TEST_F(ProviderTest, OtherPeriodsAndEmptyStoreLeaveOutUntouched)
         EXPECT_EQ(d, sentinel);
     }
     WriteDays({});
-    m_obj->SetReload();
+    m_obj->RequestReload();
     host::SExtKlineData* d = sentinel;
     EXPECT_EQ(m_helper->GetData("day", 0, 0, 0, &d), 0);
     EXPECT_EQ(d, sentinel);
@@ -124,7 +125,7 @@ TEST_F(ProviderTest, ReloadFlagPicksUpANewFile)
     ASSERT_EQ(m_helper->GetData("day", 0, 0, 0, &d), 1);
     EXPECT_EQ(Val(d->nCount), 4); // not asked to reload yet
     m_helper->FreeData(d);
-    m_obj->SetReload();
+    m_obj->RequestReload();
     ASSERT_EQ(m_helper->GetData("day", 0, 0, 0, &d), 1);
     EXPECT_EQ(Val(d->nCount), 2);
     EXPECT_EQ(m_obj->m_bReload, 0);

@@ -6,6 +6,7 @@
 #include "plugin/MainDialogFactory.h"
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
+#include "tests/support/HostPointerScope.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,6 @@ protected:
         if (m_obj)
             m_obj->Release();
         g_pVeltrumObj = nullptr;
-        g_pHostRoot = nullptr;
     }
     void Execute(int32_t action)
     {
@@ -69,6 +69,7 @@ protected:
         static_cast<host::ICommandItemProvider*>(m_obj)->Execute(&context);
     }
 
+    CHostPointerScope m_pointers{SModuleHost{}};
     CMainWindowRoot m_root;
     CVeltrumObj* m_obj = nullptr;
 };
@@ -115,7 +116,8 @@ TEST_F(MainDialogTest, AWindowThatCannotBeCreatedIsTriedAgainNextTime)
 
 // The factory the plug-in object asks for its main dialog.
 std::unique_ptr<plugin::IMainDialog> plugin::CreateMainDialog(host::HostWnd owner,
-                                                              host::HModuleInstance instance)
+                                                              host::HModuleInstance instance,
+                                                              const SModuleHost&)
 {
     if (Log().refuse)
         return nullptr;

@@ -7,6 +7,7 @@
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
+#include "tests/support/HostPointerScope.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,11 @@ extern "C" void* DllGetPluginObject2017(int32_t version, int32_t interfaceId);
 
 namespace {
 
-void ResetHostPointers()
-{
-    g_pVeltrumObj = nullptr;
-    g_pHostRoot = nullptr;
-    g_pMsgService = nullptr;
-    g_pMarketObjects = nullptr;
-    g_pGoodsById = nullptr;
-    g_pConfigStore = nullptr;
-    g_pBoardHistory = nullptr;
-    g_pService2015 = nullptr;
-    g_pBoardDirectory = nullptr;
-    g_pGoodsDirectory = nullptr;
-    g_pFinance = nullptr;
-}
-
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetHostPointers();
+        g_pVeltrumObj = nullptr;
         m_plugin = static_cast<host::IPlugin*>(DllGetPluginObject2017(1, host::kIfacePlugin));
         ASSERT_NE(m_plugin, nullptr);
     }
@@ -44,7 +30,7 @@ protected:
     {
         if (m_plugin)
             m_plugin->Release();
-        ResetHostPointers();
+        g_pVeltrumObj = nullptr;
     }
     template <typename T>
     T* As(int32_t id)
@@ -52,6 +38,7 @@ protected:
         return static_cast<T*>(m_plugin->GetInterface(id));
     }
 
+    CHostPointerScope m_pointers{SModuleHost{}}; // none before, the test's own after
     fixture::CRoot m_root;
     host::IPlugin* m_plugin = nullptr;
 };

@@ -11,7 +11,6 @@
 #include "common/Text.h"
 #include "host/IGoodsInfo.h"
 #include "host/IMarketObjects.h"
-#include "plugin/HostPointers.h"
 #include "res/ModuleResources.h"
 #include "terminal/host/HeadlessUi.h"
 #include "terminal/model/MarketBuilder.h"
@@ -171,18 +170,20 @@ public:
         hostOptions.ui = &m_ui;
         m_host = terminal::CTerminalHost::Create(builder.Build(), hostOptions);
 
-        pagehost::SetModuleHostPointers(*m_host);
+        m_services = support::ModuleHostOf(*m_host);
+        m_recorder = std::make_unique<CShowKindRecorder>(m_host->MarketObjects());
+        m_services.marketObjects = m_recorder.get();
         if (options.gateCalendar) {
             m_gate = std::make_unique<CGatedGoods>(m_host->FindGoods("SHHQ000001"));
             m_gatedDirectory = std::make_unique<CGatedDirectory>(m_host->GoodsDirectory(), m_gate.get());
-            g_pGoodsDirectory = m_gatedDirectory.get();
+            m_services.goodsDirectory = m_gatedDirectory.get();
         }
+        m_pointers = std::make_unique<CHostPointerScope>(m_services);
     }
     ~CManageHost()
     {
         if (m_gate)
             m_gate->Open(); // never leave a run waiting
-        pagehost::ClearModuleHostPointers();
     }
     CManageHost(const CManageHost&) = delete;
     CManageHost& operator=(const CManageHost&) = delete;
@@ -190,6 +191,8 @@ public:
     terminal::CTerminalHost& Host() { return *m_host; }
     host::HModuleInstance Instance() { return &m_resources; }
     std::vector<std::string> Boxes() const { return m_host->Messages(); } // UTF-8
+    // What the plug-in would hand the main dialog.
+    const SModuleHost& Services() const { return m_services; }
 
     // The board "内地股市\<name>" (UTF-8), or null.
     host::IBoard* Board(const std::string& name)
@@ -215,8 +218,7 @@ public:
     // From now on the kind of each chart request is kept.
     CShowKindRecorder& RecordShowKinds()
     {
-        m_recorder = std::make_unique<CShowKindRecorder>(m_host->MarketObjects());
-        g_pMarketObjects = m_recorder.get();
+        m_recorder->m_kinds.clear();
         return *m_recorder;
     }
 
@@ -236,6 +238,8 @@ private:
     std::unique_ptr<CGatedGoods> m_gate;
     std::unique_ptr<CGatedDirectory> m_gatedDirectory;
     std::unique_ptr<CShowKindRecorder> m_recorder;
+    SModuleHost m_services;
+    std::unique_ptr<CHostPointerScope> m_pointers; // restored first
 };
 
 } // namespace managehost

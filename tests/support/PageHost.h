@@ -11,12 +11,14 @@
 #include "host/IHostRoot.h"
 #include "platform/Dialog.h"
 #include "platform/Platform.h"
-#include "plugin/HostPointers.h"
+#include "host/ModuleHost.h"
 #include "res/ModuleResources.h"
 #include "res/Templates.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/host/TerminalUi.h"
+#include "terminal/model/MarketBuilder.h"
+#include "tests/support/HostPointerScope.h"
+#include "tests/support/TerminalServices.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,38 +38,6 @@
 
 namespace pagehost {
 
-// The module-wide host pointers, set as the plug-in takes them when it is
-// initialised, and cleared again.
-inline void SetModuleHostPointers(terminal::CTerminalHost& host)
-{
-    g_pHostRoot = &host;
-    g_pMsgService = host.MessageService();
-    g_pMarketObjects = host.MarketObjects();
-    g_pGoodsById = host.GoodsById();
-    g_pConfigStore = host.ConfigStore();
-    g_pBoardHistory = host.BoardHistory();
-    void* service2015 = nullptr;
-    g_pService2015 = host.QueryService(host::kServiceRequired2015, &service2015) != 0
-                         ? static_cast<host::IRequiredService2015*>(service2015)
-                         : nullptr;
-    g_pBoardDirectory = host.BoardDirectory();
-    g_pGoodsDirectory = host.GoodsDirectory();
-    g_pFinance = host.FinanceIndicators();
-}
-
-inline void ClearModuleHostPointers()
-{
-    g_pHostRoot = nullptr;
-    g_pMsgService = nullptr;
-    g_pMarketObjects = nullptr;
-    g_pGoodsById = nullptr;
-    g_pConfigStore = nullptr;
-    g_pBoardHistory = nullptr;
-    g_pService2015 = nullptr;
-    g_pBoardDirectory = nullptr;
-    g_pGoodsDirectory = nullptr;
-    g_pFinance = nullptr;
-}
 
 // Every name the module's indicator list offers, in its order, with the
 // module's own derived indicator last (UTF-8).
@@ -151,7 +121,8 @@ struct SPageHostOptions {
 };
 
 // The terminal's host in a fresh folder it removes, and the module's
-// resources; in the module-wide host pointers for its lifetime.
+// resources; its services in the module-wide host pointers for its lifetime
+// and, as Services(), ready to hand to the pages.
 class CPageHost {
 public:
     explicit CPageHost(SPageHostOptions options = {})
@@ -164,14 +135,14 @@ public:
         hostOptions.ui = options.ui;
         m_host = terminal::CTerminalHost::Create(builder.Build(), hostOptions);
 
-        SetModuleHostPointers(*m_host);
+        m_services = support::ModuleHostOf(*m_host);
+        m_pointers = std::make_unique<CHostPointerScope>(m_services);
         if (options.moduleIndicator)
-            m_indicator = std::make_unique<CFinRawArg>(g_pFinance);
+            m_indicator = std::make_unique<CFinRawArg>(m_services.finance);
     }
     ~CPageHost()
     {
         m_indicator.reset(); // leaves the dictionary before the host goes
-        ClearModuleHostPointers();
     }
     CPageHost(const CPageHost&) = delete;
     CPageHost& operator=(const CPageHost&) = delete;
@@ -179,6 +150,8 @@ public:
     terminal::CTerminalHost& Host() { return *m_host; }
     host::HModuleInstance Instance() { return &m_resources; }
     host::IFinanceIndicators* Finance() { return m_host->FinanceIndicators(); }
+    // What the plug-in would hand the pages.
+    const SModuleHost& Services() const { return m_services; }
 
     // Texts (UTF-8) of the message boxes shown, oldest first.
     std::vector<std::string> Boxes() const { return m_host->Messages(); }
@@ -203,6 +176,8 @@ public:
 
 private:
     std::unique_ptr<terminal::CTerminalHost> m_host;
+    SModuleHost m_services;
+    std::unique_ptr<CHostPointerScope> m_pointers; // restored before the host goes
     std::unique_ptr<CFinRawArg> m_indicator;
     res::CModuleResources m_resources;
 };

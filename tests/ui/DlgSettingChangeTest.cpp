@@ -47,7 +47,7 @@ struct SRig {
 
     pagehost::CPageHost host;
     pagehost::COwner owner;
-    CDlgSettingChange page;
+    CDlgSettingChange page{host.Services()};
     float up = 0, mid = 0, down = 0;
     uint32_t positions = 0;
     int32_t target = 0;

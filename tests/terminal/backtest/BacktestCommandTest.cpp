@@ -9,6 +9,7 @@
 #include "terminal/host/TerminalHost.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -94,13 +95,14 @@ protected:
         std::ofstream(path) << text;
         return path.string();
     }
-    static std::string Settings(const std::string& lastTop = "2")
+    static std::string Settings(const std::string& lastTop = "2", int32_t beginDate = 20240102,
+                                const std::string& highBound = "1e12")
     {
-        return R"({"beginDate": 20240102, "board": "内地股市\\沪深A股", "totalCapitalWan": 10,
+        return R"({"beginDate": )" + std::to_string(beginDate) + R"(, "board": "内地股市\\沪深A股", "totalCapitalWan": 10,
                    "positionCount": 2, "switchPeriod": "周", "writeHoldingsReport": true,
                    "valueIndicators": [{"indicatorName": "总股本", "lowBound": 0,
-                                        "highBound": 1e12, "topCount": )" +
-               lastTop + "}]}";
+                                        "highBound": )" +
+               highBound + R"(, "topCount": )" + lastTop + "}]}";
     }
     fs::path IndexFile() const { return m_dir / "home" / "Quantor" / "External" / "AtvIdx900001.dat"; }
     int Run(const std::vector<std::string>& args)
@@ -142,6 +144,111 @@ TEST_F(BacktestCommandTest, GoodRunSavesTheIndexAndPrintsTheSummary)
         << m_err.Text();
 }
 
+TEST_F(BacktestCommandTest, WritesTheJsonAndHtmlReportsAndPrintsTheirPaths)
+{
+    const fs::path json = m_dir / "out" / "new" / "run.json";
+    const fs::path html = m_dir / "out" / "run.html";
+    const int code = Run({"--settings", WriteSettings(Settings()), "--json", json.string(), "--html",
+                          html.string(), "--benchmark", "SHHQ600000", "--risk-free", "0"});
+    const std::string out = m_out.Text();
+    ASSERT_EQ(code, 0) << m_err.Text();
+    EXPECT_NE(out.find("json report:           " + json.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("html report:           " + html.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("benchmark:             浦发银行 SHHQ600000"), std::string::npos) << out;
+    EXPECT_NE(out.find("sharpe ratio:"), std::string::npos) << out;
+
+    std::ifstream file(json);
+    const nlohmann::json figures = nlohmann::json::parse(file);
+    EXPECT_EQ("veltrum-run-metrics", figures["format"]);
+    EXPECT_EQ(m_days - 1, figures["days"]);
+    EXPECT_EQ("SHHQ600000", figures["benchmarkCode"]);
+    EXPECT_EQ(0.0, figures["riskFreeRate"]);
+    EXPECT_EQ("settings.json", figures["title"]);
+    // The figures are those of the index file the run saved.
+    std::ifstream index(IndexFile(), std::ios::binary);
+    std::vector<SYieldItem> series(static_cast<std::size_t>(m_days - 1));
+    index.read(reinterpret_cast<char*>(series.data()),
+               static_cast<std::streamsize>(series.size() * sizeof(SYieldItem)));
+    EXPECT_NEAR(series.back().fClose / 1000.0 - 1, figures["totalReturn"].get<double>(), 1e-12);
+    EXPECT_EQ(2, figures["holdingsMax"]);
+
+    std::ifstream page(html);
+    std::stringstream text;
+    text << page.rdbuf();
+    EXPECT_NE(text.str().find("Veltrum 回测报告 · settings.json"), std::string::npos);
+    EXPECT_NE(text.str().find("浦发银行"), std::string::npos);
+}
+
+TEST_F(BacktestCommandTest, AReportThatCannotBeWrittenFailsTheCommandButKeepsTheRun)
+{
+    const fs::path folder = m_dir / "taken";
+    fs::create_directories(folder);
+    const int code = Run({"--settings", WriteSettings(Settings()), "--html", folder.string()});
+    EXPECT_EQ(1, code);
+    EXPECT_NE(m_err.Text().find("cannot write " + folder.string()), std::string::npos) << m_err.Text();
+    EXPECT_TRUE(fs::exists(IndexFile()));
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+static std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(BacktestCommandTest, StartOnOrAfterTheLastTradingDayIsRefusedAndWritesNothing)
+{
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
+    const fs::path reports = m_dir / "home" / "Quantor" / "External";
+    const std::string index = ReadBytes(IndexFile());
+    const std::string holdings = ReadBytes(reports / "Pool.csv");
+    const std::string funds = ReadBytes(reports / "900001资金状况.txt");
+    ASSERT_FALSE(holdings.empty());
+
+    // The calendar ends on 2024-01-31; that day and any later one leave
+    // nothing to simulate.
+    for (const int32_t begin : {20240131, 20240201, 20991231}) {
+        CCapture err;
+        backtest::SBacktestCommandIo io;
+        io.out = m_out.File();
+        io.err = err.File();
+        EXPECT_EQ(backtest::RunBacktestCommand(
+                      *m_host, ModulePath(), {"--settings", WriteSettings(Settings("2", begin))},
+                      io),
+                  2)
+            << begin;
+        const std::string text = err.Text();
+        EXPECT_NE(text.find("not before the market's last trading day 2024-01-31"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("choose an earlier start date"), std::string::npos) << text;
+        EXPECT_EQ(ReadBytes(IndexFile()), index) << begin;
+        EXPECT_EQ(ReadBytes(reports / "Pool.csv"), holdings) << begin;
+        EXPECT_EQ(ReadBytes(reports / "900001资金状况.txt"), funds) << begin;
+    }
+    // The day before the last still runs: one day.
+    EXPECT_EQ(Run({"--settings", WriteSettings(Settings("2", 20240130))}), 0) << m_err.Text();
+    EXPECT_EQ(fs::file_size(IndexFile()), sizeof(SYieldItem));
+}
+
+TEST_F(BacktestCommandTest, ARunWithoutAnySelectedStockSaysSo)
+{
+    // No goods has a total share count within 0 .. 0.
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings("2", 20240102, "0"))}), 0)
+        << m_err.Text();
+    EXPECT_NE(m_out.Text().find("no stock passed the selection conditions on any day"),
+              std::string::npos)
+        << m_out.Text();
+}
+
+TEST_F(BacktestCommandTest, ARunWithSelectedStocksDoesNotClaimOtherwise)
+{
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
+    EXPECT_EQ(m_out.Text().find("no stock passed"), std::string::npos) << m_out.Text();
+}
+
 struct SRefusedCase {
     const char* name;
     std::vector<std::string> args; // "SETTINGS" is replaced by a bad settings file
@@ -159,6 +266,8 @@ TEST_P(RefusedCommand, RunsNothing)
     for (std::string& a : args)
         if (a == "SETTINGS")
             a = WriteSettings(Settings("3"));
+        else if (a == "GOOD_SETTINGS")
+            a = WriteSettings(Settings());
     EXPECT_EQ(Run(args), c.code);
     EXPECT_NE(m_err.Text().find(c.error), std::string::npos) << m_err.Text();
     EXPECT_FALSE(fs::exists(IndexFile()));
@@ -172,7 +281,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "unexpected argument"},
         SRefusedCase{"missing_file", {"--settings", "/nonexistent/x.json"}, 2, "cannot open"},
         SRefusedCase{"bad_field", {"--settings", "SETTINGS"}, 2,
-                     "field \"valueIndicators[0].topCount\": 最终筛选的目标股票数与仓位数量不等！"}),
+                     "field \"valueIndicators[0].topCount\": 最终筛选的目标股票数与仓位数量不等！"},
+        SRefusedCase{"unknown_benchmark", {"--settings", "GOOD_SETTINGS", "--benchmark", "SHHQ999999"},
+                     2, "unknown benchmark \"SHHQ999999\""},
+        SRefusedCase{"bad_risk_free", {"--settings", "GOOD_SETTINGS", "--risk-free", "3%"}, 2,
+                     "--risk-free takes a percent from 0 to 100"},
+        SRefusedCase{"negative_risk_free", {"--settings", "GOOD_SETTINGS", "--risk-free", "-1"}, 2,
+                     "--risk-free takes a percent from 0 to 100"},
+        SRefusedCase{"json_without_file", {"--settings", "GOOD_SETTINGS", "--json"}, 2,
+                     "missing value for --json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BacktestCommandTest, InterruptCancelsAndKeepsThePreviousIndexFile)

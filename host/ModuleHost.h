@@ -1,0 +1,48 @@
+// SModuleHost: the host services the module works over, obtained once by the
+// plug-in object (plugin/) and handed down to the main dialog, its pages, the
+// engine and the platform layer, so that nothing below plugin/ reaches for a
+// module-wide pointer. IIndexReload is how the dialog asks the plug-in object
+// to reload the custom index after a run saved it.
+#pragma once
+
+#include "host/IConfigStore.h"
+#include "host/IFinance.h"
+#include "host/IHostRoot.h"
+#include "host/IMarketObjects.h"
+#include "host/IMessageService.h"
+
+#include <string>
+
+class IIndexReload {
+public:
+    // The next request for the custom index reads its file again.
+    virtual void RequestReload() = 0;
+
+protected:
+    ~IIndexReload() = default;
+};
+
+struct SModuleHost {
+    host::IHostRoot* root = nullptr;                    // host directory, DPI, windows
+    host::IMessageService* messages = nullptr;          // service 45
+    host::IMarketObjects* marketObjects = nullptr;      // service 100
+    host::IGoodsById* goodsById = nullptr;              // service 94
+    host::IConfigStore* configStore = nullptr;          // service 59
+    host::IBoardHistoryService* boardHistory = nullptr; // service 260
+    host::IRequiredService2015* service2015 = nullptr;  // service 2015
+    host::IBoardDirectory* boardDirectory = nullptr;    // sub-object of 100
+    host::IGoodsDirectory* goodsDirectory = nullptr;    // sub-object of 100
+    host::IFinanceIndicators* finance = nullptr;        // from notification 50000
+    IIndexReload* reload = nullptr;                     // the plug-in object
+};
+
+// The host directory (GBK, as the host writes it), or empty without a host.
+inline std::string HostDirectory(host::IHostRoot* root)
+{
+    if (root == nullptr)
+        return std::string();
+    char dir[256] = {};
+    root->GetHostDirectory(dir);
+    dir[sizeof(dir) - 1] = '\0';
+    return dir;
+}
