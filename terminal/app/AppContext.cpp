@@ -1,6 +1,7 @@
 // Market loading, host creation and module loading for the commands.
 #include "terminal/app/AppContext.h"
 
+#include "terminal/app/CommandIo.h"
 #include "terminal/store/MarketStore.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@ CAppContext::~CAppContext() = default;
 
 void CAppContext::Error(const std::string& text)
 {
-    std::fprintf(stderr, "veltrum-terminal: %s\n", text.c_str());
+    PrintError(stderr, kProgramName, text);
 }
 
 std::filesystem::path CAppContext::MarketFile() const

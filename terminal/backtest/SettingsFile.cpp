@@ -19,7 +19,7 @@
 #include <set>
 #include <sstream>
 
-namespace backtest {
+namespace terminal::backtest {
 
 namespace {
 
@@ -496,4 +496,4 @@ std::string WriteSettingsText(const SCalcSettings& settings, const std::string& 
     return j.dump(2) + "\n";
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -105,10 +105,10 @@ protected:
     fs::path IndexFile() const { return m_dir / "home" / "Quantor" / "External" / "AtvIdx900001.dat"; }
     int Run(const std::vector<std::string>& args)
     {
-        backtest::SBacktestCommandIo io;
+        terminal::SCommandIo io;
         io.out = m_out.File();
         io.err = m_err.File();
-        return backtest::RunBacktestCommand(*m_host, ModulePath(), args, io);
+        return terminal::backtest::RunBacktestCommand(*m_host, ModulePath(), args, io);
     }
 
     fs::path m_dir;
