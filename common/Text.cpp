@@ -101,6 +101,11 @@ std::string Utf8ToGbk(std::string_view utf8)
     return Convert(utf8, "GBK", "UTF-8", false);
 }
 
+bool FitsGbk(std::string_view utf8)
+{
+    return GbkToUtf8(Utf8ToGbk(utf8)) == utf8;
+}
+
 std::filesystem::path GbkPathToFs(std::string_view gbkPath)
 {
     // UTF-8 never uses 0x5C inside a multi-byte character, so the

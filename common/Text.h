@@ -11,6 +11,8 @@ namespace common {
 // Invalid input bytes are replaced by '?'.
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
+// True when every character of the UTF-8 text has a GBK form.
+bool FitsGbk(std::string_view utf8);
 
 // A GBK path text whose components are separated by '\' or '/', as a
 // filesystem path (UTF-8 on this platform).

@@ -23,18 +23,6 @@ std::string_view SkipBlanks(std::string_view text)
     return text.substr(i);
 }
 
-// IEEE narrowing, spelled out so that out-of-range values become infinities
-// instead of undefined behaviour.
-float NarrowToFloat(double value)
-{
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (value > kMax)
-        return std::numeric_limits<float>::infinity();
-    if (value < -kMax)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
 // Length of the longest prefix of text, at most maxBytes, that does not end
 // inside a double-byte GBK character.
 std::size_t GbkCutLength(std::string_view text, std::size_t maxBytes)
@@ -63,6 +51,16 @@ bool IsValidRebalanceValue(int value)
 }
 
 } // namespace
+
+float NarrowToFloat(double value)
+{
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax)
+        return std::numeric_limits<float>::infinity();
+    if (value < -kMax)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
 
 double ReadDecimalText(std::string_view text)
 {
@@ -130,6 +128,8 @@ SRuleResult CheckManage(const SManageInput& in)
 {
     if (!(in.totalFundWan >= 0.0001))
         return SRuleResult::Fail(kMsgNoCapital);
+    if (in.totalFundWan > kMaxCapitalWan)
+        return SRuleResult::Fail(kMsgCapitalTooLarge);
     if (!in.boardChosen)
         return SRuleResult::Fail(kMsgNoBoard);
     if (in.modeIndex != 0 && in.modeIndex != 1)
@@ -143,6 +143,8 @@ SRuleResult ApplyFixedPage(const SFixedPageInput& in, SCalcConfigure& out)
         return SRuleResult::Fail(kMsgEquityPctRange);
     if (in.positionCount == 0)
         return SRuleResult::Fail(kMsgNoPositions);
+    if (in.positionCount > kMaxPositionCount)
+        return SRuleResult::Fail(kMsgPositionsTooMany);
     out.fixedEquityPct = in.equityPct;
     out.positionCount = in.positionCount;
     return SRuleResult::Pass();
@@ -156,6 +158,8 @@ SRuleResult ApplyVaryingPage(const SVaryingPageInput& in, SCalcConfigure& out)
         return SRuleResult::Fail(kMsgNoTargetIndexId);
     if (in.positionCount == 0)
         return SRuleResult::Fail(kMsgNoPositions);
+    if (in.positionCount > kMaxPositionCount)
+        return SRuleResult::Fail(kMsgPositionsTooMany);
     for (float pct : {in.upEquityPct, in.midEquityPct, in.downEquityPct}) {
         if (!IsValidEquityPct(pct))
             return SRuleResult::Fail(kMsgEquityPctRange);
@@ -178,6 +182,8 @@ SRuleResult ApplyIndicatorRow(const SIndicatorRowInput& in, uint32_t positionCou
     CopyCut(item.indicatorName, in.indicatorName);
     const double a = ReadDecimalText(in.lowText);
     const double b = ReadDecimalText(in.highText);
+    if (!(std::fabs(a) <= kMaxBoundMagnitude && std::fabs(b) <= kMaxBoundMagnitude))
+        return SRuleResult::Fail(kMsgBoundTooLarge);
     item.lowBound = NarrowToFloat(std::min(a, b));
     item.highBound = NarrowToFloat(std::max(a, b));
     item.ascending = in.orderIndex == 0 ? 1 : 0;
@@ -185,6 +191,8 @@ SRuleResult ApplyIndicatorRow(const SIndicatorRowInput& in, uint32_t positionCou
     // Signed on purpose: a negative count is below any position count.
     if (item.topCount < static_cast<int32_t>(positionCount))
         return SRuleResult::Fail(kMsgTopBelowPositions);
+    if (item.topCount > kMaxTopCount)
+        return SRuleResult::Fail(kMsgTopCountTooLarge);
     out = item;
     return SRuleResult::Pass();
 }
@@ -230,8 +238,12 @@ SRuleResult ApplyEquityPage(const SEquityPageInput& in, SCalcCondition& out)
 
     if (in.feePct < 0.0f)
         return SRuleResult::Fail(kMsgFeeNegative);
+    if (!(in.feePct <= kMaxFeePct))
+        return SRuleResult::Fail(kMsgFeeTooLarge);
     if (in.ratePct < 0.0f)
         return SRuleResult::Fail(kMsgRateNegative);
+    if (!(in.ratePct <= kMaxRatePct))
+        return SRuleResult::Fail(kMsgRateTooLarge);
     cond.equityFeeBp = FeePctToBp(in.feePct);
     cond.fixedIncomeRate = in.ratePct / 100.0f;
 
@@ -249,18 +261,25 @@ SRuleResult ApplyEquityPage(const SEquityPageInput& in, SCalcCondition& out)
                 return SRuleResult::Fail(kMsgRebalanceDaysRange);
             cond.customRebalanceDays = static_cast<uint16_t>(days);
         }
-        cond.periodicMinDeviationPct = NarrowToFloat(ReadDecimalText(in.periodicMinDeviationText));
+        const double minDeviation = ReadDecimalText(in.periodicMinDeviationText);
+        if (!(std::fabs(minDeviation) <= kMaxDeviationPct))
+            return SRuleResult::Fail(kMsgPeriodicDeviationRange);
+        cond.periodicMinDeviationPct = NarrowToFloat(minDeviation);
     }
     if (cond.rebalanceFlags & kRebalanceSingle) {
         const double pct = ReadDecimalText(in.stockDeviationText);
         if (pct < 1.0)
             return SRuleResult::Fail(kMsgDeviationTooSmall);
+        if (pct > kMaxDeviationPct)
+            return SRuleResult::Fail(kMsgDeviationTooLarge);
         cond.stockDeviationPct = NarrowToFloat(pct);
     }
     if (cond.rebalanceFlags & kRebalanceTotal) {
         const double pct = ReadDecimalText(in.totalDeviationText);
         if (pct < 1.0)
             return SRuleResult::Fail(kMsgDeviationTooSmall);
+        if (pct > kMaxDeviationPct)
+            return SRuleResult::Fail(kMsgDeviationTooLarge);
         cond.totalDeviationPct = NarrowToFloat(pct);
     }
 
@@ -268,6 +287,11 @@ SRuleResult ApplyEquityPage(const SEquityPageInput& in, SCalcCondition& out)
     if (in.reportCheck) {
         if (in.reportPath.empty())
             return SRuleResult::Fail(kMsgNoReportPath);
+        // Cut or with characters replaced, the report would land elsewhere.
+        if (in.reportPath.size() > kMaxReportPathBytes)
+            return SRuleResult::Fail(kMsgReportPathTooLong);
+        if (in.reportPathNotGbk)
+            return SRuleResult::Fail(kMsgReportPathNotGbk);
         CopyCut(cond.holdingsReportPath, in.reportPath);
     }
 

@@ -37,6 +37,28 @@ inline constexpr const char* kMsgNoRebalancePeriod = "请选择均衡周期！";
 inline constexpr const char* kMsgRebalanceDaysRange = "自定义均衡周期范围在1~1000，请输入有效周期！";
 inline constexpr const char* kMsgDeviationTooSmall = "偏离度值过小，请输入大于1以上的数字！";
 inline constexpr const char* kMsgNoReportPath = "请选择持仓报告保存路径！";
+// Upper ends of the ranges; the record would take larger values, but a run
+// with them only overflows.
+inline constexpr const char* kMsgCapitalTooLarge = "总资金不能超过10000000000万元！";
+inline constexpr const char* kMsgPositionsTooMany = "仓位数不能超过10000！";
+inline constexpr const char* kMsgTopCountTooLarge = "筛选股票数量不能超过100000只！";
+inline constexpr const char* kMsgBoundTooLarge = "价值指标范围的数值不能超过±1e30！";
+inline constexpr const char* kMsgFeeTooLarge = "权益手续费不能超过100%！";
+inline constexpr const char* kMsgRateTooLarge = "年化固收利率不能超过100%！";
+inline constexpr const char* kMsgPeriodicDeviationRange = "均衡时要求的总资产偏离度须在-1000%到1000%之间！";
+inline constexpr const char* kMsgDeviationTooLarge = "偏离度值过大，请输入不超过1000的数字！";
+inline constexpr const char* kMsgReportPathTooLong = "持仓报告路径过长，不能超过1023个字节！";
+inline constexpr const char* kMsgReportPathNotGbk = "持仓报告路径含有无法保存的字符，请换一个路径！";
+
+// The ranges themselves (the units the dialogs show).
+inline constexpr double kMaxCapitalWan = 1e10;        // 10^14 yuan
+inline constexpr uint32_t kMaxPositionCount = 10000;  // more than the market holds
+inline constexpr int32_t kMaxTopCount = 100000;
+inline constexpr double kMaxBoundMagnitude = 1e30;
+inline constexpr float kMaxFeePct = 100.0f;
+inline constexpr float kMaxRatePct = 100.0f;
+inline constexpr double kMaxDeviationPct = 1000.0;    // also the periodic one, either sign
+inline constexpr std::size_t kMaxReportPathBytes = sizeof(SCalcCondition::holdingsReportPath) - 1;
 
 // Outcome of a group of rules. A rule that fails without a message (a drop-
 // down list without a selection) sets silent and leaves message empty.
@@ -99,6 +121,7 @@ struct SEquityPageInput {
     std::string stockDeviationText = "3";
     bool reportCheck = false;
     std::string reportPath;                // GBK
+    bool reportPathNotGbk = false;         // the path typed had characters GBK cannot hold
     uint32_t positionCount = 20;           // the page's copy of the active page's count
 };
 
@@ -117,6 +140,10 @@ struct SSettingsInput {
     SVaryingPageInput varyingPage;
     SEquityPageInput equityPage;
 };
+
+// IEEE narrowing, spelled out so that out-of-range values become infinities
+// (which the ranges then refuse) instead of undefined behaviour.
+float NarrowToFloat(double value);
 
 // Plain conversions of edit text: leading blanks, an optional sign and the
 // longest numeric prefix; anything else reads as 0.

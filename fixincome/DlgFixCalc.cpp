@@ -113,7 +113,8 @@ bool CDlgFixCalc::OnInitDialog()
             control->ShowWindow(platform::SW_HIDE);
     }
 
-    LoadFixItemsFile(ItemsFilePath(), m_arrItems, TodayYmd());
+    const EFixFileRead read = LoadFixItemsFile(ItemsFilePath(), m_arrItems, TodayYmd());
+    m_bKeepPreviousFile = read == EFixFileRead::Short || read == EFixFileRead::Refused;
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
         const SFixYieldItem& item = m_arrItems[k];
         const SRowIds& ids = kRowIds[k];
@@ -359,7 +360,8 @@ void CDlgFixCalc::CompareCost()
     // A missing folder would lose the products silently.
     const std::string gbkPath = ItemsFileGbkPath(m_host.root);
     common::CreateFolderOfPath(gbkPath);
-    SaveFixItemsFile(common::GbkPathToFs(gbkPath), m_arrItems);
+    if (SaveFixItemsFile(common::GbkPathToFs(gbkPath), m_arrItems, m_bKeepPreviousFile))
+        m_bKeepPreviousFile = false;
 
     const SFinancingTerms terms{m_dNeed, m_dRate, m_nDays, m_dUsage};
     const SRedemptionResult result = ComputeRedemption(terms, m_arrItems, TodayYmd());

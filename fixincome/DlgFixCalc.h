@@ -72,4 +72,7 @@ private:
     platform::CRect m_rcTable1;
     platform::CRect m_rcTable2;
     std::vector<SFixYieldItem> m_arrItems;
+    // The products file was there but could not be read in full: the first
+    // save keeps it as FixCalc.dat.bak.
+    bool m_bKeepPreviousFile = false;
 };

@@ -80,21 +80,25 @@ std::vector<SFixYieldItem> DefaultFixItems(int32_t todayYmd)
     };
 }
 
-bool LoadFixItemsFile(const std::filesystem::path& file,
-                      std::vector<SFixYieldItem>& items, int32_t todayYmd)
+EFixFileRead LoadFixItemsFile(const std::filesystem::path& file,
+                              std::vector<SFixYieldItem>& items, int32_t todayYmd)
 {
     items.clear();
+    EFixFileRead result = EFixFileRead::Missing;
     std::ifstream in(file, std::ios::binary);
     if (in) {
+        result = EFixFileRead::Refused;
         SFixItemsHeader header{};
         in.read(reinterpret_cast<char*>(&header), sizeof header);
         if (in.gcount() == sizeof header && header.magic == kFixItemsMagic &&
             header.count == kFixItemCount) {
+            // Zero-filled first: the bytes a short file lacks stay 0.
             std::vector<SFixYieldItem> read(kFixItemCount);
+            std::memset(read.data(), 0, sizeof(SFixYieldItem) * read.size());
             const auto bytes = static_cast<std::streamsize>(sizeof(SFixYieldItem) * read.size());
             in.read(reinterpret_cast<char*>(read.data()), bytes);
-            if (in.gcount() == bytes)
-                items = std::move(read);
+            result = in.gcount() == bytes ? EFixFileRead::Whole : EFixFileRead::Short;
+            items = std::move(read);
             // Rows, date pickers and the comparison's re-sort all assume
             // term order; a file in another order would move the typed
             // values onto other products at the next comparison.
@@ -106,15 +110,13 @@ bool LoadFixItemsFile(const std::filesystem::path& file,
     }
     for (SFixYieldItem& item : items)
         ClearResults(item);
-    if (items.empty()) {
+    if (items.empty())
         items = DefaultFixItems(todayYmd);
-        return false;
-    }
-    return true;
+    return result;
 }
 
 bool SaveFixItemsFile(const std::filesystem::path& file,
-                      const std::vector<SFixYieldItem>& items)
+                      const std::vector<SFixYieldItem>& items, bool keepPrevious)
 {
     std::filesystem::path temp = file;
     temp += ".tmp";
@@ -136,6 +138,16 @@ bool SaveFixItemsFile(const std::filesystem::path& file,
         }
     }
     std::error_code ec;
+    if (keepPrevious && std::filesystem::exists(file, ec)) {
+        std::filesystem::path backup = file;
+        backup += ".bak";
+        std::filesystem::copy_file(file, backup,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
     std::filesystem::rename(temp, file, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);

@@ -23,16 +23,27 @@ int32_t AddDays(int32_t ymd, int32_t days);
 // The five default products, dated from today.
 std::vector<SFixYieldItem> DefaultFixItems(int32_t todayYmd);
 
+// What loading found in the file.
+enum class EFixFileRead {
+    Missing, // no file, or it cannot be opened: the defaults
+    Whole,   // every record the header counts
+    Short,   // the file ends early: the missing record bytes are 0
+    Refused, // a short header, a wrong magic or a count other than five: the defaults
+};
+
 // Fills items from the file, with every result field cleared. A file that is
-// missing, short, of the wrong magic, or that does not hold exactly the five
-// products the page shows, yields the defaults. The products come back in
-// term order. Returns whether the file was used.
-bool LoadFixItemsFile(const std::filesystem::path& file,
-                      std::vector<SFixYieldItem>& items, int32_t todayYmd);
+// missing, has no whole header or the wrong magic, or whose count is not the
+// five products the page shows, yields the defaults; a file that ends before
+// its count does keeps what it holds, the missing bytes read as 0. The
+// products come back in term order.
+EFixFileRead LoadFixItemsFile(const std::filesystem::path& file,
+                              std::vector<SFixYieldItem>& items, int32_t todayYmd);
 
 // Writes the list; the previous file is replaced only once the new one is
-// complete. Returns whether it was written.
+// complete. keepPrevious (the file there could not be read in full) copies
+// the previous file to "<file>.bak" first, so that what the user had is not
+// lost. Returns whether it was written.
 bool SaveFixItemsFile(const std::filesystem::path& file,
-                      const std::vector<SFixYieldItem>& items);
+                      const std::vector<SFixYieldItem>& items, bool keepPrevious = false);
 
 } // namespace fixincome

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei locales
+  python3
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
 )
 

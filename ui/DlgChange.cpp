@@ -521,6 +521,7 @@ bool CDlgChange::GetCondition(SCalcCondition& condition)
     in.stockDeviationText = GetDlgItemText(kIdcStockDeviation);
     in.reportCheck = m_bReport != 0;
     in.reportPath = common::Utf8ToGbk(m_strReportPath);
+    in.reportPathNotGbk = !common::FitsGbk(m_strReportPath);
     in.positionCount = m_nPositionCount;
 
     const engine::SRuleResult result = engine::ApplyEquityPage(in, condition);

@@ -1,6 +1,7 @@
 // Market loading, host creation and module loading for the commands.
 #include "terminal/app/AppContext.h"
 
+#include "common/TempFile.h"
 #include "terminal/app/CommandIo.h"
 #include "terminal/store/MarketStore.h"
 
@@ -37,6 +38,9 @@ std::unique_ptr<CMarket> CAppContext::LoadMarket(std::string& error) const
                      : "");
         return nullptr;
     }
+    // A save killed on its way leaves a large temporary file beside the store.
+    common::RemoveStaleTemps(file.has_parent_path() ? file.parent_path() : ".",
+                             CMarketStore::kSavingTag);
     auto market = std::make_unique<CMarket>();
     if (!CMarketStore::Load(file, *market, error))
         return nullptr;

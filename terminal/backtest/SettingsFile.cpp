@@ -11,13 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace terminal::backtest {
 
@@ -172,7 +173,7 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
 {
     const bool fixedMode = in.manage.modeIndex == 0;
     const engine::SEquityPageInput& eq = in.equityPage;
-    if (message == engine::kMsgNoCapital)
+    if (message == engine::kMsgNoCapital || message == engine::kMsgCapitalTooLarge)
         return "totalCapitalWan";
     if (message == engine::kMsgNoBoard)
         return "board";
@@ -187,7 +188,7 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
             return "midEquityPct";
         return "downEquityPct";
     }
-    if (message == engine::kMsgNoPositions)
+    if (message == engine::kMsgNoPositions || message == engine::kMsgPositionsTooMany)
         return "positionCount";
     if (message == engine::kMsgNoTargetIndexId)
         return "targetIndex";
@@ -206,27 +207,56 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
                 static_cast<int32_t>(eq.positionCount))
                 return rowField(i, "topCount");
     }
+    if (message == engine::kMsgTopCountTooLarge) {
+        for (int i = 0; i < rows; ++i)
+            if (engine::ReadIntegerText(eq.rows[i].countText) > engine::kMaxTopCount)
+                return rowField(i, "topCount");
+    }
+    if (message == engine::kMsgBoundTooLarge) {
+        for (int i = 0; i < rows; ++i) {
+            const auto tooLarge = [](const std::string& text) {
+                return !(std::fabs(engine::ReadDecimalText(text)) <= engine::kMaxBoundMagnitude);
+            };
+            if (tooLarge(eq.rows[i].lowText))
+                return rowField(i, "lowBound");
+            if (tooLarge(eq.rows[i].highText))
+                return rowField(i, "highBound");
+        }
+    }
     if (message == engine::kMsgLastTopNotPositions)
         return rowField(rows - 1, "topCount");
     if (message == engine::kMsgSwitchDaysZero || message == engine::kMsgSwitchDaysTooMany)
         return "customSwitchDays";
-    if (message == engine::kMsgFeeNegative)
+    if (message == engine::kMsgFeeNegative || message == engine::kMsgFeeTooLarge)
         return "equityFeePct";
-    if (message == engine::kMsgRateNegative)
+    if (message == engine::kMsgRateNegative || message == engine::kMsgRateTooLarge)
         return "fixedIncomeRatePct";
+    if (message == engine::kMsgPeriodicDeviationRange)
+        return "periodicMinDeviationPct";
     if (message == engine::kMsgNoRebalancePeriod)
         return "rebalancePeriod";
     if (message == engine::kMsgRebalanceDaysRange)
         return "customRebalanceDays";
-    if (message == engine::kMsgDeviationTooSmall) {
+    if (message == engine::kMsgDeviationTooSmall || message == engine::kMsgDeviationTooLarge) {
         const bool single = (eq.rebalanceValue & kRebalanceSingle) != 0;
-        if (single && engine::ReadDecimalText(eq.stockDeviationText) < 1.0)
+        const double stock = engine::ReadDecimalText(eq.stockDeviationText);
+        if (single && (stock < 1.0 || stock > engine::kMaxDeviationPct))
             return "stockDeviationPct";
         return "totalDeviationPct";
     }
-    if (message == engine::kMsgNoReportPath)
+    if (message == engine::kMsgNoReportPath || message == engine::kMsgReportPathTooLong ||
+        message == engine::kMsgReportPathNotGbk)
         return "holdingsReportPath";
     return "(settings)";
+}
+
+// The library's text without its "[json.exception.x.n] " tag.
+std::string JsonReason(const nlohmann::json::exception& e)
+{
+    const std::string what = e.what();
+    const std::size_t tag = what.find("] ");
+    return what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos ? what.substr(tag + 2)
+                                                                             : what;
 }
 
 SSettingsFileResult Refuse(const std::string& field, const std::string& why)
@@ -292,7 +322,7 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     in.fixedPage.positionCount = positions;
     in.varyingPage.positionCount = positions;
     in.equityPage.positionCount = positions;
-    in.fixedPage.equityPct = static_cast<float>(f.Number("fixedEquityPct", 70.0));
+    in.fixedPage.equityPct = engine::NarrowToFloat(f.Number("fixedEquityPct", 70.0));
     if (in.manage.modeIndex == 1) {
         const std::string code = f.Text("targetIndex", "SHHQ000001");
         const std::optional<int32_t> id = resolver.GoodsId(code);
@@ -300,9 +330,9 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
         if (!id)
             unknown["targetIndex"] = "unknown goods " + Quoted(code);
     }
-    in.varyingPage.upEquityPct = static_cast<float>(f.Number("upEquityPct", 70.0));
-    in.varyingPage.midEquityPct = static_cast<float>(f.Number("midEquityPct", 50.0));
-    in.varyingPage.downEquityPct = static_cast<float>(f.Number("downEquityPct", 30.0));
+    in.varyingPage.upEquityPct = engine::NarrowToFloat(f.Number("upEquityPct", 70.0));
+    in.varyingPage.midEquityPct = engine::NarrowToFloat(f.Number("midEquityPct", 50.0));
+    in.varyingPage.downEquityPct = engine::NarrowToFloat(f.Number("downEquityPct", 30.0));
 
     engine::SEquityPageInput& eq = in.equityPage;
     eq.methodValue = f.Choice("selectMethod", kMethods, 0) + 1;
@@ -327,8 +357,8 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     eq.constituentSwitch = f.Bool("switchOnConstituentChange", false);
     eq.priceLimitRule = f.Bool("limitPriceRule", false);
     eq.addOnlyIfSelected = f.Bool("addOnlyIfSelected", false);
-    eq.feePct = static_cast<float>(f.Number("equityFeePct", 0.1));
-    eq.ratePct = static_cast<float>(f.Number("fixedIncomeRatePct", 0.0));
+    eq.feePct = engine::NarrowToFloat(f.Number("equityFeePct", 0.1));
+    eq.ratePct = engine::NarrowToFloat(f.Number("fixedIncomeRatePct", 0.0));
 
     eq.rebalanceValue = 2;
     if (f.Has("rebalance")) {
@@ -352,8 +382,11 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     eq.totalDeviationText = NumberText(f.Number("totalDeviationPct", 10.0));
     eq.stockDeviationText = NumberText(f.Number("stockDeviationPct", 3.0));
     eq.reportCheck = f.Bool("writeHoldingsReport", false);
-    if (f.Has("holdingsReportPath"))
-        eq.reportPath = common::Utf8ToGbk(f.Text("holdingsReportPath", std::string()));
+    if (f.Has("holdingsReportPath")) {
+        const std::string path = f.Text("holdingsReportPath", std::string());
+        eq.reportPath = common::Utf8ToGbk(path);
+        eq.reportPathNotGbk = !common::FitsGbk(path);
+    }
     return in;
 }
 
@@ -365,7 +398,10 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
     try {
         root = json::parse(jsonText);
     } catch (const json::parse_error& e) {
-        return Refuse("(file)", std::string("not valid JSON: ") + e.what());
+        return Refuse("(file)", "not valid JSON: " + JsonReason(e));
+    } catch (const json::exception& e) {
+        // A number beyond double range, for one, is no parse error.
+        return Refuse("(file)", "bad settings file: " + JsonReason(e));
     }
     engine::SSettingsInput in;
     std::string boardPath;
@@ -374,6 +410,8 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
         in = ReadInput(root, resolver, boardPath, unknown);
     } catch (const SFieldError& e) {
         return Refuse(e.field, e.why);
+    } catch (const json::exception& e) {
+        return Refuse("(file)", "bad settings file: " + JsonReason(e));
     }
     SSettingsFileResult result;
     const engine::SRuleResult rules = engine::AssembleSettings(in, result.settings);
@@ -392,14 +430,33 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
 
 SSettingsFileResult ReadSettingsFile(const std::string& path, ISettingsResolver& resolver)
 {
+    // Judged before reading: a folder reads as empty text, and a device such
+    // as /dev/zero never ends.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status))
+        return Refuse("(file)", Quoted(path) + " is a folder, not a settings file");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return Refuse("(file)", Quoted(path) + " is not a regular file");
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(status) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && size > kMaxSettingsFileBytes)
+        return Refuse("(file)", Quoted(path) + " is larger than " +
+                                    std::to_string(kMaxSettingsFileBytes >> 20) +
+                                    " MB; a settings file is a few KB of JSON");
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return Refuse("(file)", "cannot open " + Quoted(path));
-    std::ostringstream text;
-    text << file.rdbuf();
+        return Refuse("(file)", "cannot open " + Quoted(path) + ": " + std::strerror(errno));
+    // Bounded as well: the file may have grown since it was looked at.
+    std::string text(kMaxSettingsFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad())
-        return Refuse("(file)", "cannot read " + Quoted(path));
-    return ReadSettingsText(text.str(), resolver);
+        return Refuse("(file)", "cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxSettingsFileBytes)
+        return Refuse("(file)", Quoted(path) + " is larger than " +
+                                    std::to_string(kMaxSettingsFileBytes >> 20) + " MB");
+    return ReadSettingsText(text, resolver);
 }
 
 namespace {

@@ -35,7 +35,11 @@ struct SSettingsFileResult {
 // Reads the JSON text (UTF-8).
 SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResolver& resolver);
 
-// Reads the file at path; a missing or unreadable file is refused as well.
+// A settings file is a few KB; anything far larger is no settings file.
+inline constexpr std::uintmax_t kMaxSettingsFileBytes = 4u << 20;
+
+// Reads the file at path; a missing or unreadable file, a folder, a device
+// and a file over kMaxSettingsFileBytes are refused as well.
 SSettingsFileResult ReadSettingsFile(const std::string& path, ISettingsResolver& resolver);
 
 // The settings as JSON text in the same form (UTF-8). targetIndexCode is the

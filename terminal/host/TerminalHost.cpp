@@ -44,13 +44,16 @@ std::string WithTrailingSlash(std::string dir)
 }
 
 // Why the module could not use the folder, or empty: it builds its file
-// paths from the folder's GBK text, copied into 256-byte buffers.
+// paths from the folder's GBK text, copied into 256-byte buffers, and takes
+// a backslash in it for a folder separator.
 std::string HomeDirProblem(const std::string& dir)
 {
-    const std::string gbk = common::Utf8ToGbk(dir);
-    if (common::GbkToUtf8(gbk) != dir)
+    if (dir.find('\\') != std::string::npos)
+        return "home folder path has a backslash, which the module would take for a folder "
+               "separator: " + dir;
+    if (!common::FitsGbk(dir))
         return "home folder path has characters outside GBK: " + dir;
-    if (gbk.size() >= 256)
+    if (common::Utf8ToGbk(dir).size() >= 256)
         return "home folder path too long (at most 255 bytes): " + dir;
     return {};
 }

@@ -17,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kOpenEnd = 99991231;
+// Prices near the float limit overflow the first trade and make the whole
+// index NaN; no price or index comes near these.
+constexpr double kMaxPrice = 1e7;
+constexpr double kMaxVolume = 1e18;
 
 // Report columns: the indicator's own name, or the usual export alias. The
 // 市盈率 and 市净率 columns carry annual earnings per share and net assets
@@ -71,6 +75,13 @@ EGoodsKind KindOfCode(const std::string& market, const std::string& code)
     if (market == "SZHQ" && (code.compare(0, 2, "15") == 0 || code.compare(0, 2, "16") == 0))
         return EGoodsKind::Fund;
     return EGoodsKind::Stock;
+}
+
+// The holdings report writes goods names into comma-separated rows, one a
+// line, without quoting: a name may not hold a comma or a line break.
+bool IsReportSafeName(const std::string& name)
+{
+    return name.find_first_of(",\r\n") == std::string::npos;
 }
 
 std::string Trim(const std::string& s)
@@ -182,6 +193,10 @@ private:
             g->name = Field(row, col[1]);
             if (g->name.empty())
                 return Fail(reader.At("goods " + code + " has no name"));
+            if (!IsReportSafeName(g->name))
+                return Fail(reader.At("the name of goods " + code +
+                                      " has a comma or a line break, which the holdings "
+                                      "report cannot hold"));
             const std::string kind = Field(row, col[2]);
             if (kind.empty())
                 g->kind = KindOfCode(g->market, g->shortCode);
@@ -254,8 +269,13 @@ private:
                 static const char* const kNames[6] = {"open", "high", "low", "close", "vol", "amount"};
                 for (int k = 0; k < 6; ++k) {
                     const std::string text = Field(row, col[std::size_t(k + 2)]);
-                    if (!ParseNumber(text, bar.values[std::size_t(k)]))
+                    float& value = bar.values[std::size_t(k)];
+                    if (!ParseNumber(text, value))
                         return Fail(reader.At(std::string(kNames[k]) + " \"" + text + "\" is not a number"));
+                    const double limit = k < 4 ? kMaxPrice : kMaxVolume;
+                    if (!(value >= 0.0f && value <= limit))
+                        return Fail(reader.At(std::string(kNames[k]) + " \"" + text +
+                                              "\" is outside 0.." + (k < 4 ? "10000000" : "1e18")));
                 }
                 if (bar.values[1] < bar.values[2])
                     return Fail(reader.At("high is below low"));
@@ -334,6 +354,9 @@ private:
             const std::string name = Field(row, col[1]);
             if (name.empty())
                 return Fail(reader.At("empty name"));
+            if (!IsReportSafeName(name))
+                return Fail(reader.At("the name has a comma or a line break, which the "
+                                      "holdings report cannot hold"));
             int32_t start = 0, end = 0;
             if (!DateAt(reader, Field(row, col[2]), "start_date", start))
                 return false;

@@ -88,6 +88,17 @@ bool CCsvReader::Fill(std::string& error)
 bool CCsvReader::Open(const std::filesystem::path& path, std::string& error)
 {
     m_name = path.string();
+    // A folder opens like a file here and reads as empty.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
+        error = m_name + ": is a folder, not a CSV file";
+        return false;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = m_name + ": is not a regular file";
+        return false;
+    }
     m_in.open(path, std::ios::binary);
     if (!m_in) {
         error = m_name + ": cannot be read";
@@ -220,7 +231,13 @@ CCsvReader::ERecord CCsvReader::ReadRecord(std::vector<std::string>& fields, std
             ++m_line;
             return ERecord::Done;
         } else if (c == '\r') {
-            // part of a CRLF line end
+            // Part of a CRLF line end, or the end of the last line; a CR
+            // alone would join two lines into one.
+            if (m_pos < m_text.size() && m_text[m_pos] != '\n') {
+                error = At("a line ends in a carriage return alone (CR line ends); save the "
+                           "file with LF or CRLF line ends");
+                return ERecord::Error;
+            }
         } else if (wasQuoted) {
             error = At("text after a closing quote");
             return ERecord::Error;

@@ -19,6 +19,23 @@ CREATE TABLE IF NOT EXISTS config_values(section TEXT NOT NULL, key TEXT NOT NUL
     PRIMARY KEY(section, key)) WITHOUT ROWID;
 )SQL";
 
+// Why the first reads of the file failed: another program's lock is no
+// damage, and neither is a file that is no database at all.
+std::string ReadProblem(const CSqliteDb& db)
+{
+    switch (db.ErrorCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "locked by another program (" + db.Error() + "); close it and try again";
+    case SQLITE_NOTADB:
+        return "not a configuration store: " + db.Error();
+    case SQLITE_CORRUPT:
+        return "damaged: " + db.Error();
+    default:
+        return "cannot read: " + db.Error();
+    }
+}
+
 } // namespace
 
 CConfigStore::CConfigStore() = default;
@@ -29,7 +46,8 @@ std::filesystem::path CConfigStore::PathFor(const std::filesystem::path& home)
     return home / kFileName;
 }
 
-bool CConfigStore::Open(const std::filesystem::path& path, std::string& error)
+bool CConfigStore::Open(const std::filesystem::path& path, std::string& error,
+                        std::chrono::milliseconds busyWait)
 {
     std::lock_guard guard(m_lock);
     const std::string where = "configuration store " + path.string();
@@ -41,17 +59,17 @@ bool CConfigStore::Open(const std::filesystem::path& path, std::string& error)
         error = where + ": cannot open: " + db->Error();
         return false;
     }
-    sqlite3_busy_timeout(db->Get(), 5000);
+    sqlite3_busy_timeout(db->Get(), static_cast<int>(busyWait.count()));
     // A rollback journal with full syncs: a write interrupted at any point
     // leaves the previous committed value.
     if (!db->Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;") || !db->Exec(kSchema)) {
-        error = where + ": not a configuration store: " + db->Error();
+        error = where + ": " + ReadProblem(*db);
         return false;
     }
     {
         CSqliteStmt read(db->Get(), "SELECT value FROM config_meta WHERE key = 'version'");
         if (!read.Ok()) {
-            error = where + ": not a configuration store: " + db->Error();
+            error = where + ": " + ReadProblem(*db);
             return false;
         }
         if (read.Step() == SQLITE_ROW) {

@@ -7,6 +7,7 @@
 
 #include "host/IConfigStore.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -31,9 +32,10 @@ public:
     CConfigStore& operator=(const CConfigStore&) = delete;
 
     // Opens (creating when missing) the database at path. False with error
-    // naming the file when it cannot be opened or is not a configuration
-    // store.
-    bool Open(const std::filesystem::path& path, std::string& error);
+    // naming the file and why: it cannot be opened, another program holds
+    // it locked for longer than busyWait, or it is not a configuration store.
+    bool Open(const std::filesystem::path& path, std::string& error,
+              std::chrono::milliseconds busyWait = std::chrono::seconds(5));
     // <home>/config.db
     static std::filesystem::path PathFor(const std::filesystem::path& home);
 

@@ -2,14 +2,13 @@
 // are column blobs so that a whole goods loads with one row read.
 #include "terminal/store/MarketStore.h"
 
+#include "common/TempFile.h"
 #include "terminal/store/SqliteDb.h"
 
 #include <bit>
 #include <cstring>
-#include <fcntl.h>
 #include <set>
 #include <system_error>
-#include <unistd.h>
 
 namespace terminal {
 namespace {
@@ -92,14 +91,6 @@ void ColumnFromBlob(const void* blob, std::size_t count, std::vector<T>& out) {
 }
 
 std::string Describe(const fs::path& path) { return "market store " + path.string(); }
-
-bool SyncPath(const fs::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 class CWriter {
 public:
@@ -429,9 +420,10 @@ bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string
             return false;
         }
     }
-    fs::path temp = path;
-    temp += ".saving-" + std::to_string(::getpid());
-    fs::remove(temp, ec);
+    // Saves a killed process left behind can be hundreds of MB.
+    common::RemoveStaleTemps(path.has_parent_path() ? path.parent_path() : fs::path("."),
+                             kSavingTag);
+    const fs::path temp = common::UniqueTempPath(path, kSavingTag);
 
     auto fail = [&](const std::string& why) {
         fs::remove(temp, ec);
@@ -456,10 +448,10 @@ bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string
         if (!db.Exec("COMMIT")) return fail(db.Error());
         if (!db.Close()) return fail(db.Error());
     }
-    if (!SyncPath(temp, O_RDONLY)) return fail("cannot flush the new file to disk");
+    if (!common::SyncToDisk(temp)) return fail("cannot flush the new file to disk");
     fs::rename(temp, path, ec);
     if (ec) return fail(ec.message());
-    SyncPath(path.has_parent_path() ? path.parent_path() : fs::path("."), O_RDONLY | O_DIRECTORY);
+    common::SyncToDisk(path.has_parent_path() ? path.parent_path() : fs::path("."), true);
     return true;
 }
 

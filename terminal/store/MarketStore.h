@@ -15,10 +15,13 @@ class CMarketStore {
 public:
     static constexpr int kSchemaVersion = 1;
     static constexpr const char* kDefaultMarket = "sample";
+    // A save goes to "<store>.saving-<pid>-<n>" first.
+    static constexpr const char* kSavingTag = "saving";
 
     // Writes the market in one transaction to a temporary file next to path
     // and renames it over path, so a failed save leaves the previous store
-    // as it was. Creates missing parent folders.
+    // as it was. Creates missing parent folders. Removes the temporary files
+    // of saves whose process is gone from the folder first.
     static bool Save(const CMarket& market, const std::filesystem::path& path,
                      std::string& error);
 

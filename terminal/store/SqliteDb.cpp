@@ -53,6 +53,7 @@ bool CSqliteDb::Open(const std::string& path, int flags) {
     int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         m_openError = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        m_openCode = rc & 0xff;
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         return false;
@@ -74,5 +75,7 @@ bool CSqliteDb::Exec(const char* sql) {
 }
 
 std::string CSqliteDb::Error() const { return m_db ? sqlite3_errmsg(m_db) : m_openError; }
+
+int CSqliteDb::ErrorCode() const { return m_db ? sqlite3_errcode(m_db) & 0xff : m_openCode; }
 
 } // namespace terminal

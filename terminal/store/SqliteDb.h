@@ -51,10 +51,13 @@ public:
     bool Exec(const char* sql);
     sqlite3* Get() const { return m_db; }
     std::string Error() const;
+    // The primary result code of the last failure (SQLITE_BUSY, ...).
+    int ErrorCode() const;
 
 private:
     sqlite3* m_db = nullptr;
     std::string m_openError;
+    int m_openCode = SQLITE_OK;
 };
 
 } // namespace terminal

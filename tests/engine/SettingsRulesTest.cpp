@@ -150,7 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         SRuleCase{"capital_zero", [](In& in) { in.manage.totalFundWan = 0; }, "请输入总资金！"},
         SRuleCase{"no_board", [](In& in) { in.manage.boardChosen = false; }, "请选择板块！"},
         SRuleCase{"no_mode", [](In& in) { in.manage.modeIndex = -1; }, "请选择配置方式！"},
-        SRuleCase{"mode_unknown", [](In& in) { in.manage.modeIndex = 2; }, "请选择配置方式！"}),
+        SRuleCase{"mode_unknown", [](In& in) { in.manage.modeIndex = 2; }, "请选择配置方式！"},
+        SRuleCase{"capital_max", [](In& in) { in.manage.totalFundWan = 1e10; }, ""},
+        SRuleCase{"capital_absurd", [](In& in) { in.manage.totalFundWan = 1.5e10; },
+                  "总资金不能超过10000000000万元！"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,6 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
         SRuleCase{"equity_0", [](In& in) { in.fixedPage.equityPct = 0.0f; }, kEq},
         SRuleCase{"equity_tiny", [](In& in) { in.fixedPage.equityPct = 0.00005f; }, kEq},
         SRuleCase{"positions_0", [](In& in) { in.fixedPage.positionCount = 0; }, "请输入仓位数"},
+        SRuleCase{"positions_max",
+                  [](In& in) { in.fixedPage.positionCount = in.equityPage.positionCount = 10000;
+                               in.equityPage.rows[0].countText = in.equityPage.rows[1].countText =
+                                   in.equityPage.rows[2].countText = "10000"; }, ""},
+        SRuleCase{"positions_absurd", [](In& in) { in.fixedPage.positionCount = 10001; },
+                  "仓位数不能超过10000！"},
         SRuleCase{"equity_before_positions",
                   [](In& in) { in.fixedPage.equityPct = 0; in.fixedPage.positionCount = 0; }, kEq},
         // The varying page is not asked in fixed mode.
@@ -182,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](In& in) { Varying(in); in.varyingPage.targetIndexId = 0; in.varyingPage.positionCount = 0; },
                   "无法获取标的指数ID"},
         SRuleCase{"positions_0", [](In& in) { Varying(in); in.varyingPage.positionCount = 0; }, "请输入仓位数"},
+        SRuleCase{"positions_absurd", [](In& in) { Varying(in); in.varyingPage.positionCount = 3000000000u; },
+                  "仓位数不能超过10000！"},
         SRuleCase{"positions_before_equity",
                   [](In& in) { Varying(in); in.varyingPage.positionCount = 0; in.varyingPage.upEquityPct = 0; },
                   "请输入仓位数"},
@@ -221,6 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
         SRuleCase{"row_check_before_later_rows",
                   [](In& in) { in.equityPage.rows[0].countText = "1"; in.equityPage.rows[1].chosen = false; },
                   "筛选股票数量不得少于仓位数！"},
+        SRuleCase{"row1_count_max", [](In& in) { in.equityPage.rows[0].countText = "100000"; }, ""},
+        SRuleCase{"row1_count_absurd", [](In& in) { in.equityPage.rows[0].countText = "100001"; },
+                  "筛选股票数量不能超过100000只！"},
+        SRuleCase{"bounds_max", [](In& in) { in.equityPage.rows[1].lowText = "-1e30";
+                                             in.equityPage.rows[1].highText = "1e30"; }, ""},
+        SRuleCase{"bound_absurd", [](In& in) { in.equityPage.rows[1].highText = "2e30"; },
+                  "价值指标范围的数值不能超过±1e30！"},
+        SRuleCase{"bound_beyond_double", [](In& in) { in.equityPage.rows[0].lowText = "-1e400"; },
+                  "价值指标范围的数值不能超过±1e30！"},
         SRuleCase{"page_count_is_the_pages_copy",
                   [](In& in) { in.equityPage.positionCount = 15; }, "最终筛选的目标股票数与仓位数量不等！"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -239,6 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](In& in) { in.equityPage.switchPeriodIndex = 3; in.equityPage.customSwitchDays = 70000; }, ""},
         SRuleCase{"fee_negative", [](In& in) { in.equityPage.feePct = -0.01f; }, "权益手续费不能小于0！"},
         SRuleCase{"fee_zero", [](In& in) { in.equityPage.feePct = 0.0f; }, ""},
+        SRuleCase{"fee_100", [](In& in) { in.equityPage.feePct = 100.0f; }, ""},
+        SRuleCase{"fee_absurd", [](In& in) { in.equityPage.feePct = 101.0f; }, "权益手续费不能超过100%！"},
+        SRuleCase{"rate_100", [](In& in) { in.equityPage.ratePct = 100.0f; }, ""},
+        SRuleCase{"rate_absurd", [](In& in) { in.equityPage.ratePct = 1e30f; }, "年化固收利率不能超过100%！"},
+        SRuleCase{"rate_infinite", [](In& in) { in.equityPage.ratePct = engine::NarrowToFloat(1e39); },
+                  "年化固收利率不能超过100%！"},
         SRuleCase{"rate_negative", [](In& in) { in.equityPage.ratePct = -1.0f; }, "年化固收利率不能小于0！"},
         SRuleCase{"fee_before_rate",
                   [](In& in) { in.equityPage.feePct = -1.0f; in.equityPage.ratePct = -1.0f; },
@@ -267,7 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [](In& in) { Mode(in, 3); in.equityPage.periodicIndex = 1; in.equityPage.everyNText = "0"; }, ""},
         SRuleCase{"periodic_min_unchecked",
                   [](In& in) { Mode(in, 3); in.equityPage.periodicMinDeviationText = "-5"; }, ""},
+        SRuleCase{"periodic_min_range",
+                  [](In& in) { Mode(in, 3); in.equityPage.periodicMinDeviationText = "-1000"; }, ""},
+        SRuleCase{"periodic_min_absurd",
+                  [](In& in) { Mode(in, 3); in.equityPage.periodicMinDeviationText = "1e39"; },
+                  "均衡时要求的总资产偏离度须在-1000%到1000%之间！"},
         SRuleCase{"stock_1", [](In& in) { in.equityPage.stockDeviationText = "1"; }, ""},
+        SRuleCase{"stock_1000", [](In& in) { in.equityPage.stockDeviationText = "1000"; }, ""},
+        SRuleCase{"stock_absurd", [](In& in) { in.equityPage.stockDeviationText = "1000.5"; },
+                  "偏离度值过大，请输入不超过1000的数字！"},
+        SRuleCase{"total_absurd", [](In& in) { Mode(in, 6); in.equityPage.totalDeviationText = "1e300"; },
+                  "偏离度值过大，请输入不超过1000的数字！"},
         SRuleCase{"stock_0_99", [](In& in) { in.equityPage.stockDeviationText = "0.99"; }, kDev},
         SRuleCase{"stock_text", [](In& in) { in.equityPage.stockDeviationText = "x"; }, kDev},
         SRuleCase{"total_1", [](In& in) { Mode(in, 6); in.equityPage.totalDeviationText = "1"; }, ""},
@@ -280,6 +316,18 @@ INSTANTIATE_TEST_SUITE_P(
         SRuleCase{"report_empty_path", [](In& in) { in.equityPage.reportCheck = true; in.equityPage.reportPath.clear(); },
                   "请选择持仓报告保存路径！"},
         SRuleCase{"no_report_empty_path_ok", [](In& in) { in.equityPage.reportPath.clear(); }, ""},
+        // A cut path would write the report as ".../Poo", beside the intended one.
+        SRuleCase{"report_path_1023", [](In& in) { in.equityPage.reportCheck = true;
+                                                   in.equityPage.reportPath = "/" + std::string(1022, 'p'); }, ""},
+        SRuleCase{"report_path_1024", [](In& in) { in.equityPage.reportCheck = true;
+                                                   in.equityPage.reportPath = "/" + std::string(1023, 'p'); },
+                  "持仓报告路径过长，不能超过1023个字节！"},
+        SRuleCase{"report_path_not_gbk", [](In& in) { in.equityPage.reportCheck = true;
+                                                      in.equityPage.reportPath = "/tmp/?.csv";
+                                                      in.equityPage.reportPathNotGbk = true; },
+                  "持仓报告路径含有无法保存的字符，请换一个路径！"},
+        SRuleCase{"report_path_ignored_unchecked", [](In& in) { in.equityPage.reportPath = std::string(2000, 'p');
+                                                                in.equityPage.reportPathNotGbk = true; }, ""},
         SRuleCase{"deviation_before_report",
                   [](In& in) { in.equityPage.stockDeviationText = "0"; in.equityPage.reportCheck = true;
                                in.equityPage.reportPath.clear(); }, kDev}),
@@ -427,9 +475,11 @@ TEST(SettingsRulesTest, LongTextsAreCutWithoutSplittingACharacter)
     ASSERT_TRUE(engine::ApplyIndicatorRow(row, 20, item).ok);
     EXPECT_EQ(std::strlen(item.indicatorName), 62u);
 
+    // A report path is never cut: a path over the field is refused (see the
+    // rule cases), one that fills it exactly is kept whole.
     In in = ValidInput();
     in.equityPage.reportCheck = true;
-    in.equityPage.reportPath = std::string(2000, 'p');
+    in.equityPage.reportPath = std::string(1023, 'p');
     const SCalcSettings s = Assemble(in);
     EXPECT_EQ(std::string(s.condition.holdingsReportPath), std::string(1023, 'p'));
 }

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -90,7 +92,8 @@ TEST_F(DlgFixCalcTest, DefaultLadderWorkedExample)
     // Saved before the comparison: the entered products, results cleared on
     // reading.
     std::vector<SFixYieldItem> saved;
-    ASSERT_TRUE(fixincome::LoadFixItemsFile(rig.File(), saved, fixincome::TodayYmd()));
+    ASSERT_EQ(fixincome::LoadFixItemsFile(rig.File(), saved, fixincome::TodayYmd()),
+              fixincome::EFixFileRead::Whole);
     ASSERT_EQ(saved.size(), 5u);
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(saved[k].nDays, items[k].nDays);
@@ -217,8 +220,35 @@ TEST_F(DlgFixCalcTest, TypedProductsAreTakenOverAndSaved)
     EXPECT_EQ(rig.Text(2007), "80");
 
     std::vector<SFixYieldItem> saved;
-    ASSERT_TRUE(fixincome::LoadFixItemsFile(rig.File(), saved, fixincome::TodayYmd()));
+    ASSERT_EQ(fixincome::LoadFixItemsFile(rig.File(), saved, fixincome::TodayYmd()),
+              fixincome::EFixFileRead::Whole);
     EXPECT_DOUBLE_EQ(saved[0].dFund, 10.0);
+}
+
+// A products file one byte short keeps its products on the page; the next
+// comparison saves them and keeps the old file as FixCalc.dat.bak.
+TEST_F(DlgFixCalcTest, AShortProductsFileIsNotReplacedByTheDefaults)
+{
+    std::string before;
+    SRig rig([&before](const std::filesystem::path& dir) {
+        std::vector<SFixYieldItem> items = fixincome::DefaultFixItems(fixincome::TodayYmd());
+        items[2].dFund = 42.0;
+        const std::filesystem::path folder = dir / "Quantor" / "External";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(fixincome::SaveFixItemsFile(folder / "FixCalc.dat", items));
+        std::filesystem::resize_file(folder / "FixCalc.dat", 16 + 5 * 72 - 1);
+        std::ifstream in(folder / "FixCalc.dat", std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    EXPECT_EQ(rig.Text(2128), "42.00");
+    rig.Enter("25", "5", "30", "100");
+    rig.Compare();
+    std::vector<SFixYieldItem> saved;
+    ASSERT_EQ(fixincome::LoadFixItemsFile(rig.File(), saved, fixincome::TodayYmd()),
+              fixincome::EFixFileRead::Whole);
+    EXPECT_DOUBLE_EQ(saved[2].dFund, 42.0);
+    std::ifstream in(rig.File().string() + ".bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
 TEST_F(DlgFixCalcTest, TypedTextThatIsNotANumberStopsTheComparison)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -140,7 +141,7 @@ TEST_F(FixFileTest, SaveThenLoadKeepsEnteredFieldsAndClearsResults)
     EXPECT_EQ(fs::file_size(m_file), 16u + 5u * 72u);
 
     std::vector<SFixYieldItem> loaded;
-    ASSERT_TRUE(LoadFixItemsFile(m_file, loaded, 20250101));
+    ASSERT_EQ(LoadFixItemsFile(m_file, loaded, 20250101), EFixFileRead::Whole);
     ASSERT_EQ(loaded.size(), 5u);
     const auto expected = Custom();
     for (std::size_t i = 0; i < 5; ++i) {
@@ -177,7 +178,7 @@ TEST_F(FixFileTest, ProductsComeBackInTermOrder)
         WriteRaw(kFixItemsMagic, 5, records);
 
         std::vector<SFixYieldItem> loaded;
-        ASSERT_TRUE(LoadFixItemsFile(m_file, loaded, 20240101));
+        ASSERT_EQ(LoadFixItemsFile(m_file, loaded, 20240101), EFixFileRead::Whole);
         ASSERT_EQ(loaded.size(), 5u);
         for (std::size_t i = 0; i < 5; ++i) {
             EXPECT_EQ(loaded[i].nDays, expected[i].nDays);
@@ -198,7 +199,8 @@ TEST_F(FixFileTest, HeaderIsMagicCountAndZeros)
     EXPECT_EQ(std::memcmp(header, expected, 16), 0);
 }
 
-// Every damaged or foreign file falls back to the default ladder.
+// Every foreign file, and one whose header is damaged, falls back to the
+// default ladder.
 struct SBadFile {
     const char* name;
     int32_t magic;
@@ -218,7 +220,7 @@ TEST_P(FixFileFallbackTest, GivesDefaults)
     WriteRaw(c.magic, c.count, records, c.cut);
 
     std::vector<SFixYieldItem> loaded;
-    EXPECT_FALSE(LoadFixItemsFile(m_file, loaded, 20240131));
+    EXPECT_EQ(LoadFixItemsFile(m_file, loaded, 20240131), EFixFileRead::Refused);
     const auto defaults = DefaultFixItems(20240131);
     ASSERT_EQ(loaded.size(), 5u);
     EXPECT_EQ(std::memcmp(loaded.data(), defaults.data(), 5 * sizeof(SFixYieldItem)), 0);
@@ -232,14 +234,63 @@ INSTANTIATE_TEST_SUITE_P(
                       SBadFile{"countFour", kFixItemsMagic, 4, 4, 0},
                       SBadFile{"countSix", kFixItemsMagic, 6, 6, 0},
                       SBadFile{"hugeCount", kFixItemsMagic, 0x7FFFFFFF, 5, 0},
-                      SBadFile{"truncatedRecords", kFixItemsMagic, 5, 5, 10},
                       SBadFile{"shortHeader", kFixItemsMagic, 5, 0, 4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that ends before its count does keeps the products it holds; the
+// bytes it lacks read as 0 (one byte short: the last product's reserved
+// tail, one record short: a zero fifth product).
+TEST_F(FixFileTest, ShortFileKeepsWhatItHolds)
+{
+    for (std::size_t cut : {std::size_t{1}, std::size_t{72}, std::size_t{72 + 40}}) {
+        SCOPED_TRACE(cut);
+        WriteRaw(kFixItemsMagic, 5, Custom(), cut);
+        std::vector<SFixYieldItem> loaded;
+        ASSERT_EQ(LoadFixItemsFile(m_file, loaded, 20240131), EFixFileRead::Short);
+        ASSERT_EQ(loaded.size(), 5u);
+        const auto expected = Custom();
+        const std::size_t wholeRecords = 5 - (cut + 71) / 72;
+        // The zeroed product sorts first by its term of 0.
+        const std::size_t first = cut >= 72 ? 1 : 0;
+        for (std::size_t i = 0; i < wholeRecords; ++i) {
+            EXPECT_EQ(loaded[first + i].nDays, expected[i].nDays);
+            EXPECT_EQ(loaded[first + i].dFund, expected[i].dFund);
+        }
+        if (cut == 72 + 40) {
+            // Of the fourth product only its first 32 bytes are there.
+            EXPECT_EQ(loaded[4].nDays, expected[3].nDays);
+            EXPECT_EQ(loaded[4].fRedeemRate, expected[3].fRedeemRate);
+        }
+        if (cut >= 72) {
+            EXPECT_EQ(loaded[0].nDays, 0);
+        }
+    }
+}
+
+// Replacing a file that could not be read in full keeps the old one beside.
+TEST_F(FixFileTest, SaveOverAFileNotReadInFullKeepsItAsBackup)
+{
+    WriteRaw(kFixItemsMagic, 5, Custom(), 1);
+    const std::string before = [&] {
+        std::ifstream in(m_file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_TRUE(SaveFixItemsFile(m_file, DefaultFixItems(20240101), true));
+    std::ifstream in(m_dir / "FixCalc.dat.bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    std::vector<SFixYieldItem> loaded;
+    EXPECT_EQ(LoadFixItemsFile(m_file, loaded, 20240101), EFixFileRead::Whole);
+
+    // An ordinary save makes no backup.
+    fs::remove(m_dir / "FixCalc.dat.bak");
+    ASSERT_TRUE(SaveFixItemsFile(m_file, Custom()));
+    EXPECT_FALSE(fs::exists(m_dir / "FixCalc.dat.bak"));
+}
 
 TEST_F(FixFileTest, MissingFileGivesDefaults)
 {
     std::vector<SFixYieldItem> loaded(2);
-    EXPECT_FALSE(LoadFixItemsFile(m_dir / "none.dat", loaded, 20240131));
+    EXPECT_EQ(LoadFixItemsFile(m_dir / "none.dat", loaded, 20240131), EFixFileRead::Missing);
     ASSERT_EQ(loaded.size(), 5u);
     EXPECT_EQ(loaded[1].nEndDate, 20240301);
 }
@@ -253,7 +304,7 @@ TEST_F(FixFileTest, FailedSaveKeepsPreviousFile)
     EXPECT_FALSE(SaveFixItemsFile(m_file, other));
 
     std::vector<SFixYieldItem> loaded;
-    ASSERT_TRUE(LoadFixItemsFile(m_file, loaded, 20240101));
+    ASSERT_EQ(LoadFixItemsFile(m_file, loaded, 20240101), EFixFileRead::Whole);
     EXPECT_EQ(loaded[0].dFund, Custom()[0].dFund);
 }
 

@@ -536,6 +536,24 @@ TEST_F(DlgChangeTest, WrongEntriesGiveTheirMessages)
              pagehost::TypeInto(rig.W(2007), "0.5");
          },
          "偏离度值过小，请输入大于1以上的数字！"},
+        // The save dialog may give any path; the record holds 1023 bytes of GBK.
+        {"report path beyond the record",
+         [](SRig& rig) {
+             for (int row = 0; row < 3; ++row)
+                 rig.ChooseIndicator(row, "市盈率");
+             pagehost::Click(rig.W(5086));
+             static_cast<QLineEdit*>(rig.W(5090))
+                 ->setText(QString::fromStdString("/tmp/" + std::string(1100, 'p') + "/Pool.csv"));
+         },
+         "持仓报告路径过长，不能超过1023个字节！"},
+        {"report path outside GBK",
+         [](SRig& rig) {
+             for (int row = 0; row < 3; ++row)
+                 rig.ChooseIndicator(row, "市盈率");
+             pagehost::Click(rig.W(5086));
+             static_cast<QLineEdit*>(rig.W(5090))->setText(QString::fromUtf8("/tmp/\xF0\x9F\x98\x80/Pool.csv"));
+         },
+         "持仓报告路径含有无法保存的字符，请换一个路径！"},
     };
     for (const SRuleCase& c : cases) {
         SCOPED_TRACE(c.title);

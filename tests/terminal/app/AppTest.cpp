@@ -201,6 +201,27 @@ TEST_F(AppProgramTest, ModuleFailuresGiveTheirExitCodeAndNameTheFile)
     }
 }
 
+// An import or a start that was killed while saving its store left a file
+// as large as the store; the next start removes it once its process is gone.
+TEST_F(AppProgramTest, StartRemovesTheSavesOfKilledProcesses)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::filesystem::path store = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);
+    const std::filesystem::path stale = store.string() + ".saving-" + std::to_string(child);
+    std::FILE* file = std::fopen(stale.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("half a store", file);
+    std::fclose(file);
+    const SRun run = RunProgram(Words({"--plugin", VELTRUM_MODULE_PATH, "info"}));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(store));
+}
+
 TEST_F(AppProgramTest, UsageErrorsAndAMissingMarket)
 {
     struct SCase {
@@ -215,6 +236,9 @@ TEST_F(AppProgramTest, UsageErrorsAndAMissingMarket)
         {{"--home", (home / "empty").string(), "--headless", "info"}, 1, "no market store at"},
         {{"--home", home.string(), "--market", (home / "none.db").string(), "--headless", "info"}, 1,
          "none.db"},
+        // The module would write beside the home, into "a" and "b".
+        {{"--home", (home / "a\\b").string(), "--market", CMarketStore::PathFor(home, "sample").string(),
+          "--headless", "info"}, 1, "home folder path has a backslash"},
     };
     for (const SCase& c : cases) {
         const SRun run = RunProgram(c.words);

@@ -10,7 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+
+#include <unistd.h>
 
 namespace {
 
@@ -216,13 +220,33 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"indicatorName": "市净率", "topCount": 15},
                                          {"indicatorName": "市盈率", "topCount": 20}]})",
                  "valueIndicators[1].topCount", "筛选股票数量不得少于仓位数！"},
-        // Counts are compared as signed 32-bit numbers, so a count beyond
-        // them sets a negative floor; the row named is the one that fell below.
-        SBadCase{"row_below_a_huge_position_count",
+        // A count beyond the signed 32 bits the rows compare with is refused
+        // before any row is judged.
+        SBadCase{"huge_position_count",
                  R"({"positionCount": 3000000000,
                      "valueIndicators": [{"indicatorName": "市盈率", "topCount": 100},
                                          {"indicatorName": "市净率", "topCount": -2000000000}]})",
-                 "valueIndicators[1].topCount", "筛选股票数量不得少于仓位数！"},
+                 "positionCount", "仓位数不能超过10000！"},
+        // Absurd magnitudes would make the whole index NaN.
+        SBadCase{"absurd_rate", R"({"fixedIncomeRatePct": 1e39})", "fixedIncomeRatePct",
+                 "年化固收利率不能超过100%！"},
+        SBadCase{"absurd_capital", R"({"totalCapitalWan": 1e300})", "totalCapitalWan",
+                 "总资金不能超过10000000000万元！"},
+        SBadCase{"absurd_fee", R"({"equityFeePct": 1e39})", "equityFeePct", "权益手续费不能超过100%！"},
+        SBadCase{"absurd_bound",
+                 R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80},
+                                         {"indicatorName": "市净率", "highBound": 3e38, "topCount": 20}]})",
+                 "valueIndicators[1].highBound", "价值指标范围的数值不能超过±1e30！"},
+        SBadCase{"absurd_top_count",
+                 R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 2000000000},
+                                         {"indicatorName": "市净率", "topCount": 20}]})",
+                 "valueIndicators[0].topCount", "筛选股票数量不能超过100000只！"},
+        SBadCase{"absurd_stock_deviation", R"({"stockDeviationPct": 5000})", "stockDeviationPct",
+                 "偏离度值过大，请输入不超过1000的数字！"},
+        SBadCase{"absurd_total_deviation", R"({"totalDeviationPct": 5000})", "totalDeviationPct",
+                 "偏离度值过大，请输入不超过1000的数字！"},
+        SBadCase{"absurd_periodic_deviation", R"({"periodicMinDeviationPct": -1e20})",
+                 "periodicMinDeviationPct", "均衡时要求的总资产偏离度须在-1000%到1000%之间！"},
         SBadCase{"last_row_not_positions",
                  R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80},
                                          {"indicatorName": "市净率", "topCount": 21}]})",
@@ -250,6 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "偏离度值过小，请输入大于1以上的数字！"},
         SBadCase{"empty_report_path", R"({"holdingsReportPath": ""})", "holdingsReportPath",
                  "请选择持仓报告保存路径！"},
+        SBadCase{"report_path_outside_gbk", R"({"holdingsReportPath": "/tmp/\ud83d\ude00/Pool.csv"})",
+                 "holdingsReportPath", "持仓报告路径含有无法保存的字符，请换一个路径！"},
         SBadCase{"unknown_field", R"({"positionCnt": 20})", "positionCnt", "unknown field"},
         SBadCase{"text_for_number", R"({"positionCount": "20"})", "positionCount",
                  "expected a whole number"},
@@ -314,6 +340,79 @@ TEST(SettingsFile, NotJsonOrMissingFileIsRefused)
     r = terminal::backtest::ReadSettingsFile("/nonexistent/settings.json", resolver);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("cannot open"), std::string::npos);
+}
+
+// The record holds 1023 bytes of GBK: a longer path was cut, and the report
+// written as ".../Poo". A Chinese character counts two bytes.
+TEST(SettingsFile, ReportPathBeyondTheRecordIsRefused)
+{
+    CResolver resolver;
+    const struct {
+        std::string path;
+        bool ok;
+    } cases[] = {
+        {"/" + std::string(1013, 'p') + "/Pool.csv", true},  // 1023 bytes
+        {"/" + std::string(1014, 'p') + "/Pool.csv", false},
+        {"/报告" + std::string(1009, 'p') + "/Pool.csv", true},  // 1 + 4 + 1009 + 9 GBK bytes
+        {"/报告" + std::string(1010, 'p') + "/Pool.csv", false},
+    };
+    for (const auto& c : cases) {
+        json file = GoodFile();
+        file["holdingsReportPath"] = c.path;
+        const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+        EXPECT_EQ(r.ok, c.ok) << c.path.size() << " " << r.message;
+        if (!c.ok) {
+            EXPECT_EQ(r.message, "field \"holdingsReportPath\": 持仓报告路径过长，不能超过1023个字节！");
+        }
+    }
+}
+
+// Numbers the JSON library cannot hold throw from it; each is a refusal of
+// the file, wherever the number stands.
+TEST(SettingsFile, NumberBeyondDoubleRangeIsABadFile)
+{
+    CResolver resolver;
+    // Spliced in as text: the library would not write such a number.
+    for (const char* field : {R"("comment": 1e400)", R"("totalCapitalWan": -1e400)",
+                              R"("valueIndicators": [{"lowBound": 1e999}])"}) {
+        const std::string patch = field;
+        const std::string text = "{" + patch + ", " + GoodFile().dump().substr(1);
+        const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(text, resolver);
+        ASSERT_FALSE(r.ok) << patch;
+        EXPECT_EQ(r.field, "(file)") << patch;
+        EXPECT_NE(r.message.find("bad settings file"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("number overflow"), std::string::npos) << r.message;
+    }
+}
+
+// Paths that are not a settings file are refused before anything is read:
+// a folder would read as empty text and a device would never end.
+TEST(SettingsFile, PathThatIsNoRegularSmallFileIsRefusedBeforeReading)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("settings-file-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder.json");
+    const std::filesystem::path big = dir / "big.json";
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "{\"comment\": \"" << std::string(terminal::backtest::kMaxSettingsFileBytes, 'x') << "\"}";
+    }
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {(dir / "folder.json").string(), "is a folder, not a settings file"},
+        {"/dev/zero", "is not a regular file"},
+        {big.string(), "is larger than 4 MB"},
+        {(dir / "missing.json").string(), "No such file or directory"},
+    };
+    CResolver resolver;
+    for (const auto& c : cases) {
+        const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsFile(c.path, resolver);
+        EXPECT_FALSE(r.ok) << c.path;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SettingsFile, WrittenFileReadsBackToTheSameRecord)

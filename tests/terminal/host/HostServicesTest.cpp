@@ -139,7 +139,8 @@ TEST(HostOptionsTest, HomeFoldersTheModuleCannotUseAreRefused)
     const auto base = std::filesystem::temp_directory_path() /
                       ("veltrum-host-refused-" + std::to_string(::getpid()));
     for (const std::string& home :
-         {(base / "\xF0\x9F\x98\x80").string(), (base / std::string(260, 'a')).string()}) {
+         {(base / "\xF0\x9F\x98\x80").string(), (base / std::string(260, 'a')).string(),
+          (base / "a\\b").string()}) {
         STerminalOptions options;
         options.homeDir = home;
         EXPECT_THROW(CTerminalHost::Create(SmallMarket(), options), std::runtime_error) << home;

@@ -213,6 +213,19 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
         {"board_history.csv", "BR01X00001,600000.SH,20150105,\n", true, "board_history.csv:4: \"BR01X00001\" is not an index-board code"},
         {"board_history.csv", "BR01B00001,600000.SH,20150105,20150101\n", true, "board_history.csv:4: out_date is before in_date"},
         {"daily.csv", "\xff\xfe\xff\n", true, "daily.csv: the text is neither UTF-8 nor GBK"},
+        // Magnitudes that would overflow a run.
+        {"daily.csv", "600000.SH,20150113,1,3.3e38,0.5,1.5,1,1,1\n", true, "daily.csv:36: high \"3.3e38\" is outside 0..10000000"},
+        {"daily.csv", "600000.SH,20150113,-1,2,0.5,1.5,1,1,1\n", true, "daily.csv:36: open \"-1\" is outside 0..10000000"},
+        {"daily.csv", "600000.SH,20150113,1,2,0.5,1.5,1,-5,1\n", true, "daily.csv:36: vol \"-5\" is outside 0..1e18"},
+        // Names go into the holdings report's comma-separated rows as they are.
+        {"goods.csv", "600002.SH,\"甲,乙\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma"},
+        {"goods.csv", "600002.SH,\"甲\n乙\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma or a line break"},
+        {"namechange.csv", "600000.SH,\"旧,名\",20140101,20141231,,\n", true, "namechange.csv:5: the name has a comma"},
+        // A file with CR line ends is one long line to a reader of LF.
+        {"goods.csv", "ts_code,name,kind\r600000.SH,浦江银行,stock\r000001.SH,上证指数,index\r", false,
+         "goods.csv:1: a line ends in a carriage return alone"},
+        {"daily.csv", "600000.SH,20150113,1,2,0.5,1.5,1,1,1\r600000.SH,20150114,1,2,0.5,1.5,1,1,1\n", true,
+         "daily.csv:36: a line ends in a carriage return alone"},
     };
     for (const SCase& c : cases) {
         fs::remove_all(m_csv);
@@ -226,6 +239,16 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
         EXPECT_NE(error.find(c.expected), std::string::npos)
             << "expected: " << c.expected << "\n     got: " << error;
     }
+}
+
+// A goods list that is a folder is no empty file.
+TEST_F(ImportTest, AFolderInPlaceOfAFileIsNamedAsSuch)
+{
+    fs::remove(m_csv / CCsvImporter::kGoodsFile);
+    fs::create_directory(m_csv / CCsvImporter::kGoodsFile);
+    std::string error;
+    EXPECT_EQ(CCsvImporter::Import(m_csv, error), nullptr);
+    EXPECT_NE(error.find("goods.csv: is a folder, not a CSV file"), std::string::npos) << error;
 }
 
 TEST_F(ImportTest, FailedImportLeavesTheStoreUnchanged)

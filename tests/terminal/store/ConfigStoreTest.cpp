@@ -4,6 +4,7 @@
 #include "terminal/store/ConfigStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstring>
@@ -109,7 +110,29 @@ TEST_F(ConfigStoreTest, NotADatabaseIsAClearError)
     std::string error;
     EXPECT_FALSE(store.Open(m_path, error));
     EXPECT_NE(error.find(m_path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("not a configuration store"), std::string::npos) << error;
     EXPECT_EQ(store.OpenSection("A"), nullptr);
+}
+
+// Held by another program is not the same as damaged: each says what it is.
+TEST_F(ConfigStoreTest, ALockedStoreIsNotCalledDamaged)
+{
+    {
+        CConfigStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open(m_path, error)) << error;
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    CConfigStore store;
+    std::string error;
+    EXPECT_FALSE(store.Open(m_path, error, std::chrono::milliseconds(50)));
+    EXPECT_NE(error.find("locked by another program"), std::string::npos) << error;
+    EXPECT_EQ(error.find("not a configuration store"), std::string::npos) << error;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Open(m_path, error)) << error;
 }
 
 TEST_F(ConfigStoreTest, KilledWriterLeavesAWholeValue)

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -168,6 +169,36 @@ TEST_F(MarketStoreTest, FailedSaveKeepsThePreviousStore)
     EXPECT_EQ(loaded.goods.size(), market->goods.size());
     for (const auto& entry : fs::directory_iterator(m_path.parent_path()))
         EXPECT_EQ(entry.path(), m_path) << "left behind: " << entry.path();
+}
+
+// A save killed on its way leaves its temporary file; the next save in the
+// folder removes it once its process is gone, and leaves a running one's.
+TEST_F(MarketStoreTest, SaveRemovesTheTemporaryFilesOfKilledSaves)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+    fs::create_directories(m_path.parent_path());
+    const fs::path stale[] = {m_path.string() + ".saving-" + dead,
+                              m_dir / "markets" / ("other.db.saving-" + dead + "-3")};
+    const fs::path kept[] = {m_path.string() + ".saving-" + alive + "-7",
+                             m_path.string() + ".saving-notapid"};
+    for (const fs::path& p : stale)
+        std::ofstream(p) << "half a store";
+    for (const fs::path& p : kept)
+        std::ofstream(p) << "a save going on";
+
+    std::string error;
+    ASSERT_TRUE(CMarketStore::Save(*Small(), m_path, error)) << error;
+    for (const fs::path& p : stale)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : kept)
+        EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+// Unique temporary names and the removal of those whose writer is gone.
+#include "common/TempFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace common {
+
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+// The pid in "<pid>" or "<pid>-<n>", or 0 when the text has neither form.
+pid_t PidOfSuffix(std::string_view suffix)
+{
+    long pid = 0;
+    const char* end = suffix.data() + suffix.size();
+    const auto [stop, ec] = std::from_chars(suffix.data(), end, pid);
+    if (ec != std::errc() || pid <= 0 || stop == suffix.data())
+        return 0;
+    if (stop != end) {
+        // "-<n>": digits after one dash.
+        unsigned n = 0;
+        if (*stop != '-')
+            return 0;
+        const auto [nStop, nEc] = std::from_chars(stop + 1, end, n);
+        if (nEc != std::errc() || nStop != end)
+            return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace
+
+std::filesystem::path UniqueTempPath(const std::filesystem::path& target, std::string_view tag)
+{
+    std::filesystem::path temp = target;
+    temp += "." + std::string(tag) + "-" + std::to_string(::getpid()) + "-" +
+            std::to_string(g_tempCounter.fetch_add(1));
+    return temp;
+}
+
+bool SyncToDisk(const std::filesystem::path& path, bool folder)
+{
+    const int fd = ::open(path.empty() ? "." : path.c_str(),
+                          O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+bool ProcessAlive(pid_t pid)
+{
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+int RemoveStaleTemps(const std::filesystem::path& folder, std::string_view tag,
+                     std::string_view baseName)
+{
+    const std::string marker = "." + std::string(tag) + "-";
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t at = name.rfind(marker);
+        if (at == std::string::npos || at == 0)
+            continue;
+        if (!baseName.empty() && std::string_view(name).substr(0, at) != baseName)
+            continue;
+        const pid_t pid = PidOfSuffix(std::string_view(name).substr(at + marker.size()));
+        if (pid == 0 || ProcessAlive(pid))
+            continue;
+        std::error_code removeError;
+        if (it->is_regular_file(removeError) && std::filesystem::remove(it->path(), removeError))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace common

@@ -1,0 +1,74 @@
+// Temporary file names: unique within and across processes, and those whose
+// process is gone found again by name.
+#include "common/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(TempFile, NamesAreUniqueAcrossThreadsAndCarryThePid)
+{
+    std::vector<std::vector<fs::path>> names(4);
+    std::vector<std::thread> threads;
+    for (auto& list : names)
+        threads.emplace_back([&list] {
+            for (int i = 0; i < 100; ++i)
+                list.push_back(common::UniqueTempPath("/x/AtvIdx900001.dat", "part"));
+        });
+    for (auto& t : threads)
+        t.join();
+    std::set<fs::path> all;
+    for (const auto& list : names)
+        all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), 400u);
+    const std::string prefix = "/x/AtvIdx900001.dat.part-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(all.begin()->string().rfind(prefix, 0), 0u) << *all.begin();
+}
+
+TEST(TempFile, OnlyTheFilesOfGoneProcessesAreRemoved)
+{
+    const fs::path dir = fs::temp_directory_path() / ("temp-file-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getpid());
+
+    const struct {
+        std::string name;
+        bool removed;
+    } files[] = {
+        {"Pool.csv.part-" + dead + "-0", true},
+        {"Pool.csv.part-" + dead, true},
+        {"Pool.csv.part-" + alive + "-1", false},   // its writer runs
+        {"Other.csv.part-" + dead + "-0", false},   // not the base name asked for
+        {"Pool.csv.part-" + dead + "-x", false},    // not one of ours
+        {"Pool.csv.saving-" + dead, false},         // another tag
+        {"Pool.csv", false},
+    };
+    for (const auto& f : files)
+        std::ofstream(dir / f.name) << "x";
+    EXPECT_EQ(common::RemoveStaleTemps(dir, "part", "Pool.csv"), 2);
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(dir / f.name), !f.removed) << f.name;
+    // Without a base name every stale file of the tag goes.
+    EXPECT_EQ(common::RemoveStaleTemps(dir, "part"), 1);
+    EXPECT_FALSE(fs::exists(dir / ("Other.csv.part-" + dead + "-0")));
+    fs::remove_all(dir);
+}
+
+} // namespace
