@@ -14,7 +14,9 @@ reports and the market store, and recomputes every number it prints from the
 market's prices and indicators with the rules the guide explains (lots, fees,
 budgets, single-stock top-ups, interest, the liquidity comparison). Where the
 recomputation and the run's reports disagree the script stops: the guide's
-explanation no longer describes what the engine does.
+explanation no longer describes what the engine does. It also checks that
+every message the settings rules, the dialogs and the run can show is quoted
+in the guide, so a new or reworded message cannot go unexplained.
 
     guide_examples.py --build DIR          check: every block as it would be
                                            written, every picture and link the
@@ -980,6 +982,33 @@ def check_links(problems):
             problems.append(f"docs/guide/images/{os.path.basename(png)} is not used by the guide")
 
 
+# Where the system's messages live, and how to find them there: every message
+# a user can meet must be quoted, exactly, somewhere in the guide.
+MESSAGE_SOURCES = [
+    ("engine/SettingsRules.h", r'kMsg\w+ = "([^"]+)"'),
+    ("ui/DlgManage.cpp", r'kMsg\w+ = "([^"]+)"'),
+    ("engine/CalcEngineRun.cpp", r'(?:kMsg\w+ =|failure =) "([^"]+)"'),
+    ("plugin/BatchEntry.cpp", r'refuse\("([^"]+)"\)'),
+    ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\("([^"]+)"\)'),
+    ("platform/DataExchange.h", r'kPrompt\w+ = "([^"]+)"'),
+]
+
+
+def check_messages(problems):
+    guide = "".join(open(p, encoding="utf-8").read() for p in guide_files())
+    for rel, pattern in MESSAGE_SOURCES:
+        path = os.path.join(ROOT, rel)
+        if not os.path.exists(path):
+            problems.append(f"{rel}: gone; the guide's list of messages needs a new source")
+            continue
+        found = re.findall(pattern, open(path, encoding="utf-8").read())
+        if not found:
+            problems.append(f"{rel}: no messages found; the guide's list of messages needs a look")
+        for msg in found:
+            if msg.replace("%s", "…") not in guide:
+                problems.append(f"the message “{msg}” ({rel}) is not in the guide")
+
+
 def compute_blocks(tools):
     blocks = {}
     tmp = tempfile.mkdtemp(prefix="veltrum-guide-")
@@ -1050,10 +1079,12 @@ def main():
     for name in sorted(set(blocks) - seen):
         problems.append(f"docs/guide: no page shows the example block {name}")
     check_links(problems)
+    check_messages(problems)
     for p in problems:
         print(f"guide: {p}", file=sys.stderr)
     if problems:
-        print("guide: refresh with tools/guide-refresh.sh", file=sys.stderr)
+        print("guide: refresh the pictures and examples with tools/guide-refresh.sh; "
+              "messages and links are fixed in the pages' text", file=sys.stderr)
         return 1
     return 0
 

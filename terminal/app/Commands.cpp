@@ -6,6 +6,7 @@
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
+#include "terminal/sweep/SweepCommand.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/WindowCommands.h"
 
@@ -21,6 +22,7 @@ const SCommand kCommands[] = {
     {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", nullptr, &RunGenerate},
     {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", nullptr, &RunImport},
     {"backtest", "backtest --settings FILE  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
+    {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", &ChartUsage, &RunChart},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", &WindowUsage, &RunWindow},
 };
@@ -45,6 +47,17 @@ int RunBacktest(CAppContext& context, const SCommandIo& io)
     if (host == nullptr)
         return kExitFailed;
     return backtest::RunBacktestCommand(*host, context.ModulePath(), context.Args(), io);
+}
+
+int RunSweep(CAppContext& context, const SCommandIo& io)
+{
+    // Merging shards needs no market.
+    if (sweep::IsMerge(context.Args()))
+        return sweep::RunSweepMerge({context.Args().begin() + 1, context.Args().end()}, io);
+    CTerminalHost* host = context.Host();
+    if (host == nullptr)
+        return kExitFailed;
+    return sweep::RunSweepCommand(*host, context.ModulePath(), context.Args(), io);
 }
 
 int RunChart(CAppContext& context, const SCommandIo&)

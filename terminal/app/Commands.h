@@ -39,6 +39,7 @@ int RunItemCommand(CAppContext& context, const SCommandIo& io);
 int RunGenerate(CAppContext& context, const SCommandIo& io);
 int RunImport(CAppContext& context, const SCommandIo& io);
 int RunBacktest(CAppContext& context, const SCommandIo& io);
+int RunSweep(CAppContext& context, const SCommandIo& io);
 int RunChart(CAppContext& context, const SCommandIo& io);
 int RunWindow(CAppContext& context, const SCommandIo& io);
 

@@ -133,6 +133,15 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                                       &sink, interrupts.StopFlag(), result.get());
     bar.Finish();
 
+    if (result->refusedLastDay != 0) {
+        PrintError(io.err, kWho,
+                   "the start date " + FormatDate(settings.settings.beginDate) +
+                       " is not before the market's last trading day " +
+                       FormatDate(result->refusedLastDay) +
+                       ", so there is no day to simulate; choose an earlier start date "
+                       "(nothing was written)");
+        return kExitUsage;
+    }
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
@@ -158,7 +167,9 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                  funds.empty() ? "(not written)" : funds.c_str());
     const std::vector<SYieldItem> series =
         ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
-    std::fputs(FormatSummary(ComputeSummary(series, result->feesPaid)).c_str(), io.out);
+    SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
+    summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
+    std::fputs(FormatSummary(summary).c_str(), io.out);
     return kExitOk;
 }
 
