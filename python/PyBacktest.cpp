@@ -34,14 +34,14 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(50);
 // Runs on a thread of its own while the calling thread, the interpreter
 // lock released, waits and checks for signals; a KeyboardInterrupt sets the
 // run's stop flag, waits for the run to stop at its next day and is raised.
-runner::SRunResult RunInterruptible(CPyMarket& market, const backtest::SSettingsFileResult& settings)
+terminal::runner::SRunResult RunInterruptible(CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings)
 {
     std::atomic<uint8_t> stop{0};
-    runner::SRunOptions options;
+    terminal::runner::SRunOptions options;
     options.reports = true;
     options.stop = &stop;
 
-    runner::SRunResult result;
+    terminal::runner::SRunResult result;
     bool interrupted = false;
     {
         py::gil_scoped_release unlocked;
@@ -50,7 +50,7 @@ runner::SRunResult RunInterruptible(CPyMarket& market, const backtest::SSettings
         bool done = false;
         std::exception_ptr failure;
         std::thread run([&] {
-            runner::SRunResult r;
+            terminal::runner::SRunResult r;
             std::exception_ptr caught;
             try {
                 CPyMarket::CRunnerLease runner = market.LeaseRunner();
@@ -139,7 +139,7 @@ py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows)
 }
 
 // The run's rows from its reports' bytes, read as the analytics read them.
-void ParseReports(const runner::SRunResult& run, analytics::SRunData& data)
+void ParseReports(const terminal::runner::SRunResult& run, analytics::SRunData& data)
 {
     std::string error;
     if (!analytics::ParseHoldingsReport(run.holdingsReport, "the holdings report", data.holdings,
@@ -154,11 +154,11 @@ void ParseReports(const runner::SRunResult& run, analytics::SRunData& data)
 py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::object& settingsPath,
                   const std::string& benchmark, const py::object& riskFree, const std::string& title)
 {
-    backtest::CHostSettingsResolver resolver(market.Host());
-    const backtest::SSettingsFileResult settings =
+    terminal::backtest::CHostSettingsResolver resolver(market.Host());
+    const terminal::backtest::SSettingsFileResult settings =
         settingsText.is_none()
-            ? backtest::ReadSettingsFile(settingsPath.cast<std::string>(), resolver)
-            : backtest::ReadSettingsText(settingsText.cast<std::string>(), resolver);
+            ? terminal::backtest::ReadSettingsFile(settingsPath.cast<std::string>(), resolver)
+            : terminal::backtest::ReadSettingsText(settingsText.cast<std::string>(), resolver);
     py::dict out;
     if (!settings.ok) {
         out["refused"] = true;
@@ -166,16 +166,23 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
         out["message"] = settings.message;
         return out;
     }
-    backtest::SRunReportOptions reportOptions;
+    terminal::backtest::SRunReportOptions reportOptions;
     reportOptions.benchmarkCode = benchmark;
     if (!riskFree.is_none())
         reportOptions.riskFreeRate = riskFree.cast<double>();
     const std::string benchmarkCode =
-        backtest::BenchmarkCodeFor(market.Host(), settings.settings, reportOptions);
+        terminal::backtest::BenchmarkCodeFor(market.Host(), settings.settings, reportOptions);
     if (benchmarkCode.empty())
         throw py::value_error("unknown benchmark \"" + benchmark + "\"");
 
-    const runner::SRunResult run = RunInterruptible(market, settings);
+    const terminal::runner::SRunResult run = RunInterruptible(market, settings);
+    if (run.refusedLastDay != 0) {
+        // The start date rule needs the market's calendar, so the run applies it.
+        out["refused"] = true;
+        out["field"] = "beginDate";
+        out["message"] = "field \"beginDate\": " + run.failure;
+        return out;
+    }
     out["refused"] = false;
     out["finished"] = run.finished;
     out["failure"] = run.failure;
@@ -212,8 +219,10 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
     out["index"] = SeriesBytes(run.series);
     out["metrics"] = analytics::MetricsToJson(metrics, data.facts)
                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    out["summary"] = backtest::FormatSummary(backtest::ComputeSummary(run.series, run.feesPaid)) +
-                     analytics::FormatKeyFigures(metrics);
+    terminal::backtest::SBacktestSummary summary =
+        terminal::backtest::ComputeSummary(run.series, run.feesPaid);
+    summary.nothingSelected = run.days > 0 && run.selectionDays == 0;
+    out["summary"] = terminal::backtest::FormatSummary(summary) + analytics::FormatKeyFigures(metrics);
     return out;
 }
 

@@ -38,13 +38,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-sweep::SGrid Expand(CPyMarket& market, const std::string& gridText)
+terminal::sweep::SGrid Expand(CPyMarket& market, const std::string& gridText)
 {
-    backtest::CHostSettingsResolver resolver(market.Host());
-    sweep::SGrid grid;
+    terminal::backtest::CHostSettingsResolver resolver(market.Host());
+    terminal::sweep::SGrid grid;
     {
         py::gil_scoped_release unlocked;
-        grid = sweep::ExpandGridText(gridText, resolver);
+        grid = terminal::sweep::ExpandGridText(gridText, resolver);
     }
     if (!grid.ok)
         throw CGridError(grid.message);
@@ -54,9 +54,9 @@ sweep::SGrid Expand(CPyMarket& market, const std::string& gridText)
 // Points, runs (valid points, each run id once) of the grid.
 py::tuple GridSize(CPyMarket& market, const std::string& gridText)
 {
-    const sweep::SGrid grid = Expand(market, gridText);
+    const terminal::sweep::SGrid grid = Expand(market, gridText);
     std::set<std::string> runs;
-    for (const sweep::SGridPoint& p : grid.points)
+    for (const terminal::sweep::SGridPoint& p : grid.points)
         if (p.valid)
             runs.insert(p.runId);
     return py::make_tuple(grid.points.size(), runs.size());
@@ -64,36 +64,36 @@ py::tuple GridSize(CPyMarket& market, const std::string& gridText)
 
 // The table of the shard's points: a row per point, from the journal for
 // the valid ones, as the sweep command makes it.
-sweep::SResultTable TableOf(const sweep::SGrid& grid,
-                            const std::vector<const sweep::SGridPoint*>& points,
-                            const sweep::CSweepJournal& journal, const std::string& sort,
+terminal::sweep::SResultTable TableOf(const terminal::sweep::SGrid& grid,
+                            const std::vector<const terminal::sweep::SGridPoint*>& points,
+                            const terminal::sweep::CSweepJournal& journal, const std::string& sort,
                             int32_t shardIndex, int32_t shardCount)
 {
-    sweep::SResultTable table;
+    terminal::sweep::SResultTable table;
     table.axes = grid.axes;
     table.sort = sort;
     table.gridPoints = static_cast<int64_t>(grid.points.size());
     table.shardIndex = shardIndex;
     table.shardCount = shardCount;
-    for (const sweep::SGridPoint* p : points) {
-        sweep::SResultRow row;
+    for (const terminal::sweep::SGridPoint* p : points) {
+        terminal::sweep::SResultRow row;
         row.runId = p->runId;
         row.axisValues = p->axisValues;
         if (!p->valid) {
-            row.status = sweep::ERowStatus::Invalid;
+            row.status = terminal::sweep::ERowStatus::Invalid;
             row.message = p->message;
         } else {
             const auto found = journal.Rows().find(p->runId);
             if (found == journal.Rows().end())
                 continue;
-            row.status = found->second.ok ? sweep::ERowStatus::Ok : sweep::ERowStatus::Failed;
+            row.status = found->second.ok ? terminal::sweep::ERowStatus::Ok : terminal::sweep::ERowStatus::Failed;
             row.message = found->second.message;
             row.days = found->second.days;
             row.figures = found->second.figures;
         }
         table.rows.push_back(std::move(row));
     }
-    sweep::SortRows(table);
+    terminal::sweep::SortRows(table);
     return table;
 }
 
@@ -106,22 +106,22 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
 {
     if (shardCount < 1 || shardIndex < 0 || shardIndex >= shardCount)
         throw py::value_error("the shard must be I of N with 0 <= I < N");
-    if (!sweep::FindFigure(sort))
+    if (!terminal::sweep::FindFigure(sort))
         throw py::value_error("unknown sort figure \"" + sort + "\"");
-    const sweep::SGrid grid = Expand(market, gridText);
-    std::vector<const sweep::SGridPoint*> points;
-    for (const sweep::SGridPoint& p : grid.points)
+    const terminal::sweep::SGrid grid = Expand(market, gridText);
+    std::vector<const terminal::sweep::SGridPoint*> points;
+    for (const terminal::sweep::SGridPoint& p : grid.points)
         if (p.position % shardCount == shardIndex)
             points.push_back(&p);
 
-    sweep::CSweepJournal journal;
+    terminal::sweep::CSweepJournal journal;
     std::string error;
     if (!journal.Open(folder, error))
         throw std::runtime_error(error);
-    std::vector<const sweep::SGridPoint*> todo;
+    std::vector<const terminal::sweep::SGridPoint*> todo;
     std::set<std::string> seen;
     int64_t runs = 0;
-    for (const sweep::SGridPoint* p : points) {
+    for (const terminal::sweep::SGridPoint* p : points) {
         if (!p->valid || !seen.insert(p->runId).second)
             continue;
         ++runs;
@@ -132,13 +132,13 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
     terminal::CTerminalHost& host = market.Host();
     const analytics::SBenchmarkSeries benchmark =
         analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
-    std::unique_ptr<sweep::CSweepProgress> bar;
+    std::unique_ptr<terminal::sweep::CSweepProgress> bar;
     if (progress)
-        bar = std::make_unique<sweep::CSweepProgress>(stderr, isatty(STDERR_FILENO) != 0, runs,
+        bar = std::make_unique<terminal::sweep::CSweepProgress>(stderr, isatty(STDERR_FILENO) != 0, runs,
                                                       runs - static_cast<int64_t>(todo.size()));
     std::atomic<uint8_t> stop{0};
     bool interrupted = false;
-    sweep::SWorkOptions options;
+    terminal::sweep::SWorkOptions options;
     options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
     options.stop = &stop;
     options.progress = [&](int64_t done) {
@@ -152,10 +152,10 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
             stop = 1;
         }
     };
-    sweep::SWorkOutcome outcome;
+    terminal::sweep::SWorkOutcome outcome;
     {
         py::gil_scoped_release unlocked;
-        sweep::CSweepWorkers pool(host, journal, benchmark);
+        terminal::sweep::CSweepWorkers pool(host, journal, benchmark);
         outcome = pool.Run(todo, options);
         if (bar)
             bar->Finish();
@@ -164,7 +164,7 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
         throw py::error_already_set();
     if (!outcome.error.empty())
         throw std::runtime_error(outcome.error);
-    return sweep::ResultsJsonText(TableOf(grid, points, journal, sort, shardIndex, shardCount));
+    return terminal::sweep::ResultsJsonText(TableOf(grid, points, journal, sort, shardIndex, shardCount));
 }
 
 std::string ReadText(const std::filesystem::path& path)
@@ -189,7 +189,7 @@ std::string MergeShards(const std::vector<std::string>& shardFolders, const std:
     int code = 0;
     {
         py::gil_scoped_release unlocked;
-        code = sweep::RunSweepMerge(args, {table, complaints, false});
+        code = terminal::sweep::RunSweepMerge(args, {table, complaints, false});
     }
     std::rewind(complaints);
     std::string message;
@@ -197,9 +197,9 @@ std::string MergeShards(const std::vector<std::string>& shardFolders, const std:
         message += static_cast<char>(c);
     std::fclose(table);
     std::fclose(complaints);
-    if (code != sweep::kExitDone)
+    if (code != terminal::sweep::kExitDone)
         throw std::runtime_error(message.empty() ? "the shards could not be merged" : message);
-    return ReadText(std::filesystem::path(out) / sweep::kResultsCsv);
+    return ReadText(std::filesystem::path(out) / terminal::sweep::kResultsCsv);
 }
 
 } // namespace
@@ -213,9 +213,9 @@ void BindSweep(py::module_& m)
           py::arg("sort"), py::arg("progress"));
     m.def("merge_shards", &MergeShards, py::arg("shard_folders"), py::arg("out"),
           py::arg("sort"));
-    m.attr("default_sort") = sweep::kDefaultSort;
+    m.attr("default_sort") = terminal::sweep::kDefaultSort;
     py::list figures;
-    for (const sweep::SFigureInfo& figure : sweep::Figures())
+    for (const terminal::sweep::SFigureInfo& figure : terminal::sweep::Figures())
         figures.append(figure.name);
     m.attr("figure_names") = figures;
 }

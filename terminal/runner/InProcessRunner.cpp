@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace runner {
+namespace terminal::runner {
 
 namespace {
 
@@ -114,6 +114,8 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
                       (!options.writeFiles || summary.saved);
     result.days = summary.days;
     result.feesPaid = summary.feesPaid;
+    result.refusedLastDay = summary.refusedLastDay;
+    result.selectionDays = summary.selectionDays;
     if (!summary.started)
         result.failure = summary.failure;
     else if (options.writeFiles && !summary.cancelled && !summary.saved)
@@ -125,4 +127,4 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     return result;
 }
 
-} // namespace runner
+} // namespace terminal::runner
