@@ -197,7 +197,7 @@ std::string MergeShards(const std::vector<std::string>& shardFolders, const std:
         message += static_cast<char>(c);
     std::fclose(table);
     std::fclose(complaints);
-    if (code != terminal::sweep::kExitDone)
+    if (code != terminal::kExitOk)
         throw std::runtime_error(message.empty() ? "the shards could not be merged" : message);
     return ReadText(std::filesystem::path(out) / terminal::sweep::kResultsCsv);
 }

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace backtest {
+namespace terminal::backtest {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool WriteRunReports(terminal::CTerminalHost& host, const analytics::SRunData& r
     return ok;
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

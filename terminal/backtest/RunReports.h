@@ -16,7 +16,7 @@ namespace terminal {
 class CTerminalHost;
 }
 
-namespace backtest {
+namespace terminal::backtest {
 
 struct SRunReportOptions {
     std::string jsonPath;              // --json FILE; empty: none
@@ -47,4 +47,4 @@ bool WriteRunReports(terminal::CTerminalHost& host, const analytics::SRunData& r
                      const std::string& benchmarkCode, const SRunReportOptions& options,
                      std::FILE* out, std::FILE* err);
 
-} // namespace backtest
+} // namespace terminal::backtest
