@@ -73,9 +73,15 @@ def test_an_unknown_benchmark(sample_market):
         veltrum.backtest(example_settings(), sample_market, benchmark="SHHQ999999")
 
 
-def test_summary_is_the_command_lines(sample_market, terminal, sample_store, tmp_path):
+@pytest.mark.parametrize("changes", [
+    pytest.param({}, id="example"),
+    pytest.param({"valueIndicators": [{"indicatorName": "市盈率", "lowBound": 0,
+                                       "highBound": 0.0001, "topCount": 20}]},
+                 id="nothing-selected"),
+])
+def test_summary_is_the_command_lines(sample_market, terminal, sample_store, tmp_path, changes):
     settings_file = tmp_path / "settings.json"
-    settings_file.write_text(json.dumps(example_settings(), ensure_ascii=False),
+    settings_file.write_text(json.dumps(example_settings(**changes), ensure_ascii=False),
                              encoding="utf-8")
     printed = terminal(tmp_path / "home", "backtest", "--settings", settings_file,
                        market=sample_store).stdout
@@ -115,6 +121,8 @@ def test_tables_have_their_types(sample_market):
      "valueIndicators[0].indicatorName", 'unknown indicator "没有"'),
     ({"beginDate": 20190230}, "beginDate", "not a date"),
     ({"positionCount": "ten"}, "positionCount", ""),
+    # The market's calendar ends on 2020-12-31.
+    ({"beginDate": 20201231}, "beginDate", "2020-12-31"),
 ])
 def test_refused_settings_raise_settings_error(sample_market, changes, field, message):
     with pytest.raises(veltrum.SettingsError) as refused:
