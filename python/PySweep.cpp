@@ -62,41 +62,6 @@ py::tuple GridSize(CPyMarket& market, const std::string& gridText)
     return py::make_tuple(grid.points.size(), runs.size());
 }
 
-// The table of the shard's points: a row per point, from the journal for
-// the valid ones, as the sweep command makes it.
-terminal::sweep::SResultTable TableOf(const terminal::sweep::SGrid& grid,
-                            const std::vector<const terminal::sweep::SGridPoint*>& points,
-                            const terminal::sweep::CSweepJournal& journal, const std::string& sort,
-                            int32_t shardIndex, int32_t shardCount)
-{
-    terminal::sweep::SResultTable table;
-    table.axes = grid.axes;
-    table.sort = sort;
-    table.gridPoints = static_cast<int64_t>(grid.points.size());
-    table.shardIndex = shardIndex;
-    table.shardCount = shardCount;
-    for (const terminal::sweep::SGridPoint* p : points) {
-        terminal::sweep::SResultRow row;
-        row.runId = p->runId;
-        row.axisValues = p->axisValues;
-        if (!p->valid) {
-            row.status = terminal::sweep::ERowStatus::Invalid;
-            row.message = p->message;
-        } else {
-            const auto found = journal.Rows().find(p->runId);
-            if (found == journal.Rows().end())
-                continue;
-            row.status = found->second.ok ? terminal::sweep::ERowStatus::Ok : terminal::sweep::ERowStatus::Failed;
-            row.message = found->second.message;
-            row.days = found->second.days;
-            row.figures = found->second.figures;
-        }
-        table.rows.push_back(std::move(row));
-    }
-    terminal::sweep::SortRows(table);
-    return table;
-}
-
 // Runs shard shardIndex of shardCount of the grid with jobs worker threads
 // (0: every core), its journal in folder; returns the shard's results.json
 // text. progress: print the sweep's progress line on stderr.
@@ -164,7 +129,8 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
         throw py::error_already_set();
     if (!outcome.error.empty())
         throw std::runtime_error(outcome.error);
-    return terminal::sweep::ResultsJsonText(TableOf(grid, points, journal, sort, shardIndex, shardCount));
+    return terminal::sweep::ResultsJsonText(
+        terminal::sweep::ResultTable(grid, points, journal, sort, shardIndex, shardCount));
 }
 
 std::string ReadText(const std::filesystem::path& path)

@@ -136,39 +136,6 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     return kExitOk;
 }
 
-// The rows of the points whose runs are recorded (and of every invalid one).
-SResultTable TableOf(const SGrid& grid, const std::vector<const SGridPoint*>& points,
-                     const CSweepJournal& journal, const SSweepArgs& args)
-{
-    SResultTable table;
-    table.axes = grid.axes;
-    table.sort = args.sort;
-    table.gridPoints = static_cast<int64_t>(grid.points.size());
-    table.shardIndex = args.shardIndex;
-    table.shardCount = args.shardCount;
-    for (const SGridPoint* p : points) {
-        SResultRow row;
-        row.runId = p->runId;
-        row.axisValues = p->axisValues;
-        if (!p->valid) {
-            row.status = ERowStatus::Invalid;
-            row.message = p->message;
-        } else {
-            const auto found = journal.Rows().find(p->runId);
-            if (found == journal.Rows().end())
-                continue;
-            const SJournalRow& recorded = found->second;
-            row.status = recorded.ok ? ERowStatus::Ok : ERowStatus::Failed;
-            row.message = recorded.message;
-            row.days = recorded.days;
-            row.figures = recorded.figures;
-        }
-        table.rows.push_back(std::move(row));
-    }
-    SortRows(table);
-    return table;
-}
-
 void PrintTop(const SResultTable& table, std::FILE* out)
 {
     std::fprintf(out, "top %zu by %s:\n", std::min(kTopRows, table.rows.size()),
@@ -286,7 +253,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      static_cast<long long>(outcome.done), seconds,
                      static_cast<double>(outcome.done) / std::max(seconds, 1e-9));
 
-    const SResultTable table = TableOf(grid, points, journal, parsed);
+    const SResultTable table =
+        ResultTable(grid, points, journal, parsed.sort, parsed.shardIndex, parsed.shardCount);
     if (!WriteResults(folder, table, error)) {
         std::fprintf(io.err, "sweep: %s\n", error.c_str());
         return kExitFailed;
