@@ -34,7 +34,8 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(50);
 // Runs on a thread of its own while the calling thread, the interpreter
 // lock released, waits and checks for signals; a KeyboardInterrupt sets the
 // run's stop flag, waits for the run to stop at its next day and is raised.
-terminal::runner::SRunResult RunInterruptible(CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings)
+terminal::runner::SRunResult RunInterruptible(CPyMarket& market,
+                                              const terminal::backtest::SSettingsFileResult& settings)
 {
     std::atomic<uint8_t> stop{0};
     terminal::runner::SRunOptions options;

@@ -2,12 +2,15 @@
 whatever the number of worker threads, and the refusals."""
 
 import json
+import os
+import signal
+import threading
 
 import pandas as pd
 import pytest
 
 import veltrum
-from conftest import example_grid
+from conftest import example_grid, example_settings
 
 
 def test_tables_equal_the_command_lines_with_one_and_four_workers(
@@ -98,3 +101,24 @@ def test_a_cluster_needs_a_store_file(sample_market):
     in_memory = veltrum.Market.generate(stocks=5, start=20190102, end=20190301)
     with pytest.raises(ValueError, match="store file"):
         veltrum.sweep(example_grid(), in_memory, client=object())
+
+
+def test_ctrl_c_keeps_the_finished_runs_and_the_same_call_goes_on(tmp_path):
+    market = veltrum.Market.generate(tmp_path / "longer.db", stocks=400, start=20150105,
+                                     end=20201231, seed=3)
+    grid = dict(example_settings(beginDate=20150302, switchPeriod="日"),
+                axes={"fixedEquityPct": [40, 50, 60, 70], "stockDeviationPct": [3, 4, 5, 6]})
+    timer = threading.Timer(0.15, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            veltrum.sweep(grid, market, jobs=2, out=tmp_path / "out")
+    finally:
+        timer.cancel()
+    journal = tmp_path / "out" / "journal.jsonl"
+    kept = journal.read_text(encoding="utf-8").splitlines() if journal.exists() else []
+    assert len(kept) < 16, len(kept)
+
+    resumed = veltrum.sweep(grid, market, jobs=2, out=tmp_path / "out")
+    assert len(journal.read_text(encoding="utf-8").splitlines()) == 16
+    pd.testing.assert_frame_equal(resumed, veltrum.sweep(grid, market, jobs=4))
