@@ -41,17 +41,15 @@ bool ParseNumber(std::string_view text, T& out)
     return ec == std::errc() && ptr == end;
 }
 
-// The lines of a text file after its header line.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error)
+// The lines after the header line, empty lines left out.
+std::vector<std::string_view> DataLines(std::string_view text)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
-        return false;
-    }
-    std::string line;
+    std::vector<std::string_view> lines;
     bool header = true;
-    while (std::getline(file, line)) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (header) {
             header = false;
             continue;
@@ -59,16 +57,29 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
         if (!line.empty() && line != "\r")
             lines.push_back(line);
     }
+    return lines;
+}
+
+bool ReadText(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
     if (file.bad()) {
         error = "cannot read " + path;
         return false;
     }
+    text = content.str();
     return true;
 }
 
-std::string LineError(const std::string& path, std::size_t index)
+std::string LineError(std::size_t index)
 {
-    return path + ": line " + std::to_string(index + 2) + " is malformed";
+    return "line " + std::to_string(index + 2) + " is malformed";
 }
 
 const char* PeriodName(uint8_t code)
@@ -140,11 +151,9 @@ bool ReadIndexFile(const std::string& path, std::vector<SIndexDay>& out, std::st
     return true;
 }
 
-bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
+bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::string& error)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines, error))
-        return false;
+    const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SFundsRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -153,7 +162,7 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
         if (f.size() != 6 || !ParseNumber(f[0], row.date) || !ParseNumber(f[1], row.equity) ||
             !ParseNumber(f[2], row.marketValue) || !ParseNumber(f[3], row.cash) ||
             !ParseNumber(f[4], row.fixedIncome) || !ParseNumber(f[5], row.total)) {
-            error = LineError(path, i);
+            error = LineError(i);
             return false;
         }
         rows.push_back(row);
@@ -162,12 +171,9 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
     return true;
 }
 
-bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
-                        std::string& error)
+bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, std::string& error)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines, error))
-        return false;
+    const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SHoldingRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -177,17 +183,41 @@ bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
         if (f.size() < 5 || !ParseNumber(f[0], row.date) ||
             !ParseNumber(f[f.size() - 2], row.shares) ||
             !ParseNumber(f[f.size() - 1], row.marketValue)) {
-            error = LineError(path, i);
+            error = LineError(i);
             return false;
         }
         row.code = std::string(f[1]);
-        const std::size_t nameStart = static_cast<std::size_t>(f[2].data() - f[0].data());
-        const std::size_t nameEnd =
-            static_cast<std::size_t>(f[f.size() - 2].data() - f[0].data()) - 1;
-        row.name = common::GbkToUtf8(std::string_view(lines[i]).substr(nameStart, nameEnd - nameStart));
+        const char* nameStart = f[2].data();
+        const char* nameEnd = f[f.size() - 2].data() - 1;
+        row.name = common::GbkToUtf8(std::string_view(nameStart, static_cast<std::size_t>(nameEnd - nameStart)));
         rows.push_back(std::move(row));
     }
     out = std::move(rows);
+    return true;
+}
+
+bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
+{
+    std::string text;
+    if (!ReadText(path, text, error))
+        return false;
+    if (!ParseFundsReport(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
+                        std::string& error)
+{
+    std::string text;
+    if (!ReadText(path, text, error))
+        return false;
+    if (!ParseHoldingsReport(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
     return true;
 }
 

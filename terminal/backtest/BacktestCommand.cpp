@@ -200,7 +200,9 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         std::fprintf(io.err, "backtest: cannot read the run's outputs back: %s\n", error.c_str());
         return kExitNotSaved;
     }
-    if (!WriteRunReports(host, run, benchmarkCode, reportOptions, io.out, io.err))
+    const analytics::SRunMetrics metrics =
+        MeasureRun(host, run, benchmarkCode, reportOptions.riskFreeRate, io.err);
+    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err))
         return kExitNotSaved;
     return kExitSaved;
 }
