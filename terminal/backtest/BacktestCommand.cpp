@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <memory>
 
-namespace backtest {
+namespace terminal::backtest {
 
 namespace {
+
+constexpr const char* kWho = "backtest";
 
 struct SProgressSink {
     CProgressBar* bar;
@@ -84,7 +86,7 @@ const char* BacktestUsage()
 }
 
 int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
-                       const std::vector<std::string>& args, const SBacktestCommandIo& io)
+                       const std::vector<std::string>& args, const SCommandIo& io)
 {
     std::string settingsPath;
     SRunReportOptions reportOptions;
@@ -94,21 +96,23 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
             settingsPath = args[++i];
         } else if (ParseRunReportOption(args, i, reportOptions, optionError)) {
             if (!optionError.empty()) {
-                std::fprintf(io.err, "backtest: %s\n%s", optionError.c_str(), BacktestUsage());
-                return kExitBadInput;
+                PrintError(io.err, kWho, optionError);
+                std::fputs(BacktestUsage(), io.err);
+                return kExitUsage;
             }
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::fputs(BacktestUsage(), io.out);
-            return kExitSaved;
+            return kExitOk;
         } else {
-            std::fprintf(io.err, "backtest: unexpected argument \"%s\"\n%s", args[i].c_str(),
-                         BacktestUsage());
-            return kExitBadInput;
+            PrintError(io.err, kWho, "unexpected argument \"" + args[i] + "\"");
+            std::fputs(BacktestUsage(), io.err);
+            return kExitUsage;
         }
     }
     if (settingsPath.empty()) {
-        std::fprintf(io.err, "backtest: --settings FILE is required\n%s", BacktestUsage());
-        return kExitBadInput;
+        PrintError(io.err, kWho, "--settings FILE is required");
+        std::fputs(BacktestUsage(), io.err);
+        return kExitUsage;
     }
 
     // Before the module starts any thread of its own.
@@ -117,7 +121,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     if (!host.Plugin()) {
         const terminal::SModuleLoadResult loaded = host.LoadModule(modulePath);
         if (!loaded.ok()) {
-            std::fprintf(io.err, "backtest: %s\n", loaded.error.c_str());
+            PrintError(io.err, kWho, loaded.error);
             return loaded.exitCode();
         }
     }
@@ -127,23 +131,21 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     CHostSettingsResolver resolver(host);
     const SSettingsFileResult settings = ReadSettingsFile(settingsPath, resolver);
     if (!settings.ok) {
-        std::fprintf(io.err, "backtest: settings file %s: %s\n", settingsPath.c_str(),
-                     settings.message.c_str());
-        return kExitBadInput;
+        PrintError(io.err, kWho, "settings file " + settingsPath + ": " + settings.message);
+        return kExitUsage;
     }
 
     // A benchmark the market does not know is refused before the run.
     const std::string benchmarkCode = BenchmarkCodeFor(host, settings.settings, reportOptions);
     if (benchmarkCode.empty()) {
-        std::fprintf(io.err, "backtest: unknown benchmark \"%s\"\n",
-                     reportOptions.benchmarkCode.c_str());
-        return kExitBadInput;
+        PrintError(io.err, kWho, "unknown benchmark \"" + reportOptions.benchmarkCode + "\"");
+        return kExitUsage;
     }
 
     CBatchEntry entry(modulePath);
     if (!entry.Get()) {
-        std::fprintf(io.err, "backtest: the module %s has no batch entry %s\n",
-                     modulePath.c_str(), kBatchEntryName);
+        PrintError(io.err, kWho,
+                   "the module " + modulePath + " has no batch entry " + kBatchEntryName);
         return kExitNoBatchEntry;
     }
 
@@ -156,27 +158,27 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     bar.Finish();
 
     if (result->refusedLastDay != 0) {
-        std::fprintf(io.err,
-                     "backtest: the start date %s is not before the market's last trading day "
-                     "%s, so there is no day to simulate; choose an earlier start date "
-                     "(nothing was written)\n",
-                     FormatDate(settings.settings.beginDate).c_str(),
-                     FormatDate(result->refusedLastDay).c_str());
-        return kExitBadInput;
+        PrintError(io.err, kWho,
+                   "the start date " + FormatDate(settings.settings.beginDate) +
+                       " is not before the market's last trading day " +
+                       FormatDate(result->refusedLastDay) +
+                       ", so there is no day to simulate; choose an earlier start date "
+                       "(nothing was written)");
+        return kExitUsage;
     }
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
-        std::fprintf(io.err, "backtest: %s\n", message.c_str());
+        PrintError(io.err, kWho, message);
     if (result->cancelled || interrupts.Interrupted()) {
-        std::fprintf(io.err,
-                     "backtest: cancelled after %d days; the previous index file is kept\n",
-                     result->days);
+        PrintError(io.err, kWho,
+                   "cancelled after " + std::to_string(result->days) +
+                       " days; the previous index file is kept");
         return kExitInterrupted;
     }
     if (saved != 1 || result->saved != 1) {
-        std::fprintf(io.err, "backtest: the index file was not saved\n");
-        return kExitNotSaved;
+        PrintError(io.err, kWho, "the index file was not saved");
+        return kExitFailed;
     }
 
     const std::string indexFile = FsPath(result->indexFile, sizeof(result->indexFile));
@@ -197,14 +199,14 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     std::string error;
     if (!LoadRunData(*result, settings.settings, settings.boardPath,
                      std::filesystem::path(settingsPath).filename().string(), run, error)) {
-        std::fprintf(io.err, "backtest: cannot read the run's outputs back: %s\n", error.c_str());
-        return kExitNotSaved;
+        PrintError(io.err, kWho, "cannot read the run's outputs back: " + error);
+        return kExitFailed;
     }
     const analytics::SRunMetrics metrics =
         MeasureRun(host, run, benchmarkCode, reportOptions.riskFreeRate, io.err);
     if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err))
-        return kExitNotSaved;
-    return kExitSaved;
+        return kExitFailed;
+    return kExitOk;
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

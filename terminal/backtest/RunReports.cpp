@@ -9,13 +9,14 @@
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
 #include "plugin/BatchEntry.h"
+#include "terminal/app/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-namespace backtest {
+namespace terminal::backtest {
 
 namespace {
 
@@ -122,8 +123,8 @@ analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics
     const analytics::SBenchmarkSeries benchmark =
         analytics::BenchmarkFromGoods(host.FindGoods(benchmarkCode));
     if (benchmark.points.empty() && err)
-        std::fprintf(err, "backtest: no day series for the benchmark %s; figures against it are left out\n",
-                     benchmarkCode.c_str());
+        PrintError(err, "backtest",
+                   "no day series for the benchmark " + benchmarkCode + "; figures against it are left out");
     analytics::SMetricOptions options;
     options.riskFreeRate = riskFreeRate;
     return analytics::ComputeMetrics(run, benchmark, options);
@@ -142,7 +143,7 @@ bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetric
         if (analytics::WriteReportFile(options.jsonPath, text, error)) {
             std::fprintf(out, "json report:           %s\n", options.jsonPath.c_str());
         } else {
-            std::fprintf(err, "backtest: %s\n", error.c_str());
+            PrintError(err, "backtest", error);
             ok = false;
         }
     }
@@ -150,11 +151,11 @@ bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetric
         if (analytics::WriteReportFile(options.htmlPath, analytics::RenderHtmlReport(run, metrics), error)) {
             std::fprintf(out, "html report:           %s\n", options.htmlPath.c_str());
         } else {
-            std::fprintf(err, "backtest: %s\n", error.c_str());
+            PrintError(err, "backtest", error);
             ok = false;
         }
     }
     return ok;
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

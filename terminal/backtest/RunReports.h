@@ -19,7 +19,7 @@ namespace terminal {
 class CTerminalHost;
 }
 
-namespace backtest {
+namespace terminal::backtest {
 
 struct SRunReportOptions {
     std::string jsonPath;              // --json FILE; empty: none
@@ -62,4 +62,4 @@ analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics
 bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
                      const SRunReportOptions& options, std::FILE* out, std::FILE* err);
 
-} // namespace backtest
+} // namespace terminal::backtest
