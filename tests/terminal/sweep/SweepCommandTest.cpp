@@ -8,7 +8,9 @@
 
 #include "index/YieldItem.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepResults.h"
 
@@ -169,6 +171,27 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
     // Invalid points are rows with their rule's message.
     EXPECT_NE(csv.find("invalid,\"field \"\"valueIndicators[1].topCount\"\": "), std::string::npos)
         << csv;
+
+    // Each run row carries its settings: run by themselves they are the same run.
+    SResultTable table;
+    std::string error;
+    ASSERT_TRUE(ReadResultsJson(one / "results.json", table, error)) << error;
+    int rerun = 0;
+    for (const SResultRow& row : table.rows) {
+        if (row.status != ERowStatus::Ok)
+            continue;
+        std::string text;
+        ASSERT_TRUE(SettingsOfRun(one / "results.json", row.runId, text, error)) << error;
+        backtest::CHostSettingsResolver resolver(*s_host);
+        const backtest::SSettingsFileResult read = backtest::ReadSettingsText(text, resolver);
+        ASSERT_TRUE(read.ok) << read.message << "\n" << text;
+        EXPECT_EQ(RunIdOf(CanonicalSettingsText(read.settings, read.boardPath, "SHHQ000001")),
+                  row.runId);
+        ++rerun;
+    }
+    EXPECT_EQ(rerun, 6);
+    std::string text;
+    EXPECT_FALSE(SettingsOfRun(one / "results.json", "000000000000", text, error));
 
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", four.string(), "--jobs", "4"}), 0);
     EXPECT_EQ(ReadBytes(four / "results.csv"), csv);
