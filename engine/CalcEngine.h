@@ -57,6 +57,10 @@ struct SRunSummary {
     std::string holdingsReport; // GBK path text, empty when not written
     std::string fundsReport;    // GBK path text, empty when not written
     std::string failure;        // UTF-8: why the run ended before the day loop
+    // Set when the start date left no day to simulate: the calendar's last
+    // trading day. Nothing was written then.
+    int32_t refusedLastDay = 0;
+    int32_t selectionDays = 0;  // days on which at least one stock passed the selection
 };
 
 // Where a run's outputs go. The default is the module's: the index file under

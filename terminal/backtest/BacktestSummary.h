@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace backtest {
+namespace terminal::backtest {
 
 // Trading days per year used to annualise.
 inline constexpr double kTradingDaysPerYear = 252.0;
@@ -27,6 +27,7 @@ struct SBacktestSummary {
     int32_t drawdownPeakDate = 0;  // last day at the peak before the deepest fall
     int32_t drawdownTroughDate = 0;
     double feesPaid = 0.0;         // yuan
+    bool nothingSelected = false;  // no stock passed the selection on any day
 };
 
 // Daily returns are taken between consecutive index values, the first one
@@ -34,10 +35,13 @@ struct SBacktestSummary {
 // dated the first day.
 SBacktestSummary ComputeSummary(const std::vector<SYieldItem>& series, double feesPaid);
 
+// yyyymmdd as "yyyy-mm-dd".
+std::string FormatDate(int32_t yyyymmdd);
+
 // The summary as lines of text (UTF-8).
 std::string FormatSummary(const SBacktestSummary& summary);
 
 // The series in an index file; empty when it cannot be read.
 std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath);
 
-} // namespace backtest
+} // namespace terminal::backtest
