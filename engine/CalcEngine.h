@@ -60,6 +60,10 @@ struct SRunSummary {
     std::string holdingsReport; // GBK path text, empty when not written
     std::string fundsReport;    // GBK path text, empty when not written
     std::string failure;        // UTF-8: why the run ended before the day loop
+    // Set when the start date left no day to simulate: the calendar's last
+    // trading day. Nothing was written then.
+    int32_t refusedLastDay = 0;
+    int32_t selectionDays = 0;  // days on which at least one stock passed the selection
     bool busy = false;          // another run held the host directory's run lock
     // UTF-8: why the run's index file or reports were not saved (a write that
     // failed, with its reason, or an index that is not finite); empty when

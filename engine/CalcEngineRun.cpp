@@ -6,6 +6,7 @@
 #include "common/TempFile.h"
 #include "common/Text.h"
 #include "engine/RunLock.h"
+#include "engine/SettingsRules.h"
 #include "index/IndexFile.h"
 #include "index/YieldItem.h"
 #include "work/SafeMessageHelper.h"
@@ -212,6 +213,17 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         return;
     }
 
+    // Refused before any report or index file is touched, so the previous
+    // results stay as they were.
+    const engine::SRuleResult startRule =
+        engine::CheckStartDate(m_settings.beginDate, calendar->GetDate(last));
+    if (!startRule.ok) {
+        m_summary.failure = startRule.message;
+        m_summary.refusedLastDay = calendar->GetDate(last);
+        Post(kMsgRunEnded, 0, 1);
+        return;
+    }
+
     const SCalcCondition& condition = m_settings.condition;
     // One run at a time writes a host directory's files: two at once would
     // mix their index files and reports.
@@ -328,6 +340,8 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                          m_run.benchEquity, m_run.benchFixed, newHoldings, targets,
                          boardName.c_str(), history);
         changed = changed || rebalance.changed;
+        if (!targets.empty())
+            ++m_summary.selectionDays;
         // The books start again from the settled cash: the working cash only
         // served the day's decisions.
         SettleDay(day, m_run.budget, rebalance.transfer, m_run.cash, m_run.fixedIncome,

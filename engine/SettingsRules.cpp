@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -135,6 +136,19 @@ SRuleResult CheckManage(const SManageInput& in)
     if (in.modeIndex != 0 && in.modeIndex != 1)
         return SRuleResult::Fail(kMsgNoConfigMode);
     return SRuleResult::Pass();
+}
+
+SRuleResult CheckStartDate(int32_t beginDate, int32_t lastTradingDay)
+{
+    // Dates compare as unsigned numbers, as the calendar's search does.
+    if (static_cast<uint32_t>(beginDate) < static_cast<uint32_t>(lastTradingDay))
+        return SRuleResult::Pass();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "起始日期必须早于行情的最后一个交易日 %04d-%02d-%02d，否则没有可以模拟的交易日。"
+                  "请选择更早的起始日期！",
+                  lastTradingDay / 10000, lastTradingDay / 100 % 100, lastTradingDay % 100);
+    return SRuleResult::Fail(text);
 }
 
 SRuleResult ApplyFixedPage(const SFixedPageInput& in, SCalcConfigure& out)

@@ -72,6 +72,11 @@ struct SRuleResult {
     static SRuleResult Silent() { return {false, true, {}}; }
 };
 
+// The start date against the market calendar: the calendar's last bar is
+// never simulated, so a start on or after it would give a run without a
+// single day. The message names that last trading day.
+SRuleResult CheckStartDate(int32_t beginDate, int32_t lastTradingDay);
+
 // The fixed benchmark page ("固定基准"), values as its data exchange read them.
 struct SFixedPageInput {
     float equityPct = 70.0f;

@@ -108,6 +108,8 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     out->saved = summary.saved ? 1 : 0;
     out->cancelled = summary.cancelled ? 1 : 0;
     out->days = summary.days;
+    out->refusedLastDay = summary.refusedLastDay;
+    out->selectionDays = summary.selectionDays;
     out->feesPaid = summary.feesPaid;
     CopyText(out->indexFile, sizeof out->indexFile, summary.indexFile);
     CopyText(out->holdingsReport, sizeof out->holdingsReport, summary.holdingsReport);

@@ -12,6 +12,10 @@ struct SBatchResult {
     int32_t saved;      // 1 when the index file was written
     int32_t cancelled;  // 1 when the stop flag ended the run
     int32_t days;       // simulated days
+    // Non-zero when the run was refused because its start date is on or
+    // after this last trading day of the calendar; nothing was written.
+    int32_t refusedLastDay;
+    int32_t selectionDays; // days on which at least one stock passed the selection
     int32_t reserved;
     double feesPaid;    // equity trading fees of the run, yuan
     char indexFile[1024];      // GBK path of the index file

@@ -9,7 +9,11 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 
 build=${BUILD_DIR:-build}
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# Configured every time: a folder made by hand with another build type
+# becomes the release build again (cheap when nothing changed).
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 jobs=$(nproc)

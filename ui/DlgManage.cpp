@@ -22,6 +22,8 @@ namespace {
 constexpr const char* kDefaultBoardPath = "内地股市\\沪深A股";
 constexpr const char* kIndexGoodsCode = "AIDX900001";
 constexpr const char* kMsgRunDone = "数据计算完毕";
+constexpr const char* kMsgRunDoneNothingSelected =
+    "数据计算完毕\n没有股票通过选股条件，指数中没有权益持仓。请放宽价值指标的范围。";
 constexpr const char* kMsgSaveFailed = "数据保存失败";
 constexpr int32_t kShowGoodsKind = 20;
 
@@ -310,6 +312,11 @@ void CDlgManage::Run(const std::atomic<uint8_t>* stop)
 {
     m_pEngine->RunSimulation(stop);
     m_strHoldReport = m_pEngine->HoldReportPath();
+    // A start with no day to simulate was refused before anything was
+    // written; the box says why, from this thread as the report error does.
+    const SRunSummary& run = m_pEngine->LastRun();
+    if (run.refusedLastDay != 0)
+        ShowMessage(run.failure.c_str());
 }
 
 void CDlgManage::OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32_t value)
@@ -336,7 +343,10 @@ void CDlgManage::OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32
         break;
     case kMsgRunSaved:
         if (value != 0) {
-            ShowMessage(kMsgRunDone);
+            // The summary is complete once the run posts this message.
+            const SRunSummary& run = m_pEngine->LastRun();
+            ShowMessage(run.days > 0 && run.selectionDays == 0 ? kMsgRunDoneNothingSelected
+                                                               : kMsgRunDone);
             if (m_onIndexSaved)
                 m_onIndexSaved();
         } else {

@@ -41,7 +41,7 @@ std::unique_ptr<CMarket> CAppContext::LoadMarket(std::string& error) const
     common::RemoveStaleTemps(file.has_parent_path() ? file.parent_path() : ".",
                              CMarketStore::kSavingTag);
     auto market = std::make_unique<CMarket>();
-    if (!CMarketStore::Load(file, *market, error))
+    if (!CMarketStore::Open(file, *market, error))
         return nullptr;
     return market;
 }

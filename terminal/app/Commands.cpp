@@ -5,6 +5,7 @@
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
+#include "terminal/sweep/SweepCommand.h"
 #include "terminal/window/WindowCommands.h"
 
 #include <iostream>
@@ -20,6 +21,7 @@ const SCommand kCommands[] = {
     {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", [](CAppContext& c) { return RunGenerateCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
     {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", [](CAppContext& c) { return RunImportCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
     {"backtest", "backtest --settings FILE  run a back-test without a window", [](CAppContext& c) { CTerminalHost* h = c.Host(); return h ? backtest::RunBacktestCommand(*h, c.ModulePath(), c.Args(), {stdout, stderr, isatty(2) != 0}) : kExitFailed; }},
+    {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", [](CAppContext& c) { const sweep::SSweepCommandIo io{stdout, stderr, isatty(2) != 0}; if (sweep::IsMerge(c.Args())) return sweep::RunSweepMerge({c.Args().begin() + 1, c.Args().end()}, io); CTerminalHost* h = c.Host(); return h ? sweep::RunSweepCommand(*h, c.ModulePath(), c.Args(), io) : kExitFailed; }},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", [](CAppContext& c) { c.LoadModule(); CTerminalHost* h = c.Host(); return h ? RunHostChartCommand(*h, c.Args(), std::cout, std::cerr) : kExitFailed; }},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", [](CAppContext& c) { return RunWindowCommand(c.Args(), c.Options().dpi, [&c](ITerminalUi* ui) { c.LoadModule(ui); return c.Host(ui); }, [&c] { c.CloseHost(); }, std::cerr); }},
 };

@@ -131,6 +131,15 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                                       &sink, interrupts.StopFlag(), result.get());
     bar.Finish();
 
+    if (result->refusedLastDay != 0) {
+        std::fprintf(io.err,
+                     "backtest: the start date %s is not before the market's last trading day "
+                     "%s, so there is no day to simulate; choose an earlier start date "
+                     "(nothing was written)\n",
+                     FormatDate(settings.settings.beginDate).c_str(),
+                     FormatDate(result->refusedLastDay).c_str());
+        return kExitBadInput;
+    }
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
@@ -156,7 +165,9 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                  funds.empty() ? "(not written)" : funds.c_str());
     const std::vector<SYieldItem> series =
         ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
-    std::fputs(FormatSummary(ComputeSummary(series, result->feesPaid)).c_str(), io.out);
+    SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
+    summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
+    std::fputs(FormatSummary(summary).c_str(), io.out);
     return kExitSaved;
 }
 

@@ -62,17 +62,13 @@ SBacktestSummary ComputeSummary(const std::vector<SYieldItem>& series, double fe
     return s;
 }
 
-namespace {
-
-std::string Date(int32_t yyyymmdd)
+std::string FormatDate(int32_t yyyymmdd)
 {
     char buffer[16];
     std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d", yyyymmdd / 10000,
                   yyyymmdd / 100 % 100, yyyymmdd % 100);
     return buffer;
 }
-
-} // namespace
 
 std::string FormatSummary(const SBacktestSummary& s)
 {
@@ -89,18 +85,21 @@ std::string FormatSummary(const SBacktestSummary& s)
                   "total return:          %.2f %%\n"
                   "annualised return:     %.2f %%\n"
                   "annualised volatility: %.2f %%\n",
-                  s.days, Date(s.firstDate).c_str(), Date(s.lastDate).c_str(), s.finalIndex,
+                  s.days, FormatDate(s.firstDate).c_str(), FormatDate(s.lastDate).c_str(), s.finalIndex,
                   s.totalReturn * 100.0, s.annualReturn * 100.0, s.annualVolatility * 100.0);
     text += buffer;
     if (s.maxDrawdown > 0.0)
         std::snprintf(buffer, sizeof(buffer), "max drawdown:          %.2f %% (%s .. %s)\n",
-                      s.maxDrawdown * 100.0, Date(s.drawdownPeakDate).c_str(),
-                      Date(s.drawdownTroughDate).c_str());
+                      s.maxDrawdown * 100.0, FormatDate(s.drawdownPeakDate).c_str(),
+                      FormatDate(s.drawdownTroughDate).c_str());
     else
         std::snprintf(buffer, sizeof(buffer), "max drawdown:          0.00 %%\n");
     text += buffer;
     std::snprintf(buffer, sizeof(buffer), "fees paid:             %.2f yuan\n", s.feesPaid);
     text += buffer;
+    if (s.nothingSelected)
+        text += "selection:             no stock passed the selection conditions on any day; "
+                "the index holds no equity\n";
     return text;
 }
 

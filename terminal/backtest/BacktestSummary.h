@@ -27,12 +27,16 @@ struct SBacktestSummary {
     int32_t drawdownPeakDate = 0;  // last day at the peak before the deepest fall
     int32_t drawdownTroughDate = 0;
     double feesPaid = 0.0;         // yuan
+    bool nothingSelected = false;  // no stock passed the selection on any day
 };
 
 // Daily returns are taken between consecutive index values, the first one
 // against the base of 1000. The peak before the first day is the base,
 // dated the first day.
 SBacktestSummary ComputeSummary(const std::vector<SYieldItem>& series, double feesPaid);
+
+// yyyymmdd as "yyyy-mm-dd".
+std::string FormatDate(int32_t yyyymmdd);
 
 // The summary as lines of text (UTF-8).
 std::string FormatSummary(const SBacktestSummary& summary);

@@ -19,15 +19,6 @@ namespace terminal {
 
 class CHostGoods;
 
-// The bar from which a report is the latest one published: a series' bars
-// from bar on use report, up to the next entry.
-struct SReportStart {
-    int32_t bar;
-    int32_t report;
-};
-static_assert(sizeof(SReportStart) == 8);
-static_assert(offsetof(SReportStart, report) == 4);
-
 class CDayKline final : public host::IKlineChain {
 public:
     // Borrows the columns of a market goods; indicator values come from goods.

@@ -68,7 +68,7 @@ void CFieldDictionary::ClearAddedArgs()
     m_added.clear();
 }
 
-bool CFieldDictionary::ComputeAdded(int32_t id, const std::vector<SReport>& reports,
+bool CFieldDictionary::ComputeAdded(int32_t id, std::span<const SReport> reports,
                                     std::vector<float>& out) const
 {
     host::IArg* arg = nullptr;

@@ -35,7 +35,7 @@ public:
     // Runs the added indicator id over the reports: one value per report.
     // False when id is not an added indicator; a refused calculation gives
     // zeros.
-    bool ComputeAdded(int32_t id, const std::vector<SReport>& reports,
+    bool ComputeAdded(int32_t id, std::span<const SReport> reports,
                       std::vector<float>& out) const;
 
 private:

@@ -35,28 +35,16 @@ host::IKlineChain* CHostGoods::GetDayKline(int32_t, int32_t)
 CDayKline* CHostGoods::MarketKline()
 {
     std::call_once(m_klineOnce, [this] {
-        const SDayBars& bars = m_goods->bars;
-        const auto& reports = m_goods->reports;
-        std::size_t next = 0;
-        int32_t current = -1;
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const int32_t before = current;
-            while (next < reports.size() &&
-                   static_cast<uint32_t>(reports[next].publishDate) <=
-                       static_cast<uint32_t>(bars.dates[i]))
-                current = static_cast<int32_t>(next++);
-            if (current != before)
-                m_reportStarts.push_back({static_cast<int32_t>(i), current});
+        SGoodsColumns columns = m_goods->Columns();
+        if (columns.starts == nullptr) {
+            FindReportStarts(columns, m_ownStarts);
+            m_ownStarts.shrink_to_fit();
+            columns.starts = m_ownStarts.data();
+            columns.startCount = static_cast<int32_t>(m_ownStarts.size());
         }
-        m_reportStarts.shrink_to_fit();
-        m_barCount = static_cast<int32_t>(bars.size());
-        m_kline.emplace(
-            bars.dates.data(),
-            std::array<const float*, 6>{bars.open.data(), bars.high.data(), bars.low.data(),
-                                        bars.close.data(), bars.volume.data(),
-                                        bars.amount.data()},
-            static_cast<int32_t>(bars.size()), this, m_reportStarts.data(),
-            static_cast<int32_t>(m_reportStarts.size()), reports.data());
+        m_columns = columns;
+        m_kline.emplace(columns.dates, columns.fields, columns.count, this, columns.starts,
+                        columns.startCount, columns.reports);
     });
     return &*m_kline;
 }
@@ -89,17 +77,15 @@ CDayKline* CHostGoods::ExternalKline()
 
 float CHostGoods::IndicatorAt(int32_t index, int32_t id) const
 {
-    if (index < 0 || index >= m_barCount)
+    if (index < 0 || index >= m_columns.count)
         return 0.0f;
-    const int32_t start = CDayKline::StartAt(m_reportStarts.data(),
-                                             static_cast<int32_t>(m_reportStarts.size()), index);
+    const int32_t start = CDayKline::StartAt(m_columns.starts, m_columns.startCount, index);
     if (start < 0)
         return 0.0f;
-    const int32_t report = m_reportStarts[static_cast<std::size_t>(start)].report;
+    const int32_t report = m_columns.starts[start].report;
     if (CFieldDictionary::IsStoredIndicator(id)) {
-        return CDayKline::StoredValue(m_goods->reports[static_cast<std::size_t>(report)],
-                                      id - kFirstIndicatorId,
-                                      m_goods->bars.close[static_cast<std::size_t>(index)]);
+        return CDayKline::StoredValue(m_columns.reports[report], id - kFirstIndicatorId,
+                                      m_columns.fields[host::kFieldClose][index]);
     }
     const std::vector<float>* column = AddedColumn(id);
     return column != nullptr ? (*column)[static_cast<std::size_t>(report)] : 0.0f;
@@ -113,7 +99,7 @@ const std::vector<float>* CHostGoods::AddedColumn(int32_t id) const
     auto it = m_addedColumns.find(id);
     if (it == m_addedColumns.end()) {
         std::vector<float> column;
-        if (!m_dictionary.ComputeAdded(id, m_goods->reports, column))
+        if (!m_dictionary.ComputeAdded(id, m_goods->Reports(), column))
             return nullptr;
         it = m_addedColumns.emplace(id, std::move(column)).first;
     }

@@ -66,8 +66,8 @@ private:
     // Held in place: a board's series are read one after another, and
     // series that sit with their goods share memory pages.
     std::optional<CDayKline> m_kline;
-    int32_t m_barCount = 0;                   // bars of the series, once made
-    std::vector<SReportStart> m_reportStarts; // where the latest report changes
+    SGoodsColumns m_columns;                // what the series reads, once made
+    std::vector<SReportStart> m_ownStarts; // report starts not known beforehand
 
     mutable std::mutex m_addedMutex;
     mutable std::map<int32_t, std::vector<float>> m_addedColumns; // per report

@@ -13,6 +13,43 @@ const std::array<const char*, kIndicatorCount> kIndicatorNames = {
     "总股本",       "流通股本",
 };
 
+SGoodsColumns SGoods::Columns() const
+{
+    if (mapped != nullptr)
+        return *mapped;
+    SGoodsColumns c;
+    c.dates = bars.dates.data();
+    c.fields = {bars.open.data(),  bars.high.data(),   bars.low.data(),
+                bars.close.data(), bars.volume.data(), bars.amount.data()};
+    c.count = static_cast<int32_t>(bars.size());
+    c.reports = reports.data();
+    c.reportCount = static_cast<int32_t>(reports.size());
+    return c;
+}
+
+void FindReportStarts(const SGoodsColumns& columns, std::vector<SReportStart>& out)
+{
+    out.clear();
+    std::size_t next = 0;
+    int32_t current = -1;
+    for (int32_t i = 0; i < columns.count; ++i) {
+        const int32_t before = current;
+        while (next < static_cast<std::size_t>(columns.reportCount) &&
+               static_cast<uint32_t>(columns.reports[next].publishDate) <=
+                   static_cast<uint32_t>(columns.dates[i]))
+            current = static_cast<int32_t>(next++);
+        if (current != before)
+            out.push_back({i, current});
+    }
+}
+
+std::span<const SReport> SGoods::Reports() const
+{
+    if (mapped != nullptr)
+        return {mapped->reports, static_cast<std::size_t>(mapped->reportCount)};
+    return reports;
+}
+
 SGoods& CMarket::AddGoods(std::unique_ptr<SGoods> g)
 {
     const std::string code = g->fullCode();

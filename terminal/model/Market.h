@@ -6,9 +6,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,36 @@ struct SReport {
     std::array<float, kIndicatorCount> values{};
 };
 
+static_assert(sizeof(SReport) == 8 + 4 * kIndicatorCount);
+static_assert(offsetof(SReport, publishDate) == 4 && offsetof(SReport, values) == 8);
+
+// The bar from which a report is the latest one published: a series' bars
+// from bar on use report, up to the next entry.
+struct SReportStart {
+    int32_t bar;
+    int32_t report;
+};
+static_assert(sizeof(SReportStart) == 8);
+static_assert(offsetof(SReportStart, report) == 4);
+
+// A goods' bars and reports as they are read in place: from the vectors of
+// SGoods, or from a mapped column cache of the market store.
+struct SGoodsColumns {
+    const int32_t* dates = nullptr;
+    std::array<const float*, 6> fields{}; // open, high, low, close, volume, amount
+    int32_t count = 0;
+    const SReport* reports = nullptr;
+    int32_t reportCount = 0;
+    // Where the latest report changes, when known beforehand; null: the
+    // reader works them out from the dates.
+    const SReportStart* starts = nullptr;
+    int32_t startCount = 0;
+};
+
+// The report starts of columns: an entry at each bar where the latest report
+// published on or before the bar's date changes, in bar order.
+void FindReportStarts(const SGoodsColumns& columns, std::vector<SReportStart>& out);
+
 // The name the goods carried up to and including date.
 struct SNameChange {
     int32_t date = 0;
@@ -53,7 +85,13 @@ struct SGoods {
     std::vector<SNameChange> nameHistory; // newest first; empty: never renamed
     SDayBars bars;
     std::vector<SReport> reports; // ascending publishDate
+    // Set when bars and reports are read from a mapped column cache (a
+    // market opened for a run); bars and reports above are then empty.
+    const SGoodsColumns* mapped = nullptr;
     std::string fullCode() const { return market + shortCode; }
+    // The bars and reports, wherever they are held.
+    SGoodsColumns Columns() const;
+    std::span<const SReport> Reports() const;
 };
 
 // One constituent period of an index board.
@@ -79,6 +117,9 @@ public:
     std::vector<std::unique_ptr<SGoods>> goods;
     std::vector<SBoard> boards;
     BoardHistoryMap boardHistory;
+    // Keeps alive what the goods' mapped columns point into (the mapped
+    // column cache); empty when every goods holds its own vectors.
+    std::shared_ptr<const void> mappedColumns;
 
     SGoods& AddGoods(std::unique_ptr<SGoods> g);
     const SGoods* Find(const std::string& fullCode) const;

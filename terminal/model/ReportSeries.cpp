@@ -3,7 +3,7 @@
 
 namespace terminal {
 
-CReportSeries::CReportSeries(const std::vector<SReport>& reports, int32_t outputId)
+CReportSeries::CReportSeries(std::span<const SReport> reports, int32_t outputId)
     : m_reports(reports), m_outputId(outputId), m_output(reports.size(), 0.0f)
 {
 }

@@ -11,7 +11,7 @@ namespace terminal {
 
 class CReportSeries final : public host::ICalcSeries {
 public:
-    CReportSeries(const std::vector<SReport>& reports, int32_t outputId);
+    CReportSeries(std::span<const SReport> reports, int32_t outputId);
 
     int32_t IsValid() override { return 1; }
     int32_t GetCount() override;
@@ -23,7 +23,7 @@ public:
     std::vector<float>& Output() { return m_output; }
 
 private:
-    const std::vector<SReport>& m_reports;
+    std::span<const SReport> m_reports;
     int32_t m_outputId;
     std::vector<float> m_output;
 };

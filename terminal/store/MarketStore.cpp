@@ -3,6 +3,7 @@
 #include "terminal/store/MarketStore.h"
 
 #include "common/TempFile.h"
+#include "terminal/store/ColumnCache.h"
 #include "terminal/store/SqliteDb.h"
 
 #include <bit>
@@ -243,9 +244,11 @@ class CReader {
 public:
     CReader(CSqliteDb& db, std::string& problem) : m_db(db), m_problem(problem) {}
 
-    bool Read(CMarket& market) {
-        return ReadGoods(market) && ReadNames(market) && ReadBars(market) &&
-               ReadReports(market) && ReadBoards(market) && ReadHistory(market);
+    // withColumns false leaves out the bars and the reports.
+    bool Read(CMarket& market, bool withColumns) {
+        return ReadGoods(market) && ReadNames(market) &&
+               (!withColumns || (ReadBars(market) && ReadReports(market))) &&
+               ReadBoards(market) && ReadHistory(market);
     }
 
 private:
@@ -456,6 +459,37 @@ bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string
 }
 
 bool CMarketStore::Load(const fs::path& path, CMarket& out, std::string& error) {
+    return Read(path, out, true, error);
+}
+
+bool CMarketStore::Open(const fs::path& path, CMarket& out, std::string& error) {
+    SStoreIdentity before, after;
+    const bool known = CColumnCache::IdentityOf(path, before);
+    CMarket market;
+    if (!Read(path, market, false, error)) return false;
+    if (known && CColumnCache::IdentityOf(path, after) && after == before) {
+        if (auto cache = CColumnCache::Map(path, before, market.goods.size())) {
+            CColumnCache::Attach(std::move(cache), market);
+            out = std::move(market);
+            return true;
+        }
+    }
+    // No cache that fits the store: the whole store, and a cache for the
+    // next opening when the store stayed the same meanwhile. A cache that
+    // cannot be written (a read-only folder) only costs that speed.
+    if (!Read(path, market, true, error)) return false;
+    std::string why;
+    if (known && CColumnCache::IdentityOf(path, after) && after == before &&
+        CColumnCache::Write(market, path, before, why)) {
+        if (auto cache = CColumnCache::Map(path, before, market.goods.size()))
+            CColumnCache::Attach(std::move(cache), market);
+    }
+    out = std::move(market);
+    return true;
+}
+
+bool CMarketStore::Read(const fs::path& path, CMarket& out, bool withColumns,
+                        std::string& error) {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         error = Describe(path) + ": no such file";
@@ -502,7 +536,7 @@ bool CMarketStore::Load(const fs::path& path, CMarket& out, std::string& error) 
     CMarket market;
     std::string problem;
     CReader reader(db, problem);
-    if (!reader.Read(market)) {
+    if (!reader.Read(market, withColumns)) {
         error = Describe(path) + ": damaged: " + problem;
         return false;
     }

@@ -29,11 +29,21 @@ public:
     // error names the file and the reason.
     static bool Load(const std::filesystem::path& path, CMarket& out, std::string& error);
 
+    // Load for a run: the same market, with its bars and reports mapped from
+    // the column cache beside the store (CColumnCache) instead of copied, so
+    // only the columns a run reads come into memory. Makes the cache (from
+    // a whole load) when it is missing or the store changed since.
+    static bool Open(const std::filesystem::path& path, CMarket& out, std::string& error);
+
     // Market names become file names: letters, digits, '_', '-' and inner
     // '.', at most 64 characters.
     static bool IsValidMarketName(std::string_view name);
     // <home>/markets/<name>.db
     static std::filesystem::path PathFor(const std::filesystem::path& home, std::string_view name);
+
+private:
+    static bool Read(const std::filesystem::path& path, CMarket& out, bool withColumns,
+                     std::string& error);
 };
 
 } // namespace terminal

@@ -108,6 +108,14 @@ bool SaveScreenshots(CMainWindow& window, const std::string& file, std::ostream&
 
 } // namespace
 
+void OpenFirstChart(CMainWindow& window)
+{
+    // The custom index exists as a goods before any run; only an index file
+    // with days makes it worth opening on.
+    if (!window.OpenChart(kCustomIndexCode))
+        window.OpenChart(kShanghaiIndexCode);
+}
+
 CChartDataSource MakeHostChartSource(CTerminalHost& host)
 {
     return CChartDataSource(host.GoodsDirectory(), [&host](const std::string& fullCode) {
@@ -189,12 +197,12 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
         window->AttachModule(std::move(hooks));
     }
 
-    std::string code = wanted.code.empty() ? std::string() : FullCodeOf(catalogue, wanted.code);
-    if (code.empty())
-        code = host->FindGoods("AIDX900001") ? "AIDX900001" : "SHHQ000001";
     if (!wanted.overlay.empty())
         window->SetOverlayCode(FullCodeOf(catalogue, wanted.overlay));
-    window->OpenChart(code);
+    if (!wanted.code.empty())
+        window->OpenChart(FullCodeOf(catalogue, wanted.code));
+    else
+        OpenFirstChart(*window);
     window->show();
     if (!wanted.runItem.empty()) {
         QTimer::singleShot(0, window.get(), [&] {

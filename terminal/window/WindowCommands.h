@@ -25,9 +25,16 @@ int RunHostChartCommand(CTerminalHost& host, const std::vector<std::string>& arg
 // to load still serves the market.
 using HostOpener = std::function<CTerminalHost*(ITerminalUi* ui)>;
 
+inline constexpr const char* kCustomIndexCode = "AIDX900001";
+inline constexpr const char* kShanghaiIndexCode = "SHHQ000001";
+
+// Opens the window on the custom index when its index file has days, else
+// on the Shanghai index.
+class CMainWindow;
+void OpenFirstChart(CMainWindow& window);
+
 // window [CODE] [--overlay CODE] [--run TEXT] [--screenshot FILE]: the main
-// window, opening the chart of CODE (default: the custom index when the
-// module serves it, else the Shanghai index), optionally running the
+// window, opening the chart of CODE (default: OpenFirstChart), optionally running the
 // module's command item TEXT at start. With --screenshot the windows shown
 // are saved as PNG (FILE, then FILE-2.png, ... for the module's windows)
 // once they have settled, and the terminal closes. Runs until the window is

@@ -267,13 +267,12 @@ TEST_F(RunTest, StartPositions)
         {20200101, 9},  // before the first bar: from bar 0
         {dates[3], 6},
         {dates[8], 1},  // the second-to-last bar: its own day only
-        {dates[9], 0},  // the last bar is never simulated
-        {20300101, 0},
     };
     market.Calendar(dates);
     for (const SCase& c : cases) {
         collector.messages.clear();
         Run(builders::BasicSettings(c.begin, 1));
+        EXPECT_EQ(summary.refusedLastDay, 0) << c.begin;
         EXPECT_EQ(collector.messages.front(), (SMessage{kMsgRunState, kRunStateShow, c.days}))
             << c.begin;
         EXPECT_EQ(Count(kMsgRunProgress), c.days) << c.begin;
@@ -281,6 +280,54 @@ TEST_F(RunTest, StartPositions)
         EXPECT_EQ(collector.messages.back(), (SMessage{kMsgRunEnded, 0, 1}));
         EXPECT_EQ(Count(kMsgRunSaved), 1);
     }
+}
+
+TEST_F(RunTest, AStartWithoutADayToSimulateIsRefusedBeforeAnythingIsWritten)
+{
+    const auto dates = enginetest::Weekdays(20240101, 10);
+    market.Calendar(dates);
+    BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 10);
+    fs::create_directories(IndexFile().parent_path());
+    std::ofstream(IndexFile(), std::ios::binary) << "previous";
+    std::ofstream(dir / "a.csv") << "old holdings";
+    std::ofstream(dir / "900001资金状况.txt") << "old funds";
+
+    // The last bar is never simulated: a start on it or later has no day.
+    for (const int32_t begin : {dates[9], dates[9] + 1, 20300101}) {
+        collector.messages.clear();
+        SCalcSettings s = builders::BasicSettings(begin, 1);
+        s.condition.writeHoldingsReport = 1;
+        std::strcpy(s.condition.holdingsReportPath, (dir / "a.csv").string().c_str());
+        Run(s);
+        EXPECT_EQ(collector.messages, (std::vector<SMessage>{{kMsgRunEnded, 0, 1}})) << begin;
+        EXPECT_FALSE(summary.started) << begin;
+        EXPECT_EQ(summary.refusedLastDay, dates[9]) << begin;
+        EXPECT_NE(summary.failure.find("2024-01-12"), std::string::npos) << summary.failure;
+        EXPECT_EQ(ReadFile(IndexFile()), "previous") << begin;
+        EXPECT_EQ(ReadFile(dir / "a.csv"), "old holdings") << begin;
+        EXPECT_EQ(ReadFile(dir / "900001资金状况.txt"), "old funds") << begin;
+        EXPECT_TRUE(market.Messages().empty());
+    }
+}
+
+TEST_F(RunTest, DaysWithSelectedStocksAreCounted)
+{
+    const auto dates = enginetest::Weekdays(20240101, 10);
+    market.Calendar(dates);
+    BoardStock("SHHQ600000", "浦发银行", 10.0f, 5.0f, 10);
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
+    Run(s);
+    EXPECT_EQ(summary.selectionDays, 1); // the month's one switch day
+    s.condition.switchPeriod = kPeriodDaily;
+    Run(s);
+    EXPECT_EQ(summary.selectionDays, 9);
+    // A value range no stock lies in: the run goes on with nothing selected.
+    s.condition.valueIndicators[0].lowBound = 0.0f;
+    s.condition.valueIndicators[0].highBound = 0.0f;
+    Run(s);
+    EXPECT_TRUE(summary.saved);
+    EXPECT_EQ(summary.days, 9);
+    EXPECT_EQ(summary.selectionDays, 0);
 }
 
 TEST_F(RunTest, RunsThatDoNotStart)

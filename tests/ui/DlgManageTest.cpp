@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,12 @@ fs::path TestDir()
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return fs::temp_directory_path() /
            (std::string("veltrum-manage-") + info->test_suite_name() + "-" + info->name());
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Runs the event loop until done() holds or the time is up.
@@ -128,6 +136,13 @@ struct SRig {
         const int index = list->findText(QString::fromUtf8(managehost::kValueName));
         ASSERT_GE(index, 0);
         pagehost::ChooseEntry(list, index);
+    }
+    // The first value row's range.
+    void SetRange(const char* low, const char* high)
+    {
+        CDlgChange& page = dialog->GetEquityPage();
+        page.SetDlgItemText(2008, low);
+        page.SetDlgItemText(2079, high);
     }
     void SetPositions(int count)
     {
@@ -222,6 +237,7 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "沪深A股");
     rig.SetPositions(2);
     rig.ChooseOneIndicator();
+    rig.SetRange("0", "100");
     auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
     ASSERT_NE(date, nullptr);
     date->setDate(QDate(2024, 1, 2));
@@ -264,6 +280,60 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
     pagehost::Click(rig.W(CDlgManage::kIdViewIndex));
     EXPECT_EQ(rig.host.Host().ShownGoods(), std::vector<std::string>{"AIDX900001"});
     EXPECT_EQ(requests.m_kinds, std::vector<int32_t>{20});
+}
+
+TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousResults)
+{
+    SRig rig;
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    rig.SetDate(QDate(2024, 1, 2));
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
+    ASSERT_TRUE(rig.WaitIdle());
+    const std::string indexFile = rig.dialog->GetEngine().LastRun().indexFile;
+    const fs::path index = common::GbkPathToFs(indexFile);
+    const std::string before = ReadBytes(index);
+    ASSERT_FALSE(before.empty());
+
+    // The dialog's default, today, lies after the market's last bar; so does
+    // the last bar itself.
+    const std::vector<int32_t> dates =
+        enginetest::Weekdays(20240102, managehost::SManageHostOptions{}.days);
+    const int32_t last = dates.back();
+    const std::string lastText = QDate(last / 10000, last / 100 % 100, last % 100)
+                                     .toString(QStringLiteral("yyyy-MM-dd"))
+                                     .toStdString();
+    for (const QDate& start : {QDate::currentDate(),
+                               QDate(last / 10000, last / 100 % 100, last % 100)}) {
+        const std::size_t boxes = rig.host.Boxes().size();
+        rig.SetDate(start);
+        rig.Generate();
+        ASSERT_TRUE(PumpUntil([&] { return rig.host.Boxes().size() == boxes + 1; }));
+        ASSERT_TRUE(rig.WaitIdle());
+        const std::string message = rig.host.Boxes().back();
+        EXPECT_NE(message.find(lastText), std::string::npos) << message;
+        EXPECT_NE(message.find("请选择更早的起始日期"), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(index), before);
+        EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
+    }
+    // No other box came, "数据计算完毕" least of all.
+    EXPECT_EQ(rig.host.Boxes().size(), 3u);
+}
+
+TEST_F(DlgManageTest, ARunWithoutAnySelectedStockSaysSo)
+{
+    SRig rig;
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator(); // its range stays 0 to 0: no stock lies in it
+    rig.SetDate(QDate(2024, 1, 2));
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
+    const std::string message = rig.host.Boxes().back();
+    EXPECT_EQ(message.rfind("数据计算完毕", 0), 0u) << message;
+    EXPECT_NE(message.find("没有股票通过选股条件"), std::string::npos) << message;
+    ASSERT_TRUE(rig.WaitIdle());
+    EXPECT_TRUE(rig.dialog->GetEngine().LastRun().saved);
 }
 
 TEST_F(DlgManageTest, RunAfterTheWindowIsGoneDoesNothing)

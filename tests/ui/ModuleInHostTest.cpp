@@ -104,6 +104,9 @@ TEST(ModuleInHostTest, CommandOpensTheDialogAndARunServesTheNewIndex)
     ASSERT_GE(index, 0);
     ASSERT_TRUE(Choose(list, index)) << list->currentIndex();
     Find<QLineEdit>(dialog, 2086)->setText("2"); // positions on the fixed page
+    // A range the revenues lie in, so the run holds stocks.
+    Find<QLineEdit>(dialog, 2008)->setText("0");
+    Find<QLineEdit>(dialog, 2079)->setText("100000");
     Find<QDateEdit>(dialog, 2000, true)->setDate(QDate(2024, 1, 2));
     host->ClearMessages();
     QTest::mouseClick(Find<QPushButton>(dialog, 1, true), Qt::LeftButton);

@@ -94,13 +94,14 @@ protected:
         std::ofstream(path) << text;
         return path.string();
     }
-    static std::string Settings(const std::string& lastTop = "2")
+    static std::string Settings(const std::string& lastTop = "2", int32_t beginDate = 20240102,
+                                const std::string& highBound = "1e12")
     {
-        return R"({"beginDate": 20240102, "board": "内地股市\\沪深A股", "totalCapitalWan": 10,
+        return R"({"beginDate": )" + std::to_string(beginDate) + R"(, "board": "内地股市\\沪深A股", "totalCapitalWan": 10,
                    "positionCount": 2, "switchPeriod": "周", "writeHoldingsReport": true,
                    "valueIndicators": [{"indicatorName": "总股本", "lowBound": 0,
-                                        "highBound": 1e12, "topCount": )" +
-               lastTop + "}]}";
+                                        "highBound": )" +
+               highBound + R"(, "topCount": )" + lastTop + "}]}";
     }
     fs::path IndexFile() const { return m_dir / "home" / "Quantor" / "External" / "AtvIdx900001.dat"; }
     int Run(const std::vector<std::string>& args)
@@ -140,6 +141,65 @@ TEST_F(BacktestCommandTest, GoodRunSavesTheIndexAndPrintsTheSummary)
     EXPECT_NE(m_err.Text().find(std::to_string(days) + "/" + std::to_string(days) + " days"),
               std::string::npos)
         << m_err.Text();
+}
+
+static std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(BacktestCommandTest, StartOnOrAfterTheLastTradingDayIsRefusedAndWritesNothing)
+{
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
+    const fs::path reports = m_dir / "home" / "Quantor" / "External";
+    const std::string index = ReadBytes(IndexFile());
+    const std::string holdings = ReadBytes(reports / "Pool.csv");
+    const std::string funds = ReadBytes(reports / "900001资金状况.txt");
+    ASSERT_FALSE(holdings.empty());
+
+    // The calendar ends on 2024-01-31; that day and any later one leave
+    // nothing to simulate.
+    for (const int32_t begin : {20240131, 20240201, 20991231}) {
+        CCapture err;
+        backtest::SBacktestCommandIo io;
+        io.out = m_out.File();
+        io.err = err.File();
+        EXPECT_EQ(backtest::RunBacktestCommand(
+                      *m_host, ModulePath(), {"--settings", WriteSettings(Settings("2", begin))},
+                      io),
+                  2)
+            << begin;
+        const std::string text = err.Text();
+        EXPECT_NE(text.find("not before the market's last trading day 2024-01-31"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("choose an earlier start date"), std::string::npos) << text;
+        EXPECT_EQ(ReadBytes(IndexFile()), index) << begin;
+        EXPECT_EQ(ReadBytes(reports / "Pool.csv"), holdings) << begin;
+        EXPECT_EQ(ReadBytes(reports / "900001资金状况.txt"), funds) << begin;
+    }
+    // The day before the last still runs: one day.
+    EXPECT_EQ(Run({"--settings", WriteSettings(Settings("2", 20240130))}), 0) << m_err.Text();
+    EXPECT_EQ(fs::file_size(IndexFile()), sizeof(SYieldItem));
+}
+
+TEST_F(BacktestCommandTest, ARunWithoutAnySelectedStockSaysSo)
+{
+    // No goods has a total share count within 0 .. 0.
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings("2", 20240102, "0"))}), 0)
+        << m_err.Text();
+    EXPECT_NE(m_out.Text().find("no stock passed the selection conditions on any day"),
+              std::string::npos)
+        << m_out.Text();
+}
+
+TEST_F(BacktestCommandTest, ARunWithSelectedStocksDoesNotClaimOtherwise)
+{
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
+    EXPECT_EQ(m_out.Text().find("no stock passed"), std::string::npos) << m_out.Text();
 }
 
 struct SRefusedCase {

@@ -346,6 +346,9 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     window.AttachModule(std::move(hooks));
     window.show();
     CBoxAnswerer answerer;
+    // A fresh home has no index file yet: the window opens on the Shanghai index.
+    OpenFirstChart(window);
+    EXPECT_EQ(window.Chart()->Model().Series().fullCode, "SHHQ000001");
 
     QAction* item = nullptr;
     for (QAction* a : window.CommandMenu()->actions())
@@ -388,6 +391,9 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     ASSERT_TRUE(list);
     ASSERT_TRUE(Choose(list, list->findText(QStringLiteral("主营业务收入"))));
     Control<QLineEdit>(dialog, 2086)->setText("2");
+    // A range the stocks' revenues lie in, so the run holds stocks.
+    Control<QLineEdit>(dialog, 2008)->setText("0");
+    Control<QLineEdit>(dialog, 2079)->setText("100000");
     Control<QDateEdit>(dialog, 2000, true)->setDate(QDate(2024, 1, 2));
     QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
 
@@ -410,6 +416,8 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("个股偏离度"))) << QToolTip::text().toStdString();
     QToolTip::hideText();
 
+    OpenFirstChart(window);
+    EXPECT_EQ(window.Chart()->Model().Series().fullCode, "AIDX900001");
     window.OpenChart("SHHQ000001");
     QTest::mouseClick(Control<QPushButton>(dialog, 2148, true), Qt::LeftButton);
     const CChartModel& model = window.Chart()->Model();

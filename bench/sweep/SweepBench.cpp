@@ -1,0 +1,237 @@
+// Sweep benchmark: the 100-run full-market grid (examples/sweep-full-market.json:
+// 5000 stocks, 2005-2024, monthly, value selection only).
+//  - The program's sweep on every core and on one: wall time, runs per
+//    second, parallel efficiency (one-core time / (cores x all-core time),
+//    goal >= 0.8), and peak resident memory with one and with every worker
+//    against a process that only loaded the market (goal: at most 20 MB
+//    more per worker).
+//  - In this process: the sweep's time on one worker against the engine's own
+//    time for the same runs (the simulations alone, series kept in memory):
+//    the overhead per run, goal under 5 %.
+// The market is generated once into the build's cache folder (shared with
+// bench_store). Prints one line per figure; exits 1 when a goal is missed.
+//
+// Usage: bench_sweep [market.db]
+#include "common/Text.h"
+#include "engine/CalcEngine.h"
+#include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/runner/InProcessRunner.h"
+#include "terminal/store/MarketStore.h"
+#include "terminal/sweep/SweepGrid.h"
+#include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepWorkers.h"
+#include "analytics/RunReader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+// Inside the terminal's namespace the runner, sweep and backtest names resolve.
+using namespace terminal;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct SChild {
+    int status = -1;
+    double wall = 0;     // seconds, fork to exit
+    double peakMb = 0;   // peak resident memory
+    std::string err;     // its stderr
+};
+
+// Runs the program with args, stdout to /dev/null, stderr captured.
+SChild RunProgram(const std::vector<std::string>& args, const fs::path& errFile)
+{
+    SChild child;
+    std::fflush(stdout); // or the child's freopen prints it again
+    const auto started = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen(errFile.c_str(), "w", stderr);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    rusage usage{};
+    ::wait4(pid, &child.status, 0, &usage);
+    child.wall = Seconds(started);
+    child.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    child.err = ReadBytes(errFile);
+    return child;
+}
+
+// The sweep's own time from its "sweep: N runs in X s" line.
+double SweepSeconds(const std::string& err)
+{
+    const std::size_t at = err.find(" runs in ");
+    return at == std::string::npos ? -1.0 : std::atof(err.c_str() + at + 9);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path market = argc > 1 ? fs::path(argv[1])
+                                     : fs::path(VELTRUM_BENCH_CACHE) / "full-5000-2005-2024.db";
+    const std::string program = VELTRUM_TERMINAL_PATH;
+    const std::string module = VELTRUM_MODULE_PATH;
+    const fs::path grid = fs::path(VELTRUM_SOURCE_DIR) / "examples" / "sweep-full-market.json";
+    const fs::path work = fs::temp_directory_path() / ("bench-sweep-" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+
+    std::error_code ec;
+    if (!fs::exists(market, ec)) {
+        std::printf("generating the full market into %s ...\n", market.string().c_str());
+        std::fflush(stdout);
+        fs::create_directories(market.parent_path(), ec);
+        const SChild made = RunProgram({program, "--home", work.string(), "generate", "--stocks",
+                                        "5000", "--from", "20050104", "--to", "20241231",
+                                        "--out", market.string()},
+                                       work / "generate.err");
+        if (made.status != 0) {
+            std::fprintf(stderr, "cannot generate the market: %s\n", made.err.c_str());
+            return 2;
+        }
+    }
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    std::printf("market: %s; grid: %s; %u cores, load average %.1f at the start\n",
+                market.string().c_str(), grid.string().c_str(), cores, load);
+
+    // The program on every core, on one, and loading the market alone.
+    auto sweepArgs = [&](const std::string& out, unsigned jobs) {
+        return std::vector<std::string>{program, "--home", work.string(), "--market",
+                                        market.string(), "--plugin", module, "--headless",
+                                        "sweep", "--grid", grid.string(), "--out",
+                                        (work / out).string(), "--jobs", std::to_string(jobs)};
+    };
+    std::vector<std::string> dryArgs = sweepArgs("dry", 1);
+    dryArgs.push_back("--dry-run");
+    const SChild dry = RunProgram(dryArgs, work / "dry.err");
+    const SChild all = RunProgram(sweepArgs("all", cores), work / "all.err");
+    const SChild one = RunProgram(sweepArgs("one", 1), work / "one.err");
+    if (dry.status != 0 || all.status != 0 || one.status != 0) {
+        std::fprintf(stderr, "a sweep failed:\n%s%s%s", dry.err.c_str(), all.err.c_str(),
+                     one.err.c_str());
+        return 2;
+    }
+    const double tAll = SweepSeconds(all.err), tOne = SweepSeconds(one.err);
+    const double efficiency = tOne / (cores * tAll);
+    const double perWorkerMb = cores > 1 ? (all.peakMb - one.peakMb) / (cores - 1) : 0.0;
+    const bool identical =
+        ReadBytes(work / "all" / "results.csv") == ReadBytes(work / "one" / "results.csv");
+    bool met = true;
+    std::printf("all %u cores: 100 runs in %.2f s (%.1f runs/s); process %.2f s\n", cores, tAll,
+                100.0 / tAll, all.wall);
+    std::printf("1 core:       100 runs in %.2f s (%.2f runs/s); process %.2f s\n", tOne,
+                100.0 / tOne, one.wall);
+    std::printf("parallel efficiency: %.2f (goal 0.8) -> %s\n", efficiency,
+                efficiency >= 0.8 ? "met" : "MISSED");
+    met = met && efficiency >= 0.8;
+    std::printf("peak memory: market loaded alone %.0f MB, 1 worker %.0f MB, %u workers %.0f MB: "
+                "%.1f MB per worker beyond the first (goal 20 MB) -> %s\n",
+                dry.peakMb, one.peakMb, cores, all.peakMb, perWorkerMb,
+                perWorkerMb <= 20.0 ? "met" : "MISSED");
+    met = met && perWorkerMb <= 20.0;
+    std::printf("results.csv of 1 and %u workers: %s\n", cores,
+                identical ? "identical" : "DIFFERENT");
+    met = met && identical;
+
+    // In this process: the engine's own time against the sweep's.
+    auto store = std::make_unique<terminal::CMarket>();
+    std::string error;
+    if (!terminal::CMarketStore::Load(market, *store, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    terminal::STerminalOptions options;
+    options.homeDir = (work / "home").string();
+    auto host = terminal::CTerminalHost::Create(std::move(store), options);
+    backtest::CHostSettingsResolver resolver(*host);
+    const sweep::SGrid expanded = sweep::ExpandGridFile(grid.string(), resolver);
+    if (!expanded.ok) {
+        std::fprintf(stderr, "%s\n", expanded.message.c_str());
+        return 2;
+    }
+    std::vector<const sweep::SGridPoint*> points;
+    for (const sweep::SGridPoint& p : expanded.points)
+        points.push_back(&p);
+
+    CCalcEngine engine(runner::HostServices(*host));
+    engine.SetSelectHelpers(0);
+    std::vector<SYieldItem> series;
+    SRunOutputs outputs;
+    outputs.writeIndexFile = false;
+    outputs.series = &series;
+    engine.SetOutputs(outputs);
+    host::IBoard* board = host->BoardDirectory()->FindBoard(points.front()->boardPath.c_str());
+    engine.SetBoard(board);
+    engine.SetSettings(points.front()->settings);
+    engine.RunSimulation(nullptr); // every series the runs read loaded once
+    auto started = Clock::now();
+    for (const sweep::SGridPoint* p : points) {
+        engine.SetSettings(p->settings);
+        engine.RunSimulation(nullptr);
+    }
+    const double tEngine = Seconds(started);
+
+    sweep::CSweepJournal journal;
+    if (!journal.Open(work / "overhead", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const analytics::SBenchmarkSeries benchmark =
+        analytics::BenchmarkFromGoods(host->FindGoods(analytics::kDefaultBenchmarkCode));
+    sweep::CSweepWorkers workers(*host, journal, benchmark);
+    sweep::SWorkOptions work1;
+    work1.workers = 1;
+    // The worker's engine loads its own series once, as the engine above did.
+    sweep::CSweepWorkers(*host, journal, benchmark).Run({points.front()}, work1);
+    std::vector<const sweep::SGridPoint*> rest(points.begin() + 1, points.end());
+    started = Clock::now();
+    const sweep::SWorkOutcome outcome = workers.Run(rest, work1);
+    const double tSweep = Seconds(started) * 100.0 / 99.0;
+    const double overhead = tSweep / tEngine - 1.0;
+    std::printf("one worker in process: engine alone %.3f s per run, sweep %.3f s per run "
+                "(grid, runner, figures, journal): overhead %.1f %% (goal 5 %%) -> %s\n",
+                tEngine / 100.0, tSweep / 100.0, overhead * 100.0,
+                overhead < 0.05 && outcome.done == 99 ? "met" : "MISSED");
+    met = met && overhead < 0.05 && outcome.done == 99;
+
+    fs::remove_all(work, ec);
+    return met ? 0 : 1;
+}

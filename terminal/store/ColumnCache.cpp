@@ -1,0 +1,291 @@
+// Writing, checking and mapping the column cache of a market store.
+#include "terminal/store/ColumnCache.h"
+
+#include "common/TempFile.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace terminal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMagic[8] = {'V', 'L', 'T', 'C', 'O', 'L', 'S', '\n'};
+constexpr uint32_t kVersion = 1;
+constexpr const char* kSavingTag = "saving";
+// Sections start on page boundaries, so each maps on its own pages.
+constexpr uint64_t kAlign = 4096;
+// The order of the field sections after the dates: what a run reads first.
+constexpr int kFieldOrder[6] = {3, 0, 1, 2, 4, 5};
+
+// The file begins with this record.
+struct SCacheHeader {
+    char magic[8];
+    uint32_t version;
+    uint32_t indicatorCount;
+    uint64_t goodsCount;
+    uint64_t barCount; // of all goods together
+    uint64_t reportCount;
+    uint64_t startCount;
+    SStoreIdentity store;
+    uint64_t goodsTable; // offsets of the sections
+    uint64_t dates;
+    uint64_t fields[6]; // open, high, low, close, volume, amount
+    uint64_t reports;
+    uint64_t starts;
+    uint64_t fileSize;
+};
+static_assert(sizeof(SCacheHeader) == 168);
+static_assert(offsetof(SCacheHeader, store) == 48 && offsetof(SCacheHeader, goodsTable) == 80);
+static_assert(offsetof(SCacheHeader, fields) == 96 && offsetof(SCacheHeader, fileSize) == 160);
+
+// One goods: where its rows start in each section, and how many it has.
+struct SCacheGoods {
+    uint64_t firstBar;
+    uint64_t firstReport;
+    uint64_t firstStart;
+    uint32_t barCount;
+    uint32_t reportCount;
+    uint32_t startCount;
+    uint32_t reserved;
+};
+static_assert(sizeof(SCacheGoods) == 40);
+static_assert(offsetof(SCacheGoods, barCount) == 24 && offsetof(SCacheGoods, startCount) == 32);
+
+uint64_t Aligned(uint64_t offset)
+{
+    return (offset + kAlign - 1) / kAlign * kAlign;
+}
+
+// Appends sections to a file, padding each to its aligned start.
+class CSectionWriter {
+public:
+    explicit CSectionWriter(std::FILE* file) : m_file(file) {}
+    uint64_t Begin()
+    {
+        static const char zeros[kAlign] = {};
+        const uint64_t start = Aligned(m_offset);
+        Put(zeros, start - m_offset);
+        return start;
+    }
+    void Put(const void* data, std::size_t bytes)
+    {
+        if (bytes != 0 && std::fwrite(data, 1, bytes, m_file) != bytes)
+            m_ok = false;
+        m_offset += bytes;
+    }
+    uint64_t Offset() const { return m_offset; }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::FILE* m_file;
+    uint64_t m_offset = 0;
+    bool m_ok = true;
+};
+
+} // namespace
+
+CColumnCache::~CColumnCache()
+{
+    if (m_map != nullptr)
+        ::munmap(m_map, m_size);
+}
+
+fs::path CColumnCache::PathFor(const fs::path& store)
+{
+    fs::path path = store;
+    path += ".columns";
+    return path;
+}
+
+bool CColumnCache::IdentityOf(const fs::path& path, SStoreIdentity& out)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    out.size = static_cast<uint64_t>(st.st_size);
+    out.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    out.device = static_cast<uint64_t>(st.st_dev);
+    return true;
+}
+
+bool CColumnCache::Write(const CMarket& market, const fs::path& storePath,
+                         const SStoreIdentity& store, std::string& error)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        error = "column caches are kept on little-endian machines only";
+        return false;
+    }
+    const fs::path target = PathFor(storePath);
+    // A cache is as large as the market's columns: what a killed writer
+    // left behind goes first.
+    common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : fs::path("."),
+                             kSavingTag, target.filename().string());
+    const fs::path temp = common::UniqueTempPath(target, kSavingTag);
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot create " + temp.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+
+    // Every goods' columns and its report starts, with its place in each section.
+    std::vector<SGoodsColumns> columns;
+    std::vector<std::vector<SReportStart>> starts(market.goods.size());
+    std::vector<SCacheGoods> table(market.goods.size());
+    SCacheHeader header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.version = kVersion;
+    header.indicatorCount = kIndicatorCount;
+    header.goodsCount = market.goods.size();
+    header.store = store;
+    for (std::size_t i = 0; i < market.goods.size(); ++i) {
+        columns.push_back(market.goods[i]->Columns());
+        FindReportStarts(columns[i], starts[i]);
+        table[i] = {header.barCount, header.reportCount, header.startCount,
+                    static_cast<uint32_t>(columns[i].count),
+                    static_cast<uint32_t>(columns[i].reportCount),
+                    static_cast<uint32_t>(starts[i].size()), 0};
+        header.barCount += table[i].barCount;
+        header.reportCount += table[i].reportCount;
+        header.startCount += table[i].startCount;
+    }
+
+    // The header goes last, once every offset is known: a file cut short
+    // never has a valid one.
+    CSectionWriter out(file);
+    SCacheHeader blank{};
+    out.Put(&blank, sizeof blank);
+    header.goodsTable = out.Begin();
+    out.Put(table.data(), table.size() * sizeof(SCacheGoods));
+    header.dates = out.Begin();
+    for (const SGoodsColumns& c : columns)
+        out.Put(c.dates, static_cast<std::size_t>(c.count) * sizeof(int32_t));
+    auto putField = [&](int f) {
+        header.fields[f] = out.Begin();
+        for (const SGoodsColumns& c : columns)
+            out.Put(c.fields[static_cast<std::size_t>(f)],
+                    static_cast<std::size_t>(c.count) * sizeof(float));
+    };
+    putField(kFieldOrder[0]);
+    header.reports = out.Begin();
+    for (const SGoodsColumns& c : columns)
+        out.Put(c.reports, static_cast<std::size_t>(c.reportCount) * sizeof(SReport));
+    header.starts = out.Begin();
+    for (const auto& s : starts)
+        out.Put(s.data(), s.size() * sizeof(SReportStart));
+    for (int k = 1; k < 6; ++k)
+        putField(kFieldOrder[k]);
+    header.fileSize = out.Offset();
+
+    bool ok = out.Ok() && std::fflush(file) == 0;
+    ok = ok && std::fseek(file, 0, SEEK_SET) == 0 &&
+         std::fwrite(&header, sizeof header, 1, file) == 1 && std::fflush(file) == 0;
+    // On disk before it is renamed into place, so a crash leaves either
+    // no cache or a whole one.
+    ok = ok && ::fdatasync(fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    std::error_code ec;
+    if (ok)
+        fs::rename(temp, target, ec);
+    if (!ok || ec) {
+        error = "cannot write " + target.string() + (ec ? ": " + ec.message() : "");
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const CColumnCache> CColumnCache::Map(const fs::path& storePath,
+                                                      const SStoreIdentity& store,
+                                                      std::size_t goodsCount)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return nullptr;
+    const int fd = ::open(PathFor(storePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= sizeof(SCacheHeader))
+        map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return nullptr;
+    std::shared_ptr<CColumnCache> cache(new CColumnCache);
+    cache->m_map = map;
+    cache->m_size = static_cast<std::size_t>(st.st_size);
+
+    // Every offset and count is checked against the file before use, so a
+    // cache damaged or cut short is made again, never read out of bounds.
+    const auto* base = static_cast<const unsigned char*>(map);
+    SCacheHeader h;
+    std::memcpy(&h, base, sizeof h);
+    const uint64_t size = cache->m_size;
+    auto fits = [size](uint64_t offset, uint64_t count, uint64_t width) {
+        return offset % 4 == 0 && offset <= size && count <= (size - offset) / width;
+    };
+    bool ok = std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.version == kVersion &&
+              h.indicatorCount == kIndicatorCount && h.goodsCount == goodsCount &&
+              h.store == store && h.fileSize == size &&
+              fits(h.goodsTable, h.goodsCount, sizeof(SCacheGoods)) &&
+              fits(h.dates, h.barCount, 4) && fits(h.reports, h.reportCount, sizeof(SReport)) &&
+              fits(h.starts, h.startCount, sizeof(SReportStart));
+    for (int f = 0; ok && f < 6; ++f)
+        ok = fits(h.fields[f], h.barCount, 4);
+    if (!ok)
+        return nullptr;
+
+    const auto* table = reinterpret_cast<const SCacheGoods*>(base + h.goodsTable);
+    const auto* dates = reinterpret_cast<const int32_t*>(base + h.dates);
+    const auto* reports = reinterpret_cast<const SReport*>(base + h.reports);
+    const auto* starts = reinterpret_cast<const SReportStart*>(base + h.starts);
+    cache->m_goods.resize(goodsCount);
+    for (std::size_t i = 0; i < goodsCount; ++i) {
+        const SCacheGoods& g = table[i];
+        if (g.firstBar > h.barCount || g.barCount > h.barCount - g.firstBar ||
+            g.firstReport > h.reportCount || g.reportCount > h.reportCount - g.firstReport ||
+            g.firstStart > h.startCount || g.startCount > h.startCount - g.firstStart ||
+            g.barCount > INT32_MAX || g.reportCount > INT32_MAX)
+            return nullptr;
+        SGoodsColumns& c = cache->m_goods[i];
+        c.count = static_cast<int32_t>(g.barCount);
+        c.dates = dates + g.firstBar;
+        for (std::size_t f = 0; f < 6; ++f)
+            c.fields[f] = reinterpret_cast<const float*>(base + h.fields[f]) + g.firstBar;
+        c.reportCount = static_cast<int32_t>(g.reportCount);
+        c.reports = reports + g.firstReport;
+        c.starts = starts + g.firstStart;
+        c.startCount = static_cast<int32_t>(g.startCount);
+        // The series index reports through the starts: each must name a bar
+        // and a report of its goods, in bar order.
+        for (int32_t k = 0; k < c.startCount; ++k) {
+            const SReportStart& s = c.starts[k];
+            if (s.bar < 0 || s.bar >= c.count || s.report < 0 || s.report >= c.reportCount ||
+                (k > 0 && s.bar <= c.starts[k - 1].bar))
+                return nullptr;
+        }
+    }
+    return cache;
+}
+
+void CColumnCache::Attach(std::shared_ptr<const CColumnCache> cache, CMarket& market)
+{
+    for (std::size_t i = 0; i < market.goods.size() && i < cache->GoodsCount(); ++i) {
+        SGoods& g = *market.goods[i];
+        g.mapped = &cache->Goods(i);
+        g.bars = SDayBars{};
+        g.reports = {};
+    }
+    market.mappedColumns = std::move(cache);
+}
+
+} // namespace terminal

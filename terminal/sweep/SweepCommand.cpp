@@ -1,0 +1,397 @@
+// Running and merging sweeps from the command line.
+#include "terminal/sweep/SweepCommand.h"
+
+#include "analytics/RunReader.h"
+#include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/backtest/InterruptWatcher.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/sweep/SweepGrid.h"
+#include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepProgress.h"
+#include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/SweepWorkers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace terminal::sweep {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kTopRows = 10;
+constexpr std::size_t kDryRunRows = 5;
+constexpr unsigned kMaxJobs = 1024;
+
+struct SSweepArgs {
+    std::string grid;
+    std::string out;
+    unsigned jobs = 0; // 0: every core
+    int32_t shardIndex = 0, shardCount = 1;
+    std::string sort = kDefaultSort;
+    bool dryRun = false;
+    bool keepRuns = false;
+    bool help = false;
+};
+
+bool ParseNumber(const std::string& text, long long& value)
+{
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc{} && result.ptr == end;
+}
+
+std::string FigureNames()
+{
+    std::string names;
+    for (const SFigureInfo& figure : Figures())
+        names += (names.empty() ? "" : ", ") + std::string(figure.name);
+    return names;
+}
+
+// Null on success, else the complaint.
+std::string ParseSweepArgs(const std::vector<std::string>& args, SSweepArgs& parsed)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        long long n = 0;
+        if (a == "--help" || a == "-h") {
+            parsed.help = true;
+        } else if (a == "--dry-run") {
+            parsed.dryRun = true;
+        } else if (a == "--keep-runs") {
+            parsed.keepRuns = true;
+        } else if ((a == "--grid" || a == "--out" || a == "--jobs" || a == "--shard" ||
+                    a == "--sort") && !hasValue) {
+            return a + " needs a value";
+        } else if (a == "--grid") {
+            parsed.grid = args[++i];
+        } else if (a == "--out") {
+            parsed.out = args[++i];
+        } else if (a == "--jobs") {
+            if (!ParseNumber(args[++i], n) || n < 1 || n > kMaxJobs)
+                return "--jobs takes a number of workers from 1 to " + std::to_string(kMaxJobs);
+            parsed.jobs = static_cast<unsigned>(n);
+        } else if (a == "--shard") {
+            const std::string& v = args[++i];
+            const std::size_t slash = v.find('/');
+            long long index = 0, count = 0;
+            if (slash == std::string::npos || !ParseNumber(v.substr(0, slash), index) ||
+                !ParseNumber(v.substr(slash + 1), count) || count < 1 || count > 1'000'000 ||
+                index < 0 || index >= count)
+                return "--shard takes I/N with 0 <= I < N, e.g. 0/3";
+            parsed.shardIndex = static_cast<int32_t>(index);
+            parsed.shardCount = static_cast<int32_t>(count);
+        } else if (a == "--sort") {
+            parsed.sort = args[++i];
+            if (!FindFigure(parsed.sort))
+                return "--sort takes one of " + FigureNames();
+        } else {
+            return "unexpected argument \"" + a + "\"";
+        }
+    }
+    if (parsed.help)
+        return {};
+    if (parsed.grid.empty())
+        return "--grid FILE is required";
+    if (parsed.out.empty() && !parsed.dryRun)
+        return "--out DIR is required";
+    return {};
+}
+
+std::string AxisText(const SGrid& grid, const SGridPoint& point)
+{
+    std::string text;
+    for (std::size_t a = 0; a < grid.axes.size() && a < point.axisValues.size(); ++a)
+        text += (text.empty() ? "" : ", ") + grid.axes[a] + "=" + CellText(point.axisValues[a]);
+    return text;
+}
+
+int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std::FILE* out)
+{
+    std::set<std::string> runs;
+    int64_t invalid = 0;
+    for (const SGridPoint* p : points) {
+        if (p->valid)
+            runs.insert(p->runId);
+        else
+            ++invalid;
+    }
+    std::fprintf(out, "%zu points: %zu runs, %lld invalid\n", points.size(), runs.size(),
+                 static_cast<long long>(invalid));
+    for (std::size_t i = 0; i < points.size() && i < kDryRunRows; ++i) {
+        const SGridPoint& p = *points[i];
+        std::fprintf(out, "  %s  %s%s%s\n", p.runId.c_str(), AxisText(grid, p).c_str(),
+                     p.valid ? "" : "  invalid: ", p.valid ? "" : p.message.c_str());
+    }
+    if (points.size() > kDryRunRows)
+        std::fprintf(out, "  ...\n");
+    return kExitDone;
+}
+
+// The rows of the points whose runs are recorded (and of every invalid one).
+SResultTable TableOf(const SGrid& grid, const std::vector<const SGridPoint*>& points,
+                     const CSweepJournal& journal, const SSweepArgs& args)
+{
+    SResultTable table;
+    table.axes = grid.axes;
+    table.sort = args.sort;
+    table.gridPoints = static_cast<int64_t>(grid.points.size());
+    table.shardIndex = args.shardIndex;
+    table.shardCount = args.shardCount;
+    for (const SGridPoint* p : points) {
+        SResultRow row;
+        row.runId = p->runId;
+        row.axisValues = p->axisValues;
+        if (!p->valid) {
+            row.status = ERowStatus::Invalid;
+            row.message = p->message;
+        } else {
+            const auto found = journal.Rows().find(p->runId);
+            if (found == journal.Rows().end())
+                continue;
+            const SJournalRow& recorded = found->second;
+            row.status = recorded.ok ? ERowStatus::Ok : ERowStatus::Failed;
+            row.message = recorded.message;
+            row.days = recorded.days;
+            row.figures = recorded.figures;
+        }
+        table.rows.push_back(std::move(row));
+    }
+    SortRows(table);
+    return table;
+}
+
+void PrintTop(const SResultTable& table, std::FILE* out)
+{
+    std::fprintf(out, "top %zu by %s:\n", std::min(kTopRows, table.rows.size()),
+                 table.sort.c_str());
+    std::fputs(TopTable(table, kTopRows).c_str(), out);
+}
+
+} // namespace
+
+const char* SweepUsage()
+{
+    return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless sweep --grid GRID.json\n"
+           "           --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs]\n"
+           "       veltrum-terminal sweep merge --out DIR [--sort METRIC] SHARD_DIR...\n"
+           "  Runs every combination of the grid's axes (a settings file with \"axes\" and\n"
+           "  \"runs\", see examples/README.md) on N workers (default: every core), and writes\n"
+           "  DIR/results.csv and DIR/results.json sorted by METRIC (default sharpe).\n"
+           "  Running the same command again goes on where an interrupted sweep stopped.\n"
+           "  --shard I/N runs the points whose position is I modulo N; merge joins shards.\n"
+           "  METRIC: return, annual_return, volatility, sharpe, max_drawdown, calmar,\n"
+           "  excess_return, fees, turnover.\n";
+}
+
+bool IsMerge(const std::vector<std::string>& args)
+{
+    return !args.empty() && args.front() == "merge";
+}
+
+int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath,
+                    const std::vector<std::string>& args, const SSweepCommandIo& io)
+{
+    if (IsMerge(args))
+        return RunSweepMerge({args.begin() + 1, args.end()}, io);
+    SSweepArgs parsed;
+    const std::string complaint = ParseSweepArgs(args, parsed);
+    if (parsed.help) {
+        std::fputs(SweepUsage(), io.out);
+        return kExitDone;
+    }
+    if (!complaint.empty()) {
+        std::fprintf(io.err, "sweep: %s\n%s", complaint.c_str(), SweepUsage());
+        return kExitBadInput;
+    }
+
+    // Before any other thread starts.
+    backtest::CInterruptWatcher interrupts;
+
+    if (!host.Plugin()) {
+        const terminal::SModuleLoadResult loaded = host.LoadModule(modulePath);
+        if (!loaded.ok()) {
+            std::fprintf(io.err, "sweep: %s\n", loaded.error.c_str());
+            return loaded.exitCode();
+        }
+    }
+    backtest::CHostSettingsResolver resolver(host);
+    const SGrid grid = ExpandGridFile(parsed.grid, resolver);
+    if (!grid.ok) {
+        std::fprintf(io.err, "sweep: grid %s: %s\n", parsed.grid.c_str(), grid.message.c_str());
+        return kExitBadInput;
+    }
+    std::vector<const SGridPoint*> points;
+    for (const SGridPoint& p : grid.points)
+        if (p.position % parsed.shardCount == parsed.shardIndex)
+            points.push_back(&p);
+    if (parsed.dryRun)
+        return DryRun(grid, points, io.out);
+
+    const fs::path folder = parsed.out;
+    CSweepJournal journal;
+    std::string error;
+    if (!journal.Open(folder, error)) {
+        std::fprintf(io.err, "sweep: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    if (journal.DroppedLines() > 0)
+        std::fprintf(io.err,
+                     "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
+                     journal.DroppedLines());
+
+    std::vector<const SGridPoint*> todo;
+    std::set<std::string> seen;
+    int64_t runs = 0;
+    for (const SGridPoint* p : points) {
+        if (!p->valid || !seen.insert(p->runId).second)
+            continue;
+        ++runs;
+        if (!journal.Has(p->runId))
+            todo.push_back(p);
+    }
+    const unsigned workers =
+        parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
+    std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
+                 points.size(), static_cast<long long>(runs),
+                 static_cast<long long>(runs - static_cast<int64_t>(todo.size())),
+                 std::min<unsigned>(workers, std::max<std::size_t>(todo.size(), 1)));
+
+    const analytics::SBenchmarkSeries benchmark =
+        analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
+    CSweepProgress progress(io.err, io.interactive, runs,
+                            runs - static_cast<int64_t>(todo.size()));
+    SWorkOptions options;
+    options.workers = workers;
+    options.keepRuns = parsed.keepRuns;
+    options.runsFolder = folder / "runs";
+    options.stop = interrupts.StopFlag();
+    options.progress = [&progress](int64_t done) { progress.Update(done); };
+    CSweepWorkers pool(host, journal, benchmark);
+    const auto started = std::chrono::steady_clock::now();
+    const SWorkOutcome outcome = pool.Run(todo, options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    progress.Finish();
+    if (outcome.done > 0)
+        std::fprintf(io.err, "sweep: %lld runs in %.2f s (%.1f runs/s)\n",
+                     static_cast<long long>(outcome.done), seconds,
+                     static_cast<double>(outcome.done) / std::max(seconds, 1e-9));
+
+    const SResultTable table = TableOf(grid, points, journal, parsed);
+    if (!WriteResults(folder, table, error)) {
+        std::fprintf(io.err, "sweep: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    if (!outcome.error.empty()) {
+        std::fprintf(io.err, "sweep: %s\n", outcome.error.c_str());
+        return kExitFailed;
+    }
+    if (outcome.stopped || interrupts.Interrupted()) {
+        std::fprintf(io.err,
+                     "sweep: interrupted; %lld of %lld runs are kept in %s; run the same "
+                     "command again to go on\n",
+                     static_cast<long long>(runs - static_cast<int64_t>(todo.size()) + outcome.done),
+                     static_cast<long long>(runs), folder.string().c_str());
+        return kExitInterrupted;
+    }
+    PrintTop(table, io.out);
+    std::fprintf(io.out, "results: %s, %s\n", (folder / kResultsCsv).string().c_str(),
+                 (folder / kResultsJson).string().c_str());
+    return kExitDone;
+}
+
+int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& io)
+{
+    std::string out, sort;
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(SweepUsage(), io.out);
+            return kExitDone;
+        } else if ((args[i] == "--out" || args[i] == "--sort") && i + 1 < args.size()) {
+            (args[i] == "--out" ? out : sort) = args[i + 1];
+            ++i;
+        } else if (args[i].starts_with("--")) {
+            std::fprintf(io.err, "sweep merge: unexpected argument \"%s\"\n%s", args[i].c_str(),
+                         SweepUsage());
+            return kExitBadInput;
+        } else {
+            folders.push_back(args[i]);
+        }
+    }
+    if (out.empty() || folders.empty()) {
+        std::fprintf(io.err, "sweep merge: --out DIR and at least one shard folder are required\n%s",
+                     SweepUsage());
+        return kExitBadInput;
+    }
+    if (!sort.empty() && !FindFigure(sort)) {
+        std::fprintf(io.err, "sweep merge: --sort takes one of %s\n", FigureNames().c_str());
+        return kExitBadInput;
+    }
+
+    SResultTable merged;
+    std::set<int32_t> shards;
+    std::set<std::string> seenFolders;
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        SResultTable part;
+        std::string error;
+        if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, part, error)) {
+            std::fprintf(io.err, "sweep merge: %s\n", error.c_str());
+            return kExitBadInput;
+        }
+        if (f == 0) {
+            merged.axes = part.axes;
+            merged.sort = part.sort;
+            merged.gridPoints = part.gridPoints;
+            merged.shardCount = part.shardCount;
+        } else if (part.axes != merged.axes || part.gridPoints != merged.gridPoints ||
+                   part.shardCount != merged.shardCount) {
+            std::fprintf(io.err, "sweep merge: %s is a shard of another grid than %s\n",
+                         folders[f].c_str(), folders[0].c_str());
+            return kExitBadInput;
+        }
+        if (!shards.insert(part.shardIndex).second) {
+            std::fprintf(io.err, "sweep merge: shard %d/%d is given twice (%s)\n",
+                         part.shardIndex, part.shardCount, folders[f].c_str());
+            return kExitBadInput;
+        }
+        for (SResultRow& row : part.rows)
+            merged.rows.push_back(std::move(row));
+    }
+    const int32_t shardCount = merged.shardCount;
+    merged.shardIndex = 0;
+    merged.shardCount = 1;
+    if (!sort.empty())
+        merged.sort = sort;
+    SortRows(merged);
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    std::string error;
+    if (!WriteResults(out, merged, error)) {
+        std::fprintf(io.err, "sweep merge: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    PrintTop(merged, io.out);
+    std::fprintf(io.out, "results: %s, %s\n", (fs::path(out) / kResultsCsv).string().c_str(),
+                 (fs::path(out) / kResultsJson).string().c_str());
+    if (static_cast<int64_t>(merged.rows.size()) < merged.gridPoints) {
+        std::fprintf(io.err,
+                     "sweep merge: %zu of %lld grid points have results (%zu of %d shards given); "
+                     "the table is incomplete\n",
+                     merged.rows.size(), static_cast<long long>(merged.gridPoints), shards.size(),
+                     shardCount);
+        return kExitFailed;
+    }
+    return kExitDone;
+}
+
+} // namespace terminal::sweep

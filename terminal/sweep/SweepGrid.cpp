@@ -1,0 +1,246 @@
+// Expanding a grid into its points, through the settings file's reader.
+#include "terminal/sweep/SweepGrid.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+
+#include <fstream>
+#include <sstream>
+
+namespace terminal::sweep {
+
+namespace {
+
+using json = nlohmann::json;
+
+SGrid RefuseGrid(std::string why)
+{
+    SGrid grid;
+    grid.message = std::move(why);
+    return grid;
+}
+
+std::string Sha256Prefix(const std::string& text, std::size_t hexDigits)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length && hex.size() < hexDigits; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex.substr(0, hexDigits);
+}
+
+// One step of a field path: a name and, for "name[i]", the row.
+struct SPathStep {
+    std::string name;
+    int row = -1;
+};
+
+bool ParsePath(const std::string& path, std::vector<SPathStep>& steps)
+{
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t dot = path.find('.', begin);
+        std::string part = path.substr(begin, dot == std::string::npos ? std::string::npos : dot - begin);
+        SPathStep step;
+        const std::size_t open = part.find('[');
+        if (open != std::string::npos) {
+            if (part.back() != ']' || open + 2 > part.size() - 1)
+                return false;
+            const std::string digits = part.substr(open + 1, part.size() - open - 2);
+            if (digits.empty() || digits.size() > 2 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            step.row = std::stoi(digits);
+            part.resize(open);
+        }
+        if (part.empty() || part.find_first_of("[]") != std::string::npos)
+            return false;
+        step.name = part;
+        steps.push_back(step);
+        if (dot == std::string::npos)
+            break;
+        begin = dot + 1;
+    }
+    return !steps.empty();
+}
+
+// A run's label in the "run" column: its comment, or its fields.
+json RunLabel(const json& run)
+{
+    if (run.contains("comment") && run["comment"].is_string())
+        return run["comment"];
+    return run.dump();
+}
+
+} // namespace
+
+bool SetField(json& settings, const std::string& path, const json& value)
+{
+    std::vector<SPathStep> steps;
+    if (!ParsePath(path, steps) || !settings.is_object())
+        return false;
+    json* at = &settings;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const SPathStep& step = steps[i];
+        if (!at->is_object())
+            return false;
+        json& member = (*at)[step.name];
+        at = &member;
+        if (step.row >= 0) {
+            if (member.is_null())
+                member = json::array();
+            if (!member.is_array())
+                return false;
+            while (member.size() <= static_cast<std::size_t>(step.row))
+                member.push_back(json::object());
+            at = &member[static_cast<std::size_t>(step.row)];
+        }
+        if (i + 1 < steps.size() && at->is_null())
+            *at = json::object();
+    }
+    *at = value;
+    return true;
+}
+
+std::string RunIdOf(const SCalcSettings& settings, const std::string& boardPathGbk,
+                    const std::string& targetIndexCode)
+{
+    SCalcSettings canonical = settings;
+    canonical.condition.writeHoldingsReport = 0;
+    std::memset(canonical.condition.holdingsReportPath, 0,
+                sizeof canonical.condition.holdingsReportPath);
+    return Sha256Prefix(backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode), 12);
+}
+
+std::string RunIdOfText(const std::string& canonicalText)
+{
+    return Sha256Prefix("refused\n" + canonicalText, 12);
+}
+
+SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver)
+{
+    // Axes keep the file's order: it is the order of the columns.
+    nlohmann::ordered_json root;
+    try {
+        root = nlohmann::ordered_json::parse(jsonText);
+    } catch (const nlohmann::ordered_json::parse_error& e) {
+        return RefuseGrid(std::string("not valid JSON: ") + e.what());
+    }
+    if (!root.is_object())
+        return RefuseGrid("expected an object");
+
+    SGrid grid;
+    std::vector<std::pair<std::string, json>> axes;
+    if (root.contains("axes")) {
+        const auto& object = root["axes"];
+        if (!object.is_object())
+            return RefuseGrid("field \"axes\": expected an object of field name → list of values");
+        for (const auto& item : object.items()) {
+            if (!item.value().is_array() || item.value().empty())
+                return RefuseGrid("axis \"" + item.key() + "\": expected a non-empty list of values");
+            std::vector<SPathStep> steps;
+            if (!ParsePath(item.key(), steps) || item.key() == "axes" || item.key() == "runs")
+                return RefuseGrid("axis \"" + item.key() + "\": not a settings field");
+            axes.emplace_back(item.key(), json::parse(item.value().dump()));
+        }
+        root.erase("axes");
+    }
+    std::vector<json> runs;
+    if (root.contains("runs")) {
+        const auto& list = root["runs"];
+        if (!list.is_array() || list.empty())
+            return RefuseGrid("field \"runs\": expected a non-empty list of partial settings");
+        for (const auto& run : list) {
+            if (!run.is_object())
+                return RefuseGrid("field \"runs\": every run is an object of settings fields");
+            runs.push_back(json::parse(run.dump()));
+        }
+        root.erase("runs");
+    }
+    const json base = json::parse(root.dump());
+
+    int64_t count = runs.empty() ? 1 : static_cast<int64_t>(runs.size());
+    for (const auto& [name, values] : axes) {
+        count *= static_cast<int64_t>(values.size());
+        if (count > kMaxGridPoints)
+            return RefuseGrid("the grid has more than " + std::to_string(kMaxGridPoints) +
+                              " points");
+    }
+    if (!runs.empty())
+        grid.axes.push_back("run");
+    for (const auto& axis : axes)
+        grid.axes.push_back(axis.first);
+
+    // A misspelt axis would refuse every point: refuse the grid instead.
+    for (const auto& [name, values] : axes) {
+        json probe = base;
+        SetField(probe, name, values.front());
+        const backtest::SSettingsFileResult read = backtest::ReadSettingsText(probe.dump(), resolver);
+        if (!read.ok && read.field == name && read.message.ends_with("unknown field"))
+            return RefuseGrid("axis \"" + name + "\": unknown field");
+    }
+
+    grid.points.reserve(static_cast<std::size_t>(count));
+    std::vector<std::size_t> digit(axes.size(), 0);
+    for (int64_t position = 0; position < count; ++position) {
+        int64_t rest = position;
+        for (std::size_t a = axes.size(); a-- > 0;) {
+            const int64_t n = static_cast<int64_t>(axes[a].second.size());
+            digit[a] = static_cast<std::size_t>(rest % n);
+            rest /= n;
+        }
+        SGridPoint point;
+        point.position = position;
+        point.axisValues = json::array();
+        json settings = base;
+        if (!runs.empty()) {
+            point.runIndex = static_cast<int32_t>(rest);
+            settings.merge_patch(runs[static_cast<std::size_t>(rest)]);
+            point.axisValues.push_back(RunLabel(runs[static_cast<std::size_t>(rest)]));
+        }
+        for (std::size_t a = 0; a < axes.size(); ++a) {
+            const json& value = axes[a].second[digit[a]];
+            SetField(settings, axes[a].first, value);
+            point.axisValues.push_back(value);
+        }
+        const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);
+        if (read.ok) {
+            point.valid = true;
+            point.settings = read.settings;
+            point.boardPath = read.boardPath;
+            const std::string target =
+                settings.contains("targetIndex") && settings["targetIndex"].is_string()
+                    ? settings["targetIndex"].get<std::string>()
+                    : std::string("SHHQ000001");
+            point.runId = RunIdOf(read.settings, read.boardPath, target);
+        } else {
+            point.message = read.message;
+            json canonical = settings;
+            canonical.erase("comment");
+            point.runId = RunIdOfText(canonical.dump());
+        }
+        grid.points.push_back(std::move(point));
+    }
+    grid.ok = true;
+    return grid;
+}
+
+SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return RefuseGrid("cannot open \"" + path + "\"");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return RefuseGrid("cannot read \"" + path + "\"");
+    return ExpandGridText(text.str(), resolver);
+}
+
+} // namespace terminal::sweep

@@ -1,0 +1,59 @@
+// A sweep's grid: a settings file (the backtest format) with "axes", a field
+// name → a list of values (settings-file units; rows addressable as in
+// "valueIndicators[1].topCount"), and optionally "runs", a list of partial
+// settings. The grid is every run times the cartesian product of the axes;
+// each point goes through the settings file's reader, that is the dialog's
+// rules, and a point they refuse keeps the rule's message instead of a
+// record. A point's run id is a short hash of its whole settings, so equal
+// settings share an id whatever the grid that made them.
+#pragma once
+
+#include "engine/CalcSettings.h"
+#include "terminal/backtest/SettingsFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace terminal::sweep {
+
+struct SGridPoint {
+    int64_t position = 0;        // in the grid: run-major, the last axis fastest
+    std::string runId;           // 12 hex digits
+    nlohmann::json axisValues;   // array: the point's value of each axis, in axis order
+    int32_t runIndex = -1;       // which of "runs" (-1 without runs)
+    bool valid = false;
+    std::string message;         // UTF-8: the refusal of an invalid point
+    SCalcSettings settings{};    // valid points
+    std::string boardPath;       // GBK, valid points
+};
+
+struct SGrid {
+    bool ok = false;
+    std::string message;               // UTF-8: why the grid itself is refused
+    std::vector<std::string> axes;     // axis names in the file's order; "run" first with runs
+    std::vector<SGridPoint> points;    // in grid order
+};
+
+// Points beyond this are refused: a grid that large is a typing slip.
+inline constexpr int64_t kMaxGridPoints = 1'000'000;
+
+// The grid of a JSON text (UTF-8).
+SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver);
+// The grid of a file; an unreadable file is refused.
+SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver);
+
+// Sets the field at path ("a", "a[1].b") of a settings object to value,
+// adding missing objects and rows; false when the path is malformed.
+bool SetField(nlohmann::json& settings, const std::string& path, const nlohmann::json& value);
+
+// The run id of settings: the first 12 hex digits of the SHA-256 of their
+// canonical text (report fields left out: they do not change the run).
+std::string RunIdOf(const SCalcSettings& settings, const std::string& boardPathGbk,
+                    const std::string& targetIndexCode);
+// The run id of a refused point: from its settings object.
+std::string RunIdOfText(const std::string& canonicalText);
+
+} // namespace terminal::sweep

@@ -1,0 +1,60 @@
+// CSweepJournal: the append-only record of a sweep's finished runs in its
+// folder (journal.jsonl, one JSON object a line). Each row is written whole
+// with one write and flushed to the disk before the next run counts as done,
+// so an interrupted sweep (Ctrl-C, kill -9, power loss) keeps every finished
+// run. On opening, a line that does not parse or lacks its line end (the
+// torn tail of a killed write) is dropped and cut off, never trusted: its
+// run runs again.
+#pragma once
+
+#include "terminal/sweep/SweepFigures.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace terminal::sweep {
+
+struct SJournalRow {
+    std::string runId;
+    bool ok = false;        // false: the run did not start (message says why)
+    std::string message;    // UTF-8
+    int32_t days = 0;
+    SRunFigures figures;
+};
+
+// The row as one journal line (without its line end) and back.
+std::string JournalLine(const SJournalRow& row);
+bool ParseJournalLine(const std::string& line, SJournalRow& row);
+
+class CSweepJournal {
+public:
+    static constexpr const char* kFileName = "journal.jsonl";
+
+    CSweepJournal() = default;
+    ~CSweepJournal();
+    CSweepJournal(const CSweepJournal&) = delete;
+    CSweepJournal& operator=(const CSweepJournal&) = delete;
+
+    // Reads the journal in folder (created when missing) and opens it for
+    // appending; false with error when it cannot.
+    bool Open(const std::filesystem::path& folder, std::string& error);
+    // The rows read on opening and appended since, by run id.
+    const std::map<std::string, SJournalRow>& Rows() const { return m_rows; }
+    bool Has(const std::string& runId) const;
+    // Lines dropped on opening.
+    int DroppedLines() const { return m_dropped; }
+
+    // Any thread. False when the row could not be written whole.
+    bool Append(const SJournalRow& row);
+
+private:
+    int m_fd = -1;
+    int m_dropped = 0;
+    mutable std::mutex m_mutex;
+    std::map<std::string, SJournalRow> m_rows;
+};
+
+} // namespace terminal::sweep

@@ -1,0 +1,316 @@
+// Sorting, writing and reading a sweep's results.
+#include "terminal/sweep/SweepResults.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace terminal::sweep {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+using json = nlohmann::json;
+
+const char* StatusName(ERowStatus status)
+{
+    switch (status) {
+    case ERowStatus::Ok: return "ok";
+    case ERowStatus::Invalid: return "invalid";
+    case ERowStatus::Failed: return "failed";
+    }
+    return "failed";
+}
+
+bool StatusOf(const std::string& name, ERowStatus& status)
+{
+    for (ERowStatus s : {ERowStatus::Ok, ERowStatus::Invalid, ERowStatus::Failed})
+        if (name == StatusName(s)) {
+            status = s;
+            return true;
+        }
+    return false;
+}
+
+// Fixed decimals in the "C" form whatever the process locale; NaN is empty.
+std::string Number(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return {};
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   std::chars_format::fixed, decimals);
+    std::string text(buffer, end.ptr);
+    if (text.find_first_not_of("-0.") == std::string::npos)
+        text = decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0";
+    return text;
+}
+
+std::string CsvCell(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool WriteWhole(const std::filesystem::path& target, const std::string& bytes, std::string& error)
+{
+    std::filesystem::path temp = target;
+    temp += ".tmp";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (file) {
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        ok = std::fflush(file) == 0 && ok;
+        ok = std::fclose(file) == 0 && ok;
+    }
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(temp, target, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp, ec);
+        error = "cannot write \"" + target.string() + "\"";
+        return false;
+    }
+    return true;
+}
+
+// Display columns of UTF-8 text: wide (CJK) characters take two.
+std::size_t DisplayWidth(const std::string& text)
+{
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        width += length >= 3 ? 2 : 1;
+        i += static_cast<std::size_t>(length);
+    }
+    return width;
+}
+
+std::string Pad(const std::string& text, std::size_t width, bool right)
+{
+    const std::size_t w = DisplayWidth(text);
+    const std::string fill(w < width ? width - w : 0, ' ');
+    return right ? fill + text : text + fill;
+}
+
+} // namespace
+
+std::string CellText(const json& value)
+{
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+void SortRows(SResultTable& table)
+{
+    const SFigureInfo* figure = FindFigure(table.sort);
+    if (!figure)
+        figure = FindFigure(kDefaultSort);
+    auto key = [figure](const SResultRow& row) {
+        const double value = row.figures.*(figure->member);
+        return row.status == ERowStatus::Ok && std::isfinite(value);
+    };
+    std::sort(table.rows.begin(), table.rows.end(),
+              [&](const SResultRow& a, const SResultRow& b) {
+                  const bool ha = key(a), hb = key(b);
+                  if (ha != hb)
+                      return ha;
+                  if (ha) {
+                      const double va = a.figures.*(figure->member);
+                      const double vb = b.figures.*(figure->member);
+                      if (va != vb)
+                          return figure->higherIsBetter ? va > vb : va < vb;
+                  }
+                  if (a.runId != b.runId)
+                      return a.runId < b.runId;
+                  return a.axisValues.dump() < b.axisValues.dump();
+              });
+}
+
+std::string ResultsJsonText(const SResultTable& table)
+{
+    ojson root;
+    root["axes"] = table.axes;
+    root["sort"] = table.sort;
+    root["gridPoints"] = table.gridPoints;
+    if (table.shardCount > 1)
+        root["shard"] = std::to_string(table.shardIndex) + "/" + std::to_string(table.shardCount);
+    ojson rows = ojson::array();
+    for (const SResultRow& row : table.rows) {
+        ojson r;
+        r["runId"] = row.runId;
+        ojson axes = ojson::object();
+        for (std::size_t a = 0; a < table.axes.size() && a < row.axisValues.size(); ++a)
+            axes[table.axes[a]] = ojson::parse(row.axisValues[a].dump());
+        r["axes"] = axes;
+        r["status"] = StatusName(row.status);
+        if (!row.message.empty())
+            r["message"] = row.message;
+        if (row.status == ERowStatus::Ok) {
+            r["days"] = row.days;
+            ojson figures = ojson::object();
+            for (const SFigureInfo& figure : Figures()) {
+                const double value = row.figures.*figure.member;
+                figures[figure.name] = std::isfinite(value) ? ojson(value) : ojson(nullptr);
+            }
+            r["figures"] = figures;
+        }
+        rows.push_back(r);
+    }
+    root["rows"] = rows;
+    return root.dump(1, ' ', false, ojson::error_handler_t::replace) + "\n";
+}
+
+std::string ResultsCsvText(const SResultTable& table)
+{
+    std::string text = "\xEF\xBB\xBF";
+    std::string header = "run_id";
+    for (const std::string& axis : table.axes)
+        header += "," + CsvCell(axis);
+    for (const SFigureInfo& figure : Figures())
+        header += std::string(",") + figure.name;
+    header += ",status,message\n";
+    text += header;
+    for (const SResultRow& row : table.rows) {
+        std::string line = row.runId;
+        for (std::size_t a = 0; a < table.axes.size(); ++a)
+            line += "," + CsvCell(a < row.axisValues.size() ? CellText(row.axisValues[a]) : "");
+        for (const SFigureInfo& figure : Figures())
+            line += "," + (row.status == ERowStatus::Ok
+                               ? Number(row.figures.*figure.member, figure.decimals)
+                               : std::string());
+        line += std::string(",") + StatusName(row.status) + "," + CsvCell(row.message) + "\n";
+        text += line;
+    }
+    return text;
+}
+
+bool WriteResults(const std::filesystem::path& folder, const SResultTable& table,
+                  std::string& error)
+{
+    return WriteWhole(folder / kResultsJson, ResultsJsonText(table), error) &&
+           WriteWhole(folder / kResultsCsv, ResultsCsvText(table), error);
+}
+
+bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std::string& error)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open \"" + file.string() + "\"";
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    try {
+        const ojson root = ojson::parse(bytes.str());
+        SResultTable read;
+        read.axes = root.at("axes").get<std::vector<std::string>>();
+        read.sort = root.at("sort").get<std::string>();
+        read.gridPoints = root.at("gridPoints").get<int64_t>();
+        if (root.contains("shard")) {
+            const std::string shard = root["shard"].get<std::string>();
+            if (std::sscanf(shard.c_str(), "%d/%d", &read.shardIndex, &read.shardCount) != 2)
+                throw std::runtime_error("bad shard");
+        }
+        for (const ojson& r : root.at("rows")) {
+            SResultRow row;
+            row.runId = r.at("runId").get<std::string>();
+            row.axisValues = json::array();
+            const ojson& axes = r.at("axes");
+            for (const std::string& axis : read.axes)
+                row.axisValues.push_back(json::parse(axes.at(axis).dump()));
+            if (!StatusOf(r.at("status").get<std::string>(), row.status))
+                throw std::runtime_error("bad status");
+            row.message = r.value("message", std::string());
+            if (row.status == ERowStatus::Ok) {
+                row.days = r.at("days").get<int32_t>();
+                const ojson& figures = r.at("figures");
+                for (const SFigureInfo& figure : Figures()) {
+                    const ojson& value = figures.at(figure.name);
+                    row.figures.*figure.member =
+                        value.is_null() ? analytics::kNoValue : value.get<double>();
+                }
+            }
+            read.rows.push_back(std::move(row));
+        }
+        table = std::move(read);
+        return true;
+    } catch (const std::exception&) {
+        error = "\"" + file.string() + "\" is not a sweep's results.json";
+        return false;
+    }
+}
+
+std::string TopTable(const SResultTable& table, std::size_t count)
+{
+    // Percent figures as percents, the others as they are.
+    struct SColumn {
+        const char* title;
+        double SRunFigures::*member;
+        double scale;
+        int decimals;
+    };
+    static const SColumn kColumns[] = {
+        {"return %", &SRunFigures::totalReturn, 100, 2},
+        {"annual %", &SRunFigures::annualReturn, 100, 2},
+        {"vol %", &SRunFigures::volatility, 100, 2},
+        {"sharpe", &SRunFigures::sharpe, 1, 3},
+        {"max dd %", &SRunFigures::maxDrawdown, 100, 2},
+        {"calmar", &SRunFigures::calmar, 1, 3},
+        {"excess %", &SRunFigures::excessReturn, 100, 2},
+    };
+    std::vector<std::vector<std::string>> cells;
+    std::vector<std::string> head = {"#", "run id"};
+    head.insert(head.end(), table.axes.begin(), table.axes.end());
+    for (const SColumn& c : kColumns)
+        head.push_back(c.title);
+    cells.push_back(head);
+    const std::size_t axisEnd = 2 + table.axes.size();
+    for (std::size_t i = 0; i < table.rows.size() && i < count; ++i) {
+        const SResultRow& row = table.rows[i];
+        std::vector<std::string> line = {std::to_string(i + 1), row.runId};
+        for (std::size_t a = 0; a < table.axes.size(); ++a)
+            line.push_back(a < row.axisValues.size() ? CellText(row.axisValues[a]) : "");
+        if (row.status == ERowStatus::Ok) {
+            for (const SColumn& c : kColumns) {
+                const std::string n = Number(row.figures.*(c.member) * c.scale, c.decimals);
+                line.push_back(n.empty() ? "-" : n);
+            }
+        } else {
+            line.push_back(row.message);
+        }
+        cells.push_back(line);
+    }
+    std::vector<std::size_t> widths(head.size(), 0);
+    for (const auto& line : cells)
+        for (std::size_t c = 0; c < line.size() && c < widths.size(); ++c)
+            if (c < axisEnd || line.size() == widths.size())
+                widths[c] = std::max(widths[c], DisplayWidth(line[c]));
+    std::string text;
+    for (const auto& line : cells) {
+        std::string out;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            const bool numeric = c == 0 || c >= axisEnd;
+            const bool last = c + 1 == line.size();
+            out += (c ? "  " : "") +
+                   (last && line.size() != widths.size() ? line[c]
+                                                         : Pad(line[c], widths[c], numeric));
+        }
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        text += out + "\n";
+    }
+    return text;
+}
+
+} // namespace terminal::sweep

@@ -1,0 +1,61 @@
+// The results table of a sweep: one row per grid point (run id, the axes'
+// values, the figures or why there are none), sorted best first by one
+// figure, and its two files in the sweep's folder: results.json (what
+// `sweep merge` reads back) and results.csv (UTF-8 with a byte-order mark,
+// so that spreadsheet programs read it as UTF-8). Neither depends on the
+// number of workers, the shard or the order of the grid.
+#pragma once
+
+#include "terminal/sweep/SweepFigures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace terminal::sweep {
+
+enum class ERowStatus { Ok, Invalid, Failed };
+
+struct SResultRow {
+    std::string runId;
+    nlohmann::json axisValues = nlohmann::json::array(); // in axis order
+    ERowStatus status = ERowStatus::Ok;
+    std::string message;  // UTF-8: the rule's refusal, or why the run failed
+    int32_t days = 0;
+    SRunFigures figures;
+};
+
+struct SResultTable {
+    std::vector<std::string> axes;
+    std::string sort = kDefaultSort;
+    int64_t gridPoints = 0;           // points of the whole grid
+    int32_t shardIndex = 0, shardCount = 1;
+    std::vector<SResultRow> rows;
+};
+
+inline constexpr const char* kResultsJson = "results.json";
+inline constexpr const char* kResultsCsv = "results.csv";
+
+// Best first by the table's sort figure; rows without it (invalid, failed,
+// no figure) after, then by run id and axis values.
+void SortRows(SResultTable& table);
+
+std::string ResultsJsonText(const SResultTable& table);
+std::string ResultsCsvText(const SResultTable& table);
+// Writes both files into folder, each beside its old one first and renamed
+// over it when whole; false with error when one could not be written.
+bool WriteResults(const std::filesystem::path& folder, const SResultTable& table,
+                  std::string& error);
+// Reads a results.json; false with error naming the file.
+bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std::string& error);
+
+// The first count rows as a text table for the terminal (UTF-8).
+std::string TopTable(const SResultTable& table, std::size_t count);
+
+// An axis value as a cell: strings as they are, other values as JSON.
+std::string CellText(const nlohmann::json& value);
+
+} // namespace terminal::sweep

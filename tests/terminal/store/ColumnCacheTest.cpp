@@ -1,0 +1,169 @@
+// A market opened for a run: its bars and reports come from the column cache
+// beside the store and equal what a whole load gives, through the goods'
+// columns and through the host's day series; the cache is made on the first
+// opening, made again when the store changes or the cache is damaged, and a
+// cache that cannot be written only leaves the market in memory.
+#include "terminal/generate/SampleGenerator.h"
+#include "terminal/model/FieldDictionary.h"
+#include "terminal/model/HostGoods.h"
+#include "terminal/store/ColumnCache.h"
+#include "terminal/store/MarketStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace terminal;
+
+namespace {
+
+class ColumnCacheTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("veltrum-columns-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_path = m_dir / "test.db";
+        m_cache = CColumnCache::PathFor(m_path);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void SaveMarket(uint64_t seed)
+    {
+        SGenerateOptions o;
+        o.stocks = 12;
+        o.from = 20150105;
+        o.to = 20160630;
+        o.seed = seed;
+        std::string error;
+        auto market = CSampleGenerator::Generate(o, error);
+        ASSERT_TRUE(market) << error;
+        ASSERT_TRUE(CMarketStore::Save(*market, m_path, error)) << error;
+    }
+
+    // Every goods of opened equals the whole load of the store: its columns,
+    // its reports, and each value its day series serves (indicators too).
+    void ExpectSameAsLoad(const CMarket& opened)
+    {
+        CMarket loaded;
+        std::string error;
+        ASSERT_TRUE(CMarketStore::Load(m_path, loaded, error)) << error;
+        ASSERT_EQ(opened.goods.size(), loaded.goods.size());
+        CFieldDictionary dictionary;
+        for (std::size_t i = 0; i < loaded.goods.size(); ++i) {
+            const SGoods& a = *opened.goods[i];
+            const SGoods& b = *loaded.goods[i];
+            ASSERT_EQ(a.fullCode(), b.fullCode());
+            const SGoodsColumns ca = a.Columns();
+            ASSERT_EQ(static_cast<std::size_t>(ca.count), b.bars.size()) << b.fullCode();
+            EXPECT_EQ(std::vector<int32_t>(ca.dates, ca.dates + ca.count), b.bars.dates);
+            const std::vector<float>* fields[6] = {&b.bars.open,  &b.bars.high,   &b.bars.low,
+                                                   &b.bars.close, &b.bars.volume, &b.bars.amount};
+            for (std::size_t f = 0; f < 6; ++f)
+                EXPECT_EQ(std::vector<float>(ca.fields[f], ca.fields[f] + ca.count), *fields[f])
+                    << b.fullCode() << " field " << f;
+            ASSERT_EQ(a.Reports().size(), b.reports.size());
+            EXPECT_EQ(std::memcmp(a.Reports().data(), b.reports.data(),
+                                  b.reports.size() * sizeof(SReport)),
+                      0);
+
+            CHostGoods ga(a, int32_t(i + 1), dictionary), gb(b, int32_t(i + 1), dictionary);
+            host::IKlineChain* sa = ga.GetDayKline(0, -1);
+            host::IKlineChain* sb = gb.GetDayKline(0, -1);
+            ASSERT_EQ(sa->GetCount(), sb->GetCount());
+            for (int32_t bar = 0; bar < sb->GetCount(); bar += 7)
+                for (int32_t field = 0; field < kFirstIndicatorId + kIndicatorCount; ++field)
+                    if (field < 6 || field >= kFirstIndicatorId)
+                        ASSERT_EQ(sa->GetValue(bar, field), sb->GetValue(bar, field))
+                            << b.fullCode() << " bar " << bar << " field " << field;
+        }
+    }
+
+    static bool AllMapped(const CMarket& market)
+    {
+        for (const auto& g : market.goods)
+            if (g->mapped == nullptr || !g->bars.dates.empty())
+                return false;
+        return market.mappedColumns != nullptr;
+    }
+
+    fs::path m_dir, m_path, m_cache;
+};
+
+TEST_F(ColumnCacheTest, FirstOpeningMakesTheCacheAndEveryOpeningReadsTheStoresData)
+{
+    SaveMarket(1);
+    for (int opening = 0; opening < 2; ++opening) {
+        CMarket market;
+        std::string error;
+        ASSERT_TRUE(CMarketStore::Open(m_path, market, error)) << error;
+        EXPECT_TRUE(fs::exists(m_cache));
+        EXPECT_TRUE(AllMapped(market)) << "opening " << opening;
+        EXPECT_FALSE(market.boards.empty());
+        ExpectSameAsLoad(market);
+    }
+}
+
+TEST_F(ColumnCacheTest, AChangedStoreOrADamagedCacheIsReadAfresh)
+{
+    std::string good; // the cache as the last opening made it
+    auto writeCache = [&](const std::string& bytes) {
+        std::ofstream(m_cache, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    struct SCase {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const SCase cases[] = {
+        {"store saved again with other data", [&] { SaveMarket(2); }},
+        {"cache cut short", [&] { writeCache(good.substr(0, good.size() / 2)); }},
+        {"header overwritten", [&] { writeCache(std::string(200, 'x') + good.substr(200)); }},
+        {"goods table pointing outside the file",
+         [&] {
+             std::string bad = good;
+             std::memset(bad.data() + 4096, 0x7f, 40);
+             writeCache(bad);
+         }},
+        {"empty cache", [&] { writeCache(""); }},
+    };
+    for (const SCase& c : cases) {
+        SaveMarket(1);
+        std::string error;
+        {
+            CMarket fresh;
+            ASSERT_TRUE(CMarketStore::Open(m_path, fresh, error)) << error;
+        }
+        std::ifstream in(m_cache, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+        ASSERT_GT(good.size(), 4096u);
+        c.spoil();
+
+        CMarket market;
+        ASSERT_TRUE(CMarketStore::Open(m_path, market, error)) << c.name << ": " << error;
+        ExpectSameAsLoad(market);
+        // Made again from the store, so the next opening maps it.
+        CMarket again;
+        ASSERT_TRUE(CMarketStore::Open(m_path, again, error)) << c.name << ": " << error;
+        EXPECT_TRUE(AllMapped(again)) << c.name;
+    }
+}
+
+TEST_F(ColumnCacheTest, ACacheThatCannotBeWrittenLeavesTheMarketInMemory)
+{
+    SaveMarket(1);
+    fs::create_directories(m_cache); // a folder where the cache file would go
+    CMarket market;
+    std::string error;
+    ASSERT_TRUE(CMarketStore::Open(m_path, market, error)) << error;
+    EXPECT_EQ(market.mappedColumns, nullptr);
+    ExpectSameAsLoad(market);
+}
+
+} // namespace

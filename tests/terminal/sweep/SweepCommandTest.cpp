@@ -1,0 +1,377 @@
+// The sweep command over a generated market and the real module, as a user
+// runs it: the results do not depend on the number of workers, the shards
+// (merged) or the order of the grid; an interrupted or killed sweep goes on
+// where it stopped and ends with the table an uninterrupted one makes; a torn
+// journal line is run again; --keep-runs writes each run's files; bad
+// arguments run nothing.
+#include "terminal/sweep/SweepCommand.h"
+
+#include "index/YieldItem.h"
+#include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepResults.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace terminal::sweep {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+std::string ModulePath()
+{
+    const char* dir = std::getenv("VELTRUM_BUILD_DIR");
+    return std::string(dir ? dir : ".") + "/plugin/veltrum.so";
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::size_t Lines(const fs::path& path)
+{
+    const std::string text = ReadBytes(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A stream whose text a test reads back.
+class CCapture {
+public:
+    CCapture() : m_file(std::tmpfile()) {}
+    ~CCapture() { std::fclose(m_file); }
+    std::FILE* File() { return m_file; }
+    std::string Text()
+    {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        std::string text;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
+            text.append(buffer, n);
+        return text;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+// Monthly and weekly value rotation with two rows; some points break the
+// rules (a last row that is not the position count).
+ordered_json Grid()
+{
+    return ordered_json::parse(R"({
+      "beginDate": 20150601,
+      "board": "内地股市\\沪深A股",
+      "positionCount": 5,
+      "valueIndicators": [
+        {"indicatorName": "市盈率", "lowBound": 0, "highBound": 80, "order": "从小到大", "topCount": 20},
+        {"indicatorName": "净资产收益率", "lowBound": 0, "highBound": 100, "order": "从大到小", "topCount": 5}
+      ],
+      "switchPeriod": "月",
+      "fixedIncomeRatePct": 3,
+      "rebalance": "总资产均衡+个股偏离均衡",
+      "axes": {
+        "positionCount": [5, 8],
+        "valueIndicators[1].topCount": [5, 8],
+        "switchPeriod": ["周", "月", "季"]
+      }
+    })");
+}
+
+class SweepCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string templ = ::testing::TempDir() + "sweepXXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        s_root = new fs::path(templ);
+        terminal::SGenerateOptions options;
+        options.stocks = 80;
+        options.from = 20150105;
+        options.to = 20171229;
+        std::string error;
+        auto market = terminal::CSampleGenerator::Generate(options, error);
+        ASSERT_TRUE(market) << error;
+        terminal::STerminalOptions hostOptions;
+        hostOptions.homeDir = (*s_root / "home").string();
+        s_host = terminal::CTerminalHost::Create(std::move(market), hostOptions).release();
+        ASSERT_TRUE(s_host->LoadModule(ModulePath()).ok());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_host;
+        std::error_code ignored;
+        fs::remove_all(*s_root, ignored);
+        delete s_root;
+    }
+
+    static fs::path WriteGrid(const std::string& name, const ordered_json& grid)
+    {
+        const fs::path path = *s_root / name;
+        std::ofstream(path) << grid.dump(2);
+        return path;
+    }
+
+    // Runs the command; its stdout and stderr go to out and err.
+    static int Sweep(const std::vector<std::string>& args, std::string* out = nullptr,
+                     std::string* err = nullptr)
+    {
+        CCapture o, e;
+        const int code = RunSweepCommand(*s_host, ModulePath(), args,
+                                                {o.File(), e.File(), false});
+        if (out)
+            *out = o.Text();
+        if (err)
+            *err = e.Text();
+        return code;
+    }
+
+    static fs::path* s_root;
+    static terminal::CTerminalHost* s_host;
+};
+
+fs::path* SweepCommandTest::s_root = nullptr;
+terminal::CTerminalHost* SweepCommandTest::s_host = nullptr;
+
+TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
+{
+    const fs::path grid = WriteGrid("grid.json", Grid());
+    const fs::path one = *s_root / "one", four = *s_root / "four";
+    std::string out, err;
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", one.string(), "--jobs", "1"}, &out, &err),
+              kExitDone)
+        << err;
+    EXPECT_NE(out.find("top 10 by sharpe:"), std::string::npos) << out;
+    EXPECT_NE(err.find("12 points, 6 runs (0 done before), 1 workers"), std::string::npos) << err;
+    const std::string csv = ReadBytes(one / "results.csv");
+    const std::string json = ReadBytes(one / "results.json");
+    ASSERT_EQ(Lines(one / "results.csv"), 13u) << csv;
+    EXPECT_EQ(Lines(one / CSweepJournal::kFileName), 6u);
+    // Invalid points are rows with their rule's message.
+    EXPECT_NE(csv.find("invalid,\"field \"\"valueIndicators[1].topCount\"\": "), std::string::npos)
+        << csv;
+
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", four.string(), "--jobs", "4"}), 0);
+    EXPECT_EQ(ReadBytes(four / "results.csv"), csv);
+    EXPECT_EQ(ReadBytes(four / "results.json"), json);
+
+    std::vector<std::string> merge = {"--out", (*s_root / "merged").string()};
+    for (int i = 0; i < 3; ++i) {
+        const fs::path shard = *s_root / ("shard" + std::to_string(i));
+        ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", shard.string(), "--shard",
+                         std::to_string(i) + "/3", "--jobs", "2"}),
+                  0);
+        EXPECT_NE(ReadBytes(shard / "results.csv"), csv);
+        merge.push_back(shard.string());
+    }
+    CCapture mo, me;
+    ASSERT_EQ(RunSweepMerge(merge, {mo.File(), me.File(), false}), 0) << me.Text();
+    EXPECT_EQ(ReadBytes(*s_root / "merged" / "results.csv"), csv);
+    EXPECT_EQ(ReadBytes(*s_root / "merged" / "results.json"), json);
+    // A shard missing: the table is written but said to be incomplete.
+    merge.pop_back();
+    merge[1] = (*s_root / "merged2").string();
+    CCapture po, pe;
+    EXPECT_EQ(RunSweepMerge(merge, {po.File(), pe.File(), false}), kExitFailed);
+    EXPECT_NE(pe.Text().find("incomplete"), std::string::npos) << pe.Text();
+
+    ordered_json reversed = Grid();
+    for (auto& [name, values] : reversed["axes"].items())
+        std::reverse(values.begin(), values.end());
+    const fs::path back = WriteGrid("reversed.json", reversed);
+    ASSERT_EQ(Sweep({"--grid", back.string(), "--out", (*s_root / "reversed").string()}), 0);
+    EXPECT_EQ(ReadBytes(*s_root / "reversed" / "results.csv"), csv);
+
+    // Another sort: the same rows in another order.
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", one.string(), "--sort", "max_drawdown"},
+                    nullptr, &err),
+              0);
+    EXPECT_NE(err.find("(6 done before)"), std::string::npos) << err;
+    EXPECT_EQ(Lines(one / "results.csv"), 13u);
+    EXPECT_NE(ReadBytes(one / "results.csv"), csv);
+}
+
+TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
+{
+    const fs::path grid = WriteGrid("grid.json", Grid());
+    const fs::path dir = *s_root / "torn";
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string()}), 0);
+    const std::string csv = ReadBytes(dir / "results.csv");
+    const fs::path journal = dir / CSweepJournal::kFileName;
+    std::string text = ReadBytes(journal);
+    std::size_t cut = 0;
+    for (int i = 0; i < 2; ++i)
+        cut = text.find('\n', cut) + 1;
+    const std::size_t third = text.find('\n', cut);
+    std::ofstream(journal, std::ios::binary | std::ios::trunc)
+        << text.substr(0, cut + (third - cut) / 2);
+    fs::remove(dir / "results.csv");
+
+    std::string err;
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string()}, nullptr, &err), 0);
+    EXPECT_NE(err.find("1 incomplete line(s) of the journal dropped"), std::string::npos) << err;
+    EXPECT_NE(err.find("6 runs (2 done before)"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(dir / "results.csv"), csv);
+    EXPECT_EQ(Lines(journal), 6u);
+
+    ordered_json wider = Grid();
+    wider["axes"]["fixedEquityPct"] = {70, 50};
+    const fs::path widerGrid = WriteGrid("wider.json", wider);
+    ASSERT_EQ(Sweep({"--grid", widerGrid.string(), "--out", dir.string()}, nullptr, &err), 0);
+    // 70 is the default: those six runs are done.
+    EXPECT_NE(err.find("24 points, 12 runs (6 done before)"), std::string::npos) << err;
+}
+
+TEST_F(SweepCommandTest, KeepRunsWritesEachRunsFilesAndNothingElseIsWritten)
+{
+    const fs::path grid = WriteGrid("grid.json", Grid());
+    const fs::path dir = *s_root / "keep";
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string(), "--keep-runs"}), 0);
+    int runs = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "runs")) {
+        ++runs;
+        const auto index = fs::file_size(entry.path() / "AtvIdx900001.dat");
+        EXPECT_GT(index, 0u);
+        EXPECT_EQ(index % sizeof(SYieldItem), 0u);
+        EXPECT_GT(fs::file_size(entry.path() / "Pool.csv"), 0u);
+        EXPECT_GT(fs::file_size(entry.path() / "900001资金状况.txt"), 0u);
+    }
+    EXPECT_EQ(runs, 6);
+    EXPECT_FALSE(fs::exists(*s_root / "home" / "Quantor" / "External" / "AtvIdx900001.dat"));
+}
+
+TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
+{
+    const fs::path grid = WriteGrid("grid.json", Grid());
+    std::string out, err;
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--dry-run"}, &out), 0);
+    EXPECT_NE(out.find("12 points: 6 runs, 6 invalid"), std::string::npos) << out;
+    EXPECT_NE(out.find("positionCount=5, valueIndicators[1].topCount=5, switchPeriod=周"),
+              std::string::npos)
+        << out;
+
+    ordered_json misspelt = Grid();
+    misspelt["axes"]["switchPeriode"] = {"周"};
+    const fs::path bad = WriteGrid("bad.json", misspelt);
+    struct SCase {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::string out1 = (*s_root / "never").string();
+    const SCase cases[] = {
+        {{"--out", out1}, "--grid FILE is required"},
+        {{"--grid", grid.string()}, "--out DIR is required"},
+        {{"--grid", grid.string(), "--out", out1, "--jobs", "0"}, "--jobs"},
+        {{"--grid", grid.string(), "--out", out1, "--jobs", "x"}, "--jobs"},
+        {{"--grid", grid.string(), "--out", out1, "--shard", "3/3"}, "--shard"},
+        {{"--grid", grid.string(), "--out", out1, "--shard", "1"}, "--shard"},
+        {{"--grid", grid.string(), "--out", out1, "--sort", "luck"}, "--sort takes one of"},
+        {{"--grid", grid.string(), "--out", out1, "--what"}, "unexpected argument"},
+        {{"--grid", (*s_root / "missing.json").string(), "--out", out1}, "cannot open"},
+        {{"--grid", bad.string(), "--out", out1}, "axis \"switchPeriode\": unknown field"},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(Sweep(c.args, nullptr, &err), kExitBadInput) << c.mentions;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(out1));
+    CCapture o, e;
+    EXPECT_EQ(RunSweepMerge({(*s_root / "nothing").string()}, {o.File(), e.File(), false}),
+              kExitBadInput);
+    EXPECT_EQ(RunSweepMerge({"--out", out1, (*s_root / "nothing").string()},
+                                   {o.File(), e.File(), false}),
+              kExitBadInput);
+}
+
+// The program itself, stopped with Ctrl-C and then killed: each time the
+// finished runs are kept, and the third time the table is the one an
+// uninterrupted sweep writes.
+TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
+{
+    const fs::path home = *s_root / "program";
+    const std::string program = VELTRUM_TERMINAL_PATH;
+    const std::string market = (home / "markets" / "sample.db").string();
+    ASSERT_EQ(std::system((program + " --home " + home.string() + " generate --out " + market +
+                           " > /dev/null")
+                              .c_str()),
+              0);
+    ordered_json grid = Grid();
+    grid["beginDate"] = 20150105;
+    grid["axes"]["fixedEquityPct"] = {40, 50, 60, 70, 80, 90};
+    const fs::path gridFile = WriteGrid("long.json", grid);
+    const fs::path dir = *s_root / "interrupted";
+    const fs::path journal = dir / CSweepJournal::kFileName;
+
+    auto start = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            execl(program.c_str(), program.c_str(), "--home", home.c_str(), "--market",
+                  market.c_str(), "--plugin", ModulePath().c_str(), "--headless", "sweep",
+                  "--grid", gridFile.c_str(), "--out", dir.c_str(), "--jobs", "1",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    };
+    auto stopAfter = [&](std::size_t lines, int signal) {
+        const pid_t pid = start();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Lines(journal) < lines && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    };
+
+    const int interrupted = stopAfter(2, SIGINT);
+    ASSERT_TRUE(WIFEXITED(interrupted));
+    EXPECT_EQ(WEXITSTATUS(interrupted), kExitInterrupted);
+    const std::size_t kept = Lines(journal);
+    EXPECT_GE(kept, 2u);
+    EXPECT_LT(kept, 36u);
+
+    const int killed = stopAfter(kept + 2, SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(killed));
+    EXPECT_GE(Lines(journal), kept + 2);
+    EXPECT_LT(Lines(journal), 36u) << "the sweep ended before it was killed";
+
+    int status = 0;
+    const pid_t last = start();
+    waitpid(last, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Lines(journal), 36u);
+
+    const fs::path whole = *s_root / "uninterrupted";
+    const std::string command = program + " --home " + home.string() + " --market " + market +
+                                " --plugin " + ModulePath() + " --headless sweep --grid " +
+                                gridFile.string() + " --out " + whole.string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir / "results.csv"), ReadBytes(whole / "results.csv"));
+    EXPECT_EQ(ReadBytes(dir / "results.json"), ReadBytes(whole / "results.json"));
+}
+
+} // namespace
+} // namespace terminal::sweep

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Refreshes the user's guide (docs/guide/) from the current code: every
+# picture in docs/guide/images/ and every worked example block in the pages.
+#
+#   tools/guide-refresh.sh        (BUILD_DIR overrides the build folder, default build/)
+#
+# The pictures are made offscreen: the terminal's window and the module's
+# default dialog by the `window` command, the filled-in dialog, the
+# technical-selection layout and the liquidity page by test_guide_screens.
+# Everything runs in a temporary folder with the relative home "sample", so
+# no picture shows a path of this machine. The examples are rewritten by
+# tools/guide_examples.py from fresh runs of the sample market; the test
+# guide_check fails until this has been run after a change that moves them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+build=${BUILD_DIR:-build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+jobs=$(nproc)
+if [ "$jobs" -gt 4 ]; then jobs=4; fi
+cmake --build "$build" -j "$jobs" --target veltrum-terminal veltrum_module test_guide_screens
+build=$(cd "$build" && pwd)
+terminal=$build/veltrum-terminal
+module=$build/plugin/veltrum.so
+images=$root/docs/guide/images
+mkdir -p "$images"
+
+export QT_QPA_PLATFORM=offscreen
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(
+  cd "$work"
+  "$terminal" --home sample generate --out sample/markets/sample.db >/dev/null
+  run=("$terminal" --home sample --market sample/markets/sample.db --plugin "$module")
+
+  # A first start: the Shanghai index, and the main dialog with its defaults.
+  "${run[@]}" window SHHQ000001 --run 新Veltrum系统 --screenshot start.png 2>/dev/null
+  cp start.png "$images/terminal-start.png"
+  cp start-2.png "$images/dialog-default.png"
+
+  # After the documented example: the custom index against the Shanghai index.
+  "${run[@]}" --headless backtest --settings "$root/examples/backtest.json" >/dev/null 2>&1
+  "${run[@]}" window 900001 --overlay SHHQ000001 --screenshot index.png 2>/dev/null
+  cp index.png "$images/index-chart.png"
+)
+
+# The dialogs driven as a user would.
+VELTRUM_GUIDE_IMAGES=$images "$build/tests/guide/test_guide_screens" >/dev/null
+
+python3 tools/guide_examples.py --terminal "$terminal" --module "$module" --write
+echo "guide-refresh: pictures in docs/guide/images, examples rewritten"
