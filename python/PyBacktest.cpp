@@ -28,14 +28,14 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(50);
 // Runs on a thread of its own while the calling thread, the interpreter
 // lock released, waits and checks for signals; a KeyboardInterrupt sets the
 // run's stop flag, waits for the run to stop at its next day and is raised.
-runner::SRunResult RunInterruptible(CPyMarket& market, const backtest::SSettingsFileResult& settings)
+terminal::runner::SRunResult RunInterruptible(CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings)
 {
     std::atomic<uint8_t> stop{0};
-    runner::SRunOptions options;
+    terminal::runner::SRunOptions options;
     options.reports = true;
     options.stop = &stop;
 
-    runner::SRunResult result;
+    terminal::runner::SRunResult result;
     bool interrupted = false;
     {
         py::gil_scoped_release unlocked;
@@ -44,7 +44,7 @@ runner::SRunResult RunInterruptible(CPyMarket& market, const backtest::SSettings
         bool done = false;
         std::exception_ptr failure;
         std::thread run([&] {
-            runner::SRunResult r;
+            terminal::runner::SRunResult r;
             std::exception_ptr caught;
             try {
                 CPyMarket::CRunnerLease runner = market.LeaseRunner();
@@ -95,11 +95,11 @@ py::bytes SeriesBytes(const std::vector<SYieldItem>& series)
 // settingsText: the settings as JSON text; else the settings file at settingsPath.
 py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::object& settingsPath)
 {
-    backtest::CHostSettingsResolver resolver(market.Host());
-    const backtest::SSettingsFileResult settings =
+    terminal::backtest::CHostSettingsResolver resolver(market.Host());
+    const terminal::backtest::SSettingsFileResult settings =
         settingsText.is_none()
-            ? backtest::ReadSettingsFile(settingsPath.cast<std::string>(), resolver)
-            : backtest::ReadSettingsText(settingsText.cast<std::string>(), resolver);
+            ? terminal::backtest::ReadSettingsFile(settingsPath.cast<std::string>(), resolver)
+            : terminal::backtest::ReadSettingsText(settingsText.cast<std::string>(), resolver);
     py::dict out;
     if (!settings.ok) {
         out["refused"] = true;
@@ -107,7 +107,7 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
         out["message"] = settings.message;
         return out;
     }
-    const runner::SRunResult run = RunInterruptible(market, settings);
+    const terminal::runner::SRunResult run = RunInterruptible(market, settings);
     out["refused"] = false;
     out["finished"] = run.finished;
     out["cancelled"] = run.cancelled;
@@ -117,7 +117,7 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
     out["index"] = SeriesBytes(run.series);
     out["holdings"] = py::bytes(run.holdingsReport);
     out["funds"] = py::bytes(run.fundsReport);
-    out["summary"] = backtest::FormatSummary(backtest::ComputeSummary(run.series, run.feesPaid));
+    out["summary"] = terminal::backtest::FormatSummary(terminal::backtest::ComputeSummary(run.series, run.feesPaid));
     return out;
 }
 

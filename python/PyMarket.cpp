@@ -145,7 +145,7 @@ CPyMarket::~CPyMarket()
 
 CPyMarket::CRunnerLease CPyMarket::LeaseRunner()
 {
-    std::unique_ptr<runner::CInProcessRunner> runner;
+    std::unique_ptr<terminal::runner::CInProcessRunner> runner;
     {
         std::lock_guard<std::mutex> lock(m_runnersMutex);
         if (!m_idleRunners.empty()) {
@@ -154,11 +154,11 @@ CPyMarket::CRunnerLease CPyMarket::LeaseRunner()
         }
     }
     if (!runner)
-        runner = std::make_unique<runner::CInProcessRunner>(*m_host);
+        runner = std::make_unique<terminal::runner::CInProcessRunner>(*m_host);
     return CRunnerLease(*this, std::move(runner));
 }
 
-void CPyMarket::GiveBack(std::unique_ptr<runner::CInProcessRunner> runner)
+void CPyMarket::GiveBack(std::unique_ptr<terminal::runner::CInProcessRunner> runner)
 {
     if (!runner)
         return;

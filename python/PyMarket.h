@@ -57,18 +57,18 @@ public:
     // market's idle runners afterwards, keeping its day-series cache.
     class CRunnerLease {
     public:
-        CRunnerLease(CPyMarket& market, std::unique_ptr<runner::CInProcessRunner> runner)
+        CRunnerLease(CPyMarket& market, std::unique_ptr<terminal::runner::CInProcessRunner> runner)
             : m_market(market), m_runner(std::move(runner))
         {
         }
         ~CRunnerLease() { m_market.GiveBack(std::move(m_runner)); }
         CRunnerLease(const CRunnerLease&) = delete;
         CRunnerLease& operator=(const CRunnerLease&) = delete;
-        runner::CInProcessRunner* operator->() const { return m_runner.get(); }
+        terminal::runner::CInProcessRunner* operator->() const { return m_runner.get(); }
 
     private:
         CPyMarket& m_market;
-        std::unique_ptr<runner::CInProcessRunner> m_runner;
+        std::unique_ptr<terminal::runner::CInProcessRunner> m_runner;
     };
     // Thread-safe: runs may go on at once, each with its own runner.
     CRunnerLease LeaseRunner();
@@ -79,12 +79,12 @@ public:
     pybind11::dict BarColumns(const std::string& code) const;
 
 private:
-    void GiveBack(std::unique_ptr<runner::CInProcessRunner> runner);
+    void GiveBack(std::unique_ptr<terminal::runner::CInProcessRunner> runner);
 
     std::unique_ptr<terminal::CTerminalHost> m_host; // owns the market
     std::string m_path;
     std::mutex m_runnersMutex;
-    std::vector<std::unique_ptr<runner::CInProcessRunner>> m_idleRunners;
+    std::vector<std::unique_ptr<terminal::runner::CInProcessRunner>> m_idleRunners;
 };
 
 void BindMarket(pybind11::module_& m);

@@ -21,7 +21,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 jobs=$(nproc)
 if [ "$jobs" -gt 4 ]; then jobs=4; fi
-cmake --build "$build" -j "$jobs" --target veltrum-terminal veltrum_module test_guide_screens
+cmake --build "$build" -j "$jobs" --target veltrum-terminal veltrum_module test_guide_screens _veltrum
 build=$(cd "$build" && pwd)
 terminal=$build/veltrum-terminal
 module=$build/plugin/veltrum.so
@@ -51,5 +51,6 @@ trap 'rm -rf "$work"' EXIT
 # The dialogs driven as a user would.
 VELTRUM_GUIDE_IMAGES=$images "$build/tests/guide/test_guide_screens" >/dev/null
 
-python3 tools/guide_examples.py --terminal "$terminal" --module "$module" --write
+python3 tools/guide_examples.py --terminal "$terminal" --module "$module" \
+  --python /usr/bin/python3 --python-path "$build/python" --write
 echo "guide-refresh: pictures in docs/guide/images, examples rewritten"

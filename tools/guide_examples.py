@@ -23,6 +23,10 @@ in the guide, so a new or reworded message cannot go unexplained.
                                            guide names exists (exit 1 if not)
     guide_examples.py --build DIR --write  rewrite the blocks in place
 
+With --python (the interpreter the package is built for) the Python recipe
+(docs/guide/examples/recipe.py) is run too and its output checked; the
+sanitizer build has no package and leaves those blocks unchecked.
+
 The check is registered with CTest (tests/guide/); tools/guide-refresh.sh
 rewrites the blocks and the pictures.
 """
@@ -473,6 +477,8 @@ def increase_equity(held, cash, P, f, eq, fixed, dev, moves):
         n = o2 if abs(o1 - t) > abs(o2 - t) else o1
         cost = float(f32(f32(f32(n - h["shares"]) * h["close"]) * one_plus))
         if spent + cost > amount + cash:
+            moves.append(dict(g=h["g"], before=h["shares"], n=n, close=h["close"], money=cost,
+                              per=per, t=t, stopped=True, left=amount + cash - spent))
             break
         moves.append(dict(g=h["g"], before=h["shares"], n=n, close=h["close"], money=cost,
                           per=per, t=t))
@@ -539,6 +545,8 @@ def replay_day(market, run, d, board_path, switch):
         total = dict(eq=eq0, fixed=fixed, dev=dev, threshold=threshold, due=due, x=0.0, moves=[])
         if abs(dev) > f32(threshold / 100.0):
             total["x"] = (eq0 + fixed) * dev
+            moved = (fixed + eq0) * f32(dev)
+            total["per"] = ((eq0 - moved) if dev > 0 else (abs(moved) + eq0)) / P
             if dev > 0:
                 cash = reduce_equity(held, cash, P, f, eq0, fixed, f32(dev), total["moves"])
             else:
@@ -825,15 +833,15 @@ def block_trim(market, run):
 
 
 def block_total(market, run):
-    """The first day on which the total-asset rule moves money."""
+    """The first day on which the total-asset or the periodic rule moves money."""
     days = run.days
     board = run.settings["board"]
     cond = run.condition()
+    expect(run.settings.get("switchPeriod") == "月", "the guide's rebalancing runs switch monthly")
     for i in range(1, len(days)):
         p, d = days[i - 1], days[i]
-        if d // 100 == p // 100 and run.pool[d] and \
-                [r["code"] for r in run.pool[d]] == [r["code"] for r in run.pool[p]]:
-            x = replay_day(market, run, d, board, switch=False)
+        if run.pool[d] and [r["code"] for r in run.pool[d]] == [r["code"] for r in run.pool[p]]:
+            x = replay_day(market, run, d, board, switch=d // 100 != p // 100)
             if x["total"] and x["total"]["x"] != 0.0:
                 break
     t = x["total"]
@@ -850,25 +858,58 @@ def block_total(market, run):
     out = [f"{ymd(d)}：按当天收盘价，权益 = {money(t['eq'])} 元（持股市值 + 机动资金），固收（含当天利息）= "
            f"{money(t['fixed'])} 元。", "",
            f"总资产偏离度 = {money(t['eq'])} ÷ ({money(t['eq'])} + {money(t['fixed'])}) − {share:g} = "
-           f"{t['dev'] * 100:+.2f}%，绝对值超过了阈值 {t['threshold']:g}%，要{way}的钱 = "
+           f"{t['dev'] * 100:+.2f}%，绝对值超过了阈值 {t['threshold']:g}%"
+           + ("（这天是本月第一个交易日，定期均衡要检查）" if t["due"] else "") + f"，要{way}的钱 = "
            f"({money(t['eq'])} + {money(t['fixed'])}) × {t['dev'] * 100:.2f}% = {money(abs(t['x']))} 元。"]
     if t["x"] > 0:
-        per = t["moves"][0]["per"] if t["moves"] else 0
+        per = t["per"]
         out += ["", f"减仓从市值最大的股票起，每只减到“（权益 − 要挪的钱）÷ {P}” = {money(per)} 元附近的整手数，"
                 "先算上机动资金，凑够为止："]
     else:
-        per = t["moves"][0]["per"] if t["moves"] else 0
+        per = t["per"]
         out += ["", f"加仓从市值最小的股票起，每只加到“（权益 + 要挪的钱）÷ {P}” = {money(per)} 元附近的整手数，"
                 "钱不够下一只时停下："]
     out.append("")
     for m in t["moves"]:
         verb = "卖出" if t["x"] > 0 else "买入"
+        if m.get("stopped"):
+            out.append(f"- {stock_label(m['g'])}：要从 {m['before']} 股补到 {m['n']} 股（收盘价 "
+                       f"{m['close']:.2f}），需要 {money(m['money'])} 元，超过了还能用的 "
+                       f"{money(m['left'])} 元，加仓到此停下（后面的股票也不再加）")
+            continue
         out.append(f"- {stock_label(m['g'])}：{m['before']} → {m['n']} 股（收盘价 {m['close']:.2f}），"
                    f"{verb} {abs(m['before'] - m['n'])} 股，{money(m['money'])} 元")
-    out += ["", f"然后照常做个股偏离均衡。当天收盘后固收 = {money(t['fixed'])} {'+' if t['x'] > 0 else '−'} "
+    if t["x"] < 0:
+        out.append("")
+        out.append("没花掉的钱留作机动资金。")
+    done = x["trims"] + [s for s in x["topups"] if not s.get("refused")]
+    out += ["", ("随后照常做个股偏离均衡：" + "；".join(
+        f"{stock_label(s['g'])} {s['before']} → {s['n']} 股" for s in done) + "。") if done
+            else "随后照常做个股偏离均衡，这天没有调整。"]
+    out += ["", f"当天收盘后固收 = {money(t['fixed'])} {'+' if t['x'] > 0 else '−'} "
             f"{money(abs(t['x']))} = {money(x['fixed'])} 元，机动资金 {money(x['cash'])} 元，都和资金报告一致。"
-            f"这以前权益一直在基准附近 ±{cond['total_dev']:g}% 以内，什么都没挪。"]
+            + (f"这以前各月第一个交易日的偏离都不超过 {t['threshold']:g}%，其他日子不检查，什么都没挪。"
+               if cond["rebalance"] == 3 else
+               f"这以前权益一直在基准附近 ±{t['threshold']:g}% 以内，什么都没挪。")]
     return "\n".join(out)
+
+
+def block_flat(run):
+    """A run in which nothing is bought: the equity stays the benchmark equity."""
+    cond = run.condition()
+    E = cond["equity_pct"] * cond["capital"] / 100.0
+    expect(all(not rows for rows in run.pool.values()), "flat.json buys a stock")
+    expect(all(abs(f["equity"] - E) < 0.006 for f in run.funds.values()),
+           "flat.json: the equity moves although nothing is held")
+    first, last = run.days[0], run.days[-1]
+    fl = run.funds[last]
+    summary = [line for line in run.stdout.splitlines() if line.startswith(
+        ("final index value:", "fees paid:", "selection:"))]
+    return (f"每天的权益都是 {money(E)} 元（{cond['positions']} 个空仓位的预算），固收从 "
+            f"{money(run.funds[first]['fixed'])} 元按年化 {cond['rate'] * 100:g}% 涨到 {ymd(last)} 的 "
+            f"{money(fl['fixed'])} 元，最后的指数 = 1000 × ({money(E)} + {money(fl['fixed'])}) ÷ "
+            f"{money(cond['capital'])} = {1000 * fl['total'] / cond['capital']:.2f}。摘要里的几行：\n\n"
+            "```\n" + "\n".join(summary) + "\n```")
 
 
 def block_interest(run):
@@ -985,13 +1026,32 @@ def check_links(problems):
 # Where the system's messages live, and how to find them there: every message
 # a user can meet must be quoted, exactly, somewhere in the guide.
 MESSAGE_SOURCES = [
-    ("engine/SettingsRules.h", r'kMsg\w+ = "([^"]+)"'),
-    ("ui/DlgManage.cpp", r'kMsg\w+ = "([^"]+)"'),
-    ("engine/CalcEngineRun.cpp", r'(?:kMsg\w+ =|failure =) "([^"]+)"'),
-    ("plugin/BatchEntry.cpp", r'refuse\("([^"]+)"\)'),
-    ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\("([^"]+)"\)'),
-    ("platform/DataExchange.h", r'kPrompt\w+ = "([^"]+)"'),
+    ("engine/SettingsRules.h", r'kMsg\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("engine/SettingsRules.cpp", r'snprintf\(text, sizeof text,\s*((?:"[^"]*"\s*)+),'),
+    ("ui/DlgManage.cpp", r'kMsg\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("engine/CalcEngineRun.cpp", r'(?:kMsg\w+\s*=|failure =)\s*((?:"[^"]*"\s*)+);'),
+    ("plugin/BatchEntry.cpp", r'refuse\(((?:"[^"]*"\s*)+)\)'),
+    ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\(((?:"[^"]*"\s*)+)\)'),
+    ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
 ]
+
+
+def message_pattern(literals):
+    """The guide's form of a message: the C string literals joined, a line
+    break as any blank space, each number or text the program fills in as any
+    such text."""
+    text = "".join(re.findall(r'"([^"]*)"', literals))
+    out = ""
+    for part in re.split(r"(%0?\d*d|%s|\\n)", text):
+        if re.fullmatch(r"%0?\d*d", part):
+            out += r"-?\d+"
+        elif part == "%s":
+            out += r"\S+?"
+        elif part == "\\n":
+            out += r"\s*(?:<br>)?\s*"
+        else:
+            out += re.escape(part)
+    return text, out
 
 
 def check_messages(problems):
@@ -1004,9 +1064,28 @@ def check_messages(problems):
         found = re.findall(pattern, open(path, encoding="utf-8").read())
         if not found:
             problems.append(f"{rel}: no messages found; the guide's list of messages needs a look")
-        for msg in found:
-            if msg.replace("%s", "…") not in guide:
-                problems.append(f"the message “{msg}” ({rel}) is not in the guide")
+        for literals in found:
+            text, regex = message_pattern(literals)
+            if not re.search(regex, guide):
+                problems.append(f"the message “{text}” ({rel}) is not in the guide")
+
+
+def python_blocks(tools, value_run):
+    """The Python recipe and what it prints, run with the built package; its
+    summary must be the command line's for the same settings."""
+    recipe = os.path.join(GUIDE, "examples", "recipe.py")
+    env = dict(os.environ, PYTHONPATH=tools.python_path, PYTHONDONTWRITEBYTECODE="1")
+    out = subprocess.run([tools.python, recipe], cwd=ROOT, env=env, capture_output=True,
+                         text=True, encoding="utf-8", errors="replace", check=False)
+    if out.returncode != 0:
+        raise Mismatch(f"{recipe}: exited {out.returncode}: {out.stderr[-400:]}")
+    figures = [line for line in value_run.stdout.splitlines() if not line.startswith(
+        ("index file:", "holdings report:", "funds report:"))]
+    expect(out.stdout.splitlines()[:len(figures)] == figures,
+           "the Python recipe's summary differs from the command line's for value.json")
+    code = open(recipe, encoding="utf-8").read().rstrip("\n")
+    return {"python-recipe": "```python\n" + code + "\n```",
+            "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
 
 
 def compute_blocks(tools):
@@ -1031,11 +1110,17 @@ def compute_blocks(tools):
         blocks["interest"] = block_interest(value)
         total = Run(tools, home, market_path, os.path.join(ex, "total.json"))
         blocks["total"] = block_total(market, total)
+        periodic = Run(tools, home, market_path, os.path.join(ex, "periodic.json"))
+        blocks["periodic"] = block_total(market, periodic)
+        flat = Run(tools, home, market_path, os.path.join(ex, "flat.json"))
+        blocks["flat"] = block_flat(flat)
         excl = Run(tools, home, market_path, os.path.join(ex, "tech-exclude.json"))
         blocks["tech-exclude"] = block_tech(market, first_day(market, excl, board), v1, "exclude")
         enh = Run(tools, home, market_path, os.path.join(ex, "tech-enhance.json"))
         blocks["tech-enhance"] = block_tech(market, first_day(market, enh, board), v1, "enhance")
         blocks["fixincome"] = block_fixincome()
+        if tools.python:
+            blocks.update(python_blocks(tools, value))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     return blocks
@@ -1047,12 +1132,17 @@ def main():
                     help="build folder with veltrum-terminal and plugin/veltrum.so")
     ap.add_argument("--terminal", help="the veltrum-terminal program (default: in --build)")
     ap.add_argument("--module", help="the module veltrum.so (default: in --build)")
+    ap.add_argument("--python", help="the interpreter the Python package is built for; "
+                    "without it the Python recipe's blocks are left as they are")
+    ap.add_argument("--python-path", help="the folder holding the package veltrum "
+                    "(default: python/ in --build)")
     ap.add_argument("--write", action="store_true", help="rewrite the blocks in place")
     args = ap.parse_args()
     problems = []
     try:
         args.terminal = os.path.abspath(args.terminal or os.path.join(args.build, "veltrum-terminal"))
         args.module = os.path.abspath(args.module or os.path.join(args.build, "plugin", "veltrum.so"))
+        args.python_path = os.path.abspath(args.python_path or os.path.join(args.build, "python"))
         blocks = compute_blocks(args)
     except Mismatch as e:
         print(f"guide: the run and the guide's explanation disagree: {e}", file=sys.stderr)
@@ -1064,6 +1154,9 @@ def main():
         def replace(m):
             name = m.group(2)
             seen.add(name)
+            if name not in blocks and name.startswith("python-") and not args.python:
+                print(f"guide: {name} not checked: no Python package given", file=sys.stderr)
+                return m.group(0)
             if name not in blocks:
                 problems.append(f"{os.path.relpath(path, ROOT)}: unknown example block {name}")
                 return m.group(0)

@@ -181,7 +181,7 @@ int main(int argc, char** argv)
     terminal::STerminalOptions options;
     options.homeDir = (work / "home").string();
     auto host = terminal::CTerminalHost::Create(std::move(store), options);
-    backtest::CHostSettingsResolver resolver(*host);
+    terminal::backtest::CHostSettingsResolver resolver(*host);
     const sweep::SGrid expanded = sweep::ExpandGridFile(grid.string(), resolver);
     if (!expanded.ok) {
         std::fprintf(stderr, "%s\n", expanded.message.c_str());
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     for (const sweep::SGridPoint& p : expanded.points)
         points.push_back(&p);
 
-    CCalcEngine engine(runner::HostServices(*host));
+    CCalcEngine engine(terminal::runner::HostServices(*host));
     engine.SetSelectHelpers(0);
     std::vector<SYieldItem> series;
     SRunOutputs outputs;

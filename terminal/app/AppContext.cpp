@@ -2,6 +2,7 @@
 #include "terminal/app/AppContext.h"
 
 #include "common/TempFile.h"
+#include "terminal/app/CommandIo.h"
 #include "terminal/store/MarketStore.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@ CAppContext::~CAppContext() = default;
 
 void CAppContext::Error(const std::string& text)
 {
-    std::fprintf(stderr, "veltrum-terminal: %s\n", text.c_str());
+    PrintError(stderr, kProgramName, text);
 }
 
 std::filesystem::path CAppContext::MarketFile() const

@@ -1,11 +1,13 @@
 // CAppContext: what a command of the program works with: the global options,
 // its own arguments, and on demand the market, the host over it and the
-// loaded module. Errors go to stderr prefixed with the program name.
+// loaded module. Errors go to stderr prefixed with the program name
+// (PrintError, terminal/app/CommandIo.h).
 #pragma once
 
 #include "terminal/app/AppOptions.h"
-#include "terminal/model/Market.h"
+#include "terminal/app/ExitCodes.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/Market.h"
 
 #include <filesystem>
 #include <memory>

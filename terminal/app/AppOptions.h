@@ -8,12 +8,6 @@
 
 namespace terminal::app {
 
-// Exit codes of the program; the module-loading codes 3..6 come from
-// EModuleLoad.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-
 struct SAppOptions {
     std::string homeDir;    // UTF-8, ends in '/'
     int dpi = 0;            // 0: the screen's

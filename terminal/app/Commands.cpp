@@ -1,32 +1,86 @@
-// The command table. A command is one line here (its word, usage and a call
-// into its own file) plus that file.
+// The command table, and the commands that live in their own folders seen
+// through the one command signature. A command is one line of the table plus
+// its function.
 #include "terminal/app/Commands.h"
 
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/sweep/SweepCommand.h"
+#include "terminal/window/ChartCommand.h"
 #include "terminal/window/WindowCommands.h"
 
 #include <iostream>
-#include <unistd.h>
 
 namespace terminal::app {
 
 namespace {
 
 const SCommand kCommands[] = {
-    {"info", "info                     load the module and list what it added", &RunInfoCommand},
-    {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", &RunItemCommand},
-    {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", [](CAppContext& c) { return RunGenerateCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
-    {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", [](CAppContext& c) { return RunImportCommand(c.Args(), c.Home(), std::cout, std::cerr); }},
-    {"backtest", "backtest --settings FILE  run a back-test without a window", [](CAppContext& c) { CTerminalHost* h = c.Host(); return h ? backtest::RunBacktestCommand(*h, c.ModulePath(), c.Args(), {stdout, stderr, isatty(2) != 0}) : kExitFailed; }},
-    {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", [](CAppContext& c) { const sweep::SSweepCommandIo io{stdout, stderr, isatty(2) != 0}; if (sweep::IsMerge(c.Args())) return sweep::RunSweepMerge({c.Args().begin() + 1, c.Args().end()}, io); CTerminalHost* h = c.Host(); return h ? sweep::RunSweepCommand(*h, c.ModulePath(), c.Args(), io) : kExitFailed; }},
-    {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", [](CAppContext& c) { c.LoadModule(); CTerminalHost* h = c.Host(); return h ? RunHostChartCommand(*h, c.Args(), std::cout, std::cerr) : kExitFailed; }},
-    {"window", "window [CODE]            open the terminal's window (the default without --headless)", [](CAppContext& c) { return RunWindowCommand(c.Args(), c.Options().dpi, [&c](ITerminalUi* ui) { c.LoadModule(ui); return c.Host(ui); }, [&c] { c.CloseHost(); }, std::cerr); }},
+    {"info", "info                     load the module and list what it added", nullptr, &RunInfoCommand},
+    {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", nullptr, &RunItemCommand},
+    {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", nullptr, &RunGenerate},
+    {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", nullptr, &RunImport},
+    {"backtest", "backtest --settings FILE  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
+    {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},
+    {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", &ChartUsage, &RunChart},
+    {"window", "window [CODE]            open the terminal's window (the default without --headless)", &WindowUsage, &RunWindow},
 };
 
 } // namespace
+
+// The commands that write through iostreams use std::cout and std::cerr: the
+// same streams as io.out and io.err.
+int RunGenerate(CAppContext& context, const SCommandIo&)
+{
+    return RunGenerateCommand(context.Args(), context.Home(), std::cout, std::cerr);
+}
+
+int RunImport(CAppContext& context, const SCommandIo&)
+{
+    return RunImportCommand(context.Args(), context.Home(), std::cout, std::cerr);
+}
+
+int RunBacktest(CAppContext& context, const SCommandIo& io)
+{
+    CTerminalHost* host = context.Host();
+    if (host == nullptr)
+        return kExitFailed;
+    return backtest::RunBacktestCommand(*host, context.ModulePath(), context.Args(), io);
+}
+
+int RunSweep(CAppContext& context, const SCommandIo& io)
+{
+    // Merging shards needs no market.
+    if (sweep::IsMerge(context.Args()))
+        return sweep::RunSweepMerge({context.Args().begin() + 1, context.Args().end()}, io);
+    CTerminalHost* host = context.Host();
+    if (host == nullptr)
+        return kExitFailed;
+    return sweep::RunSweepCommand(*host, context.ModulePath(), context.Args(), io);
+}
+
+int RunChart(CAppContext& context, const SCommandIo&)
+{
+    // The module serves the custom index's bars; a chart of the market
+    // alone still works without it.
+    context.LoadModule();
+    CTerminalHost* host = context.Host();
+    if (host == nullptr)
+        return kExitFailed;
+    return RunHostChartCommand(*host, context.Args(), std::cout, std::cerr);
+}
+
+int RunWindow(CAppContext& context, const SCommandIo&)
+{
+    return RunWindowCommand(
+        context.Args(), context.Options().dpi,
+        [&context](ITerminalUi* ui) {
+            context.LoadModule(ui);
+            return context.Host(ui);
+        },
+        [&context] { context.CloseHost(); }, std::cerr);
+}
 
 std::span<const SCommand> Commands()
 {
@@ -39,6 +93,25 @@ const SCommand* FindCommand(const std::string& name)
         if (name == command.name)
             return &command;
     return nullptr;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h")
+            return true;
+    return false;
+}
+
+std::string HelpText(const SCommand& command)
+{
+    if (command.help != nullptr) {
+        std::string text = command.help();
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        return text;
+    }
+    return std::string("usage: veltrum-terminal [OPTIONS] ") + command.usage + "\n";
 }
 
 std::string UsageText()

@@ -9,15 +9,15 @@ namespace terminal::app {
 
 namespace {
 
-void PrintItems(const std::vector<SCommandItem>& items)
+void PrintItems(std::FILE* out, const std::vector<SCommandItem>& items)
 {
     for (const SCommandItem& item : items)
-        std::printf("command item (site %d): %s\n", item.site, item.text.c_str());
+        std::fprintf(out, "command item (site %d): %s\n", item.site, item.text.c_str());
 }
 
 } // namespace
 
-int RunInfoCommand(CAppContext& context)
+int RunInfoCommand(CAppContext& context, const SCommandIo& io)
 {
     if (!context.Args().empty()) {
         CAppContext::Error("info takes no arguments");
@@ -26,23 +26,23 @@ int RunInfoCommand(CAppContext& context)
     if (const int code = context.LoadModule(); code != kExitOk)
         return code;
     CTerminalHost& host = *context.Host();
-    std::printf("module: %s\n", context.ModulePath().c_str());
-    std::printf("notifications sent:");
+    std::fprintf(io.out, "module: %s\n", context.ModulePath().c_str());
+    std::fprintf(io.out, "notifications sent:");
     for (int32_t id : host.SentNotifications())
-        std::printf(" %d", id);
-    std::printf("\n");
-    PrintItems(host.CommandItems());
+        std::fprintf(io.out, " %d", id);
+    std::fprintf(io.out, "\n");
+    PrintItems(io.out, host.CommandItems());
     if (host::IGoodsInfo* goods = host.FindGoods("AIDX900001")) {
         host::IKlineChain* series = goods->GetDayKline(0, -1);
-        std::printf("custom index AIDX900001: %d days\n", series ? series->GetCount() : 0);
+        std::fprintf(io.out, "custom index AIDX900001: %d days\n", series ? series->GetCount() : 0);
         if (series != nullptr)
             series->Release();
     }
-    std::printf("may close: %s\n", host.QueryClose() ? "yes" : "no");
+    std::fprintf(io.out, "may close: %s\n", host.QueryClose() ? "yes" : "no");
     return kExitOk;
 }
 
-int RunItemCommand(CAppContext& context)
+int RunItemCommand(CAppContext& context, const SCommandIo& io)
 {
     int32_t action = host::kCommandActionRun;
     std::string text;
@@ -68,10 +68,10 @@ int RunItemCommand(CAppContext& context)
     if (!host.RunCommandItem(text, action)) {
         CAppContext::Error(text.empty() ? "the module added no command item"
                                         : "no command item \"" + text + "\"");
-        PrintItems(host.CommandItems());
+        PrintItems(io.out, host.CommandItems());
         return kExitFailed;
     }
-    std::printf("ran command item %s\n", text.empty() ? host.CommandItems().front().text.c_str()
+    std::fprintf(io.out, "ran command item %s\n", text.empty() ? host.CommandItems().front().text.c_str()
                                                       : text.c_str());
     return kExitOk;
 }

@@ -3,8 +3,11 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    using namespace terminal;
     using namespace terminal::app;
     std::vector<std::string> words(argv + 1, argv + argc);
     SAppOptions options;
@@ -29,8 +32,13 @@ int main(int argc, char** argv)
         std::fputs(UsageText().c_str(), stderr);
         return kExitUsage;
     }
+    if (AsksForHelp(options.args)) {
+        std::fputs(HelpText(*command).c_str(), stdout);
+        return kExitOk;
+    }
+    const SCommandIo io{stdout, stderr, isatty(2) != 0};
     CAppContext context(std::move(options));
-    const int code = command->run(context);
+    const int code = command->run(context, io);
     context.CloseHost();
     return code;
 }

@@ -16,9 +16,11 @@
 #include <cstring>
 #include <memory>
 
-namespace backtest {
+namespace terminal::backtest {
 
 namespace {
+
+constexpr const char* kWho = "backtest";
 
 struct SProgressSink {
     CProgressBar* bar;
@@ -75,7 +77,7 @@ const char* BacktestUsage()
 }
 
 int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
-                       const std::vector<std::string>& args, const SBacktestCommandIo& io)
+                       const std::vector<std::string>& args, const SCommandIo& io)
 {
     std::string settingsPath;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -83,16 +85,17 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
             settingsPath = args[++i];
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::fputs(BacktestUsage(), io.out);
-            return kExitSaved;
+            return kExitOk;
         } else {
-            std::fprintf(io.err, "backtest: unexpected argument \"%s\"\n%s", args[i].c_str(),
-                         BacktestUsage());
-            return kExitBadInput;
+            PrintError(io.err, kWho, "unexpected argument \"" + args[i] + "\"");
+            std::fputs(BacktestUsage(), io.err);
+            return kExitUsage;
         }
     }
     if (settingsPath.empty()) {
-        std::fprintf(io.err, "backtest: --settings FILE is required\n%s", BacktestUsage());
-        return kExitBadInput;
+        PrintError(io.err, kWho, "--settings FILE is required");
+        std::fputs(BacktestUsage(), io.err);
+        return kExitUsage;
     }
 
     // Before the module starts any thread of its own.
@@ -101,7 +104,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     if (!host.Plugin()) {
         const terminal::SModuleLoadResult loaded = host.LoadModule(modulePath);
         if (!loaded.ok()) {
-            std::fprintf(io.err, "backtest: %s\n", loaded.error.c_str());
+            PrintError(io.err, kWho, loaded.error);
             return loaded.exitCode();
         }
     }
@@ -111,15 +114,14 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     CHostSettingsResolver resolver(host);
     const SSettingsFileResult settings = ReadSettingsFile(settingsPath, resolver);
     if (!settings.ok) {
-        std::fprintf(io.err, "backtest: settings file %s: %s\n", settingsPath.c_str(),
-                     settings.message.c_str());
-        return kExitBadInput;
+        PrintError(io.err, kWho, "settings file " + settingsPath + ": " + settings.message);
+        return kExitUsage;
     }
 
     CBatchEntry entry(modulePath);
     if (!entry.Get()) {
-        std::fprintf(io.err, "backtest: the module %s has no batch entry %s\n",
-                     modulePath.c_str(), kBatchEntryName);
+        PrintError(io.err, kWho,
+                   "the module " + modulePath + " has no batch entry " + kBatchEntryName);
         return kExitNoBatchEntry;
     }
 
@@ -132,27 +134,27 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     bar.Finish();
 
     if (result->refusedLastDay != 0) {
-        std::fprintf(io.err,
-                     "backtest: the start date %s is not before the market's last trading day "
-                     "%s, so there is no day to simulate; choose an earlier start date "
-                     "(nothing was written)\n",
-                     FormatDate(settings.settings.beginDate).c_str(),
-                     FormatDate(result->refusedLastDay).c_str());
-        return kExitBadInput;
+        PrintError(io.err, kWho,
+                   "the start date " + FormatDate(settings.settings.beginDate) +
+                       " is not before the market's last trading day " +
+                       FormatDate(result->refusedLastDay) +
+                       ", so there is no day to simulate; choose an earlier start date "
+                       "(nothing was written)");
+        return kExitUsage;
     }
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
-        std::fprintf(io.err, "backtest: %s\n", message.c_str());
+        PrintError(io.err, kWho, message);
     if (result->cancelled || interrupts.Interrupted()) {
-        std::fprintf(io.err,
-                     "backtest: cancelled after %d days; the previous index file is kept\n",
-                     result->days);
+        PrintError(io.err, kWho,
+                   "cancelled after " + std::to_string(result->days) +
+                       " days; the previous index file is kept");
         return kExitInterrupted;
     }
     if (saved != 1 || result->saved != 1) {
-        std::fprintf(io.err, "backtest: the index file was not saved\n");
-        return kExitNotSaved;
+        PrintError(io.err, kWho, "the index file was not saved");
+        return kExitFailed;
     }
 
     const std::string indexFile = FsPath(result->indexFile, sizeof(result->indexFile));
@@ -168,7 +170,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
     summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
     std::fputs(FormatSummary(summary).c_str(), io.out);
-    return kExitSaved;
+    return kExitOk;
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -3,7 +3,9 @@
 // the outputs are and a summary of the run.
 #pragma once
 
-#include <cstdio>
+#include "terminal/app/CommandIo.h"
+#include "terminal/app/ExitCodes.h"
+
 #include <string>
 #include <vector>
 
@@ -11,27 +13,18 @@ namespace terminal {
 class CTerminalHost;
 }
 
-namespace backtest {
-
-// Exit codes besides the host's module-loading codes (3..6).
-inline constexpr int kExitSaved = 0;
-inline constexpr int kExitNotSaved = 1;   // the run ended without saving its index
-inline constexpr int kExitBadInput = 2;   // usage or settings file refused
-inline constexpr int kExitNoBatchEntry = 7;
-inline constexpr int kExitInterrupted = 130;
-
-struct SBacktestCommandIo {
-    std::FILE* out = stdout; // results
-    std::FILE* err = stderr; // progress and errors
-    bool interactive = false; // err is a terminal: redraw the bar in place
-};
+namespace terminal::backtest {
 
 // args: the command's own arguments ("--settings", FILE). modulePath: the
-// module to load when the host has none loaded yet.
+// module to load when the host has none loaded yet. Exit codes
+// (terminal/app/ExitCodes.h): kExitOk when the index file was saved,
+// kExitFailed when the run ended without saving it, kExitUsage for bad
+// arguments or a refused settings file, the module-loading codes,
+// kExitNoBatchEntry, kExitInterrupted.
 int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
-                       const std::vector<std::string>& args, const SBacktestCommandIo& io);
+                       const std::vector<std::string>& args, const SCommandIo& io);
 
 // The usage text of the command.
 const char* BacktestUsage();
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
-namespace backtest {
+namespace terminal::backtest {
 
 SBacktestSummary ComputeSummary(const std::vector<SYieldItem>& series, double feesPaid)
 {
@@ -121,4 +121,4 @@ std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath)
     return items;
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

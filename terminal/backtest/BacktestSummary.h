@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace backtest {
+namespace terminal::backtest {
 
 // Trading days per year used to annualise.
 inline constexpr double kTradingDaysPerYear = 252.0;
@@ -44,4 +44,4 @@ std::string FormatSummary(const SBacktestSummary& summary);
 // The series in an index file; empty when it cannot be read.
 std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath);
 
-} // namespace backtest
+} // namespace terminal::backtest

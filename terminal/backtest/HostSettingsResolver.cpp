@@ -4,7 +4,7 @@
 #include "host/IGoodsInfo.h"
 #include "terminal/host/TerminalHost.h"
 
-namespace backtest {
+namespace terminal::backtest {
 
 std::optional<int32_t> CHostSettingsResolver::IndicatorId(const std::string& gbkName)
 {
@@ -40,4 +40,4 @@ std::string CHostSettingsResolver::HostDirectory()
     return buffer;
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -8,7 +8,7 @@ namespace terminal {
 class CTerminalHost;
 }
 
-namespace backtest {
+namespace terminal::backtest {
 
 class CHostSettingsResolver final : public ISettingsResolver {
 public:
@@ -23,4 +23,4 @@ private:
     terminal::CTerminalHost& m_host;
 };
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace backtest {
+namespace terminal::backtest {
 
 CInterruptWatcher::CInterruptWatcher()
 {
@@ -43,4 +43,4 @@ CInterruptWatcher::~CInterruptWatcher()
     pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <thread>
 
-namespace backtest {
+namespace terminal::backtest {
 
 class CInterruptWatcher {
 public:
@@ -29,4 +29,4 @@ private:
     std::thread m_waiter;
 };
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace backtest {
+namespace terminal::backtest {
 
 namespace {
 constexpr int kWidth = 40;
@@ -49,4 +49,4 @@ void CProgressBar::Finish()
     m_drawn = false;
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

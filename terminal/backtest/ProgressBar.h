@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace backtest {
+namespace terminal::backtest {
 
 class CProgressBar {
 public:
@@ -22,4 +22,4 @@ private:
     bool m_drawn = false;
 };
 
-} // namespace backtest
+} // namespace terminal::backtest

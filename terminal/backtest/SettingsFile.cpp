@@ -20,7 +20,7 @@
 #include <map>
 #include <set>
 
-namespace backtest {
+namespace terminal::backtest {
 
 namespace {
 
@@ -553,4 +553,4 @@ std::string WriteSettingsText(const SCalcSettings& settings, const std::string& 
     return j.dump(2) + "\n";
 }
 
-} // namespace backtest
+} // namespace terminal::backtest

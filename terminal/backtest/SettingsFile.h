@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace backtest {
+namespace terminal::backtest {
 
 // What the file names and only the host knows: indicator and goods ids,
 // boards, the host directory. Texts are GBK.
@@ -47,4 +47,4 @@ SSettingsFileResult ReadSettingsFile(const std::string& path, ISettingsResolver&
 std::string WriteSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
                               const std::string& targetIndexCode);
 
-} // namespace backtest
+} // namespace terminal::backtest

@@ -2,6 +2,8 @@
 #include "terminal/generate/GenerateCommand.h"
 
 #include "common/CivilDate.h"
+#include "terminal/app/CommandIo.h"
+#include "terminal/app/ExitCodes.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/store/MarketStore.h"
 
@@ -10,6 +12,8 @@
 
 namespace terminal {
 namespace {
+
+constexpr const char* kWho = "generate";
 
 template <typename T>
 bool ParseNumber(const std::string& text, T& out)
@@ -28,9 +32,9 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (i + 1 >= args.size()) {
-            err << "generate: " << (arg.rfind("--", 0) == 0 ? "missing value for " : "unknown argument ")
-                << arg << "\n";
-            return 2;
+            PrintError(err, kWho,
+                       (arg.rfind("--", 0) == 0 ? "missing value for " : "unknown argument ") + arg);
+            return kExitUsage;
         }
         const std::string& value = args[++i];
         bool ok = true;
@@ -45,18 +49,18 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
         else if (arg == "--out")
             file = value;
         else {
-            err << "generate: unknown option " << arg << "\n";
-            return 2;
+            PrintError(err, kWho, "unknown option " + arg);
+            return kExitUsage;
         }
         if (!ok) {
-            err << "generate: invalid value for " << arg << ": " << value << "\n";
-            return 2;
+            PrintError(err, kWho, "invalid value for " + arg + ": " + value);
+            return kExitUsage;
         }
     }
     std::string error;
     if (!CSampleGenerator::Check(options, error)) {
-        err << "generate: " << error << "\n";
-        return 2;
+        PrintError(err, kWho, error);
+        return kExitUsage;
     }
     const auto started = std::chrono::steady_clock::now();
     auto market = CSampleGenerator::Generate(options, error, [&](int32_t done, int32_t all) {
@@ -64,19 +68,19 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
             out << "generate: " << done << " of " << all << " stocks\n" << std::flush;
     });
     if (!market) {
-        err << "generate: " << error << "\n";
-        return 2;
+        PrintError(err, kWho, error);
+        return kExitUsage;
     }
     out << "generate: writing " << file.string() << "\n" << std::flush;
     if (!CMarketStore::Save(*market, file, error)) {
-        err << "generate: " << error << "\n";
-        return 1;
+        PrintError(err, kWho, error);
+        return kExitFailed;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     out << "generate: " << market->goods.size() << " goods from " << options.from << " to "
         << options.to << " written to " << file.string() << " in " << seconds << " s\n";
-    return 0;
+    return kExitOk;
 }
 
 } // namespace terminal

@@ -10,8 +10,10 @@
 
 namespace terminal {
 
-// args are the words after the command name. Returns the exit code: 0 on
-// success, 2 for bad arguments, 1 when the market cannot be written.
+// args are the words after the command name. Returns the exit code
+// (terminal/app/ExitCodes.h): kExitOk, kExitUsage for bad arguments or
+// options the generator refuses, kExitFailed when the market cannot be
+// written.
 int RunGenerateCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
                        std::ostream& out, std::ostream& err);
 

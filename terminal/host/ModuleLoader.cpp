@@ -1,6 +1,7 @@
 // Module loading with dlopen, initialisation, notifications and unloading.
 #include "terminal/host/ModuleLoader.h"
 
+#include "terminal/app/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <dlfcn.h>
@@ -136,8 +137,8 @@ void CModuleLoader::LoadDependencies(const char* const* names)
             m_dependencyNames.push_back(name);
         } else {
             const char* why = dlerror();
-            std::fprintf(stderr, "veltrum-terminal: dependency %s not loaded: %s\n",
-                         file.c_str(), why != nullptr ? why : "unknown");
+            PrintError(stderr, kProgramName,
+                       "dependency " + file.string() + " not loaded: " + (why != nullptr ? why : "unknown"));
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "terminal/host/TerminalHost.h"
 
 #include "common/Text.h"
+#include "terminal/app/CommandIo.h"
 #include "terminal/host/BoardDirectory.h"
 #include "terminal/host/BoardHistoryService.h"
 #include "terminal/host/CommandSite.h"
@@ -104,7 +105,7 @@ CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions o
     m_configStore = std::make_unique<CConfigStore>();
     std::string error;
     if (!m_configStore->Open(CConfigStore::PathFor(m_homeDir), error))
-        std::fprintf(stderr, "veltrum-terminal: %s\n", error.c_str());
+        PrintError(stderr, kProgramName, error);
 
     m_loader = std::make_unique<CModuleLoader>(*this, [this] {
         m_finance->DetachPlugin();

@@ -21,8 +21,9 @@
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
 #include "host/IPluginInterfaces.h"
-#include "terminal/model/Market.h"
+#include "terminal/app/ExitCodes.h"
 #include "terminal/host/TerminalUi.h"
+#include "terminal/model/Market.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,11 +66,11 @@ struct SCommandItem {
 
 // Outcome of loading a module; exitCode is what the program exits with.
 enum class EModuleLoad : int {
-    Ok = 0,
-    MissingModule = 3,  // the file cannot be opened
-    MissingExport = 4,  // no factory, or it gives no plug-in object
-    InitialiseRefused = 5,
-    AlreadyLoaded = 6,
+    Ok = kExitOk,
+    MissingModule = kExitMissingModule,  // the file cannot be opened
+    MissingExport = kExitMissingExport,  // no factory, or it gives no plug-in object
+    InitialiseRefused = kExitInitialiseRefused,
+    AlreadyLoaded = kExitAlreadyLoaded,
 };
 
 struct SModuleLoadResult {

@@ -11,8 +11,9 @@
 
 namespace terminal {
 
-// args are the words after the command name. Returns the exit code: 0 on
-// success, 2 for bad arguments, 1 when the import or the write fails.
+// args are the words after the command name. Returns the exit code
+// (terminal/app/ExitCodes.h): kExitOk, kExitUsage for bad arguments,
+// kExitFailed when the import or the write fails.
 int RunImportCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
                      std::ostream& out, std::ostream& err);
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace runner {
+namespace terminal::runner {
 
 namespace {
 
@@ -125,4 +125,4 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     return result;
 }
 
-} // namespace runner
+} // namespace terminal::runner

@@ -29,7 +29,7 @@ namespace terminal {
 class CTerminalHost;
 }
 
-namespace runner {
+namespace terminal::runner {
 
 struct SRunOptions {
     // Keep both reports' bytes (GBK text, as their files would hold them);
@@ -77,4 +77,4 @@ private:
     unsigned m_helpers = 0;
 };
 
-} // namespace runner
+} // namespace terminal::runner

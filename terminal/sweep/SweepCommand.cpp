@@ -133,7 +133,7 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     }
     if (points.size() > kDryRunRows)
         std::fprintf(out, "  ...\n");
-    return kExitDone;
+    return kExitOk;
 }
 
 // The rows of the points whose runs are recorded (and of every invalid one).
@@ -198,7 +198,7 @@ bool IsMerge(const std::vector<std::string>& args)
 }
 
 int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath,
-                    const std::vector<std::string>& args, const SSweepCommandIo& io)
+                    const std::vector<std::string>& args, const SCommandIo& io)
 {
     if (IsMerge(args))
         return RunSweepMerge({args.begin() + 1, args.end()}, io);
@@ -206,11 +206,11 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     const std::string complaint = ParseSweepArgs(args, parsed);
     if (parsed.help) {
         std::fputs(SweepUsage(), io.out);
-        return kExitDone;
+        return kExitOk;
     }
     if (!complaint.empty()) {
         std::fprintf(io.err, "sweep: %s\n%s", complaint.c_str(), SweepUsage());
-        return kExitBadInput;
+        return kExitUsage;
     }
 
     // Before any other thread starts.
@@ -227,7 +227,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     const SGrid grid = ExpandGridFile(parsed.grid, resolver);
     if (!grid.ok) {
         std::fprintf(io.err, "sweep: grid %s: %s\n", parsed.grid.c_str(), grid.message.c_str());
-        return kExitBadInput;
+        return kExitUsage;
     }
     std::vector<const SGridPoint*> points;
     for (const SGridPoint& p : grid.points)
@@ -306,24 +306,24 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     PrintTop(table, io.out);
     std::fprintf(io.out, "results: %s, %s\n", (folder / kResultsCsv).string().c_str(),
                  (folder / kResultsJson).string().c_str());
-    return kExitDone;
+    return kExitOk;
 }
 
-int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& io)
+int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
 {
     std::string out, sort;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
             std::fputs(SweepUsage(), io.out);
-            return kExitDone;
+            return kExitOk;
         } else if ((args[i] == "--out" || args[i] == "--sort") && i + 1 < args.size()) {
             (args[i] == "--out" ? out : sort) = args[i + 1];
             ++i;
         } else if (args[i].starts_with("--")) {
             std::fprintf(io.err, "sweep merge: unexpected argument \"%s\"\n%s", args[i].c_str(),
                          SweepUsage());
-            return kExitBadInput;
+            return kExitUsage;
         } else {
             folders.push_back(args[i]);
         }
@@ -331,11 +331,11 @@ int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& i
     if (out.empty() || folders.empty()) {
         std::fprintf(io.err, "sweep merge: --out DIR and at least one shard folder are required\n%s",
                      SweepUsage());
-        return kExitBadInput;
+        return kExitUsage;
     }
     if (!sort.empty() && !FindFigure(sort)) {
         std::fprintf(io.err, "sweep merge: --sort takes one of %s\n", FigureNames().c_str());
-        return kExitBadInput;
+        return kExitUsage;
     }
 
     SResultTable merged;
@@ -346,7 +346,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& i
         std::string error;
         if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, part, error)) {
             std::fprintf(io.err, "sweep merge: %s\n", error.c_str());
-            return kExitBadInput;
+            return kExitUsage;
         }
         if (f == 0) {
             merged.axes = part.axes;
@@ -357,12 +357,12 @@ int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& i
                    part.shardCount != merged.shardCount) {
             std::fprintf(io.err, "sweep merge: %s is a shard of another grid than %s\n",
                          folders[f].c_str(), folders[0].c_str());
-            return kExitBadInput;
+            return kExitUsage;
         }
         if (!shards.insert(part.shardIndex).second) {
             std::fprintf(io.err, "sweep merge: shard %d/%d is given twice (%s)\n",
                          part.shardIndex, part.shardCount, folders[f].c_str());
-            return kExitBadInput;
+            return kExitUsage;
         }
         for (SResultRow& row : part.rows)
             merged.rows.push_back(std::move(row));
@@ -391,7 +391,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& i
                      shardCount);
         return kExitFailed;
     }
-    return kExitDone;
+    return kExitOk;
 }
 
 } // namespace terminal::sweep

@@ -4,7 +4,9 @@
 // a sharded sweep into the table the whole sweep would have made.
 #pragma once
 
-#include <cstdio>
+#include "terminal/app/CommandIo.h"
+#include "terminal/app/ExitCodes.h"
+
 #include <string>
 #include <vector>
 
@@ -14,25 +16,18 @@ class CTerminalHost;
 
 namespace terminal::sweep {
 
-// Exit codes besides the host's module-loading codes (3..6).
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;       // a write failed, or a merge lacks rows
-inline constexpr int kExitBadInput = 2;     // usage or grid refused, nothing run
-inline constexpr int kExitInterrupted = 130;
-
-struct SSweepCommandIo {
-    std::FILE* out = stdout; // the table
-    std::FILE* err = stderr; // progress, notes and errors
-    bool interactive = false; // err is a terminal: redraw the progress line in place
-};
+// Exit codes (terminal/app/ExitCodes.h): kExitOk, kExitFailed when a write
+// failed or a merge lacks rows, kExitUsage when the usage or the grid is
+// refused (nothing run), the module-loading codes, kExitInterrupted. io.out
+// takes the table, io.err progress, notes and errors.
 
 // args: the command's own arguments. modulePath: the module to load (for the
 // names it adds to the host) when the host has none loaded yet.
 int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath,
-                    const std::vector<std::string>& args, const SSweepCommandIo& io);
+                    const std::vector<std::string>& args, const SCommandIo& io);
 
 // `sweep merge`: args after "merge". Needs no market.
-int RunSweepMerge(const std::vector<std::string>& args, const SSweepCommandIo& io);
+int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io);
 
 // Whether args ask for `sweep merge`.
 bool IsMerge(const std::vector<std::string>& args);

@@ -1,6 +1,7 @@
 // The headless chart command.
 #include "terminal/window/ChartCommand.h"
 
+#include "terminal/app/ExitCodes.h"
 #include "terminal/window/ChartImage.h"
 #include "terminal/window/ChartModel.h"
 #include "terminal/window/RuntimeDir.h"
@@ -156,14 +157,14 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
         const std::string shared = SharedShortCode(catalogue, *typed);
         if (!shared.empty()) {
             err << "代码 " << *typed << " 对应多个商品: " << shared << "; 请写完整代码\n";
-            return 1;
+            return kExitFailed;
         }
     }
     const std::string code = FullCodeOf(catalogue, request.code);
     auto series = source.Load(code, request.range, &error);
     if (!series) {
         err << error << '\n';
-        return 1;
+        return kExitFailed;
     }
     CChartModel model;
     model.SetSeries(std::move(*series));
@@ -172,14 +173,14 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
         auto overlay = source.Load(overlayCode, request.range, &error);
         if (!overlay) {
             err << error << '\n';
-            return 1;
+            return kExitFailed;
         }
         model.SetOverlay(std::move(overlay));
     }
     if (!RenderChartPng(model, QSize(request.width, request.height),
                         QString::fromStdString(request.png), &error)) {
         err << error << '\n';
-        return 2;
+        return kExitUsage;
     }
     const SChartSeries& s = model.Series();
     out << "已写入 " << request.png << ": " << s.fullCode << ' ' << s.name << ", "
@@ -188,7 +189,7 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
     if (model.Overlay())
         out << ", 叠加 " << model.Overlay()->fullCode;
     out << '\n';
-    return 0;
+    return kExitOk;
 }
 
 } // namespace terminal

@@ -2,6 +2,8 @@
 #include "terminal/window/WindowCommands.h"
 
 #include "common/Text.h"
+#include "terminal/app/CommandIo.h"
+#include "terminal/app/ExitCodes.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
@@ -40,9 +42,6 @@ SExternalGoods ModuleGoods(CTerminalHost& host, const std::string& fullCode)
         return {};
     return {helper, common::GbkToUtf8(goods->GetName())};
 }
-
-constexpr const char* kWindowUsage =
-    "用法: window [CODE] [--overlay CODE] [--run TEXT] [--screenshot FILE]";
 
 struct SWindowArgs {
     std::string code, overlay, runItem, screenshot;
@@ -91,7 +90,7 @@ bool SaveScreenshots(CMainWindow& window, const std::string& file, std::ostream&
         stem.chop(4);
     bool ok = window.grab().save(path, "PNG");
     if (!ok)
-        err << "veltrum-terminal: 无法写入图片文件 " << file << "\n";
+        PrintError(err, kProgramName, "无法写入图片文件 " + file);
     int n = 1;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == &window || !w->isVisible() || !w->isWindow() || w->windowType() == Qt::ToolTip ||
@@ -99,7 +98,7 @@ bool SaveScreenshots(CMainWindow& window, const std::string& file, std::ostream&
             continue;
         const QString other = stem + QStringLiteral("-%1.png").arg(++n);
         if (!w->grab().save(other, "PNG")) {
-            err << "veltrum-terminal: 无法写入图片文件 " << other.toStdString() << "\n";
+            PrintError(err, kProgramName, "无法写入图片文件 " + other.toStdString());
             ok = false;
         }
     }
@@ -146,8 +145,9 @@ int RunHostChartCommand(CTerminalHost& host, const std::vector<std::string>& arg
     SChartRequest request;
     std::string error;
     if (!ParseChartArgs(args, &request, &error)) {
-        err << "veltrum-terminal: " << error << '\n' << ChartUsage() << '\n';
-        return 2;
+        PrintError(err, kProgramName, error);
+        err << ChartUsage() << '\n';
+        return kExitUsage;
     }
     return RunChartCommand(request, MakeHostChartSource(host), HostCatalogue(host), out, err);
 }
@@ -158,14 +158,16 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     SWindowArgs wanted;
     std::string error;
     if (!ParseWindowArgs(args, &wanted, &error)) {
-        err << "veltrum-terminal: " << error << "\n" << kWindowUsage << "\n";
-        return 2;
+        PrintError(err, kProgramName, error);
+        err << WindowUsage() << "\n";
+        return kExitUsage;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        err << "veltrum-terminal: 没有图形显示 (DISPLAY 未设置); 无窗口运行请用 --headless, "
-               "或设置 QT_QPA_PLATFORM=offscreen\n";
-        return 1;
+        PrintError(err, kProgramName,
+                   "没有图形显示 (DISPLAY 未设置); 无窗口运行请用 --headless, "
+                   "或设置 QT_QPA_PLATFORM=offscreen");
+        return kExitFailed;
     }
     // The application keeps these for its lifetime, which ends in here.
     int argc = 1;
@@ -177,7 +179,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     CWindowUi ui(dpi);
     CTerminalHost* host = openHost(&ui);
     if (!host)
-        return 1;
+        return kExitFailed;
     ui.SetBoards(&host->Market().boards, host->BoardDirectory());
 
     std::vector<SWizardEntry> catalogue = HostCatalogue(*host);
@@ -207,14 +209,14 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     if (!wanted.runItem.empty()) {
         QTimer::singleShot(0, window.get(), [&] {
             if (!window->RunCommandItem(wanted.runItem))
-                err << "veltrum-terminal: 没有功能项 " << wanted.runItem << "\n";
+                PrintError(err, kProgramName, "没有功能项 " + wanted.runItem);
         });
     }
-    int shotResult = 0;
+    int shotResult = kExitOk;
     if (!wanted.screenshot.empty()) {
         // Long enough for the module's dialog to lay itself out and paint.
         QTimer::singleShot(800, window.get(), [&] {
-            shotResult = SaveScreenshots(*window, wanted.screenshot, err) ? 0 : 1;
+            shotResult = SaveScreenshots(*window, wanted.screenshot, err) ? kExitOk : kExitFailed;
             window->close();
         });
     }
@@ -224,7 +226,12 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     // the UI it was given.
     window.reset();
     closeHost();
-    return result == 0 ? shotResult : 1;
+    return result == 0 ? shotResult : kExitFailed;
+}
+
+const char* WindowUsage()
+{
+    return "用法: window [CODE] [--overlay CODE] [--run TEXT] [--screenshot FILE]";
 }
 
 } // namespace terminal

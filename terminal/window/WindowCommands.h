@@ -16,7 +16,9 @@
 namespace terminal {
 
 // chart CODE --png FILE [...] over the host's goods and, for the goods the
-// loaded module serves, the module's day data. Returns the exit code.
+// loaded module serves, the module's day data. Returns the exit code
+// (terminal/app/ExitCodes.h): RunChartCommand's, or kExitUsage for bad
+// arguments.
 int RunHostChartCommand(CTerminalHost& host, const std::vector<std::string>& args,
                         std::ostream& out, std::ostream& err);
 
@@ -38,13 +40,18 @@ void OpenFirstChart(CMainWindow& window);
 // module's command item TEXT at start. With --screenshot the windows shown
 // are saved as PNG (FILE, then FILE-2.png, ... for the module's windows)
 // once they have settled, and the terminal closes. Runs until the window is
-// closed; closeHost is called before the UI goes.
+// closed; closeHost is called before the UI goes. Returns kExitOk,
+// kExitUsage for bad arguments, kExitFailed without a display or a host, or
+// when a screenshot cannot be written (terminal/app/ExitCodes.h).
 int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener openHost,
                      std::function<void()> closeHost, std::ostream& err);
 
 // The goods the host hands out, for the keyboard wizard: every goods by id,
 // the module's goods included.
 std::vector<SWizardEntry> HostCatalogue(CTerminalHost& host);
+
+// Usage text of the window command.
+const char* WindowUsage();
 
 // The chart's data source over the host.
 CChartDataSource MakeHostChartSource(CTerminalHost& host);

@@ -2,6 +2,7 @@
 #include "terminal/window/WindowUi.h"
 
 #include "common/Text.h"
+#include "terminal/app/CommandIo.h"
 #include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/HostTooltip.h"
 #include "terminal/window/MainWindow.h"
@@ -61,7 +62,7 @@ int CWindowUi::MessageBox(const std::string& utf8Text)
     if (QThread::currentThread() == m_guiContext->thread())
         return ShowMessageBox(utf8Text);
     if (m_ending) {
-        std::cerr << "veltrum-terminal: " << utf8Text << '\n';
+        PrintError(std::cerr, kProgramName, utf8Text);
         return 1;
     }
     // The caller waits here until the user has closed the box on the window

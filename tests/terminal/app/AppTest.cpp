@@ -247,5 +247,21 @@ TEST_F(AppProgramTest, UsageErrorsAndAMissingMarket)
     }
 }
 
+// Every command answers --help (and -h) with its own usage on stdout, before
+// it needs a market or the module: the home folder here has neither.
+TEST_F(AppProgramTest, EveryCommandAnswersHelpWithoutAMarket)
+{
+    const std::string empty = (home / "empty").string();
+    for (const SCommand& command : Commands()) {
+        for (const char* flag : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(command.name) + " " + flag);
+            const SRun run = RunProgram({"--home", empty, "--headless", command.name, flag});
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_EQ(run.output, HelpText(command));
+            EXPECT_NE(run.output.find(command.name), std::string::npos) << run.output;
+        }
+    }
+}
+
 } // namespace
 } // namespace terminal::app

@@ -117,11 +117,11 @@ TEST_F(RunIdentityTest, TheExampleRunWritesTheKnownFiles)
 {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    backtest::SBacktestCommandIo io;
+    terminal::SCommandIo io;
     io.out = out;
     io.err = err;
     const std::string settings = std::string(VELTRUM_SOURCE_DIR) + "/examples/backtest.json";
-    EXPECT_EQ(backtest::RunBacktestCommand(Host(), ModulePath(), {"--settings", settings}, io), 0);
+    EXPECT_EQ(terminal::backtest::RunBacktestCommand(Host(), ModulePath(), {"--settings", settings}, io), 0);
     std::fclose(out);
     std::fclose(err);
     const std::vector<std::string> sums = TakeOutputs();
@@ -217,8 +217,8 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
     json settings =
         json::parse(ReadAll(fs::path(VELTRUM_SOURCE_DIR) / "examples" / "backtest.json"));
     settings.merge_patch(json::parse(c.overrides));
-    backtest::CHostSettingsResolver resolver(Host());
-    const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);
+    terminal::backtest::CHostSettingsResolver resolver(Host());
+    const terminal::backtest::SSettingsFileResult read = terminal::backtest::ReadSettingsText(settings.dump(), resolver);
     ASSERT_TRUE(read.ok) << read.message;
     host::IBoard* board = Host().BoardDirectory()->FindBoard(read.boardPath.c_str());
     ASSERT_NE(board, nullptr);

@@ -106,10 +106,10 @@ protected:
     fs::path IndexFile() const { return m_dir / "home" / "Quantor" / "External" / "AtvIdx900001.dat"; }
     int Run(const std::vector<std::string>& args)
     {
-        backtest::SBacktestCommandIo io;
+        terminal::SCommandIo io;
         io.out = m_out.File();
         io.err = m_err.File();
-        return backtest::RunBacktestCommand(*m_host, ModulePath(), args, io);
+        return terminal::backtest::RunBacktestCommand(*m_host, ModulePath(), args, io);
     }
 
     fs::path m_dir;
@@ -164,10 +164,10 @@ TEST_F(BacktestCommandTest, StartOnOrAfterTheLastTradingDayIsRefusedAndWritesNot
     // nothing to simulate.
     for (const int32_t begin : {20240131, 20240201, 20991231}) {
         CCapture err;
-        backtest::SBacktestCommandIo io;
+        terminal::SCommandIo io;
         io.out = m_out.File();
         io.err = err.File();
-        EXPECT_EQ(backtest::RunBacktestCommand(
+        EXPECT_EQ(terminal::backtest::RunBacktestCommand(
                       *m_host, ModulePath(), {"--settings", WriteSettings(Settings("2", begin))},
                       io),
                   2)

@@ -21,17 +21,17 @@ std::vector<SYieldItem> Series(const std::vector<float>& values, int32_t firstDa
 
 TEST(BacktestSummary, EmptySeries)
 {
-    const backtest::SBacktestSummary s = backtest::ComputeSummary({}, 12.5);
+    const terminal::backtest::SBacktestSummary s = terminal::backtest::ComputeSummary({}, 12.5);
     EXPECT_EQ(s.days, 0);
     EXPECT_EQ(s.totalReturn, 0.0);
     EXPECT_EQ(s.maxDrawdown, 0.0);
     EXPECT_EQ(s.feesPaid, 12.5);
-    EXPECT_NE(backtest::FormatSummary(s).find("days simulated:        0"), std::string::npos);
+    EXPECT_NE(terminal::backtest::FormatSummary(s).find("days simulated:        0"), std::string::npos);
 }
 
 TEST(BacktestSummary, ReturnsAgainstTheBase)
 {
-    const backtest::SBacktestSummary s = backtest::ComputeSummary(Series({1100, 1210}), 0);
+    const terminal::backtest::SBacktestSummary s = terminal::backtest::ComputeSummary(Series({1100, 1210}), 0);
     EXPECT_EQ(s.days, 2);
     EXPECT_EQ(s.firstDate, 20240101);
     EXPECT_EQ(s.lastDate, 20240102);
@@ -48,7 +48,7 @@ TEST(BacktestSummary, VolatilityIsTheSampleDeviationAnnualised)
     // Daily returns +10 %, -10 %, +10 %: mean 1/30, sample deviation
     // sqrt(((2/30+... )) computed directly below.
     const std::vector<float> values = {1100.0f, 990.0f, 1089.0f};
-    const backtest::SBacktestSummary s = backtest::ComputeSummary(Series(values), 0);
+    const terminal::backtest::SBacktestSummary s = terminal::backtest::ComputeSummary(Series(values), 0);
     const double r[] = {0.1, 990.0 / 1100.0 - 1.0, 1089.0 / 990.0 - 1.0};
     const double mean = (r[0] + r[1] + r[2]) / 3.0;
     double ss = 0.0;
@@ -70,7 +70,7 @@ class Drawdown : public ::testing::TestWithParam<SDrawdownCase> {};
 TEST_P(Drawdown, FindsTheDeepestFallAndItsDates)
 {
     const SDrawdownCase& c = GetParam();
-    const backtest::SBacktestSummary s = backtest::ComputeSummary(Series(c.values), 0);
+    const terminal::backtest::SBacktestSummary s = terminal::backtest::ComputeSummary(Series(c.values), 0);
     EXPECT_NEAR(s.maxDrawdown, c.drawdown, 1e-7);
     EXPECT_EQ(s.drawdownPeakDate, c.peakDate);
     EXPECT_EQ(s.drawdownTroughDate, c.troughDate);
@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BacktestSummary, FormatShowsEveryFigure)
 {
-    const backtest::SBacktestSummary s =
-        backtest::ComputeSummary(Series({1100, 1045, 1200, 1140, 960, 1300}), 1234.567);
-    const std::string text = backtest::FormatSummary(s);
+    const terminal::backtest::SBacktestSummary s =
+        terminal::backtest::ComputeSummary(Series({1100, 1045, 1200, 1140, 960, 1300}), 1234.567);
+    const std::string text = terminal::backtest::FormatSummary(s);
     for (const char* part : {"days simulated:        6 (2024-01-01 .. 2024-01-06)",
                              "final index value:     1300.00", "total return:          30.00 %",
                              "max drawdown:          20.00 % (2024-01-03 .. 2024-01-05)",

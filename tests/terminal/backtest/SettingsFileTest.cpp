@@ -20,7 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-class CResolver : public backtest::ISettingsResolver {
+class CResolver : public terminal::backtest::ISettingsResolver {
 public:
     CResolver()
     {
@@ -83,7 +83,7 @@ json GoodFile()
 TEST(SettingsFile, GoodFileGivesTheDialogsRecord)
 {
     CResolver resolver;
-    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(GoodFile().dump(), resolver);
+    const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(GoodFile().dump(), resolver);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.boardPath, common::Utf8ToGbk("内地股市\\沪深A股"));
     const SCalcSettings s = r.settings;
@@ -133,7 +133,7 @@ TEST(SettingsFile, OmittedFieldsTakeTheDialogsDefaults)
       "beginDate": 20200102, "board": "内地股市\\沪深A股",
       "valueIndicators": [{"indicatorName": "市盈率"}]
     })");
-    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+    const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(file.dump(), resolver);
     ASSERT_TRUE(r.ok) << r.message;
     const SCalcConfigure cfg = r.settings.configure;
     const SCalcCondition cond = r.settings.condition;
@@ -160,7 +160,7 @@ TEST(SettingsFile, VaryingModeResolvesTheTargetIndex)
     file["targetIndex"] = "SZHQ399001";
     file["upEquityPct"] = 80;
     file.erase("fixedEquityPct");
-    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+    const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(file.dump(), resolver);
     ASSERT_TRUE(r.ok) << r.message;
     const SCalcConfigure cfg = r.settings.configure;
     EXPECT_EQ(cfg.configMode, kConfigVarying);
@@ -186,7 +186,7 @@ TEST_P(BadField, IsRefusedWithItsName)
     json file = GoodFile();
     file.merge_patch(json::parse(c.patch));
     CResolver resolver;
-    const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+    const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(file.dump(), resolver);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.field, c.field);
     EXPECT_NE(r.message.find(std::string("\"") + c.field + "\""), std::string::npos) << r.message;
@@ -322,7 +322,7 @@ TEST(SettingsFile, RulesAreJudgedInTheDialogsOrder)
     for (const auto& c : cases) {
         json file = GoodFile();
         file.merge_patch(json::parse(c.patch));
-        const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+        const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(file.dump(), resolver);
         ASSERT_FALSE(r.ok) << c.patch;
         EXPECT_EQ(r.field, c.field) << c.patch;
         EXPECT_EQ(r.message, std::string("field \"") + c.field + "\": " + c.message) << c.patch;
@@ -332,12 +332,12 @@ TEST(SettingsFile, RulesAreJudgedInTheDialogsOrder)
 TEST(SettingsFile, NotJsonOrMissingFileIsRefused)
 {
     CResolver resolver;
-    backtest::SSettingsFileResult r = backtest::ReadSettingsText("{\"beginDate\": ", resolver);
+    terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText("{\"beginDate\": ", resolver);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("not valid JSON"), std::string::npos);
-    r = backtest::ReadSettingsText("[1, 2]", resolver);
+    r = terminal::backtest::ReadSettingsText("[1, 2]", resolver);
     EXPECT_FALSE(r.ok);
-    r = backtest::ReadSettingsFile("/nonexistent/settings.json", resolver);
+    r = terminal::backtest::ReadSettingsFile("/nonexistent/settings.json", resolver);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("cannot open"), std::string::npos);
 }
@@ -359,7 +359,7 @@ TEST(SettingsFile, ReportPathBeyondTheRecordIsRefused)
     for (const auto& c : cases) {
         json file = GoodFile();
         file["holdingsReportPath"] = c.path;
-        const backtest::SSettingsFileResult r = backtest::ReadSettingsText(file.dump(), resolver);
+        const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(file.dump(), resolver);
         EXPECT_EQ(r.ok, c.ok) << c.path.size() << " " << r.message;
         if (!c.ok) {
             EXPECT_EQ(r.message, "field \"holdingsReportPath\": 持仓报告路径过长，不能超过1023个字节！");
@@ -377,7 +377,7 @@ TEST(SettingsFile, NumberBeyondDoubleRangeIsABadFile)
                               R"("valueIndicators": [{"lowBound": 1e999}])"}) {
         const std::string patch = field;
         const std::string text = "{" + patch + ", " + GoodFile().dump().substr(1);
-        const backtest::SSettingsFileResult r = backtest::ReadSettingsText(text, resolver);
+        const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsText(text, resolver);
         ASSERT_FALSE(r.ok) << patch;
         EXPECT_EQ(r.field, "(file)") << patch;
         EXPECT_NE(r.message.find("bad settings file"), std::string::npos) << r.message;
@@ -395,7 +395,7 @@ TEST(SettingsFile, PathThatIsNoRegularSmallFileIsRefusedBeforeReading)
     const std::filesystem::path big = dir / "big.json";
     {
         std::ofstream out(big, std::ios::binary);
-        out << "{\"comment\": \"" << std::string(backtest::kMaxSettingsFileBytes, 'x') << "\"}";
+        out << "{\"comment\": \"" << std::string(terminal::backtest::kMaxSettingsFileBytes, 'x') << "\"}";
     }
     const struct {
         std::string path;
@@ -408,7 +408,7 @@ TEST(SettingsFile, PathThatIsNoRegularSmallFileIsRefusedBeforeReading)
     };
     CResolver resolver;
     for (const auto& c : cases) {
-        const backtest::SSettingsFileResult r = backtest::ReadSettingsFile(c.path, resolver);
+        const terminal::backtest::SSettingsFileResult r = terminal::backtest::ReadSettingsFile(c.path, resolver);
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
     }
@@ -423,12 +423,12 @@ TEST(SettingsFile, WrittenFileReadsBackToTheSameRecord)
         file["configMode"] = mode;
         file["selectMethod"] = "价值选股后技术增强";
         file["ma10AboveMa60"] = true;
-        const backtest::SSettingsFileResult first =
-            backtest::ReadSettingsText(file.dump(), resolver);
+        const terminal::backtest::SSettingsFileResult first =
+            terminal::backtest::ReadSettingsText(file.dump(), resolver);
         ASSERT_TRUE(first.ok) << first.message;
         const std::string text =
-            backtest::WriteSettingsText(first.settings, first.boardPath, "SHHQ000001");
-        const backtest::SSettingsFileResult second = backtest::ReadSettingsText(text, resolver);
+            terminal::backtest::WriteSettingsText(first.settings, first.boardPath, "SHHQ000001");
+        const terminal::backtest::SSettingsFileResult second = terminal::backtest::ReadSettingsText(text, resolver);
         ASSERT_TRUE(second.ok) << second.message << "\n" << text;
         EXPECT_EQ(second.boardPath, first.boardPath);
         EXPECT_EQ(std::memcmp(&first.settings, &second.settings, sizeof(SCalcSettings)), 0)
@@ -443,8 +443,8 @@ namespace {
 TEST(SettingsFile, ShippedExampleIsAccepted)
 {
     CResolver resolver;
-    const backtest::SSettingsFileResult r =
-        backtest::ReadSettingsFile(VELTRUM_SOURCE_DIR "/examples/backtest.json", resolver);
+    const terminal::backtest::SSettingsFileResult r =
+        terminal::backtest::ReadSettingsFile(VELTRUM_SOURCE_DIR "/examples/backtest.json", resolver);
     ASSERT_TRUE(r.ok) << r.message;
     const SCalcCondition cond = r.settings.condition;
     EXPECT_EQ(cond.valueIndicatorCount, 3);

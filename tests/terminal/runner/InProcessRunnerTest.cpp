@@ -97,8 +97,8 @@ protected:
 
     static SCalcSettings Settings(const char* text, std::string& board)
     {
-        backtest::CHostSettingsResolver resolver(*s_host);
-        backtest::SSettingsFileResult read = backtest::ReadSettingsText(text, resolver);
+        terminal::backtest::CHostSettingsResolver resolver(*s_host);
+        terminal::backtest::SSettingsFileResult read = terminal::backtest::ReadSettingsText(text, resolver);
         EXPECT_TRUE(read.ok) << read.message;
         board = read.boardPath;
         return read.settings;
@@ -117,10 +117,10 @@ TEST_F(InProcessRunnerTest, SeriesAndReportsAreTheBytesTheBacktestCommandWrites)
     std::ofstream(settingsFile) << kSettings;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    ASSERT_EQ(backtest::RunBacktestCommand(*s_host, ModulePath(),
+    ASSERT_EQ(terminal::backtest::RunBacktestCommand(*s_host, ModulePath(),
                                            {"--settings", settingsFile.string()},
                                            {out, err, false}),
-              backtest::kExitSaved);
+              terminal::kExitOk);
     std::fclose(out);
     std::fclose(err);
     const fs::path external = fs::path(*s_home) / "Quantor" / "External";
@@ -134,10 +134,10 @@ TEST_F(InProcessRunnerTest, SeriesAndReportsAreTheBytesTheBacktestCommandWrites)
 
     std::string board;
     const SCalcSettings settings = Settings(kSettings, board);
-    runner::CInProcessRunner runner(*s_host);
-    runner::SRunOptions options;
+    terminal::runner::CInProcessRunner runner(*s_host);
+    terminal::runner::SRunOptions options;
     options.reports = true;
-    const runner::SRunResult result = runner.Run(settings, board, options);
+    const terminal::runner::SRunResult result = runner.Run(settings, board, options);
     ASSERT_TRUE(result.finished) << result.failure;
     EXPECT_EQ(SeriesBytes(result.series), indexFile);
     EXPECT_EQ(result.holdingsReport, holdings);
@@ -149,7 +149,7 @@ TEST_F(InProcessRunnerTest, SeriesAndReportsAreTheBytesTheBacktestCommandWrites)
 
     // Without reports asked for, a settings record that asks for them still
     // writes no file.
-    const runner::SRunResult plain = runner.Run(settings, board);
+    const terminal::runner::SRunResult plain = runner.Run(settings, board);
     EXPECT_EQ(SeriesBytes(plain.series), indexFile);
     EXPECT_TRUE(plain.holdingsReport.empty());
     EXPECT_FALSE(fs::exists(external));
@@ -159,11 +159,11 @@ TEST_F(InProcessRunnerTest, WritesFilesWhenAskedAsTheModuleDoes)
 {
     std::string board;
     SCalcSettings settings = Settings(kSettings, board);
-    runner::CInProcessRunner runner(*s_host);
-    const runner::SRunResult inMemory = runner.Run(settings, board);
-    runner::SRunOptions options;
+    terminal::runner::CInProcessRunner runner(*s_host);
+    const terminal::runner::SRunResult inMemory = runner.Run(settings, board);
+    terminal::runner::SRunOptions options;
     options.writeFiles = true;
-    const runner::SRunResult written = runner.Run(settings, board, options);
+    const terminal::runner::SRunResult written = runner.Run(settings, board, options);
     ASSERT_TRUE(written.finished) << written.failure;
     const fs::path external = fs::path(*s_home) / "Quantor" / "External";
     EXPECT_EQ(ReadBytes(external / "AtvIdx900001.dat"), SeriesBytes(inMemory.series));
@@ -187,15 +187,15 @@ TEST_F(InProcessRunnerTest, ResultsDoNotDependOnReuseOrConcurrentRunners)
 
     std::vector<std::string> expected;
     for (const SCalcSettings& s : runs) {
-        runner::CInProcessRunner fresh(*s_host);
-        const runner::SRunResult r = fresh.Run(s, board);
+        terminal::runner::CInProcessRunner fresh(*s_host);
+        const terminal::runner::SRunResult r = fresh.Run(s, board);
         ASSERT_TRUE(r.finished) << r.failure;
         expected.push_back(SeriesBytes(r.series));
     }
     EXPECT_NE(expected[0], expected[1]);
     EXPECT_NE(expected[0], expected[2]);
 
-    runner::CInProcessRunner reused(*s_host);
+    terminal::runner::CInProcessRunner reused(*s_host);
     for (int i : {2, 0, 1, 0, 2})
         EXPECT_EQ(SeriesBytes(reused.Run(runs[static_cast<std::size_t>(i)], board).series),
                   expected[static_cast<std::size_t>(i)])
@@ -206,7 +206,7 @@ TEST_F(InProcessRunnerTest, ResultsDoNotDependOnReuseOrConcurrentRunners)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            runner::CInProcessRunner mine(*s_host);
+            terminal::runner::CInProcessRunner mine(*s_host);
             for (int k = 0; k < 3; ++k) {
                 const std::size_t i = static_cast<std::size_t>((t + k) % 3);
                 got[static_cast<std::size_t>(t)].push_back(SeriesBytes(mine.Run(runs[i], board).series));
@@ -225,26 +225,26 @@ TEST_F(InProcessRunnerTest, StopUnknownBoardAndRefusedStartAreReported)
 {
     std::string board;
     SCalcSettings settings = Settings(kSettings, board);
-    runner::CInProcessRunner runner(*s_host);
+    terminal::runner::CInProcessRunner runner(*s_host);
 
     std::atomic<uint8_t> stop{1};
-    runner::SRunOptions options;
+    terminal::runner::SRunOptions options;
     options.stop = &stop;
-    const runner::SRunResult stopped = runner.Run(settings, board, options);
+    const terminal::runner::SRunResult stopped = runner.Run(settings, board, options);
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_FALSE(stopped.finished);
     EXPECT_TRUE(stopped.series.empty());
 
-    const runner::SRunResult noBoard = runner.Run(settings, common::Utf8ToGbk("内地股市\\无此板块"));
+    const terminal::runner::SRunResult noBoard = runner.Run(settings, common::Utf8ToGbk("内地股市\\无此板块"));
     EXPECT_FALSE(noBoard.finished);
     EXPECT_EQ(noBoard.failure, "找不到板块");
 
     // A report path that cannot be opened refuses the run as the module does;
     // in memory the path is never opened.
     std::strcpy(settings.condition.holdingsReportPath, "/proc/no/such/Pool.csv");
-    runner::SRunOptions files;
+    terminal::runner::SRunOptions files;
     files.writeFiles = true;
-    const runner::SRunResult refused = runner.Run(settings, board, files);
+    const terminal::runner::SRunResult refused = runner.Run(settings, board, files);
     EXPECT_FALSE(refused.finished);
     EXPECT_FALSE(refused.failure.empty());
     EXPECT_TRUE(runner.Run(settings, board).finished);

@@ -158,7 +158,7 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
     const fs::path one = *s_root / "one", four = *s_root / "four";
     std::string out, err;
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", one.string(), "--jobs", "1"}, &out, &err),
-              kExitDone)
+              kExitOk)
         << err;
     EXPECT_NE(out.find("top 10 by sharpe:"), std::string::npos) << out;
     EXPECT_NE(err.find("12 points, 6 runs (0 done before), 1 workers"), std::string::npos) << err;
@@ -290,16 +290,16 @@ TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
         {{"--grid", bad.string(), "--out", out1}, "axis \"switchPeriode\": unknown field"},
     };
     for (const SCase& c : cases) {
-        EXPECT_EQ(Sweep(c.args, nullptr, &err), kExitBadInput) << c.mentions;
+        EXPECT_EQ(Sweep(c.args, nullptr, &err), kExitUsage) << c.mentions;
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
     }
     EXPECT_FALSE(fs::exists(out1));
     CCapture o, e;
     EXPECT_EQ(RunSweepMerge({(*s_root / "nothing").string()}, {o.File(), e.File(), false}),
-              kExitBadInput);
+              kExitUsage);
     EXPECT_EQ(RunSweepMerge({"--out", out1, (*s_root / "nothing").string()},
                                    {o.File(), e.File(), false}),
-              kExitBadInput);
+              kExitUsage);
 }
 
 // The program itself, stopped with Ctrl-C and then killed: each time the

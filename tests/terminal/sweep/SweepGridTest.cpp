@@ -18,7 +18,7 @@ using nlohmann::json;
 using ojson = nlohmann::ordered_json; // grids keep their axes' order
 
 // Knows three indicators, the index and one board, as a small host would.
-class CFakeResolver final : public backtest::ISettingsResolver {
+class CFakeResolver final : public terminal::backtest::ISettingsResolver {
 public:
     std::optional<int32_t> IndicatorId(const std::string& gbkName) override
     {
