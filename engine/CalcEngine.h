@@ -130,6 +130,9 @@ public:
     // Market data access.
     host::IKlineChain* GetKline(host::IGoodsInfo* goods);
     static float CalcMA(int32_t pos, host::IKlineChain* series, int32_t n);
+    // CalcMA with n 10, 60 and 240 at once, the same three values.
+    static void CalcMAs(int32_t pos, host::IKlineChain* series, float& ma10, float& ma60,
+                        float& ma240);
     void LoadBoardGoods();
     const GoodsList& BoardGoods() const { return m_arrBoardGoods; }
     bool IsHistoryBoard(const char* boardName);
@@ -212,6 +215,10 @@ private:
     // The position of day in the slot's series, as the series returns it;
     // onDay tells whether the bar there is dated day.
     static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay);
+    // The position of day in the goods' series exactly as the series' own
+    // search returns it (-1 without a series), found from the cached hint
+    // when the series holds day.
+    int32_t HostPosition(host::IGoodsInfo* goods, int32_t day);
     SDayPrice DayPrice(host::IGoodsInfo* goods, int32_t day);
     float FeeFraction() const;
     // Whether a rebalancer may top holding q up: not at a price limit when the

@@ -59,8 +59,8 @@ int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay)
     onDay = true;
     // The series' own search takes the last bar dated on or before day, so
     // a day found at, or bracketed by, the bars around the hint gets exactly
-    // the position that search would give; only a jump needs the search.
-    // Hint -1 stands before the first bar.
+    // the position that search would give. Hint -1 stands before the first
+    // bar.
     if (hint >= -1 && hint < count) {
         bool belowNext = true;
         if (hint + 1 < count) {
@@ -83,6 +83,32 @@ int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay)
             onDay = false;
             return -1;
         }
+        // Later than the bar after the hint: days go forward, usually by a
+        // few bars, so gallop from there before halving.
+        if (!belowNext) {
+            int32_t low = hint + 1; // dated before day
+            int32_t step = 1;
+            int32_t high = low + step;
+            while (high < count && static_cast<uint32_t>(series->GetDate(high)) < u) {
+                low = high;
+                step *= 2;
+                high = low + step;
+            }
+            // The first bar dated on or after day lies in (low, min(high, count)].
+            int32_t first = std::min(high, count);
+            while (first - low > 1) {
+                const int32_t mid = low + (first - low) / 2;
+                if (static_cast<uint32_t>(series->GetDate(mid)) < u)
+                    low = mid;
+                else
+                    first = mid;
+            }
+            if (first < count && series->GetDate(first) == day) {
+                slot.hint = first;
+                return first;
+            }
+            // Not held: the host decides the position of such a day.
+        }
     }
     const int32_t pos = series->IndexOfDate(day);
     onDay = pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day;
@@ -91,11 +117,47 @@ int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay)
     return pos;
 }
 
+int32_t CCalcEngine::HostPosition(host::IGoodsInfo* goods, int32_t day)
+{
+    SSeriesSlot& slot = SlotOf(goods);
+    if (!slot.series)
+        return -1;
+    bool onDay = false;
+    const int32_t pos = PositionOf(slot, day, onDay);
+    return onDay ? pos : slot.series->IndexOfDate(day);
+}
+
 host::IKlineChain* CCalcEngine::GetKline(host::IGoodsInfo* goods)
 {
     if (!goods)
         return nullptr;
     return SlotOf(goods).series;
+}
+
+void CCalcEngine::CalcMAs(int32_t pos, host::IKlineChain* series, float& ma10, float& ma60,
+                          float& ma240)
+{
+    ma10 = ma60 = ma240 = 0.0f;
+    if (!series)
+        return;
+    // Each shorter window's running sum is the first additions of the
+    // longer one, in the same order, so one walk gives all three exactly.
+    float sum = 0.0f, sum10 = 0.0f, sum60 = 0.0f;
+    int32_t added = 0;
+    for (int32_t i = pos; i > pos - 240 && i >= 0; --i) {
+        sum = sum + series->GetValue(i, host::kFieldClose);
+        ++added;
+        if (added == 10)
+            sum10 = sum;
+        if (added == 60)
+            sum60 = sum;
+    }
+    if (added == 0)
+        return;
+    const int32_t added10 = std::min(added, 10), added60 = std::min(added, 60);
+    ma10 = (added < 10 ? sum : sum10) / static_cast<float>(added10);
+    ma60 = (added < 60 ? sum : sum60) / static_cast<float>(added60);
+    ma240 = sum / static_cast<float>(added);
 }
 
 float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)

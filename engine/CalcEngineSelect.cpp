@@ -56,9 +56,7 @@ bool FailsTech(const SCalcTmpItem& item, uint8_t techFlags)
 
 void FillMA(SCalcTmpItem& item, host::IKlineChain* series, int32_t pos)
 {
-    item.ma10 = CCalcEngine::CalcMA(pos, series, 10);
-    item.ma60 = CCalcEngine::CalcMA(pos, series, 60);
-    item.ma240 = CCalcEngine::CalcMA(pos, series, 240);
+    CCalcEngine::CalcMAs(pos, series, item.ma10, item.ma60, item.ma240);
 }
 
 struct SCandidate {

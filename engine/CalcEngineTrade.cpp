@@ -94,7 +94,7 @@ bool CCalcEngine::IsAtLimitOn(host::IGoodsInfo* goods, int32_t day,
     host::IKlineChain* series = GetKline(goods);
     if (!series)
         return true;
-    const int32_t p = series->IndexOfDate(day);
+    const int32_t p = HostPosition(goods, day);
     if (p <= 0)
         return false;
     const float c1 = series->GetValue(p, host::kFieldClose);
@@ -123,11 +123,15 @@ bool CCalcEngine::IsInTargets(host::IGoodsInfo* goods, const HoldList& targets)
 CCalcEngine::SDayPrice CCalcEngine::DayPrice(host::IGoodsInfo* goods, int32_t day)
 {
     SDayPrice price;
-    host::IKlineChain* series = GetKline(goods);
+    if (!goods)
+        return price;
+    SSeriesSlot& slot = SlotOf(goods);
+    host::IKlineChain* series = slot.series;
     if (!series)
         return price;
-    const int32_t p = series->IndexOfDate(day);
-    if (p < 0 || p >= series->GetCount() || series->GetDate(p) != day)
+    bool onDay = false;
+    const int32_t p = PositionOf(slot, day, onDay);
+    if (!onDay)
         return price;
     price.hasBar = true;
     price.close = series->GetValue(p, host::kFieldClose);
@@ -143,7 +147,7 @@ double CCalcEngine::CalcEquityValue(double budget, uint32_t positionCount, doubl
         host::IKlineChain* series = GetKline(h.goods);
         if (!series)
             continue;
-        const int32_t p = series->IndexOfDate(day);
+        const int32_t p = HostPosition(h.goods, day);
         // A holding always has a bar on or before the day it is valued on.
         h.price = p >= 0 ? series->GetValue(p, host::kFieldClose) : 0.0f;
         h.value = static_cast<double>(h.price * static_cast<float>(h.shares));
@@ -321,7 +325,7 @@ void CCalcEngine::SettleDay(int32_t day, double budget, double transfer, double&
         host::IKlineChain* series = GetKline(q.goods);
         if (!series)
             continue;
-        const int32_t p = series->IndexOfDate(day);
+        const int32_t p = HostPosition(q.goods, day);
         q.price = p >= 0 ? series->GetValue(p, host::kFieldClose) : 0.0f;
         if (q.state == kHoldKept) {
             if (const SHoldItem* o = FindSlot(oldHoldings, q.slot)) {

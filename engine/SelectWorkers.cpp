@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace {
 
 // Range k of parts over [0, count).
@@ -31,9 +33,24 @@ CSelectWorkers::~CSelectWorkers()
         t.join();
 }
 
+unsigned CSelectWorkers::UsableCores()
+{
+    // The processors this process may run on (taskset, a container's
+    // limit), not all the machine has: helpers beyond them only wait.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1u;
+}
+
 unsigned CSelectWorkers::DefaultHelpers()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableCores();
     return cores > 1 ? std::min(cores - 1, 3u) : 0u;
 }
 

@@ -25,8 +25,11 @@ public:
     // calling thread; returns when every range is done.
     void Run(std::size_t count, const FRange& work);
 
-    // Helper threads worth having on this machine (0: work alone).
+    // Helper threads worth having for this process (0: work alone): on
+    // one usable core none, so a pinned run is never slower than one thread.
     static unsigned DefaultHelpers();
+    // Processors the process may run on.
+    static unsigned UsableCores();
 
 private:
     void Loop(unsigned index);

@@ -70,9 +70,10 @@ public:
                 EXPECT_EQ(std::vector<float>(ca.fields[f], ca.fields[f] + ca.count), *fields[f])
                     << b.fullCode() << " field " << f;
             ASSERT_EQ(a.Reports().size(), b.reports.size());
-            EXPECT_EQ(std::memcmp(a.Reports().data(), b.reports.data(),
-                                  b.reports.size() * sizeof(SReport)),
-                      0);
+            if (!b.reports.empty())
+                EXPECT_EQ(std::memcmp(a.Reports().data(), b.reports.data(),
+                                      b.reports.size() * sizeof(SReport)),
+                          0);
 
             CHostGoods ga(a, int32_t(i + 1), dictionary), gb(b, int32_t(i + 1), dictionary);
             host::IKlineChain* sa = ga.GetDayKline(0, -1);
