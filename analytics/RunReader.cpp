@@ -41,14 +41,15 @@ bool ParseNumber(std::string_view text, T& out)
     return ec == std::errc() && ptr == end;
 }
 
-// The lines of a report's text after its header line.
-std::vector<std::string> BodyLines(const std::string& text)
+// The lines after the header line, empty lines left out.
+std::vector<std::string_view> DataLines(std::string_view text)
 {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
+    std::vector<std::string_view> lines;
     bool header = true;
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (header) {
             header = false;
             continue;
@@ -66,19 +67,19 @@ bool ReadText(const std::string& path, std::string& text, std::string& error)
         error = "cannot open " + path;
         return false;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
+    std::ostringstream content;
+    content << file.rdbuf();
     if (file.bad()) {
         error = "cannot read " + path;
         return false;
     }
-    text = bytes.str();
+    text = content.str();
     return true;
 }
 
-std::string LineError(const std::string& path, std::size_t index)
+std::string LineError(std::size_t index)
 {
-    return path + ": line " + std::to_string(index + 2) + " is malformed";
+    return "line " + std::to_string(index + 2) + " is malformed";
 }
 
 const char* PeriodName(uint8_t code)
@@ -150,16 +151,9 @@ bool ReadIndexFile(const std::string& path, std::vector<SIndexDay>& out, std::st
     return true;
 }
 
-bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
+bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::string& error)
 {
-    std::string text;
-    return ReadText(path, text, error) && ParseFundsReport(text, path, out, error);
-}
-
-bool ParseFundsReport(const std::string& text, const std::string& name, std::vector<SFundsRow>& out,
-                      std::string& error)
-{
-    const std::vector<std::string> lines = BodyLines(text);
+    const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SFundsRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -168,7 +162,7 @@ bool ParseFundsReport(const std::string& text, const std::string& name, std::vec
         if (f.size() != 6 || !ParseNumber(f[0], row.date) || !ParseNumber(f[1], row.equity) ||
             !ParseNumber(f[2], row.marketValue) || !ParseNumber(f[3], row.cash) ||
             !ParseNumber(f[4], row.fixedIncome) || !ParseNumber(f[5], row.total)) {
-            error = LineError(name, i);
+            error = LineError(i);
             return false;
         }
         rows.push_back(row);
@@ -177,17 +171,9 @@ bool ParseFundsReport(const std::string& text, const std::string& name, std::vec
     return true;
 }
 
-bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
-                        std::string& error)
+bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, std::string& error)
 {
-    std::string text;
-    return ReadText(path, text, error) && ParseHoldingsReport(text, path, out, error);
-}
-
-bool ParseHoldingsReport(const std::string& text, const std::string& name,
-                         std::vector<SHoldingRow>& out, std::string& error)
-{
-    const std::vector<std::string> lines = BodyLines(text);
+    const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SHoldingRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -197,17 +183,41 @@ bool ParseHoldingsReport(const std::string& text, const std::string& name,
         if (f.size() < 5 || !ParseNumber(f[0], row.date) ||
             !ParseNumber(f[f.size() - 2], row.shares) ||
             !ParseNumber(f[f.size() - 1], row.marketValue)) {
-            error = LineError(name, i);
+            error = LineError(i);
             return false;
         }
         row.code = std::string(f[1]);
-        const std::size_t nameStart = static_cast<std::size_t>(f[2].data() - f[0].data());
-        const std::size_t nameEnd =
-            static_cast<std::size_t>(f[f.size() - 2].data() - f[0].data()) - 1;
-        row.name = common::GbkToUtf8(std::string_view(lines[i]).substr(nameStart, nameEnd - nameStart));
+        const char* nameStart = f[2].data();
+        const char* nameEnd = f[f.size() - 2].data() - 1;
+        row.name = common::GbkToUtf8(std::string_view(nameStart, static_cast<std::size_t>(nameEnd - nameStart)));
         rows.push_back(std::move(row));
     }
     out = std::move(rows);
+    return true;
+}
+
+bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
+{
+    std::string text;
+    if (!ReadText(path, text, error))
+        return false;
+    if (!ParseFundsReport(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
+                        std::string& error)
+{
+    std::string text;
+    if (!ReadText(path, text, error))
+        return false;
+    if (!ParseHoldingsReport(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
     return true;
 }
 

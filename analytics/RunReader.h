@@ -8,6 +8,7 @@
 #include "index/YieldItem.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -34,12 +35,10 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
 bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
                         std::string& error);
 
-// The same from a report's bytes held in memory (an in-process run's);
-// name stands for the file in an error.
-bool ParseFundsReport(const std::string& text, const std::string& name, std::vector<SFundsRow>& out,
-                      std::string& error);
-bool ParseHoldingsReport(const std::string& text, const std::string& name,
-                         std::vector<SHoldingRow>& out, std::string& error);
+// The same reports as text held in memory (GBK, header line first), as an
+// in-process run keeps them; error names the line.
+bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::string& error);
+bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, std::string& error);
 
 // The figures and the settings text of a run's settings record. boardPath and
 // benchmarkName are UTF-8; feesPaid as the run reported it (NaN: unknown).

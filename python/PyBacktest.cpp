@@ -3,10 +3,8 @@
 #include "python/PyBacktest.h"
 
 #include "analytics/MetricsJson.h"
-#include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
 #include "analytics/SummaryText.h"
-#include "common/Text.h"
 #include "python/PyMarket.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
@@ -139,27 +137,30 @@ py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows)
     return out;
 }
 
-// The run's rows from its reports' bytes, read as the analytics read them.
-void ParseReports(const terminal::runner::SRunResult& run, analytics::SRunData& data)
+// The rows of a report's text, read as the analytics read it.
+template <typename Row>
+std::vector<Row> ReportRows(bool (*parse)(std::string_view, std::vector<Row>&, std::string&),
+                            const std::string& text)
 {
+    std::vector<Row> rows;
     std::string error;
-    if (!analytics::ParseHoldingsReport(run.holdingsReport, "the holdings report", data.holdings,
-                                        error) ||
-        !analytics::ParseFundsReport(run.fundsReport, "the funds report", data.funds, error))
+    if (!parse(text, rows, error))
         throw std::runtime_error(error);
+    return rows;
 }
 
 // settingsText: the settings as JSON text; else the settings file at
 // settingsPath. benchmark: a goods code, empty for the command line's
-// default; riskFree: an annual fraction, None for the run's rate.
+// default; riskFree: an annual fraction, None for the run's rate; title:
+// the run's name in the figures (the command line's is its settings file's).
 py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::object& settingsPath,
                   const std::string& benchmark, const py::object& riskFree, const std::string& title)
 {
-    terminal::backtest::CHostSettingsResolver resolver(market.Host());
-    const terminal::backtest::SSettingsFileResult settings =
-        settingsText.is_none()
-            ? terminal::backtest::ReadSettingsFile(settingsPath.cast<std::string>(), resolver)
-            : terminal::backtest::ReadSettingsText(settingsText.cast<std::string>(), resolver);
+    namespace bt = terminal::backtest;
+    bt::CHostSettingsResolver resolver(market.Host());
+    const bt::SSettingsFileResult settings =
+        settingsText.is_none() ? bt::ReadSettingsFile(settingsPath.cast<std::string>(), resolver)
+                               : bt::ReadSettingsText(settingsText.cast<std::string>(), resolver);
     py::dict out;
     if (!settings.ok) {
         out["refused"] = true;
@@ -167,12 +168,11 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
         out["message"] = settings.message;
         return out;
     }
-    terminal::backtest::SRunReportOptions reportOptions;
+    bt::SRunReportOptions reportOptions;
     reportOptions.benchmarkCode = benchmark;
     if (!riskFree.is_none())
         reportOptions.riskFreeRate = riskFree.cast<double>();
-    const std::string benchmarkCode =
-        terminal::backtest::BenchmarkCodeFor(market.Host(), settings.settings, reportOptions);
+    const std::string benchmarkCode = bt::BenchmarkCodeFor(market.Host(), settings.settings, reportOptions);
     if (benchmarkCode.empty())
         throw py::value_error("unknown benchmark \"" + benchmark + "\"");
 
@@ -190,40 +190,31 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
     if (!run.finished)
         return out;
 
-    analytics::SRunData data;
-    ParseReports(run, data);
-    out["holdings"] = HoldingsColumns(data.holdings);
-    out["funds"] = FundsColumns(data.funds);
+    out["holdings"] = HoldingsColumns(ReportRows(&analytics::ParseHoldingsReport, run.holdingsReport));
+    out["funds"] = FundsColumns(ReportRows(&analytics::ParseFundsReport, run.fundsReport));
     // The figures as the command line's --json gives them: from the reports
     // only when the settings ask for them.
-    if (!settings.settings.condition.writeHoldingsReport) {
-        data.holdings.clear();
-        data.funds.clear();
-    } else {
-        data.holdingsListed = true;
-    }
-    data.days = analytics::IndexDaysFrom(run.series);
-    data.facts = analytics::FactsFromSettings(settings.settings,
-                                              common::GbkToUtf8(settings.boardPath), run.feesPaid);
-    data.facts.title = title;
-    analytics::SMetricOptions metricOptions;
-    metricOptions.riskFreeRate = reportOptions.riskFreeRate;
+    const bool reports = settings.settings.condition.writeHoldingsReport != 0;
+    analytics::SRunData data;
+    std::string error;
+    if (!bt::RunDataFromMemory(run.series, reports ? run.holdingsReport : std::string(),
+                               reports ? run.fundsReport : std::string(), settings.settings,
+                               settings.boardPath, run.feesPaid, title, data, error))
+        throw std::runtime_error(error);
     analytics::SRunMetrics metrics;
     {
         py::gil_scoped_release unlocked;
-        metrics = analytics::ComputeMetrics(
-            data, analytics::BenchmarkFromGoods(market.Host().FindGoods(benchmarkCode)),
-            metricOptions);
+        metrics = bt::MeasureRun(market.Host(), data, benchmarkCode, reportOptions.riskFreeRate,
+                                 nullptr);
     }
     out["days"] = run.days;
     out["fees_paid"] = run.feesPaid;
     out["index"] = SeriesBytes(run.series);
     out["metrics"] = analytics::MetricsToJson(metrics, data.facts)
                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    terminal::backtest::SBacktestSummary summary =
-        terminal::backtest::ComputeSummary(run.series, run.feesPaid);
+    bt::SBacktestSummary summary = bt::ComputeSummary(run.series, run.feesPaid);
     summary.nothingSelected = run.days > 0 && run.selectionDays == 0;
-    out["summary"] = terminal::backtest::FormatSummary(summary) + analytics::FormatKeyFigures(metrics);
+    out["summary"] = bt::FormatSummary(summary) + analytics::FormatKeyFigures(metrics);
     return out;
 }
 

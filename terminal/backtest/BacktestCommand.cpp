@@ -202,7 +202,9 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         PrintError(io.err, kWho, "cannot read the run's outputs back: " + error);
         return kExitFailed;
     }
-    if (!WriteRunReports(host, run, benchmarkCode, reportOptions, io.out, io.err))
+    const analytics::SRunMetrics metrics =
+        MeasureRun(host, run, benchmarkCode, reportOptions.riskFreeRate, io.err);
+    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err))
         return kExitFailed;
     return kExitOk;
 }

@@ -9,6 +9,7 @@
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
 #include "plugin/BatchEntry.h"
+#include "terminal/app/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <charconv>
@@ -97,18 +98,41 @@ bool LoadRunData(const SBatchResult& result, const SCalcSettings& settings,
     return true;
 }
 
-bool WriteRunReports(terminal::CTerminalHost& host, const analytics::SRunData& run,
-                     const std::string& benchmarkCode, const SRunReportOptions& options,
-                     std::FILE* out, std::FILE* err)
+bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string& holdingsText,
+                       const std::string& fundsText, const SCalcSettings& settings,
+                       const std::string& boardPathGbk, double feesPaid, const std::string& title,
+                       analytics::SRunData& run, std::string& error)
+{
+    run.days = analytics::IndexDaysFrom(series);
+    if (!holdingsText.empty()) {
+        if (!analytics::ParseHoldingsReport(holdingsText, run.holdings, error))
+            return false;
+        run.holdingsListed = true;
+    }
+    if (!fundsText.empty() && !analytics::ParseFundsReport(fundsText, run.funds, error))
+        return false;
+    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
+    run.facts.title = title;
+    return true;
+}
+
+analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics::SRunData& run,
+                                  const std::string& benchmarkCode,
+                                  std::optional<double> riskFreeRate, std::FILE* err)
 {
     const analytics::SBenchmarkSeries benchmark =
         analytics::BenchmarkFromGoods(host.FindGoods(benchmarkCode));
-    if (benchmark.points.empty())
-        std::fprintf(err, "backtest: no day series for the benchmark %s; figures against it are left out\n",
-                     benchmarkCode.c_str());
-    analytics::SMetricOptions metricOptions;
-    metricOptions.riskFreeRate = options.riskFreeRate;
-    const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, benchmark, metricOptions);
+    if (benchmark.points.empty() && err)
+        PrintError(err, "backtest",
+                   "no day series for the benchmark " + benchmarkCode + "; figures against it are left out");
+    analytics::SMetricOptions options;
+    options.riskFreeRate = riskFreeRate;
+    return analytics::ComputeMetrics(run, benchmark, options);
+}
+
+bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err)
+{
     std::fputs(analytics::FormatKeyFigures(metrics).c_str(), out);
 
     bool ok = true;
@@ -119,7 +143,7 @@ bool WriteRunReports(terminal::CTerminalHost& host, const analytics::SRunData& r
         if (analytics::WriteReportFile(options.jsonPath, text, error)) {
             std::fprintf(out, "json report:           %s\n", options.jsonPath.c_str());
         } else {
-            std::fprintf(err, "backtest: %s\n", error.c_str());
+            PrintError(err, "backtest", error);
             ok = false;
         }
     }
@@ -127,7 +151,7 @@ bool WriteRunReports(terminal::CTerminalHost& host, const analytics::SRunData& r
         if (analytics::WriteReportFile(options.htmlPath, analytics::RenderHtmlReport(run, metrics), error)) {
             std::fprintf(out, "html report:           %s\n", options.htmlPath.c_str());
         } else {
-            std::fprintf(err, "backtest: %s\n", error.c_str());
+            PrintError(err, "backtest", error);
             ok = false;
         }
     }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "analytics/RunData.h"
+#include "analytics/RunMetrics.h"
 #include "engine/CalcSettings.h"
+#include "index/YieldItem.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SBatchResult;
 
@@ -40,11 +43,23 @@ bool LoadRunData(const SBatchResult& result, const SCalcSettings& settings,
                  const std::string& boardPathGbk, const std::string& title,
                  analytics::SRunData& run, std::string& error);
 
-// Computes the figures, prints the key figures to out and writes the
-// reports asked for, printing their paths. False, with the reason on err,
-// when a report could not be written.
-bool WriteRunReports(terminal::CTerminalHost& host, const analytics::SRunData& run,
-                     const std::string& benchmarkCode, const SRunReportOptions& options,
-                     std::FILE* out, std::FILE* err);
+// The same from an in-process run's records: its series, and the reports'
+// text (GBK) when it kept them (empty: not kept).
+bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string& holdingsText,
+                       const std::string& fundsText, const SCalcSettings& settings,
+                       const std::string& boardPathGbk, double feesPaid, const std::string& title,
+                       analytics::SRunData& run, std::string& error);
+
+// The run's figures against the benchmark the host holds under code (none,
+// with a note on err when it is given, if the host has no series for it).
+analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics::SRunData& run,
+                                  const std::string& benchmarkCode,
+                                  std::optional<double> riskFreeRate, std::FILE* err);
+
+// Prints the key figures to out and writes the reports asked for, printing
+// their paths. False, with the reason on err, when a report could not be
+// written.
+bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err);
 
 } // namespace terminal::backtest

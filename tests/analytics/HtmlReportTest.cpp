@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -111,7 +113,22 @@ public:
         return {};
     }
 
-    explicit CBrowser(fs::path work) : m_work(std::move(work)) { fs::create_directories(m_work); }
+    // A folder of its own (profile, output): other runs of this test, in
+    // other build folders, may use the browser at the same time.
+    CBrowser()
+    {
+        std::string templ = (fs::temp_directory_path() / "veltrum-browserXXXXXX").string();
+        if (mkdtemp(templ.data()))
+            m_work = templ;
+    }
+    ~CBrowser()
+    {
+        std::error_code ec;
+        if (!m_work.empty())
+            fs::remove_all(m_work, ec);
+    }
+    CBrowser(const CBrowser&) = delete;
+    CBrowser& operator=(const CBrowser&) = delete;
 
     // flags: what the browser is to do with the page (dump its DOM, shoot it).
     bool Run(const fs::path& page, const std::string& flags, std::string& out)
@@ -197,7 +214,7 @@ TEST_P(HtmlReportInBrowser, LoadsWithoutScriptErrorAndDrawsEveryChart)
     const std::string page = Page(run, bench);
 
     const fs::path folder = OutputFolder();
-    CBrowser browser(fs::path(::testing::TempDir()) / ("browser-" + std::string(c.name)));
+    CBrowser browser;
     fs::create_directories(folder);
     const fs::path report = folder / ("run-report-" + std::string(c.name) + ".html");
     std::ofstream(report, std::ios::binary) << page;
