@@ -32,8 +32,8 @@ constexpr auto kSignalPoll = std::chrono::milliseconds(50);
 // Runs on a thread of its own while the calling thread, the interpreter
 // lock released, waits and checks for signals; a KeyboardInterrupt sets the
 // run's stop flag, waits for the run to stop at its next day and is raised.
-terminal::runner::SRunResult RunInterruptible(CPyMarket& market,
-                                              const terminal::backtest::SSettingsFileResult& settings)
+terminal::runner::SRunResult RunInterruptible(
+    CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings)
 {
     std::atomic<uint8_t> stop{0};
     terminal::runner::SRunOptions options;
@@ -153,8 +153,9 @@ std::vector<Row> ReportRows(bool (*parse)(std::string_view, std::vector<Row>&, s
 // settingsPath. benchmark: a goods code, empty for the command line's
 // default; riskFree: an annual fraction, None for the run's rate; title:
 // the run's name in the figures (the command line's is its settings file's).
-py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::object& settingsPath,
-                  const std::string& benchmark, const py::object& riskFree, const std::string& title)
+py::dict Backtest(CPyMarket& market, const py::object& settingsText,
+                  const py::object& settingsPath, const std::string& benchmark,
+                  const py::object& riskFree, const std::string& title)
 {
     namespace bt = terminal::backtest;
     bt::CHostSettingsResolver resolver(market.Host());
@@ -172,7 +173,8 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
     reportOptions.benchmarkCode = benchmark;
     if (!riskFree.is_none())
         reportOptions.riskFreeRate = riskFree.cast<double>();
-    const std::string benchmarkCode = bt::BenchmarkCodeFor(market.Host(), settings.settings, reportOptions);
+    const std::string benchmarkCode =
+        bt::BenchmarkCodeFor(market.Host(), settings.settings, reportOptions);
     if (benchmarkCode.empty())
         throw py::value_error("unknown benchmark \"" + benchmark + "\"");
 
@@ -190,7 +192,8 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
     if (!run.finished)
         return out;
 
-    out["holdings"] = HoldingsColumns(ReportRows(&analytics::ParseHoldingsReport, run.holdingsReport));
+    out["holdings"] =
+        HoldingsColumns(ReportRows(&analytics::ParseHoldingsReport, run.holdingsReport));
     out["funds"] = FundsColumns(ReportRows(&analytics::ParseFundsReport, run.fundsReport));
     // The figures as the command line's --json gives them: from the reports
     // only when the settings ask for them.

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -55,11 +54,9 @@ terminal::sweep::SGrid Expand(CPyMarket& market, const std::string& gridText)
 py::tuple GridSize(CPyMarket& market, const std::string& gridText)
 {
     const terminal::sweep::SGrid grid = Expand(market, gridText);
-    std::set<std::string> runs;
-    for (const terminal::sweep::SGridPoint& p : grid.points)
-        if (p.valid)
-            runs.insert(p.runId);
-    return py::make_tuple(grid.points.size(), runs.size());
+    const terminal::sweep::CSweepJournal none;
+    const auto runs = terminal::sweep::RunsToDo(terminal::sweep::ShardPoints(grid, 0, 1), none);
+    return py::make_tuple(grid.points.size(), runs.runs);
 }
 
 // Runs shard shardIndex of shardCount of the grid with jobs worker threads
@@ -74,33 +71,22 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
     if (!terminal::sweep::FindFigure(sort))
         throw py::value_error("unknown sort figure \"" + sort + "\"");
     const terminal::sweep::SGrid grid = Expand(market, gridText);
-    std::vector<const terminal::sweep::SGridPoint*> points;
-    for (const terminal::sweep::SGridPoint& p : grid.points)
-        if (p.position % shardCount == shardIndex)
-            points.push_back(&p);
+    const std::vector<const terminal::sweep::SGridPoint*> points =
+        terminal::sweep::ShardPoints(grid, shardIndex, shardCount);
 
     terminal::sweep::CSweepJournal journal;
     std::string error;
     if (!journal.Open(folder, error))
         throw std::runtime_error(error);
-    std::vector<const terminal::sweep::SGridPoint*> todo;
-    std::set<std::string> seen;
-    int64_t runs = 0;
-    for (const terminal::sweep::SGridPoint* p : points) {
-        if (!p->valid || !seen.insert(p->runId).second)
-            continue;
-        ++runs;
-        if (!journal.Has(p->runId))
-            todo.push_back(p);
-    }
+    const auto [runs, todo] = terminal::sweep::RunsToDo(points, journal);
 
     terminal::CTerminalHost& host = market.Host();
     const analytics::SBenchmarkSeries benchmark =
         analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
     std::unique_ptr<terminal::sweep::CSweepProgress> bar;
     if (progress)
-        bar = std::make_unique<terminal::sweep::CSweepProgress>(stderr, isatty(STDERR_FILENO) != 0, runs,
-                                                      runs - static_cast<int64_t>(todo.size()));
+        bar = std::make_unique<terminal::sweep::CSweepProgress>(
+            stderr, isatty(STDERR_FILENO) != 0, runs, runs - static_cast<int64_t>(todo.size()));
     std::atomic<uint8_t> stop{0};
     bool interrupted = false;
     terminal::sweep::SWorkOptions options;

@@ -11,6 +11,7 @@ import argparse
 import json
 import os
 import pathlib
+import statistics
 import subprocess
 import tempfile
 import time
@@ -50,6 +51,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=pathlib.Path, default=ROOT / "build-bench")
     parser.add_argument("--cores", type=int, default=os.cpu_count())
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="rounds of both sweeps, taken in turn; medians are reported")
     args = parser.parse_args()
     build = args.build.resolve()
     cores = args.cores
@@ -62,29 +65,35 @@ def main():
     market = veltrum.Market.open(store)
     grid = full_grid()
     points, runs = veltrum.grid_size(grid, market)
-    print(f"grid: {points} points, {runs} runs; {cores} cores")
+    print(f"grid: {points} points, {runs} runs; {cores} cores; load average "
+          f"{os.getloadavg()[0]:.1f} before")
 
     with tempfile.TemporaryDirectory(prefix="bench-cluster-") as work:
         work = pathlib.Path(work)
         grid_file = work / "grid.json"
         grid_file.write_text(json.dumps(grid, ensure_ascii=False), encoding="utf-8")
-
-        cli_seconds, cli_table = timed(lambda: cli_sweep(build, store, grid_file, work, cores))
-        print(f"command line, {cores} threads:          {cli_seconds:7.2f} s  "
-              f"{runs / cli_seconds:6.1f} runs/s")
-
         with local_cluster(workers=workers, threads=2) as cluster, Client(cluster) as client:
-            cold, table = timed(lambda: veltrum.sweep(grid, market, client=client))
-            warm, again = timed(lambda: veltrum.sweep(grid, market, client=client))
-        assert table.equals(cli_table) and again.equals(cli_table), "the tables differ"
-        print(f"LocalCluster {workers} x 2 threads, first:  {cold:7.2f} s  "
-              f"{runs / cold:6.1f} runs/s (workers open the store)")
-        print(f"LocalCluster {workers} x 2 threads, again:  {warm:7.2f} s  "
-              f"{runs / warm:6.1f} runs/s (stores open)")
-        print(f"overhead of the cluster path (cluster / command line): "
-              f"{cold / cli_seconds:.2f} first, {warm / cli_seconds:.2f} again")
+            first, table = timed(lambda: veltrum.sweep(grid, market, client=client))
+            cli_times, cluster_times = [], []
+            for _ in range(args.repeat):
+                seconds, cli_table = timed(lambda: cli_sweep(build, store, grid_file, work, cores))
+                cli_times.append(seconds)
+                seconds, again = timed(lambda: veltrum.sweep(grid, market, client=client))
+                cluster_times.append(seconds)
+                assert again.equals(cli_table) and table.equals(cli_table), "the tables differ"
+        cli_seconds = statistics.median(cli_times)
+        warm = statistics.median(cluster_times)
+        print(f"command line, {cores} threads:         {cli_seconds:7.2f} s  "
+              f"{runs / cli_seconds:6.1f} runs/s (median of {args.repeat})")
+        print(f"LocalCluster {workers} x 2 threads:        {warm:7.2f} s  "
+              f"{runs / warm:6.1f} runs/s (median of {args.repeat}, stores open)")
+        print(f"LocalCluster, first sweep:           {first:7.2f} s  "
+              f"(each worker process opens the store)")
+        print(f"overhead of the cluster path (cluster / command line): {warm / cli_seconds:.2f}, "
+              f"first sweep {first / cli_seconds:.2f}")
         print(f"runs per second per core: command line {runs / cli_seconds / cores:.2f}, "
-              f"cluster {runs / warm / (workers * 2):.2f}")
+              f"cluster {runs / warm / (workers * 2):.2f}; load average "
+              f"{os.getloadavg()[0]:.1f} after")
 
 
 if __name__ == "__main__":

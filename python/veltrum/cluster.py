@@ -61,15 +61,11 @@ def run_shards(client, market, text, sort, shards, jobs, points, timeout=None):
         threads = sum(client.nthreads().values()) or 1
         shards = threads * 4
     shards = max(1, min(int(shards), points or 1))
-    futures = submit_shards(client, market.path, text, sort, shards, jobs)
+    futures = [client.submit(run_shard, market.path, text, i, shards, sort, jobs, pure=False)
+               for i in range(shards)]
     try:
         wait(futures, timeout=timeout)
         return client.gather(futures)
     finally:
         client.cancel(futures)
 
-
-def submit_shards(client, path, text, sort, shards, jobs):
-    """One future per shard, in shard order."""
-    return [client.submit(run_shard, path, text, i, shards, sort, jobs, pure=False)
-            for i in range(shards)]

@@ -22,20 +22,18 @@ def grid_text(grid):
     raise TypeError("grid must be a dict or the path of a grid file")
 
 
-def read_results(source):
-    """A results.csv (a path, or its text) as the DataFrame ``sweep``
-    returns: run ids and messages as text, the figures as numbers."""
-    if isinstance(source, os.PathLike) or (isinstance(source, str) and "\n" not in source):
-        source = pathlib.Path(source).read_text(encoding="utf-8")
-    text = source.lstrip("\ufeff")
-    return pd.read_csv(io.StringIO(text), dtype={"run_id": str, "status": str, "message": str},
-                       keep_default_na=False, na_values={name: [""] for name in _figure_columns(text)})
+def read_results(path):
+    """A results.csv as the DataFrame ``sweep`` returns: run ids, statuses
+    and messages as text, the figures as numbers (NaN where a row has none)."""
+    return _table(pathlib.Path(path).read_text(encoding="utf-8"))
 
 
-def _figure_columns(text):
-    """The header's columns after the axes: the figures, before status and message."""
+def _table(csv_text):
+    text = csv_text.lstrip("\ufeff")
     header = text.split("\n", 1)[0].split(",")
-    return [name for name in header if name in _veltrum.figure_names]
+    figures = [name for name in header if name in _veltrum.figure_names]
+    return pd.read_csv(io.StringIO(text), dtype={"run_id": str, "status": str, "message": str},
+                       keep_default_na=False, na_values={name: [""] for name in figures})
 
 
 def grid_size(grid, market):
@@ -97,14 +95,14 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
                                          timeout)
         if out is not None:
             os.makedirs(out, exist_ok=True)
-        return read_results(_merged(shard_texts, sort, out))
+        return _table(_merged(shard_texts, sort, out))
     if out is not None:
         # The folder ends as the command line's --out folder: journal and results.
         os.makedirs(out, exist_ok=True)
         shard = _run_local(market, text, jobs, os.fspath(out), sort, progress)
-        return read_results(_merged([shard], sort, out))
+        return _table(_merged([shard], sort, out))
     with tempfile.TemporaryDirectory(prefix="veltrum-sweep-") as folder:
-        return read_results(_merged([_run_local(market, text, jobs, folder, sort, progress)], sort))
+        return _table(_merged([_run_local(market, text, jobs, folder, sort, progress)], sort))
 
 
 def _run_local(market, text, jobs, folder, sort, progress):

@@ -196,10 +196,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         std::fprintf(io.err, "sweep: grid %s: %s\n", parsed.grid.c_str(), grid.message.c_str());
         return kExitUsage;
     }
-    std::vector<const SGridPoint*> points;
-    for (const SGridPoint& p : grid.points)
-        if (p.position % parsed.shardCount == parsed.shardIndex)
-            points.push_back(&p);
+    const std::vector<const SGridPoint*> points =
+        ShardPoints(grid, parsed.shardIndex, parsed.shardCount);
     if (parsed.dryRun)
         return DryRun(grid, points, io.out);
 
@@ -215,16 +213,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
                      journal.DroppedLines());
 
-    std::vector<const SGridPoint*> todo;
-    std::set<std::string> seen;
-    int64_t runs = 0;
-    for (const SGridPoint* p : points) {
-        if (!p->valid || !seen.insert(p->runId).second)
-            continue;
-        ++runs;
-        if (!journal.Has(p->runId))
-            todo.push_back(p);
-    }
+    const auto [runs, todo] = RunsToDo(points, journal);
     const unsigned workers =
         parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
