@@ -40,11 +40,13 @@ def timed(action):
 
 
 def cli_sweep(build, store, grid_file, out, cores):
+    """The command line's sweep into the fresh folder out (a folder with a
+    journal would only resume)."""
     command = [str(build / "veltrum-terminal"), "--home", str(out / "home"), "--market", str(store),
                "--plugin", str(build / "plugin" / "veltrum.so"), "--headless", "sweep",
-               "--grid", str(grid_file), "--out", str(out / "cli"), "--jobs", str(cores)]
+               "--grid", str(grid_file), "--out", str(out / "results"), "--jobs", str(cores)]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return veltrum.read_results(out / "cli" / "results.csv")
+    return veltrum.read_results(out / "results" / "results.csv")
 
 
 def main():
@@ -75,8 +77,9 @@ def main():
         with local_cluster(workers=workers, threads=2) as cluster, Client(cluster) as client:
             first, table = timed(lambda: veltrum.sweep(grid, market, client=client))
             cli_times, cluster_times = [], []
-            for _ in range(args.repeat):
-                seconds, cli_table = timed(lambda: cli_sweep(build, store, grid_file, work, cores))
+            for round in range(args.repeat):
+                out = work / f"cli-{round}"
+                seconds, cli_table = timed(lambda: cli_sweep(build, store, grid_file, out, cores))
                 cli_times.append(seconds)
                 seconds, again = timed(lambda: veltrum.sweep(grid, market, client=client))
                 cluster_times.append(seconds)
