@@ -52,7 +52,7 @@ terminal::runner::SRunResult RunInterruptible(
             terminal::runner::SRunResult r;
             std::exception_ptr caught;
             try {
-                CPyMarket::CRunnerLease runner = market.LeaseRunner();
+                terminal::runner::CRunnerPool::CLease runner = market.Runners().Take();
                 r = runner->Run(settings.settings, settings.boardPath, options);
             } catch (...) {
                 caught = std::current_exception();

@@ -92,6 +92,7 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
     terminal::sweep::SWorkOptions options;
     options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
     options.stop = &stop;
+    options.runners = &market.Runners();
     options.progress = [&](int64_t done) {
         if (bar)
             bar->Update(done);
