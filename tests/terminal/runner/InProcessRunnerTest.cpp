@@ -2,8 +2,8 @@
 // its series and reports are the bytes the backtest command writes to files;
 // one runner gives the same results run after run, several runners on one
 // host at once give the same results as one; a pool lends each runner to one
-// holder at a time; a stop flag, an unknown board
-// and a refused start are told apart.
+// holder at a time; a stop flag, an unknown board and a refused start are
+// told apart.
 #include "terminal/runner/InProcessRunner.h"
 
 #include "common/Text.h"
