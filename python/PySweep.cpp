@@ -135,21 +135,21 @@ std::string MergeShards(const std::vector<std::string>& shardFolders, const std:
 {
     std::vector<std::string> args = shardFolders;
     args.insert(args.end(), {"--out", out, "--sort", sort});
-    std::FILE* table = std::tmpfile();
-    std::FILE* complaints = std::tmpfile();
+    struct SCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, SCloser> table(std::tmpfile()), complaints(std::tmpfile());
     if (!table || !complaints)
         throw std::runtime_error("cannot make a temporary file");
     int code = 0;
     {
         py::gil_scoped_release unlocked;
-        code = terminal::sweep::RunSweepMerge(args, {table, complaints, false});
+        code = terminal::sweep::RunSweepMerge(args, {table.get(), complaints.get(), false});
     }
-    std::rewind(complaints);
+    std::rewind(complaints.get());
     std::string message;
-    for (int c; (c = std::fgetc(complaints)) != EOF;)
+    for (int c; (c = std::fgetc(complaints.get())) != EOF;)
         message += static_cast<char>(c);
-    std::fclose(table);
-    std::fclose(complaints);
     if (code != terminal::kExitOk)
         throw std::runtime_error(message.empty() ? "the shards could not be merged" : message);
     return ReadText(std::filesystem::path(out) / terminal::sweep::kResultsCsv);
