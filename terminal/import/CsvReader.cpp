@@ -134,7 +134,7 @@ bool CCsvReader::Open(const std::filesystem::path& path, std::string& error)
         const std::string key = Normalise(header[i]);
         if (key.empty())
             continue;
-        if (!m_columns.emplace(key, int(i)).second) {
+        if (!m_columns.emplace(key, int(i)).second && !m_repeatedNamesAllowed) {
             error = At("the column \"" + header[i] + "\" appears twice");
             return false;
         }

@@ -19,6 +19,11 @@ public:
     // end, so it may be longer).
     explicit CCsvReader(std::size_t pieceBytes = kDefaultPiece) : m_pieceBytes(pieceBytes) {}
 
+    // A header may name a column twice (the holdings report does); Column()
+    // then finds the first. Refused otherwise, as imports need one meaning
+    // per name.
+    void AllowRepeatedNames() { m_repeatedNamesAllowed = true; }
+
     // Reads and decodes the file and its header. False with error set
     // ("<file>: <reason>") when it cannot be read, is in neither encoding,
     // or has no header.
@@ -52,6 +57,7 @@ private:
     std::string m_name;
     std::ifstream m_in;
     bool m_gbk = false;
+    bool m_repeatedNamesAllowed = false;
     bool m_atEnd = false; // the last piece has been read
     std::string m_text;
     std::size_t m_pos = 0;

@@ -29,6 +29,28 @@ void CChartModel::Recompute()
         m_overlayRebased = RebaseOverlay(m_series, *m_overlay, m_series.firstShown);
     else
         m_overlayRebased.clear();
+
+    m_hasVolume = std::any_of(m_series.volume.begin(), m_series.volume.end(),
+                              [](float v) { return v > 0; });
+    m_drawdown.assign(m_series.size(), std::numeric_limits<double>::quiet_NaN());
+    double peak = 0;
+    for (std::size_t i = m_series.firstShown; i < m_series.size(); ++i) {
+        const double close = m_series.close[i];
+        peak = std::max(peak, close);
+        m_drawdown[i] = peak > 0 ? (close / peak - 1.0) * 100.0 : 0.0;
+    }
+}
+
+double CChartModel::DrawdownPct(int i) const
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= m_drawdown.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    return m_drawdown[static_cast<std::size_t>(i)];
+}
+
+void CChartModel::ShowAll()
+{
+    ShowLast(BarCount() - static_cast<int>(m_series.firstShown));
 }
 
 double CChartModel::OverlayAt(int i) const

@@ -30,6 +30,12 @@ public:
     double Ma(std::size_t k, int i) const { return m_ma[k][static_cast<std::size_t>(i)]; }
     // The rebased overlay at bar i; NaN where undefined or without overlay.
     double OverlayAt(int i) const;
+    // Whether any bar has a volume; goods without (the custom index) show
+    // their drawdown instead.
+    bool HasVolume() const { return m_hasVolume; }
+    // The fall of the close at bar i from its highest close since the first
+    // bar shown, in % (0 or negative); NaN before that bar.
+    double DrawdownPct(int i) const;
 
     // Visible bars [First(), First() + Visible()). Zero visible means all.
     int First() const { return m_first; }
@@ -37,6 +43,8 @@ public:
     // Shows count bars ending at the last bar (all when count <= 0 or more
     // than there are).
     void ShowLast(int count);
+    // Every bar from the series' firstShown on.
+    void ShowAll();
     // Narrows (factor < 1) or widens the window around its right end.
     void Zoom(double factor);
 
@@ -53,6 +61,8 @@ private:
     std::optional<SChartSeries> m_overlay;
     std::array<std::vector<double>, kMaPeriods.size()> m_ma;
     std::vector<double> m_overlayRebased;
+    std::vector<double> m_drawdown;
+    bool m_hasVolume = false;
     int m_first = 0;
     int m_visible = 0;
     int m_cross = -1;

@@ -15,6 +15,7 @@ const QColor CChartPainter::kBackground(0, 0, 0);
 const QColor CChartPainter::kUp(255, 60, 57);
 const QColor CChartPainter::kDown(0, 200, 120);
 const QColor CChartPainter::kOverlay(0, 200, 255);
+const QColor CChartPainter::kDrawdown(70, 120, 200);
 
 namespace {
 
@@ -223,15 +224,12 @@ void CChartPainter::PaintLines(QPainter& p, const SLayout& l, const SRange& r) c
 
 void CChartPainter::PaintVolume(QPainter& p, const SLayout& l) const
 {
-    const SChartSeries& s = m_model.Series();
-    const double maxVol = MaxVolume();
-    if (maxVol <= 0) {
-        // An index the module computes has no turnover: say so rather than
-        // leave the pane looking broken.
-        p.setPen(kText);
-        p.drawText(l.volume, Qt::AlignCenter, QStringLiteral("无成交量"));
+    if (!m_model.HasVolume()) {
+        PaintDrawdown(p, l);
         return;
     }
+    const SChartSeries& s = m_model.Series();
+    const double maxVol = std::max(MaxVolume(), 1.0);
     const QRect pane = l.volume.adjusted(1, 1, -1, -1);
     const double bodyWidth = std::max(1.0, l.step * 0.7);
     for (int i = m_model.First(); i < m_model.First() + m_model.Visible(); ++i) {
@@ -243,6 +241,37 @@ void CChartPainter::PaintVolume(QPainter& p, const SLayout& l) const
     }
     p.setPen(kText);
     p.drawText(l.axis.left() + 4, l.volume.top() + 12, VolumeText(maxVol));
+}
+
+void CChartPainter::PaintDrawdown(QPainter& p, const SLayout& l) const
+{
+    // A goods without turnover (the custom index): how far each close lies
+    // below the highest close before it, from 0 at the top down to the
+    // deepest fall shown.
+    double deepest = 0;
+    for (int i = m_model.First(); i < m_model.First() + m_model.Visible(); ++i) {
+        const double d = m_model.DrawdownPct(i);
+        if (std::isfinite(d))
+            deepest = std::min(deepest, d);
+    }
+    const QRect pane = l.volume.adjusted(1, 1, -1, -1);
+    const double span = deepest < 0 ? -deepest : 1.0;
+    const double bodyWidth = std::max(1.0, l.step);
+    for (int i = m_model.First(); i < m_model.First() + m_model.Visible(); ++i) {
+        const double d = m_model.DrawdownPct(i);
+        if (!std::isfinite(d) || d >= 0)
+            continue;
+        const double h = -d / span * (pane.height() - 1);
+        const double x = BarCenter(l, i);
+        p.fillRect(QRectF(x - bodyWidth / 2, pane.top(), bodyWidth, h + 1), kDrawdown);
+    }
+    const QFontMetrics fm = p.fontMetrics();
+    p.setPen(kText);
+    p.drawText(l.volume.left() + 4, l.volume.top() + fm.ascent() + 2,
+               QStringLiteral("回撤 (距前高)"));
+    p.drawText(l.axis.left() + 4, l.volume.top() + fm.ascent(), QStringLiteral("0%"));
+    p.drawText(l.axis.left() + 4, l.volume.bottom() - 2,
+               QString::number(deepest, 'f', 2) + QStringLiteral("%"));
 }
 
 void CChartPainter::PaintPriceAxis(QPainter& p, const SLayout& l, const SRange& r) const
@@ -337,7 +366,10 @@ void CChartPainter::PaintCross(QPainter& p, const SLayout& l, const SRange& r) c
         QStringLiteral("最低 ") + PriceText(s.low[u]),
         QStringLiteral("收盘 ") + PriceText(s.close[u]),
         QStringLiteral("涨幅 ") + QString::number(change, 'f', 2) + QStringLiteral("%"),
-        QStringLiteral("成交量 ") + VolumeText(s.volume[u]),
+        m_model.HasVolume()
+            ? QStringLiteral("成交量 ") + VolumeText(s.volume[u])
+            : QStringLiteral("回撤 ") + QString::number(m_model.DrawdownPct(bar), 'f', 2) +
+                  QStringLiteral("%"),
     };
     const QFontMetrics fm = p.fontMetrics();
     int w = 0;
@@ -355,8 +387,13 @@ void CChartPainter::PaintCross(QPainter& p, const SLayout& l, const SRange& r) c
     for (int i = 0; i < lines.size(); ++i)
         p.drawText(box.left() + 6, box.top() + 4 + fm.ascent() + i * lineH, lines[i]);
 
-    p.fillRect(QRect(l.axis.left(), y - lineH / 2, l.axis.width(), lineH), QColor(40, 40, 90));
-    p.drawText(l.axis.left() + 4, y + fm.ascent() / 2, PriceText(s.close[u]));
+    // The close's tag sits inside the price pane against the axis, so the
+    // axis labels stay readable under the cross-hair.
+    const QString tag = PriceText(s.close[u]);
+    const QRect tagBox(l.price.right() - fm.horizontalAdvance(tag) - 9, y - lineH / 2,
+                       fm.horizontalAdvance(tag) + 8, lineH);
+    p.fillRect(tagBox, QColor(40, 40, 90));
+    p.drawText(tagBox.left() + 4, y + fm.ascent() / 2, tag);
 }
 
 } // namespace terminal

@@ -1,4 +1,5 @@
-// CChartPainter: draws a chart model into a rectangle: candles, volume bars,
+// CChartPainter: draws a chart model into a rectangle: candles, volume bars
+// (or, for goods without volume, the drawdown from the running peak),
 // moving averages, the overlay line, price and date axes, and the
 // cross-hair with the values of its bar. Shared by the on-screen chart and
 // the PNG export so that both look the same.
@@ -29,6 +30,7 @@ public:
     static const QColor kUp;   // rising bar
     static const QColor kDown; // falling bar
     static const QColor kOverlay;
+    static const QColor kDrawdown; // the lower pane of goods without volume
     static QColor MaColor(std::size_t k);
 
     explicit CChartPainter(const CChartModel& model) : m_model(model) {}
@@ -51,6 +53,7 @@ private:
     void PaintCandles(QPainter& p, const SLayout& l, const SRange& r) const;
     void PaintLines(QPainter& p, const SLayout& l, const SRange& r) const;
     void PaintVolume(QPainter& p, const SLayout& l) const;
+    void PaintDrawdown(QPainter& p, const SLayout& l) const;
     void PaintPriceAxis(QPainter& p, const SLayout& l, const SRange& r) const;
     void PaintDateAxis(QPainter& p, const SLayout& l) const;
     void PaintLegend(QPainter& p, const SLayout& l) const;

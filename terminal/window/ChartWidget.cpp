@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace terminal {
 
 CChartWidget::CChartWidget(QWidget* parent) : QWidget(parent)
@@ -60,6 +62,13 @@ void CChartWidget::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Down:
         m_model.Zoom(1.25);
+        break;
+    case Qt::Key_Home:
+        m_model.ShowAll();
+        break;
+    case Qt::Key_End:
+        m_model.ShowLast(std::min(kRecentBars, m_model.BarCount() -
+                                                   static_cast<int>(m_model.Series().firstShown)));
         break;
     case Qt::Key_Escape:
         if (m_model.Cross() < 0) {

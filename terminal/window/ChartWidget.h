@@ -11,6 +11,9 @@ namespace terminal {
 class CChartWidget : public QWidget {
     Q_OBJECT
 public:
+    // Bars a chart opens on, and End returns to; Home shows them all.
+    static constexpr int kRecentBars = 120;
+
     explicit CChartWidget(QWidget* parent = nullptr);
 
     CChartModel& Model() { return m_model; }

@@ -4,14 +4,22 @@
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/ModuleEventPump.h"
+#include "terminal/window/ResultView.h"
+#include "terminal/window/RunResult.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace terminal {
 
@@ -30,12 +38,29 @@ bool StartsWizard(const QKeyEvent& event)
     return c.isLetterOrNumber() || c.unicode() >= 0x80;
 }
 
+// How often the window looks for a newly written index file.
+constexpr int kResultPollMs = 1000;
+
+// Change time and size of a file in one number; -1 when it is missing.
+int64_t StampOf(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return -1;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return -1;
+    return static_cast<int64_t>(time.time_since_epoch().count()) * 31 + static_cast<int64_t>(size);
+}
+
 } // namespace
 
 CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> catalogue,
                          QWidget* parent)
     : QMainWindow(parent), m_source(std::move(source)), m_catalogue(std::move(catalogue)),
-      m_pump(new CModuleEventPump(this)), m_chart(new CChartWidget(this))
+      m_pump(new CModuleEventPump(this)), m_chart(new CChartWidget(this)),
+      m_results(new CResultView(this)), m_status(new QLabel(this)), m_resultPoll(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("veltrum-terminal"));
     m_commandMenu = menuBar()->addMenu(QStringLiteral("功能"));
@@ -45,14 +70,22 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     chartMenu->addAction(QStringLiteral("取消叠加"), this, [this] { SetOverlay(std::string()); });
     chartMenu->addSeparator();
     chartMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
+    QMenu* resultMenu = menuBar()->addMenu(QStringLiteral("结果"));
+    resultMenu->addAction(QStringLiteral("回测结果"), this, [this] { ShowLastResult(); });
+    resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
 
     m_commandBar = addToolBar(QStringLiteral("工具栏"));
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
     m_commandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     setCentralWidget(m_chart);
-    statusBar()->showMessage(QStringLiteral("键入代码或名称打开日线图"));
-    resize(1100, 700);
+    addDockWidget(Qt::BottomDockWidgetArea, m_results);
+    m_results->hide();
+    // A permanent label: menu tips replace only the temporary messages.
+    statusBar()->addWidget(m_status, 1);
+    m_status->setText(QStringLiteral("键入代码或名称打开日线图"));
+    connect(m_resultPoll, &QTimer::timeout, this, [this] { CheckForNewResult(); });
+    resize(1100, 760);
 }
 
 CMainWindow::~CMainWindow()
@@ -124,6 +157,10 @@ bool CMainWindow::OpenChart(const std::string& fullCode, SDateRange range)
     }
     m_range = range;
     m_chart->Model().SetSeries(std::move(*series));
+    // Readable candles first; the whole range is a key or the wheel away.
+    const SChartSeries& shown = m_chart->Model().Series();
+    m_chart->Model().ShowLast(std::min(CChartWidget::kRecentBars,
+                                       static_cast<int>(shown.size() - shown.firstShown)));
     if (!m_overlayCode.empty()) {
         auto overlay = m_source.Load(m_overlayCode, range, &error);
         m_chart->Model().SetOverlay(std::move(overlay));
@@ -133,7 +170,11 @@ bool CMainWindow::OpenChart(const std::string& fullCode, SDateRange range)
     m_chart->ModelChanged();
     const SChartSeries& s = m_chart->Model().Series();
     setWindowTitle(QString::fromStdString(s.name + " (" + s.fullCode + ") - veltrum-terminal"));
-    statusBar()->showMessage(QStringLiteral("%1 根日线").arg(s.size() - s.firstShown));
+    m_status->setText(QStringLiteral("%1 (%2)  %3 根日线，显示最近 %4 根；上/下键或滚轮缩放，Home 键显示全部")
+                          .arg(QString::fromStdString(s.name), QString::fromStdString(s.fullCode))
+                          .arg(s.size() - s.firstShown)
+                          .arg(m_chart->Model().Visible() > 0 ? m_chart->Model().Visible()
+                                                              : s.size() - s.firstShown));
     m_lastError.clear();
     return true;
 }
@@ -180,6 +221,73 @@ void CMainWindow::OpenWizard(const QString& typed,
 void CMainWindow::ChooseOverlay()
 {
     OpenWizard(QString(), [this](const std::string& code) { SetOverlay(code); });
+}
+
+void CMainWindow::AttachResults(SResultSource source)
+{
+    m_resultFiles = std::move(source.files);
+    m_readResult = std::move(source.read);
+    if (!m_resultFiles || !m_readResult)
+        return;
+    // A file from an earlier session is not news; only a later write is.
+    m_indexStamp = StampOf(m_resultFiles().indexFile);
+    m_resultPoll->start(kResultPollMs);
+}
+
+void CMainWindow::ShowLastResult()
+{
+    if (!m_resultFiles || !m_readResult)
+        return;
+    const SRunResultFiles files = m_resultFiles();
+    m_indexStamp = StampOf(files.indexFile);
+    m_results->ShowRun(m_readResult(files), files);
+    m_results->show();
+    m_results->raise();
+}
+
+void CMainWindow::CheckForNewResult()
+{
+    if (!m_resultFiles)
+        return;
+    const int64_t stamp = StampOf(m_resultFiles().indexFile);
+    if (stamp == m_indexStamp)
+        return;
+    m_indexStamp = stamp;
+    if (stamp >= 0)
+        ShowLastResult();
+}
+
+bool CMainWindow::OpenTableFile(const std::string& path)
+{
+    std::string error;
+    if (!m_results->OpenTable(std::filesystem::path(path), error)) {
+        ReportError(error);
+        return false;
+    }
+    m_results->show();
+    m_results->raise();
+    return true;
+}
+
+void CMainWindow::ChooseTableFile()
+{
+    QString folder;
+    if (m_resultFiles) {
+        const SRunResultFiles files = m_resultFiles();
+        const std::filesystem::path& report =
+            files.holdingsReport.empty() ? files.indexFile : files.holdingsReport;
+        folder = QString::fromStdString(report.parent_path().string());
+    }
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开报告文件"), folder,
+        QStringLiteral("表格文件 (*.csv *.txt);;所有文件 (*)"));
+    if (!path.isEmpty())
+        OpenTableFile(path.toStdString());
+}
+
+QString CMainWindow::StatusText() const
+{
+    return m_status->text();
 }
 
 void CMainWindow::ReportError(const std::string& text)

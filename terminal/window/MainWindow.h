@@ -21,11 +21,23 @@
 class QMenu;
 class QToolBar;
 class QAction;
+class QLabel;
+class QTimer;
 
 namespace terminal {
 
 class CChartWidget;
 class CModuleEventPump;
+class CResultView;
+struct SRunResult;
+struct SRunResultFiles;
+
+// Where the window finds the last run's result: its files, and the result
+// read from them.
+struct SResultSource {
+    std::function<SRunResultFiles()> files;
+    std::function<SRunResult(const SRunResultFiles&)> read;
+};
 
 // What the window needs of the loaded module; every pointer module-owned
 // and any of them may be null (no module).
@@ -39,6 +51,7 @@ struct SModuleHooks {
 class CMainWindow : public QMainWindow {
     Q_OBJECT
 public:
+
     CMainWindow(CChartDataSource source, std::vector<SWizardEntry> catalogue,
                 QWidget* parent = nullptr);
     ~CMainWindow() override;
@@ -70,6 +83,20 @@ public:
                     std::function<void(const std::string&)> onChosen = {});
     CDlgGoodsWizard* Wizard() const { return m_wizard; }
 
+    // The last run's result: the "结果" menu shows it, and the window shows
+    // it by itself whenever a run writes a new index file.
+    void AttachResults(SResultSource source);
+    // Reads the last run's files into the result view and shows it.
+    void ShowLastResult();
+    // Opens a table file (a report, a sweep's results) in the result view.
+    bool OpenTableFile(const std::string& path);
+    // Looks once for a newly written index file (the window also does so
+    // every second).
+    void CheckForNewResult();
+    CResultView* Results() const { return m_results; }
+    // The chart's status text, kept while menus show their own tips.
+    QString StatusText() const;
+
     QMenu* CommandMenu() const { return m_commandMenu; }
     QToolBar* CommandBar() const { return m_commandBar; }
     CChartWidget* Chart() const { return m_chart; }
@@ -81,6 +108,7 @@ protected:
 
 private:
     void AddCommand(const SCommandItem& item);
+    void ChooseTableFile();
     void ChooseOverlay();
     void ReportError(const std::string& text);
 
@@ -101,6 +129,13 @@ private:
     QToolBar* m_commandBar;
     CChartWidget* m_chart;
     QPointer<CDlgGoodsWizard> m_wizard;
+    CResultView* m_results;
+    QLabel* m_status;
+    std::function<SRunResultFiles()> m_resultFiles;
+    std::function<SRunResult(const SRunResultFiles&)> m_readResult;
+    QTimer* m_resultPoll;
+    // The index file as last seen: its change time and size.
+    int64_t m_indexStamp = -1;
     std::string m_overlayCode;
     SDateRange m_range;
     std::string m_lastError;

@@ -8,6 +8,7 @@
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
 #include "terminal/window/MainWindow.h"
+#include "terminal/window/RunResult.h"
 #include "terminal/window/RuntimeDir.h"
 #include "terminal/window/WindowUi.h"
 
@@ -45,6 +46,7 @@ SExternalGoods ModuleGoods(CTerminalHost& host, const std::string& fullCode)
 
 struct SWindowArgs {
     std::string code, overlay, runItem, screenshot;
+    bool results = false;
 };
 
 bool ParseWindowArgs(const std::vector<std::string>& args, SWindowArgs* out, std::string* error)
@@ -55,7 +57,9 @@ bool ParseWindowArgs(const std::vector<std::string>& args, SWindowArgs* out, std
                              : a == "--run"        ? &out->runItem
                              : a == "--screenshot" ? &out->screenshot
                                                    : nullptr;
-        if (value) {
+        if (a == "--results") {
+            out->results = true;
+        } else if (value) {
             if (i + 1 >= args.size()) {
                 *error = a + " 后缺少参数";
                 return false;
@@ -113,6 +117,16 @@ void OpenFirstChart(CMainWindow& window)
     // with days makes it worth opening on.
     if (!window.OpenChart(kCustomIndexCode))
         window.OpenChart(kShanghaiIndexCode);
+}
+
+SResultSource HostResultSource(CTerminalHost& host)
+{
+    SResultSource source;
+    source.files = [&host] { return LastRunFiles(host); };
+    source.read = [&host](const SRunResultFiles& files) {
+        return ReadRunResult(files, host.ConfigStore(), host.FindGoods(kShanghaiIndexCode));
+    };
+    return source;
 }
 
 CChartDataSource MakeHostChartSource(CTerminalHost& host)
@@ -186,6 +200,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     auto window = std::make_unique<CMainWindow>(MakeHostChartSource(*host), catalogue);
     ui.SetWindow(window.get());
     window->AddCommandItems(host->CommandItems());
+    window->AttachResults(HostResultSource(*host));
     if (host::IPlugin* plugin = host->Plugin()) {
         SModuleHooks hooks;
         hooks.regularDll = static_cast<host::IPluginRegularDLL*>(
@@ -206,6 +221,8 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     else
         OpenFirstChart(*window);
     window->show();
+    if (wanted.results)
+        window->ShowLastResult();
     if (!wanted.runItem.empty()) {
         QTimer::singleShot(0, window.get(), [&] {
             if (!window->RunCommandItem(wanted.runItem))
@@ -231,7 +248,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
 
 const char* WindowUsage()
 {
-    return "用法: window [CODE] [--overlay CODE] [--run TEXT] [--screenshot FILE]";
+    return "用法: window [CODE] [--overlay CODE] [--run TEXT] [--results] [--screenshot FILE]";
 }
 
 } // namespace terminal

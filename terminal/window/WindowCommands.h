@@ -50,6 +50,10 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
 // the module's goods included.
 std::vector<SWizardEntry> HostCatalogue(CTerminalHost& host);
 
+// The last run's result as the host's files and settings give it.
+struct SResultSource;
+SResultSource HostResultSource(CTerminalHost& host);
+
 // Usage text of the window command.
 const char* WindowUsage();
 

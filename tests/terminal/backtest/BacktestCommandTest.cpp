@@ -256,4 +256,25 @@ TEST_F(BacktestCommandTest, InterruptCancelsAndKeepsThePreviousIndexFile)
     EXPECT_EQ(text.str(), "previous");
 }
 
+// A chart of the custom index after a second run shows the second run, as
+// after runs of the dialog.
+TEST_F(BacktestCommandTest, TheCustomIndexShowsTheLatestRun)
+{
+    auto daysShown = [this] {
+        host::IGoodsInfo* index = m_host->FindGoods("AIDX900001");
+        host::IKlineChain* series = index ? index->GetDayKline(0, -1) : nullptr;
+        const int32_t count = series ? series->GetCount() : -1;
+        if (series)
+            series->Release();
+        return count;
+    };
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
+    EXPECT_EQ(daysShown(), m_days - 1);
+    std::string later = Settings();
+    later.replace(later.find("20240102"), 8, "20240110");
+    ASSERT_EQ(Run({"--settings", WriteSettings(later)}), 0) << m_err.Text();
+    EXPECT_EQ(daysShown(), m_days - 1 - 8);
+}
+
 } // namespace
+

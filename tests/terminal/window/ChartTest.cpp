@@ -7,11 +7,13 @@
 #include "terminal/window/ChartImage.h"
 #include "terminal/window/ChartModel.h"
 #include "terminal/window/ChartPainter.h"
+#include "terminal/window/ChartWidget.h"
 #include "tests/terminal/window/WindowTestSupport.h"
 
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 #include <set>
@@ -174,6 +176,38 @@ TEST(ChartModelTest, CrossHairAndZoomStayOnTheBars)
     EXPECT_EQ(model.Cross(), -1);
     model.SetCross(3);
     EXPECT_EQ(model.Cross(), 3);
+}
+
+TEST(ChartModelTest, GoodsWithoutVolumeGetTheirDrawdownFromTheRunningPeak)
+{
+    CChartModel model;
+    SChartSeries s;
+    const float closes[] = {1000, 1100, 990, 1210, 1089};
+    for (int i = 0; i < 5; ++i)
+        s.Append(20240102 + i, closes[i], closes[i], closes[i], closes[i], 0);
+    s.firstShown = 1; // the first bar only feeds the averages
+    model.SetSeries(std::move(s));
+    EXPECT_FALSE(model.HasVolume());
+    EXPECT_TRUE(std::isnan(model.DrawdownPct(0)));
+    EXPECT_DOUBLE_EQ(model.DrawdownPct(1), 0.0);
+    EXPECT_NEAR(model.DrawdownPct(2), -10.0, 1e-9);
+    EXPECT_DOUBLE_EQ(model.DrawdownPct(3), 0.0);
+    EXPECT_NEAR(model.DrawdownPct(4), -10.0, 1e-9);
+
+    model.SetSeries(MakeSeries("SHHQ600000", "PF", 20240102, 5, 10));
+    EXPECT_TRUE(model.HasVolume());
+}
+
+TEST(ChartModelTest, HomeShowsEveryBarAndEndTheRecentOnes)
+{
+    CChartWidget chart;
+    chart.Model().SetSeries(MakeSeries("SHHQ600000", "PF", 20240102, 300, 10));
+    chart.Model().ShowLast(CChartWidget::kRecentBars);
+    QTest::keyClick(&chart, Qt::Key_Home);
+    EXPECT_EQ(chart.Model().Visible(), 300);
+    QTest::keyClick(&chart, Qt::Key_End);
+    EXPECT_EQ(chart.Model().Visible(), CChartWidget::kRecentBars);
+    EXPECT_EQ(chart.Model().First(), 300 - CChartWidget::kRecentBars);
 }
 
 // Degenerate charts still draw: no bars, one bar, flat prices, a cross-hair.

@@ -8,23 +8,28 @@
 #include "terminal/host/TerminalHost.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgBoardChooser.h"
+#include "terminal/window/CsvTableView.h"
 #include "terminal/window/MainWindow.h"
+#include "terminal/window/ResultView.h"
 #include "terminal/window/WindowCommands.h"
 #include "terminal/window/WindowUi.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -336,6 +341,7 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     ui.SetWindow(&window);
     ui.SetBoards(&host->Market().boards, host->BoardDirectory());
     window.AddCommandItems(host->CommandItems());
+    window.AttachResults(HostResultSource(*host));
     SModuleHooks hooks;
     hooks.queryClose = static_cast<host::IPluginQueryClose*>(
         host->Plugin()->GetInterface(host::kIfacePluginQueryClose));
@@ -394,6 +400,10 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     // A range the stocks' revenues lie in, so the run holds stocks.
     Control<QLineEdit>(dialog, 2008)->setText("0");
     Control<QLineEdit>(dialog, 2079)->setText("100000");
+    // With both reports, for the result view.
+    auto* report = Control<QCheckBox>(dialog, 5086);
+    ASSERT_TRUE(report);
+    report->setChecked(true);
     Control<QDateEdit>(dialog, 2000, true)->setDate(QDate(2024, 1, 2));
     QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
 
@@ -416,8 +426,22 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("个股偏离度"))) << QToolTip::text().toStdString();
     QToolTip::hideText();
 
+    // The result view comes up by itself with the run's figures and reports.
+    window.CheckForNewResult();
+    CResultView* results = window.Results();
+    ASSERT_TRUE(results->isVisible());
+    ASSERT_GT(results->Figures()->rowCount(), 5);
+    EXPECT_EQ(results->Figures()->item(0, 0)->text(), QStringLiteral("模拟天数"));
+    EXPECT_TRUE(results->Figures()->item(0, 1)->text().startsWith(QStringLiteral("29 (2024-01-02")))
+        << results->Figures()->item(0, 1)->text().toStdString();
+    EXPECT_EQ(results->Funds()->Table().rowCount(), 29);
+    EXPECT_GT(results->Holdings()->Table().rowCount(), 0);
+    EXPECT_TRUE(results->Note()->isHidden());
+
     OpenFirstChart(window);
     EXPECT_EQ(window.Chart()->Model().Series().fullCode, "AIDX900001");
+    // The index has no volume: its lower pane is the drawdown.
+    EXPECT_FALSE(window.Chart()->Model().HasVolume());
     window.OpenChart("SHHQ000001");
     QTest::mouseClick(Control<QPushButton>(dialog, 2148, true), Qt::LeftButton);
     const CChartModel& model = window.Chart()->Model();

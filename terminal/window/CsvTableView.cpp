@@ -1,0 +1,43 @@
+// The sortable table view over a table file.
+#include "terminal/window/CsvTableView.h"
+
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+
+namespace terminal {
+
+CCsvTableView::CCsvTableView(QWidget* parent)
+    : QTableView(parent), m_model(new CCsvTableModel(this)), m_proxy(new QSortFilterProxyModel(this))
+{
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setSortRole(CCsvTableModel::kSortRole);
+    setModel(m_proxy);
+    setSortingEnabled(true);
+    // The file's own order until the user clicks a header.
+    m_proxy->sort(-1);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setStretchLastSection(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+bool CCsvTableView::Load(const std::filesystem::path& path, std::string& error)
+{
+    m_path = path;
+    const bool ok = m_model->Load(path, error);
+    m_proxy->sort(-1);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    resizeColumnsToContents();
+    return ok;
+}
+
+void CCsvTableView::Clear()
+{
+    m_path.clear();
+    m_model->Clear();
+}
+
+} // namespace terminal

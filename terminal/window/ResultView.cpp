@@ -1,0 +1,145 @@
+// The result dock: figures, settings and the two report tables.
+#include "terminal/window/ResultView.h"
+
+#include "terminal/window/CsvTableView.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace terminal {
+
+namespace {
+
+constexpr int kFundsTab = 1;
+constexpr int kHoldingsTab = 2;
+
+QString Text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+void AddRow(QTableWidget* table, const QString& label, const QString& value, bool heading = false)
+{
+    const int row = table->rowCount();
+    table->insertRow(row);
+    auto* first = new QTableWidgetItem(label);
+    auto* second = new QTableWidgetItem(value);
+    if (heading) {
+        QFont bold = first->font();
+        bold.setBold(true);
+        first->setFont(bold);
+    }
+    table->setItem(row, 0, first);
+    table->setItem(row, 1, second);
+}
+
+} // namespace
+
+CResultView::CResultView(QWidget* parent)
+    : QDockWidget(QStringLiteral("回测结果"), parent), m_tabs(new QTabWidget(this)),
+      m_note(new QLabel(this)), m_figures(new QTableWidget(0, 2, this)),
+      m_funds(new CCsvTableView(this)), m_holdings(new CCsvTableView(this))
+{
+    setObjectName(QStringLiteral("resultView"));
+    auto* summary = new QWidget(this);
+    auto* layout = new QVBoxLayout(summary);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_note->setWordWrap(true);
+    m_note->setStyleSheet(QStringLiteral("color: rgb(236, 28, 36);"));
+    m_note->hide();
+    layout->addWidget(m_note);
+    m_figures->setHorizontalHeaderLabels({QStringLiteral("项目"), QStringLiteral("数值")});
+    m_figures->verticalHeader()->hide();
+    m_figures->horizontalHeader()->setStretchLastSection(true);
+    m_figures->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_figures->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(m_figures);
+
+    m_tabs->addTab(summary, QStringLiteral("概要"));
+    m_tabs->addTab(m_funds, QStringLiteral("资金状况"));
+    m_tabs->addTab(m_holdings, QStringLiteral("持仓明细"));
+    m_tabs->setTabsClosable(true);
+    for (int i = 0; i <= kHoldingsTab; ++i)
+        m_tabs->tabBar()->setTabButton(i, QTabBar::RightSide, nullptr);
+    // The run's own three tabs stay; opened tables can be closed.
+    connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        if (index > kHoldingsTab) {
+            QWidget* page = m_tabs->widget(index);
+            m_tabs->removeTab(index);
+            page->deleteLater();
+        }
+    });
+    setWidget(m_tabs);
+}
+
+void CResultView::LoadReport(CCsvTableView* view, const std::filesystem::path& path,
+                             const char* what)
+{
+    std::string error;
+    if (path.empty()) {
+        view->Clear();
+        view->setToolTip(QStringLiteral("本次回测没有生成%1").arg(QString::fromUtf8(what)));
+        return;
+    }
+    if (!view->Load(path, error))
+        view->setToolTip(Text(error));
+    else
+        view->setToolTip(Text(path.string()));
+}
+
+void CResultView::ShowRun(const SRunResult& result, const SRunResultFiles& files)
+{
+    m_figures->setRowCount(0);
+    if (!result.hasDays) {
+        m_note->setText(QStringLiteral("还没有回测结果：指数文件中没有数据。"));
+        m_note->show();
+        m_funds->Clear();
+        m_holdings->Clear();
+        return;
+    }
+    if (result.nothingSelected) {
+        m_note->setText(QStringLiteral("没有股票通过选股条件：指数中没有权益持仓。请放宽价值指标的范围。"));
+        m_note->show();
+    } else {
+        m_note->hide();
+    }
+    for (const SResultFigure& f : result.figures)
+        AddRow(m_figures, Text(f.label), Text(f.value));
+    if (!result.settings.empty()) {
+        AddRow(m_figures, QStringLiteral("回测设置"), QString(), true);
+        for (const SResultFigure& f : result.settings)
+            AddRow(m_figures, Text(f.label), Text(f.value));
+    }
+    m_figures->resizeColumnToContents(0);
+    LoadReport(m_funds, files.fundsReport, "资金状况报告");
+    LoadReport(m_holdings, files.holdingsReport, "持仓报告");
+    m_tabs->setTabToolTip(kFundsTab, Text(files.fundsReport.string()));
+    m_tabs->setTabToolTip(kHoldingsTab, Text(files.holdingsReport.string()));
+}
+
+bool CResultView::OpenTable(const std::filesystem::path& path, std::string& error)
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        auto* view = qobject_cast<CCsvTableView*>(m_tabs->widget(i));
+        if (view && view->Path() == path) {
+            const bool ok = view->Load(path, error);
+            m_tabs->setCurrentIndex(i);
+            return ok;
+        }
+    }
+    auto* view = new CCsvTableView(this);
+    if (!view->Load(path, error)) {
+        delete view;
+        return false;
+    }
+    const int index = m_tabs->addTab(view, Text(path.filename().string()));
+    m_tabs->setTabToolTip(index, Text(path.string()));
+    m_tabs->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace terminal

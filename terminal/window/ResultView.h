@@ -1,0 +1,50 @@
+// CResultView: the result of the last back-test inside the terminal, as a
+// dock of the main window: its key figures and settings ("概要"), the funds
+// report ("资金状况") and the holdings report ("持仓明细") as sortable
+// tables. Other table files the user opens get a tab of their own.
+#pragma once
+
+#include "terminal/window/RunResult.h"
+
+#include <QDockWidget>
+
+#include <filesystem>
+#include <string>
+
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+
+namespace terminal {
+
+class CCsvTableView;
+
+class CResultView final : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit CResultView(QWidget* parent = nullptr);
+
+    // Shows the run: its figures and both reports (a report not written
+    // leaves its tab empty with a note).
+    void ShowRun(const SRunResult& result, const SRunResultFiles& files);
+    // Opens any table file in a tab of its own (or the tab that already
+    // shows it); false with error set when it cannot be read.
+    bool OpenTable(const std::filesystem::path& path, std::string& error);
+
+    QTabWidget* Tabs() const { return m_tabs; }
+    QTableWidget* Figures() const { return m_figures; }
+    CCsvTableView* Funds() const { return m_funds; }
+    CCsvTableView* Holdings() const { return m_holdings; }
+    QLabel* Note() const { return m_note; }
+
+private:
+    void LoadReport(CCsvTableView* view, const std::filesystem::path& path, const char* what);
+
+    QTabWidget* m_tabs;
+    QLabel* m_note;
+    QTableWidget* m_figures;
+    CCsvTableView* m_funds;
+    CCsvTableView* m_holdings;
+};
+
+} // namespace terminal

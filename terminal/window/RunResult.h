@@ -1,0 +1,55 @@
+// The last back-test the module's dialog ran, as its files tell it: where
+// the index file and the two reports are (the reports' path from the
+// settings the dialog saved), and the figures the result view shows. The
+// figures come from the analytics library, so the window, the command line
+// and the HTML report agree.
+#pragma once
+
+#include "analytics/RunData.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+struct IConfigStore;
+struct IGoodsInfo;
+} // namespace host
+
+namespace terminal {
+
+class CTerminalHost;
+
+struct SRunResultFiles {
+    std::filesystem::path indexFile;
+    std::filesystem::path holdingsReport; // empty when the run writes none
+    std::filesystem::path fundsReport;    // empty when the run writes none
+};
+
+// A figure as the view shows it (UTF-8).
+struct SResultFigure {
+    std::string label;
+    std::string value;
+};
+
+struct SRunResult {
+    bool hasDays = false;                 // the index file holds at least one day
+    std::string error;                    // why the index file could not be read
+    std::vector<SResultFigure> figures;   // the key figures, in display order
+    std::vector<SResultFigure> settings;  // the saved settings the run used
+    // The run held no stock on any day although its holdings were listed.
+    bool nothingSelected = false;
+};
+
+// The files of the last run below the host's folder, with the report path
+// the dialog saved last (none when it writes no reports).
+SRunResultFiles LastRunFiles(CTerminalHost& host);
+
+// Reads the run's files and computes its figures against the benchmark
+// goods (null: none).
+SRunResult ReadRunResult(const SRunResultFiles& files, host::IConfigStore* store,
+                         host::IGoodsInfo* benchmark);
+
+} // namespace terminal

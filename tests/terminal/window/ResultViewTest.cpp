@@ -1,0 +1,194 @@
+// The table files shown in the window and the result view: report files in
+// GBK come out as the run wrote them, dates as dates, numbers sorting by
+// value; the result view fills its figures and both tables from a run's
+// files, says when nothing was selected or there is no result yet, and
+// opens any other table file in a tab of its own.
+#include "common/Text.h"
+#include "index/YieldItem.h"
+#include "terminal/window/CsvTableModel.h"
+#include "terminal/window/CsvTableView.h"
+#include "terminal/window/ResultView.h"
+
+#include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace terminal;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResultViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("veltrum_result_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Writes UTF-8 text as the run does: in GBK.
+    fs::path WriteGbk(const std::string& name, const std::string& utf8)
+    {
+        const fs::path path = dir / fs::u8path(name);
+        std::ofstream(path, std::ios::binary) << common::Utf8ToGbk(utf8);
+        return path;
+    }
+    fs::path WriteIndex(const std::vector<float>& values)
+    {
+        std::vector<SYieldItem> items;
+        int32_t date = 20240102;
+        for (float v : values)
+            items.push_back(SYieldItem{date++, 0, 500000.0, 500000.0, v, v, v, v});
+        const fs::path path = dir / "AtvIdx900001.dat";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(items.data()),
+                   static_cast<std::streamsize>(items.size() * sizeof(SYieldItem)));
+        return path;
+    }
+    static QString Cell(const QAbstractItemModel& model, int row, int column)
+    {
+        return model.data(model.index(row, column)).toString();
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ResultViewTest, ReportTablesKeepTheirTextShowDatesAndSortByValue)
+{
+    const fs::path funds = WriteGbk("900001资金状况.txt",
+                                    "日期,权益,市值,机动资金,固收,总资金\n"
+                                    "20240103,9.50,9.00,0.50,100.00,109.50\n"
+                                    "20240102,10.00,9.00,1.00,100.00,110.00\n"
+                                    "20240104,100.25,99.00,1.25,100.00,200.25\n");
+    CCsvTableView view;
+    std::string error;
+    ASSERT_TRUE(view.Load(funds, error)) << error;
+    const CCsvTableModel& table = view.Table();
+    ASSERT_EQ(table.rowCount(), 3);
+    ASSERT_EQ(table.columnCount(), 6);
+    EXPECT_EQ(table.headerData(1, Qt::Horizontal).toString(), QStringLiteral("权益"));
+    EXPECT_EQ(table.KindOf(0), CCsvTableModel::EColumnKind::Date);
+    EXPECT_EQ(table.KindOf(1), CCsvTableModel::EColumnKind::Number);
+    // The file's order and text, the date as a date.
+    EXPECT_EQ(Cell(table, 0, 0), QStringLiteral("2024-01-03"));
+    EXPECT_EQ(Cell(table, 0, 1), QStringLiteral("9.50"));
+
+    // Sorted by value, not by text: 9.50 < 10.00 < 100.25.
+    QSortFilterProxyModel& sorted = view.Sorted();
+    sorted.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(Cell(sorted, 0, 1), QStringLiteral("9.50"));
+    EXPECT_EQ(Cell(sorted, 1, 1), QStringLiteral("10.00"));
+    EXPECT_EQ(Cell(sorted, 2, 1), QStringLiteral("100.25"));
+    sorted.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(Cell(sorted, 0, 0), QStringLiteral("2024-01-02"));
+}
+
+TEST_F(ResultViewTest, HoldingsNamesAndCodesStayText)
+{
+    const fs::path holdings = WriteGbk("Pool.csv",
+                                       "调仓日期,股票代码,股票代码,持股数量,市值\n"
+                                       "20240102,600000,浦发银行,100,1000.000000\n"
+                                       "20240102,000001,平安银行,200,2400.000000\n");
+    CCsvTableModel table;
+    std::string error;
+    ASSERT_TRUE(table.Load(holdings, error)) << error;
+    EXPECT_EQ(Cell(table, 1, 2), QStringLiteral("平安银行"));
+    // A code keeps its leading zeros.
+    EXPECT_EQ(Cell(table, 1, 1), QStringLiteral("000001"));
+    EXPECT_EQ(table.KindOf(2), CCsvTableModel::EColumnKind::Text);
+}
+
+TEST_F(ResultViewTest, AMissingFileIsAnErrorAndAnEmptyTable)
+{
+    CCsvTableModel table;
+    std::string error;
+    EXPECT_FALSE(table.Load(dir / "none.csv", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_EQ(table.columnCount(), 0);
+}
+
+TEST_F(ResultViewTest, ShowsTheRunsFiguresAndBothReports)
+{
+    SRunResultFiles files;
+    files.indexFile = WriteIndex({1000.0f, 1010.0f, 990.0f});
+    files.fundsReport = WriteGbk("900001资金状况.txt",
+                                 "日期,权益,市值,机动资金,固收,总资金\n"
+                                 "20240102,500000.00,490000.00,10000.00,500000.00,1000000.00\n"
+                                 "20240103,510000.00,500000.00,10000.00,500000.00,1010000.00\n"
+                                 "20240104,490000.00,480000.00,10000.00,500000.00,990000.00\n");
+    files.holdingsReport = WriteGbk("Pool.csv",
+                                    "调仓日期,股票代码,股票代码,持股数量,市值\n"
+                                    "20240102,600000,浦发银行,100,1000.000000\n");
+    const SRunResult result = ReadRunResult(files, nullptr, nullptr);
+    ASSERT_TRUE(result.hasDays) << result.error;
+    EXPECT_FALSE(result.nothingSelected);
+
+    CResultView view;
+    view.ShowRun(result, files);
+    QTableWidget* figures = view.Figures();
+    ASSERT_GE(figures->rowCount(), 6);
+    auto valueOf = [figures](const QString& label) {
+        for (int r = 0; r < figures->rowCount(); ++r)
+            if (figures->item(r, 0)->text() == label)
+                return figures->item(r, 1)->text();
+        return QString();
+    };
+    EXPECT_EQ(valueOf(QStringLiteral("模拟天数")), QStringLiteral("3 (2024-01-02 至 2024-01-04)"));
+    EXPECT_EQ(valueOf(QStringLiteral("最终指数")), QStringLiteral("990.00"));
+    EXPECT_EQ(valueOf(QStringLiteral("总收益")), QStringLiteral("-1.00 %"));
+    EXPECT_TRUE(valueOf(QStringLiteral("最大回撤")).startsWith(QStringLiteral("1.98 %")));
+    EXPECT_EQ(view.Funds()->Table().rowCount(), 3);
+    EXPECT_EQ(view.Holdings()->Table().rowCount(), 1);
+    EXPECT_TRUE(view.Note()->isHidden());
+}
+
+TEST_F(ResultViewTest, SaysWhenNoStockWasSelectedOrThereIsNoResult)
+{
+    SRunResultFiles files;
+    files.indexFile = WriteIndex({1000.0f, 1000.0f});
+    files.holdingsReport = WriteGbk("Pool.csv", "调仓日期,股票代码,股票代码,持股数量,市值\n");
+    const SRunResult flat = ReadRunResult(files, nullptr, nullptr);
+    EXPECT_TRUE(flat.nothingSelected);
+    CResultView view;
+    view.ShowRun(flat, files);
+    EXPECT_FALSE(view.Note()->isHidden());
+    EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("没有股票通过选股条件")));
+
+    // An index file without days (or none at all) is no result.
+    files.indexFile = WriteIndex({});
+    const SRunResult none = ReadRunResult(files, nullptr, nullptr);
+    EXPECT_FALSE(none.hasDays);
+    view.ShowRun(none, files);
+    EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("还没有回测结果")));
+    EXPECT_EQ(view.Figures()->rowCount(), 0);
+}
+
+TEST_F(ResultViewTest, OtherTableFilesOpenInTheirOwnTabOnce)
+{
+    const fs::path results = WriteGbk("results.csv", "run,total_return\n1,0.25\n2,-0.5\n");
+    CResultView view;
+    const int before = view.Tabs()->count();
+    std::string error;
+    ASSERT_TRUE(view.OpenTable(results, error)) << error;
+    ASSERT_TRUE(view.OpenTable(results, error)) << error;
+    EXPECT_EQ(view.Tabs()->count(), before + 1);
+    EXPECT_EQ(view.Tabs()->tabText(before), QStringLiteral("results.csv"));
+    EXPECT_FALSE(view.OpenTable(dir / "none.csv", error));
+    EXPECT_EQ(view.Tabs()->count(), before + 1);
+}
+
+} // namespace
