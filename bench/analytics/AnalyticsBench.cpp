@@ -16,6 +16,7 @@
 #include "engine/CalcSettings.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/runner/InProcessRunner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -95,18 +96,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no board 沪深A股\n");
         return 2;
     }
-    SEngineHost services;
-    services.goodsDirectory = host->GoodsDirectory();
-    services.goodsById = host->GoodsById();
-    services.boardHistory = host->BoardHistory();
-    services.finance = host->FinanceIndicators();
-    services.root = host.get();
-    services.messages = host->MessageService();
 
     const fs::path out = fs::path(host->HomeDir()) / "bench-analytics";
     fs::create_directories(out);
     const SCalcSettings settings = DailySettings(options.from, (out / "Pool.csv").string());
-    CCalcEngine engine(services);
+    CCalcEngine engine(terminal::runner::HostServices(*host));
     engine.SetBoard(board);
     engine.SetSettings(settings);
     engine.RunSimulation(nullptr); // loads every day series, as a second run finds them
