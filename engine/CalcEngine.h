@@ -24,6 +24,9 @@
 
 class CSafeMessageHelper;
 class CSelectWorkers;
+namespace common {
+class CReplacingFile;
+}
 struct SYieldItem;
 
 // Run messages posted through the relay (id, data, value).
@@ -61,6 +64,11 @@ struct SRunSummary {
     // trading day. Nothing was written then.
     int32_t refusedLastDay = 0;
     int32_t selectionDays = 0;  // days on which at least one stock passed the selection
+    bool busy = false;          // another run held the host directory's run lock
+    // UTF-8: why the run's index file or reports were not saved (a write that
+    // failed, with its reason, or an index that is not finite); empty when
+    // everything the run was to save is saved.
+    std::string saveError;
 };
 
 // Where a run's outputs go. The default is the module's: the index file under
@@ -227,6 +235,12 @@ private:
     void Post(int32_t id, int32_t data, int32_t value);
     void ShowMessage(const char* utf8Text);
     bool WriteIndexFile(const std::vector<struct SYieldItem>& series);
+    // Whether either report would overwrite one of the program's own files
+    // (or the other report); paths are GBK.
+    bool IsOwnFile(const std::string& holdingsPath, const std::string& fundsPath) const;
+    void FinishOutputs(const std::vector<struct SYieldItem>& series, bool cancelled,
+                       common::CReplacingFile* holdFile, common::CReplacingFile* fundsFile,
+                       const std::string& fundsPathGbk);
 
     SEngineHost m_host;
     SCalcSettings m_settings{};
