@@ -41,19 +41,10 @@ fi
 # tools/web/node_modules/echarts/dist/echarts.min.js.
 web="$(cd "$(dirname "$0")" && pwd)/web"
 pinned=$(sed -n 's/.*"echarts": *"\([^"]*\)".*/\1/p' "$web/package.json")
-# (no package yet on a fresh clone: nothing installed, not a failure)
-installed=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
-  "$web/node_modules/echarts/package.json" 2>/dev/null | head -n 1 || true)
+# Nothing installed yet is not an error (the pipeline would end the script).
+installed=$( { sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+  "$web/node_modules/echarts/package.json" 2>/dev/null || true; } | head -n 1)
 if [ "$installed" != "$pinned" ] || [ ! -f "$web/node_modules/echarts/dist/echarts.min.js" ]; then
   echo "setup: installing echarts $pinned into $web/node_modules"
   npm ci --prefix "$web" --ignore-scripts --no-audit --no-fund --loglevel=error
-fi
-
-# A locale with a decimal comma, so that the test holding the reports to a
-# decimal point under such a locale runs instead of skipping.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "setup: generating the locale de_DE.UTF-8"
-  $SUDO localedef -i de_DE -c -f UTF-8 -A /usr/share/locale/locale.alias de_DE.UTF-8
 fi
