@@ -8,6 +8,7 @@
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
 #include "terminal/window/MainWindow.h"
+#include "terminal/window/QtChinese.h"
 #include "terminal/window/RunResult.h"
 #include "terminal/window/RuntimeDir.h"
 #include "terminal/window/WindowUi.h"
@@ -189,6 +190,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     char* argv[] = {arg0, nullptr};
     EnsureRuntimeDir();
     QApplication app(argc, argv);
+    InstallQtChinese(app);
 
     CWindowUi ui(dpi);
     CTerminalHost* host = openHost(&ui);
