@@ -199,6 +199,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     ui.SetBoards(&host->Market().boards, host->BoardDirectory());
 
     std::vector<SWizardEntry> catalogue = HostCatalogue(*host);
+    AddInitials(catalogue);
     auto window = std::make_unique<CMainWindow>(MakeHostChartSource(*host), catalogue);
     ui.SetWindow(window.get());
     window->AddCommandItems(host->CommandItems());
