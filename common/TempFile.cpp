@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <csignal>
 #include <string>
 #include <system_error>
@@ -89,4 +90,71 @@ int RemoveStaleTemps(const std::filesystem::path& folder, std::string_view tag,
     return removed;
 }
 
+CReplacingFile::CReplacingFile(std::filesystem::path target) : m_target(std::move(target)) {}
+
+CReplacingFile::~CReplacingFile()
+{
+    if (m_stream)
+        std::fclose(m_stream);
+    if (!m_committed && !m_temp.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(m_temp, ec);
+    }
+}
+
+bool CReplacingFile::Fail(int error)
+{
+    if (m_error.empty())
+        m_error = m_target.string() + ": " + std::strerror(error);
+    return false;
+}
+
+bool CReplacingFile::Open()
+{
+    m_temp = UniqueTempPath(m_target, kTag);
+    m_stream = std::fopen(m_temp.c_str(), "wb");
+    if (!m_stream) {
+        const int error = errno;
+        m_temp.clear();
+        return Fail(error);
+    }
+    return true;
+}
+
+bool CReplacingFile::NoteWriteErrors()
+{
+    if (m_stream && std::ferror(m_stream) && m_error.empty())
+        Fail(errno != 0 ? errno : EIO);
+    return m_error.empty();
+}
+
+bool CReplacingFile::Close()
+{
+    if (!m_stream)
+        return m_error.empty() ? Fail(EBADF) : false;
+    NoteWriteErrors();
+    if (std::fflush(m_stream) != 0)
+        Fail(errno);
+    if (::fsync(::fileno(m_stream)) != 0)
+        Fail(errno);
+    if (std::fclose(m_stream) != 0)
+        Fail(errno);
+    m_stream = nullptr;
+    return m_error.empty();
+}
+
+bool CReplacingFile::Commit()
+{
+    if (m_stream || m_temp.empty() || !m_error.empty())
+        return m_error.empty() ? Fail(EBADF) : false;
+    std::error_code ec;
+    std::filesystem::rename(m_temp, m_target, ec);
+    if (ec)
+        return Fail(ec.value());
+    m_committed = true;
+    SyncToDisk(m_target.has_parent_path() ? m_target.parent_path() : ".", true);
+    return true;
+}
+
 } // namespace common
+

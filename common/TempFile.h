@@ -4,7 +4,9 @@
 // killed process left behind are found and removed.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include <sys/types.h>
@@ -28,4 +30,47 @@ bool SyncToDisk(const std::filesystem::path& path, bool folder = false);
 // signalled).
 bool ProcessAlive(pid_t pid);
 
+// A file written under a unique temporary name beside its target and moved
+// over the target by Commit: readers see the old file or the whole new one,
+// and a process killed meanwhile leaves the old one (and a temporary file
+// that RemoveStaleTemps finds by kTag). Every write, flush and close is
+// checked; the first failure is kept with its reason.
+class CReplacingFile {
+public:
+    static constexpr const char* kTag = "part";
+
+    explicit CReplacingFile(std::filesystem::path target);
+    // Removes the temporary file unless it was committed.
+    ~CReplacingFile();
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+    // Creates the temporary file; false (Error set) when it cannot.
+    bool Open();
+    // The stream to write to while open, else null.
+    std::FILE* Stream() const { return m_stream; }
+    // Looks whether a write failed since the last look and keeps its reason
+    // (errno is still the failed write's right after it). False once any did.
+    bool NoteWriteErrors();
+    // Flushes the data to the disk and closes the stream; false (Error set)
+    // when that or any earlier write failed.
+    bool Close();
+    // Renames the closed file over the target and syncs the folder.
+    bool Commit();
+
+    const std::filesystem::path& Target() const { return m_target; }
+    // "<target>: <reason>" of the first failure, empty while all went well.
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail(int error);
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    std::FILE* m_stream = nullptr;
+    bool m_committed = false;
+    std::string m_error;
+};
+
 } // namespace common
+

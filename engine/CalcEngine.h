@@ -23,7 +23,11 @@
 #include <vector>
 
 class CSafeMessageHelper;
+class CSelectAhead;
 class CSelectWorkers;
+namespace common {
+class CReplacingFile;
+}
 struct SYieldItem;
 
 // Run messages posted through the relay (id, data, value).
@@ -61,6 +65,11 @@ struct SRunSummary {
     // trading day. Nothing was written then.
     int32_t refusedLastDay = 0;
     int32_t selectionDays = 0;  // days on which at least one stock passed the selection
+    bool busy = false;          // another run held the host directory's run lock
+    // UTF-8: why the run's index file or reports were not saved (a write that
+    // failed, with its reason, or an index that is not finite); empty when
+    // everything the run was to save is saved.
+    std::string saveError;
 };
 
 // Where a run's outputs go. The default is the module's: the index file under
@@ -221,12 +230,30 @@ private:
     // A price-limit rule applied to the bar dated day and the bar before it:
     // true without a series (untradable), false without a bar before.
     bool IsAtLimitOn(host::IGoodsInfo* goods, int32_t day, bool (*rule)(float, float, bool));
+    // The board entry of the goods at index, looked up on first need while
+    // the goods is still listed on day; true when it is listed and has a
+    // series.
+    bool KnowBoardEntry(std::size_t index, uint32_t day);
+    // Has helpers work out the target lists of the run's regular switch days
+    // (calendar positions start to last) ahead of the day loop, when there
+    // are helpers and enough work; TakeAheadTargets then hands out the list
+    // of the loop's next switch day (false when that day was not worked
+    // ahead), StopSelectAhead ends the helpers.
+    void StartSelectAhead(host::IKlineChain* calendar, int32_t start, int32_t last);
+    bool TakeAheadTargets(int32_t day, HoldList& targets);
+    void StopSelectAhead();
     // A rebalancer's on-demand selection into an empty target list.
     void SelectOnDemand(int32_t day, const char* boardName, const History& history,
                         HoldList& targets);
     void Post(int32_t id, int32_t data, int32_t value);
     void ShowMessage(const char* utf8Text);
     bool WriteIndexFile(const std::vector<struct SYieldItem>& series);
+    // Whether either report would overwrite one of the program's own files
+    // (or the other report); paths are GBK.
+    bool IsOwnFile(const std::string& holdingsPath, const std::string& fundsPath) const;
+    void FinishOutputs(const std::vector<struct SYieldItem>& series, bool cancelled,
+                       common::CReplacingFile* holdFile, common::CReplacingFile* fundsFile,
+                       const std::string& fundsPathGbk);
 
     SEngineHost m_host;
     SCalcSettings m_settings{};
@@ -245,6 +272,15 @@ private:
     bool m_bWorkersTried = false;
     // Switch days with at least this many candidates share their reads out.
     std::size_t m_nParallelFrom = 1024;
+    bool m_bHelpersSet = false; // SetSelectHelpers was called
+    unsigned m_nHelpers = 0;
+    // The selections worked ahead: the regular switch days, their targets,
+    // the board entries as the helpers read them, and the next day's index.
+    std::vector<int32_t> m_aheadDays;
+    std::vector<HoldList> m_aheadTargets;
+    std::vector<SBoardEntry> m_aheadEntries;
+    std::size_t m_nAheadNext = 0;
+    std::unique_ptr<CSelectAhead> m_pAhead; // last: its helpers read the above
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };

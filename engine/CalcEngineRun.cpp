@@ -3,18 +3,23 @@
 #include "engine/CalcEngine.h"
 
 #include "common/FolderUtil.h"
+#include "common/TempFile.h"
 #include "common/Text.h"
+#include "engine/RunLock.h"
 #include "engine/SettingsRules.h"
 #include "index/IndexFile.h"
 #include "index/YieldItem.h"
 #include "work/SafeMessageHelper.h"
 
 #include <locale.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -23,13 +28,14 @@ namespace {
 constexpr const char* kCalendarCode = "SHHQ000001";
 constexpr const char* kFundsReportName = "900001资金状况.txt"; // UTF-8 here
 constexpr const char* kMsgCannotOpenReport = "无法打开要生成的文件，请确认文件没有被占用";
+constexpr const char* kMsgAnotherRun = "另一个回测正在使用这个主目录，请等它结束后再试！";
+constexpr const char* kMsgOwnFile = "持仓报告路径指向本程序自己的文件（指数文件、行情库或配置库），请换一个路径！";
+constexpr const char* kMsgNotFinite = "指数含有无效数值（NaN或无穷大），指数文件未替换";
 constexpr const char* kHoldingsHeader = "调仓日期,股票代码,股票代码,持股数量,市值\n"; // UTF-8 here
 constexpr const char* kFundsHeader = "日期,权益,市值,机动资金,固收,总资金\n";
 
-struct SFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
+namespace fs = std::filesystem;
+using ReportFile = std::unique_ptr<common::CReplacingFile>;
 
 // The "C" numeric rules for the report lines: the host process may have
 // adopted the user's locale (a GUI toolkit does), and a decimal comma would
@@ -78,11 +84,67 @@ private:
     locale_t m_previous;
 };
 
-// Opens a report for writing (old contents dropped), creating its folder.
-FilePtr OpenReport(const std::string& gbkPath)
+// The place a report goes: a link is followed, so that the report replaces
+// what it points to, as writing through the link did.
+fs::path ReportTarget(const std::string& gbkPath)
+{
+    const fs::path path = common::GbkPathToFs(gbkPath);
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    return ec ? path : real;
+}
+
+bool SamePlace(const fs::path& a, const fs::path& b)
+{
+    std::error_code ea, eb;
+    const fs::path x = fs::weakly_canonical(a, ea);
+    const fs::path y = fs::weakly_canonical(b, eb);
+    return !ea && !eb && x == y;
+}
+
+// Files of this program that begin with a signature: SQLite databases (the
+// market stores, the configuration store) and the fixed-income products file.
+bool HasOwnSignature(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char head[16] = {};
+    in.read(head, sizeof head);
+    const std::streamsize n = in.gcount();
+    static const char kSqlite[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    static const unsigned char kProducts[4] = {0xCD, 0x16, 0x34, 0x01};
+    return (n == 16 && std::memcmp(head, kSqlite, 16) == 0) ||
+           (n >= 4 && std::memcmp(head, kProducts, 4) == 0);
+}
+
+// Opens a report's temporary file beside its place, creating the folder, and
+// clears the temporary files of killed runs of the same report; null when it
+// cannot be written there.
+ReportFile OpenReport(const std::string& gbkPath)
 {
     common::CreateFolderOfPath(gbkPath);
-    return FilePtr(std::fopen(common::GbkPathToFs(gbkPath).c_str(), "w"));
+    const fs::path target = ReportTarget(gbkPath);
+    std::error_code ec;
+    // Opening the place itself used to answer these.
+    if (fs::is_directory(target, ec) || (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0))
+        return nullptr;
+    common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : ".",
+                             common::CReplacingFile::kTag, target.filename().string());
+    auto file = std::make_unique<common::CReplacingFile>(target);
+    if (!file->Open())
+        return nullptr;
+    return file;
+}
+
+bool AllFinite(const std::vector<SYieldItem>& series)
+{
+    for (const SYieldItem& item : series) {
+        if (!std::isfinite(item.dEquity) || !std::isfinite(item.dFixIncome) ||
+            !std::isfinite(item.fOpen) || !std::isfinite(item.fHigh) ||
+            !std::isfinite(item.fLow) || !std::isfinite(item.fClose))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -99,34 +161,29 @@ void CCalcEngine::ShowMessage(const char* utf8Text)
         m_host.messages->MessageBox(host::kMessageBoxOk, common::Utf8ToGbk(utf8Text).c_str(), 0, 0);
 }
 
-// The index file is first written beside the old one and renamed over it
-// only when every byte is down, so a failed write keeps the previous file.
+// The index file is first written beside the old one, flushed to the disk
+// and renamed over it only when every byte is down, so a failed write, or a
+// kill, keeps the previous file.
 bool CCalcEngine::WriteIndexFile(const std::vector<SYieldItem>& series)
 {
-    if (!m_host.root)
+    if (!m_host.root) {
+        m_summary.saveError = "没有主目录";
         return false;
+    }
     const std::string path = IndexFilePath(HostDirectory(m_host.root));
     common::CreateFolderOfPath(path);
     m_summary.indexFile = path;
 
-    const std::filesystem::path target = common::GbkPathToFs(path);
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = series.empty() ||
-              std::fwrite(series.data(), sizeof(SYieldItem), series.size(), file) == series.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code error;
-    if (ok)
-        std::filesystem::rename(temp, target, error);
-    if (!ok || error) {
-        std::filesystem::remove(temp, error);
-        return false;
-    }
-    return true;
+    const fs::path target = common::GbkPathToFs(path);
+    common::RemoveStaleTemps(target.parent_path(), common::CReplacingFile::kTag,
+                             target.filename().string());
+    common::CReplacingFile file(target);
+    if (file.Open() && !series.empty())
+        std::fwrite(series.data(), sizeof(SYieldItem), series.size(), file.Stream());
+    if (file.Close() && file.Commit())
+        return true;
+    m_summary.saveError = file.Error();
+    return false;
 }
 
 void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
@@ -168,7 +225,24 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     }
 
     const SCalcCondition& condition = m_settings.condition;
-    FilePtr holdFile, fundsFile;
+    // One run at a time writes a host directory's files: two at once would
+    // mix their index files and reports.
+    engine::CRunLock lock;
+    const bool writesFiles = m_outputs.writeIndexFile ||
+                             (condition.writeHoldingsReport && !m_outputs.holdingsReport);
+    if (writesFiles && m_host.root &&
+        lock.TryLock(HostDirectory(m_host.root)) == engine::CRunLock::EResult::Busy) {
+        m_summary.busy = true;
+        m_summary.failure = kMsgAnotherRun;
+        ShowMessage(kMsgAnotherRun);
+        Post(kMsgRunEnded, 0, 1);
+        return;
+    }
+    // A lock file that cannot be made (a read-only home) leaves the run as it
+    // was: its index file then fails to save, with the reason.
+
+    ReportFile holdFile, fundsFile;
+    std::string fundsPath; // GBK, once the funds report file is open
     std::FILE* holdReport = nullptr;
     std::FILE* fundsReport = nullptr;
     if (condition.writeHoldingsReport && m_outputs.holdingsReport) {
@@ -180,6 +254,15 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     } else if (condition.writeHoldingsReport) {
         const char* raw = condition.holdingsReportPath;
         m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
+        const std::size_t sep = common::FindLastSeparator(m_strHoldReport);
+        fundsPath = sep == std::string::npos ? std::string() : m_strHoldReport.substr(0, sep + 1);
+        fundsPath += common::Utf8ToGbk(kFundsReportName);
+        if (IsOwnFile(m_strHoldReport, fundsPath)) {
+            m_summary.failure = kMsgOwnFile;
+            ShowMessage(kMsgOwnFile);
+            Post(kMsgRunEnded, 0, 1);
+            return;
+        }
         holdFile = OpenReport(m_strHoldReport);
         if (!holdFile) {
             m_summary.failure = kMsgCannotOpenReport;
@@ -187,19 +270,13 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
             Post(kMsgRunEnded, 0, 1);
             return;
         }
-        holdReport = holdFile.get();
+        holdReport = holdFile->Stream();
         std::fputs(common::Utf8ToGbk(kHoldingsHeader).c_str(), holdReport);
-        m_summary.holdingsReport = m_strHoldReport;
 
-        const std::size_t sep = common::FindLastSeparator(m_strHoldReport);
-        std::string fundsPath =
-            sep == std::string::npos ? std::string() : m_strHoldReport.substr(0, sep + 1);
-        fundsPath += common::Utf8ToGbk(kFundsReportName);
         fundsFile = OpenReport(fundsPath);
-        fundsReport = fundsFile.get();
-        if (fundsReport) {
+        if (fundsFile) {
+            fundsReport = fundsFile->Stream();
             std::fputs(common::Utf8ToGbk(kFundsHeader).c_str(), fundsReport);
-            m_summary.fundsReport = fundsPath;
         }
     }
 
@@ -214,6 +291,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     if (historyBoard)
         LoadBoardHistory(boardName.c_str(), history);
     LoadBoardGoods();
+    StartSelectAhead(calendar, start, last);
 
     HoldList holdings, newHoldings, targets;
     GoodsList candidates;
@@ -253,7 +331,9 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         }
         if (i > start)
             AccrueFixedIncome(day, calendar, m_run.fixedIncome);
-        if (pool && !pool->empty())
+        // A regular switch day's targets may have been worked out ahead.
+        if (pool && !pool->empty() &&
+            (pool != &m_arrBoardGoods || !TakeAheadTargets(day, targets)))
             SelectStocks(day, condition, *pool, targets);
 
         double workCash = m_run.cash;
@@ -281,6 +361,8 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                 std::fprintf(holdReport, "%d,%s,%s,%d,%f\n", day, code ? code : "",
                              name ? name : "", q.shares, static_cast<double>(marketValue));
             }
+            if (holdFile)
+                holdFile->NoteWriteErrors();
         }
         holdings = newHoldings;
 
@@ -294,20 +376,79 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
             std::fprintf(fundsReport, "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", day,
                          m_run.equity, m_run.equity - m_run.cash, m_run.cash,
                          m_run.fixedIncome, total);
+            if (fundsFile)
+                fundsFile->NoteWriteErrors();
         }
     }
 
+    StopSelectAhead();
     Post(kMsgRunState, 0, 0);
-    holdFile.reset();
-    fundsFile.reset();
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());
     m_summary.feesPaid = m_run.feesPaid;
-    if (!cancelled && m_outputs.writeIndexFile) {
-        m_summary.saved = WriteIndexFile(series);
-        Post(kMsgRunSaved, 0, m_summary.saved ? 1 : 0);
-    }
+    FinishOutputs(series, cancelled, holdFile.get(), fundsFile.get(), fundsPath);
     if (m_outputs.series)
         *m_outputs.series = std::move(series);
     Post(kMsgRunEnded, 0, 1);
+}
+
+bool CCalcEngine::IsOwnFile(const std::string& holdingsPath, const std::string& fundsPath) const
+{
+    const fs::path holdings = ReportTarget(holdingsPath);
+    const fs::path funds = ReportTarget(fundsPath);
+    // Both reports in one file would interleave their lines.
+    if (SamePlace(holdings, funds))
+        return true;
+    const std::string hostDir = HostDirectory(m_host.root);
+    for (const fs::path& report : {holdings, funds}) {
+        if (!hostDir.empty() &&
+            (SamePlace(report, common::GbkPathToFs(IndexFilePath(hostDir))) ||
+             SamePlace(report, common::GbkPathToFs(engine::RunLockPath(hostDir)))))
+            return true;
+        if (HasOwnSignature(report))
+            return true;
+    }
+    return false;
+}
+
+// The end of a run's outputs. The reports' temporary files are closed; a
+// finished run saves its index file and then moves its reports into place,
+// a cancelled one only moves its reports (the days it simulated), and a run
+// whose reports or index could not be written, or whose index is not
+// finite, replaces nothing and says why.
+void CCalcEngine::FinishOutputs(const std::vector<SYieldItem>& series, bool cancelled,
+                                common::CReplacingFile* holdFile,
+                                common::CReplacingFile* fundsFile, const std::string& fundsPath)
+{
+    bool reportsWritten = true;
+    for (common::CReplacingFile* report : {holdFile, fundsFile}) {
+        if (report && !report->Close() && reportsWritten) {
+            reportsWritten = false;
+            m_summary.saveError = report->Error();
+        }
+    }
+    const bool finite = AllFinite(series);
+    if (!finite && m_summary.saveError.empty())
+        m_summary.saveError = kMsgNotFinite;
+
+    bool keepReports = reportsWritten && (cancelled || finite);
+    if (!cancelled && m_outputs.writeIndexFile) {
+        m_summary.saved = reportsWritten && finite && WriteIndexFile(series);
+        keepReports = keepReports && m_summary.saved;
+        Post(kMsgRunSaved, 0, m_summary.saved ? 1 : 0);
+    }
+    if (!keepReports)
+        return;
+    if (holdFile) {
+        if (holdFile->Commit())
+            m_summary.holdingsReport = m_strHoldReport;
+        else if (m_summary.saveError.empty())
+            m_summary.saveError = holdFile->Error();
+    }
+    if (fundsFile) {
+        if (fundsFile->Commit())
+            m_summary.fundsReport = fundsPath;
+        else if (m_summary.saveError.empty())
+            m_summary.saveError = fundsFile->Error();
+    }
 }

@@ -105,6 +105,13 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     relay.Dispatch();
 
     const SRunSummary& summary = engine.LastRun();
+    // As after a run of the dialog: the host's next request for the custom
+    // index (a chart of it) reads the new file.
+    if (summary.saved) {
+        const SModuleHost services = plugin::HostPointers();
+        if (services.reload != nullptr)
+            services.reload->RequestReload();
+    }
     out->saved = summary.saved ? 1 : 0;
     out->cancelled = summary.cancelled ? 1 : 0;
     out->days = summary.days;

@@ -912,6 +912,35 @@ def block_flat(run):
             "```\n" + "\n".join(summary) + "\n```")
 
 
+def block_sweep(tools, home, market_path, value_run):
+    """The guide's grid swept; the row with value.json's own settings must be
+    that run's figures."""
+    out_dir = os.path.join(home, "sweep")
+    grid = os.path.join(GUIDE, "examples", "sweep.json")
+    out = subprocess.run([tools.terminal, "--home", home, "--market", market_path, "--plugin",
+                          tools.module, "--headless", "sweep", "--grid", grid, "--out", out_dir],
+                         capture_output=True, text=True, encoding="utf-8", errors="replace",
+                         check=False)
+    if out.returncode != 0:
+        raise Mismatch(f"{grid}: sweep exited {out.returncode}: {out.stderr[-400:]}")
+    rows = open(os.path.join(out_dir, "results.csv"), encoding="utf-8-sig").read().splitlines()
+    header = rows[0].split(",")
+    table = [dict(zip(header, r.split(","))) for r in rows[1:]]
+    own = [r for r in table if r["positionCount"] == str(value_run.settings["positionCount"])
+           and r["switchPeriod"] == value_run.settings["switchPeriod"]]
+    expect(len(own) == 1, "the sweep has no row with value.json's settings")
+    summary = dict(line.split(":", 1) for line in value_run.stdout.splitlines() if ":" in line)
+    ret = float(summary["total return"].strip().rstrip(" %"))
+    fees = float(summary["fees paid"].strip().split()[0])
+    expect(abs(float(own[0]["return"]) * 100 - ret) < 0.006 and
+           abs(float(own[0]["fees"]) - fees) < 0.006,
+           "the sweep's row for value.json's settings differs from that run")
+    text = out.stdout.replace(out_dir, "build/sweep-guide").strip()
+    return ("```\n" + text + "\n```\n\n"
+            f"仓位数 {value_run.settings['positionCount']}、每{value_run.settings['switchPeriod']}换股那一行就是 "
+            f"value.json 本身：总收益 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
+
+
 def block_interest(run):
     days = run.days
     f0 = run.funds[days[0]]["fixed"]
@@ -1033,6 +1062,7 @@ MESSAGE_SOURCES = [
     ("plugin/BatchEntry.cpp", r'refuse\(((?:"[^"]*"\s*)+)\)'),
     ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\(((?:"[^"]*"\s*)+)\)'),
     ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("terminal/window/ResultView.cpp", r'm_note->setText\(QStringLiteral\(((?:"[^"]*"\s*)+)\)\)'),
 ]
 
 
@@ -1119,6 +1149,7 @@ def compute_blocks(tools):
         enh = Run(tools, home, market_path, os.path.join(ex, "tech-enhance.json"))
         blocks["tech-enhance"] = block_tech(market, first_day(market, enh, board), v1, "enhance")
         blocks["fixincome"] = block_fixincome()
+        blocks["sweep"] = block_sweep(tools, home, market_path, value)
         if tools.python:
             blocks.update(python_blocks(tools, value))
     finally:

@@ -150,6 +150,8 @@ SResultTable TableOf(const SGrid& grid, const std::vector<const SGridPoint*>& po
         SResultRow row;
         row.runId = p->runId;
         row.axisValues = p->axisValues;
+        if (p->valid)
+            row.settings = nlohmann::json::parse(p->settingsText);
         if (!p->valid) {
             row.status = ERowStatus::Invalid;
             row.message = p->message;

@@ -108,19 +108,24 @@ bool SetField(json& settings, const std::string& path, const json& value)
     return true;
 }
 
-std::string RunIdOf(const SCalcSettings& settings, const std::string& boardPathGbk,
-                    const std::string& targetIndexCode)
+std::string CanonicalSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
+                                  const std::string& targetIndexCode)
 {
     SCalcSettings canonical = settings;
     canonical.condition.writeHoldingsReport = 0;
     std::memset(canonical.condition.holdingsReportPath, 0,
                 sizeof canonical.condition.holdingsReportPath);
-    return Sha256Prefix(backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode), 12);
+    return backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode);
 }
 
-std::string RunIdOfText(const std::string& canonicalText)
+std::string RunIdOf(const std::string& canonicalText)
 {
-    return Sha256Prefix("refused\n" + canonicalText, 12);
+    return Sha256Prefix(canonicalText, 12);
+}
+
+std::string RunIdOfRefused(const std::string& settingsObjectText)
+{
+    return Sha256Prefix("refused\n" + settingsObjectText, 12);
 }
 
 SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver)
@@ -218,12 +223,13 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
                 settings.contains("targetIndex") && settings["targetIndex"].is_string()
                     ? settings["targetIndex"].get<std::string>()
                     : std::string("SHHQ000001");
-            point.runId = RunIdOf(read.settings, read.boardPath, target);
+            point.settingsText = CanonicalSettingsText(read.settings, read.boardPath, target);
+            point.runId = RunIdOf(point.settingsText);
         } else {
             point.message = read.message;
             json canonical = settings;
             canonical.erase("comment");
-            point.runId = RunIdOfText(canonical.dump());
+            point.runId = RunIdOfRefused(canonical.dump());
         }
         grid.points.push_back(std::move(point));
     }

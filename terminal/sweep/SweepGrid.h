@@ -28,6 +28,9 @@ struct SGridPoint {
     std::string message;         // UTF-8: the refusal of an invalid point
     SCalcSettings settings{};    // valid points
     std::string boardPath;       // GBK, valid points
+    // Valid points: the whole settings as a settings file (report fields
+    // left out), the text the run id is the hash of.
+    std::string settingsText;
 };
 
 struct SGrid {
@@ -49,11 +52,13 @@ SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resol
 // adding missing objects and rows; false when the path is malformed.
 bool SetField(nlohmann::json& settings, const std::string& path, const nlohmann::json& value);
 
-// The run id of settings: the first 12 hex digits of the SHA-256 of their
-// canonical text (report fields left out: they do not change the run).
-std::string RunIdOf(const SCalcSettings& settings, const std::string& boardPathGbk,
-                    const std::string& targetIndexCode);
+// The settings as a settings file in one canonical form: report fields left
+// out (they do not change the run), every other field written.
+std::string CanonicalSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
+                                  const std::string& targetIndexCode);
+// The run id of a canonical settings text: its SHA-256's first 12 hex digits.
+std::string RunIdOf(const std::string& canonicalText);
 // The run id of a refused point: from its settings object.
-std::string RunIdOfText(const std::string& canonicalText);
+std::string RunIdOfRefused(const std::string& settingsObjectText);
 
 } // namespace terminal::sweep

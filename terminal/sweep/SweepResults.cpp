@@ -165,6 +165,8 @@ std::string ResultsJsonText(const SResultTable& table)
             }
             r["figures"] = figures;
         }
+        if (row.settings.is_object())
+            r["settings"] = ojson::parse(row.settings.dump());
         rows.push_back(r);
     }
     root["rows"] = rows;
@@ -241,6 +243,8 @@ bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std
                         value.is_null() ? analytics::kNoValue : value.get<double>();
                 }
             }
+            if (r.contains("settings"))
+                row.settings = json::parse(r["settings"].dump());
             read.rows.push_back(std::move(row));
         }
         table = std::move(read);
@@ -249,6 +253,22 @@ bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std
         error = "\"" + file.string() + "\" is not a sweep's results.json";
         return false;
     }
+}
+
+bool SettingsOfRun(const std::filesystem::path& resultsJson, const std::string& runId,
+                   std::string& settingsText, std::string& error)
+{
+    SResultTable table;
+    if (!ReadResultsJson(resultsJson, table, error))
+        return false;
+    for (const SResultRow& row : table.rows) {
+        if (row.runId == runId && row.settings.is_object()) {
+            settingsText = row.settings.dump(2) + "\n";
+            return true;
+        }
+    }
+    error = "run " + runId + " has no settings in \"" + resultsJson.string() + "\"";
+    return false;
 }
 
 std::string TopTable(const SResultTable& table, std::size_t count)

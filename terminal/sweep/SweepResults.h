@@ -26,6 +26,9 @@ struct SResultRow {
     std::string message;  // UTF-8: the rule's refusal, or why the run failed
     int32_t days = 0;
     SRunFigures figures;
+    // The run's whole settings as a settings-file object (run rows), so that
+    // one row can be run again by itself.
+    nlohmann::json settings;
 };
 
 struct SResultTable {
@@ -54,6 +57,11 @@ bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std
 
 // The first count rows as a text table for the terminal (UTF-8).
 std::string TopTable(const SResultTable& table, std::size_t count);
+
+// The settings-file text of the run runId in a results.json; false with
+// error when the file cannot be read or has no such run.
+bool SettingsOfRun(const std::filesystem::path& resultsJson, const std::string& runId,
+                   std::string& settingsText, std::string& error);
 
 // An axis value as a cell: strings as they are, other values as JSON.
 std::string CellText(const nlohmann::json& value);

@@ -2,12 +2,15 @@
 // messages, the index file (and that a cancelled or failed run keeps the
 // previous one), the holdings and funds reports and their exact formats, and
 // a delisted holding that passes through the fallback fund.
+#include "common/Text.h"
 #include "engine/CalcEngine.h"
+#include "engine/RunLock.h"
 #include "index/YieldItem.h"
 #include "tests/support/CountedGoods.h"
 #include "tests/support/EngineTestMarket.h"
 #include "tests/support/NoTableFinance.h"
 #include "tests/support/Builders.h"
+#include "tests/support/SmallDisk.h"
 #include "work/SafeMessageHelper.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +87,15 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// Temporary files of reports or index files in folder (".part-" names).
+int TempFilesIn(const fs::path& folder)
+{
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        n += entry.path().filename().string().find(".part-") != std::string::npos ? 1 : 0;
+    return n;
 }
 
 // A funds report row split as {row, date, then five amounts}, each amount
@@ -504,8 +518,12 @@ TEST_F(PreviousIndexTest, CancellationKeepsThePreviousIndexFile)
 
 TEST_F(PreviousIndexTest, FailedWriteKeepsThePreviousIndexFileAndReportsIt)
 {
-    // Something in the way of the temporary file: nothing can be written.
-    fs::create_directories(IndexFile().string() + ".tmp");
+    // The index file's folder on a full disk: its 99 records cannot be written.
+    const testsupport::CSmallDisk disk(IndexFile().parent_path(), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::ofstream(IndexFile(), std::ios::binary) << "previous";
+    disk.FillUpTo(0);
     Run(builders::BasicSettings(dates[0], 1));
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(Count(kMsgRunSaved), 1);
@@ -514,13 +532,192 @@ TEST_F(PreviousIndexTest, FailedWriteKeepsThePreviousIndexFileAndReportsIt)
     EXPECT_EQ(saved->value, 0);
     EXPECT_EQ(collector.messages.back(), (SMessage{kMsgRunEnded, 0, 1}));
     EXPECT_FALSE(summary.saved);
+    EXPECT_NE(summary.saveError.find("AtvIdx900001.dat: No space left on device"), std::string::npos)
+        << summary.saveError;
+    EXPECT_EQ(TempFilesIn(IndexFile().parent_path()), 0);
 }
 
 TEST_F(PreviousIndexTest, SuccessfulRunReplacesIt)
 {
     Run(builders::BasicSettings(dates[0], 1));
     EXPECT_EQ(ReadIndex().size(), 99u);
-    EXPECT_FALSE(fs::exists(IndexFile().string() + ".tmp"));
+    EXPECT_EQ(TempFilesIn(IndexFile().parent_path()), 0);
+    EXPECT_TRUE(summary.saveError.empty()) << summary.saveError;
+}
+
+// The reports on a full disk are cut mid-line: the run fails with the reason,
+// keeps the previous reports and the previous index file.
+TEST_F(PreviousIndexTest, ReportsOnAFullDiskFailTheRunAndReplaceNothing)
+{
+    const fs::path reports = dir / "reports";
+    const testsupport::CSmallDisk disk(reports, 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::ofstream(reports / "a.csv") << "previous holdings\n";
+    std::ofstream(reports / "900001资金状况.txt") << "previous funds\n";
+    // Room for a part of the funds report's 99 rows only.
+    disk.FillUpTo(4096);
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, (reports / "a.csv").string().c_str());
+    Run(s);
+
+    EXPECT_FALSE(summary.saved);
+    EXPECT_NE(summary.saveError.find("No space left on device"), std::string::npos)
+        << summary.saveError;
+    EXPECT_TRUE(summary.holdingsReport.empty());
+    EXPECT_TRUE(summary.fundsReport.empty());
+    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
+                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
+    ASSERT_NE(saved, collector.messages.end());
+    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(ReadFile(IndexFile()), "previous");
+    EXPECT_EQ(ReadFile(reports / "a.csv"), "previous holdings\n");
+    EXPECT_EQ(ReadFile(reports / "900001资金状况.txt"), "previous funds\n");
+    EXPECT_EQ(TempFilesIn(reports), 0);
+}
+
+// A run killed at any moment leaves the previous reports and index file
+// whole; its temporary files go at the next run.
+TEST_F(PreviousIndexTest, KilledRunLeavesThePreviousReportsWhole)
+{
+    const fs::path report = dir / "a.csv";
+    std::ofstream(report) << "previous holdings\n";
+    std::ofstream(dir / "900001资金状况.txt") << "previous funds\n";
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, report.string().c_str());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Slow days, so that the kill lands in the middle of the run.
+        CCountedGoods calendar(market.Get("SHHQ000001"), true);
+        calendar.Series().onGetDate = [](int32_t) { ::usleep(2000); };
+        SEngineHost services = market.Services();
+        CHookedDirectory directory(services.goodsDirectory, "SHHQ000001", calendar);
+        services.goodsDirectory = &directory;
+        RunOn(services, market.Board(), s);
+        ::_exit(0);
+    }
+    // Killed once its reports have begun.
+    for (int i = 0; i < 2000 && TempFilesIn(dir) < 2; ++i)
+        ::usleep(1000);
+    ::usleep(20000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    EXPECT_EQ(ReadFile(report), "previous holdings\n");
+    EXPECT_EQ(ReadFile(dir / "900001资金状况.txt"), "previous funds\n");
+    EXPECT_EQ(ReadFile(IndexFile()), "previous");
+    EXPECT_EQ(TempFilesIn(dir), 2);
+
+    Run(s);
+    EXPECT_TRUE(summary.saved);
+    EXPECT_EQ(Lines(ReadFile(dir / "900001资金状况.txt")).size(), 1u + 99u);
+    EXPECT_EQ(TempFilesIn(dir), 0);
+    EXPECT_EQ(TempFilesIn(IndexFile().parent_path()), 0);
+}
+
+// A market with a price near the float limit (or absurd settings that got
+// past the rules) makes the index NaN: that run fails and replaces nothing.
+TEST_F(RunTest, IndexThatIsNotFiniteFailsTheRun)
+{
+    const auto dates = enginetest::Weekdays(20240101, 20);
+    market.Calendar(dates);
+    std::vector<float> closes(20, 10.0f);
+    closes[10] = 3.0e38f;
+    market.Stock("SHHQ600000", "浦发银行", closes);
+    market.Values("SHHQ600000", builders::kValueField, std::vector<float>(20, 1.0f));
+    market.AddToBoard("SHHQ600000");
+    fs::create_directories(IndexFile().parent_path());
+    std::ofstream(IndexFile(), std::ios::binary) << "previous";
+    std::ofstream(dir / "a.csv") << "previous holdings\n";
+    // From the second bar: the first has no close before it to trade on.
+    SCalcSettings s = builders::BasicSettings(dates[1], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, (dir / "a.csv").string().c_str());
+    Run(s);
+    EXPECT_FALSE(summary.saved);
+    EXPECT_EQ(summary.saveError, "指数含有无效数值（NaN或无穷大），指数文件未替换");
+    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
+                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
+    ASSERT_NE(saved, collector.messages.end());
+    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(ReadFile(IndexFile()), "previous");
+    EXPECT_EQ(ReadFile(dir / "a.csv"), "previous holdings\n");
+}
+
+// One run per home: while another holds the home's run lock a run refuses
+// at once, before anything is written.
+TEST_F(PreviousIndexTest, AnotherRunOnTheHomeIsRefused)
+{
+    engine::CRunLock other;
+    ASSERT_EQ(other.TryLock(dir.string() + "/"), engine::CRunLock::EResult::Taken);
+    SCalcSettings s = builders::BasicSettings(dates[0], 1);
+    s.condition.writeHoldingsReport = 1;
+    std::strcpy(s.condition.holdingsReportPath, (dir / "a.csv").string().c_str());
+    Run(s);
+    EXPECT_TRUE(summary.busy);
+    EXPECT_FALSE(summary.started);
+    EXPECT_EQ(market.Messages(),
+              (std::vector<std::string>{"另一个回测正在使用这个主目录，请等它结束后再试！"}));
+    EXPECT_EQ(collector.messages, (std::vector<SMessage>{{kMsgRunEnded, 0, 1}}));
+    EXPECT_EQ(ReadFile(IndexFile()), "previous");
+    EXPECT_FALSE(fs::exists(dir / "a.csv"));
+
+    // Runs that write no file of the home need no lock.
+    CCalcEngine engine(market.Services());
+    std::vector<SYieldItem> series;
+    SRunOutputs outputs;
+    outputs.writeIndexFile = false;
+    outputs.series = &series;
+    engine.SetSettings(builders::BasicSettings(dates[0], 1));
+    engine.SetBoard(market.Board());
+    engine.SetOutputs(outputs);
+    engine.RunSimulation(nullptr);
+    EXPECT_EQ(series.size(), 99u);
+
+    other.Unlock();
+    collector.messages.clear();
+    Run(s);
+    EXPECT_TRUE(summary.saved);
+}
+
+// A report path naming one of the program's own files would overwrite it
+// with CSV text.
+TEST_F(PreviousIndexTest, ReportPathOfTheProgramsOwnFilesIsRefused)
+{
+    const fs::path store = dir / "markets" / "sample.db";
+    fs::create_directories(store.parent_path());
+    std::ofstream(store, std::ios::binary) << std::string("SQLite format 3\0", 16) << "pages";
+    const fs::path products = IndexFile().parent_path() / "FixCalc.dat";
+    std::ofstream(products, std::ios::binary) << std::string("\xCD\x16\x34\x01\x05\0\0\0", 8);
+    fs::create_symlink(IndexFile(), dir / "link.csv");
+    const fs::path cases[] = {
+        IndexFile(),
+        dir / "Quantor" / "External" / ".." / "External" / "AtvIdx900001.dat",
+        dir / "link.csv",
+        store,
+        products,
+        dir / "900001资金状况.txt", // the funds report itself
+    };
+    for (const fs::path& path : cases) {
+        SCOPED_TRACE(path.string());
+        market.ClearMessages();
+        collector.messages.clear();
+        SCalcSettings s = builders::BasicSettings(dates[0], 1);
+        s.condition.writeHoldingsReport = 1;
+        std::strcpy(s.condition.holdingsReportPath, common::Utf8ToGbk(path.string()).c_str());
+        Run(s);
+        EXPECT_EQ(market.Messages(), (std::vector<std::string>{
+                                         "持仓报告路径指向本程序自己的文件（指数文件、行情库或配置库），请换一个路径！"}));
+        EXPECT_EQ(collector.messages, (std::vector<SMessage>{{kMsgRunEnded, 0, 1}}));
+        EXPECT_EQ(ReadFile(IndexFile()), "previous");
+    }
+    EXPECT_EQ(ReadFile(store).substr(0, 15), "SQLite format 3");
+    EXPECT_EQ(fs::file_size(products), 8u);
 }
 
 TEST_F(RunTest, ConstituentChangeSwitchesBetweenRegularSwitchDays)

@@ -177,6 +177,7 @@ public:
         return buffer;
     }
     std::vector<std::string> Messages() { return Host().Messages(); } // UTF-8
+    void ClearMessages() { Host().ClearMessages(); }
 
     SEngineHost Services()
     {

@@ -12,6 +12,8 @@
 #include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
 
+#include "tests/support/CommandStreams.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,20 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ModulePath()
-{
-    const char* dir = std::getenv("VELTRUM_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/plugin/veltrum.so";
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 std::string SeriesBytes(const std::vector<SYieldItem>& series)
 {
@@ -84,7 +72,7 @@ protected:
         terminal::STerminalOptions hostOptions;
         hostOptions.homeDir = *s_home;
         s_host = terminal::CTerminalHost::Create(std::move(market), hostOptions).release();
-        ASSERT_TRUE(s_host->LoadModule(ModulePath()).ok());
+        ASSERT_TRUE(s_host->LoadModule(support::BuiltModulePath()).ok());
     }
     static void TearDownTestSuite()
     {
@@ -117,16 +105,16 @@ TEST_F(InProcessRunnerTest, SeriesAndReportsAreTheBytesTheBacktestCommandWrites)
     std::ofstream(settingsFile) << kSettings;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    ASSERT_EQ(terminal::backtest::RunBacktestCommand(*s_host, ModulePath(),
+    ASSERT_EQ(terminal::backtest::RunBacktestCommand(*s_host, support::BuiltModulePath(),
                                            {"--settings", settingsFile.string()},
                                            {out, err, false}),
               terminal::kExitOk);
     std::fclose(out);
     std::fclose(err);
     const fs::path external = fs::path(*s_home) / "Quantor" / "External";
-    const std::string indexFile = ReadBytes(external / "AtvIdx900001.dat");
-    const std::string holdings = ReadBytes(external / "Pool.csv");
-    const std::string funds = ReadBytes(external / common::GbkPathToFs(common::Utf8ToGbk("900001资金状况.txt")));
+    const std::string indexFile = support::ReadFileBytes(external / "AtvIdx900001.dat");
+    const std::string holdings = support::ReadFileBytes(external / "Pool.csv");
+    const std::string funds = support::ReadFileBytes(external / common::GbkPathToFs(common::Utf8ToGbk("900001资金状况.txt")));
     ASSERT_GT(indexFile.size(), 100 * sizeof(SYieldItem));
     ASSERT_FALSE(holdings.empty());
     ASSERT_FALSE(funds.empty());
@@ -166,7 +154,7 @@ TEST_F(InProcessRunnerTest, WritesFilesWhenAskedAsTheModuleDoes)
     const terminal::runner::SRunResult written = runner.Run(settings, board, options);
     ASSERT_TRUE(written.finished) << written.failure;
     const fs::path external = fs::path(*s_home) / "Quantor" / "External";
-    EXPECT_EQ(ReadBytes(external / "AtvIdx900001.dat"), SeriesBytes(inMemory.series));
+    EXPECT_EQ(support::ReadFileBytes(external / "AtvIdx900001.dat"), SeriesBytes(inMemory.series));
     EXPECT_TRUE(fs::exists(external / "Pool.csv"));
     fs::remove_all(external);
 }

@@ -8,9 +8,14 @@
 
 #include "index/YieldItem.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/SweepRowRun.h"
+
+#include "tests/support/CommandStreams.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -32,47 +37,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
-std::string ModulePath()
-{
-    const char* dir = std::getenv("VELTRUM_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/plugin/veltrum.so";
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::size_t Lines(const fs::path& path)
 {
-    const std::string text = ReadBytes(path);
+    const std::string text = support::ReadFileBytes(path);
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
-
-// A stream whose text a test reads back.
-class CCapture {
-public:
-    CCapture() : m_file(std::tmpfile()) {}
-    ~CCapture() { std::fclose(m_file); }
-    std::FILE* File() { return m_file; }
-    std::string Text()
-    {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        std::string text;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
-            text.append(buffer, n);
-        return text;
-    }
-
-private:
-    std::FILE* m_file;
-};
 
 // Monthly and weekly value rotation with two rows; some points break the
 // rules (a last row that is not the position count).
@@ -114,7 +83,7 @@ protected:
         terminal::STerminalOptions hostOptions;
         hostOptions.homeDir = (*s_root / "home").string();
         s_host = terminal::CTerminalHost::Create(std::move(market), hostOptions).release();
-        ASSERT_TRUE(s_host->LoadModule(ModulePath()).ok());
+        ASSERT_TRUE(s_host->LoadModule(support::BuiltModulePath()).ok());
     }
     static void TearDownTestSuite()
     {
@@ -135,8 +104,8 @@ protected:
     static int Sweep(const std::vector<std::string>& args, std::string* out = nullptr,
                      std::string* err = nullptr)
     {
-        CCapture o, e;
-        const int code = RunSweepCommand(*s_host, ModulePath(), args,
+        support::CCapture o, e;
+        const int code = RunSweepCommand(*s_host, support::BuiltModulePath(), args,
                                                 {o.File(), e.File(), false});
         if (out)
             *out = o.Text();
@@ -162,17 +131,38 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
         << err;
     EXPECT_NE(out.find("top 10 by sharpe:"), std::string::npos) << out;
     EXPECT_NE(err.find("12 points, 6 runs (0 done before), 1 workers"), std::string::npos) << err;
-    const std::string csv = ReadBytes(one / "results.csv");
-    const std::string json = ReadBytes(one / "results.json");
+    const std::string csv = support::ReadFileBytes(one / "results.csv");
+    const std::string json = support::ReadFileBytes(one / "results.json");
     ASSERT_EQ(Lines(one / "results.csv"), 13u) << csv;
     EXPECT_EQ(Lines(one / CSweepJournal::kFileName), 6u);
     // Invalid points are rows with their rule's message.
     EXPECT_NE(csv.find("invalid,\"field \"\"valueIndicators[1].topCount\"\": "), std::string::npos)
         << csv;
 
+    // Each run row carries its settings: run by themselves they are the same run.
+    SResultTable table;
+    std::string error;
+    ASSERT_TRUE(ReadResultsJson(one / "results.json", table, error)) << error;
+    int rerun = 0;
+    for (const SResultRow& row : table.rows) {
+        if (row.status != ERowStatus::Ok)
+            continue;
+        std::string text;
+        ASSERT_TRUE(SettingsOfRun(one / "results.json", row.runId, text, error)) << error;
+        backtest::CHostSettingsResolver resolver(*s_host);
+        const backtest::SSettingsFileResult read = backtest::ReadSettingsText(text, resolver);
+        ASSERT_TRUE(read.ok) << read.message << "\n" << text;
+        EXPECT_EQ(RunIdOf(CanonicalSettingsText(read.settings, read.boardPath, "SHHQ000001")),
+                  row.runId);
+        ++rerun;
+    }
+    EXPECT_EQ(rerun, 6);
+    std::string text;
+    EXPECT_FALSE(SettingsOfRun(one / "results.json", "000000000000", text, error));
+
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", four.string(), "--jobs", "4"}), 0);
-    EXPECT_EQ(ReadBytes(four / "results.csv"), csv);
-    EXPECT_EQ(ReadBytes(four / "results.json"), json);
+    EXPECT_EQ(support::ReadFileBytes(four / "results.csv"), csv);
+    EXPECT_EQ(support::ReadFileBytes(four / "results.json"), json);
 
     std::vector<std::string> merge = {"--out", (*s_root / "merged").string()};
     for (int i = 0; i < 3; ++i) {
@@ -180,17 +170,17 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
         ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", shard.string(), "--shard",
                          std::to_string(i) + "/3", "--jobs", "2"}),
                   0);
-        EXPECT_NE(ReadBytes(shard / "results.csv"), csv);
+        EXPECT_NE(support::ReadFileBytes(shard / "results.csv"), csv);
         merge.push_back(shard.string());
     }
-    CCapture mo, me;
+    support::CCapture mo, me;
     ASSERT_EQ(RunSweepMerge(merge, {mo.File(), me.File(), false}), 0) << me.Text();
-    EXPECT_EQ(ReadBytes(*s_root / "merged" / "results.csv"), csv);
-    EXPECT_EQ(ReadBytes(*s_root / "merged" / "results.json"), json);
+    EXPECT_EQ(support::ReadFileBytes(*s_root / "merged" / "results.csv"), csv);
+    EXPECT_EQ(support::ReadFileBytes(*s_root / "merged" / "results.json"), json);
     // A shard missing: the table is written but said to be incomplete.
     merge.pop_back();
     merge[1] = (*s_root / "merged2").string();
-    CCapture po, pe;
+    support::CCapture po, pe;
     EXPECT_EQ(RunSweepMerge(merge, {po.File(), pe.File(), false}), kExitFailed);
     EXPECT_NE(pe.Text().find("incomplete"), std::string::npos) << pe.Text();
 
@@ -199,7 +189,7 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
         std::reverse(values.begin(), values.end());
     const fs::path back = WriteGrid("reversed.json", reversed);
     ASSERT_EQ(Sweep({"--grid", back.string(), "--out", (*s_root / "reversed").string()}), 0);
-    EXPECT_EQ(ReadBytes(*s_root / "reversed" / "results.csv"), csv);
+    EXPECT_EQ(support::ReadFileBytes(*s_root / "reversed" / "results.csv"), csv);
 
     // Another sort: the same rows in another order.
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", one.string(), "--sort", "max_drawdown"},
@@ -207,7 +197,7 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
               0);
     EXPECT_NE(err.find("(6 done before)"), std::string::npos) << err;
     EXPECT_EQ(Lines(one / "results.csv"), 13u);
-    EXPECT_NE(ReadBytes(one / "results.csv"), csv);
+    EXPECT_NE(support::ReadFileBytes(one / "results.csv"), csv);
 }
 
 TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
@@ -215,9 +205,9 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     const fs::path grid = WriteGrid("grid.json", Grid());
     const fs::path dir = *s_root / "torn";
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string()}), 0);
-    const std::string csv = ReadBytes(dir / "results.csv");
+    const std::string csv = support::ReadFileBytes(dir / "results.csv");
     const fs::path journal = dir / CSweepJournal::kFileName;
-    std::string text = ReadBytes(journal);
+    std::string text = support::ReadFileBytes(journal);
     std::size_t cut = 0;
     for (int i = 0; i < 2; ++i)
         cut = text.find('\n', cut) + 1;
@@ -230,7 +220,7 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string()}, nullptr, &err), 0);
     EXPECT_NE(err.find("1 incomplete line(s) of the journal dropped"), std::string::npos) << err;
     EXPECT_NE(err.find("6 runs (2 done before)"), std::string::npos) << err;
-    EXPECT_EQ(ReadBytes(dir / "results.csv"), csv);
+    EXPECT_EQ(support::ReadFileBytes(dir / "results.csv"), csv);
     EXPECT_EQ(Lines(journal), 6u);
 
     ordered_json wider = Grid();
@@ -257,6 +247,38 @@ TEST_F(SweepCommandTest, KeepRunsWritesEachRunsFilesAndNothingElseIsWritten)
     }
     EXPECT_EQ(runs, 6);
     EXPECT_FALSE(fs::exists(*s_root / "home" / "Quantor" / "External" / "AtvIdx900001.dat"));
+}
+
+// A row chosen again runs through the module's own batch entry and writes
+// the terminal's index file: the same bytes the sweep kept for that run.
+TEST_F(SweepCommandTest, ARowRunAgainByTheModuleGivesTheSweepsRun)
+{
+    const fs::path grid = WriteGrid("grid.json", Grid());
+    const fs::path dir = *s_root / "rows";
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string(), "--keep-runs"}), 0);
+    EXPECT_TRUE(IsSweepResults(dir / "results.csv"));
+    EXPECT_FALSE(IsSweepResults(dir / "journal.jsonl"));
+    EXPECT_FALSE(IsSweepResults(*s_root / "results.csv"));
+    SResultTable table;
+    std::string error;
+    ASSERT_TRUE(ReadResultsJson(dir / "results.json", table, error));
+    const fs::path external = *s_root / "home" / "Quantor" / "External";
+    int checked = 0;
+    for (const SResultRow& row : table.rows) {
+        if (row.status != ERowStatus::Ok || ++checked > 2)
+            continue;
+        ASSERT_TRUE(RunResultsRow(*s_host, dir / "results.csv", row.runId, nullptr, error)) << error;
+        EXPECT_EQ(support::ReadFileBytes(external / "AtvIdx900001.dat"),
+                  support::ReadFileBytes(dir / "runs" / row.runId / "AtvIdx900001.dat"));
+        EXPECT_EQ(support::ReadFileBytes(external / "Pool.csv"),
+                  support::ReadFileBytes(dir / "runs" / row.runId / "Pool.csv"));
+    }
+    EXPECT_FALSE(RunResultsRow(*s_host, dir / "results.csv", "000000000000", nullptr, error));
+    EXPECT_NE(error.find("000000000000"), std::string::npos) << error;
+    std::atomic<uint8_t> stop{1};
+    EXPECT_FALSE(RunResultsRow(*s_host, dir / "results.csv", table.rows.front().runId, &stop, error));
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    fs::remove_all(external);
 }
 
 TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
@@ -294,7 +316,7 @@ TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
     }
     EXPECT_FALSE(fs::exists(out1));
-    CCapture o, e;
+    support::CCapture o, e;
     EXPECT_EQ(RunSweepMerge({(*s_root / "nothing").string()}, {o.File(), e.File(), false}),
               kExitUsage);
     EXPECT_EQ(RunSweepMerge({"--out", out1, (*s_root / "nothing").string()},
@@ -327,7 +349,7 @@ TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
             std::freopen("/dev/null", "w", stdout);
             std::freopen("/dev/null", "w", stderr);
             execl(program.c_str(), program.c_str(), "--home", home.c_str(), "--market",
-                  market.c_str(), "--plugin", ModulePath().c_str(), "--headless", "sweep",
+                  market.c_str(), "--plugin", support::BuiltModulePath().c_str(), "--headless", "sweep",
                   "--grid", gridFile.c_str(), "--out", dir.c_str(), "--jobs", "1",
                   static_cast<char*>(nullptr));
             _exit(127);
@@ -366,11 +388,11 @@ TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
 
     const fs::path whole = *s_root / "uninterrupted";
     const std::string command = program + " --home " + home.string() + " --market " + market +
-                                " --plugin " + ModulePath() + " --headless sweep --grid " +
+                                " --plugin " + support::BuiltModulePath() + " --headless sweep --grid " +
                                 gridFile.string() + " --out " + whole.string() + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadBytes(dir / "results.csv"), ReadBytes(whole / "results.csv"));
-    EXPECT_EQ(ReadBytes(dir / "results.json"), ReadBytes(whole / "results.json"));
+    EXPECT_EQ(support::ReadFileBytes(dir / "results.csv"), support::ReadFileBytes(whole / "results.csv"));
+    EXPECT_EQ(support::ReadFileBytes(dir / "results.json"), support::ReadFileBytes(whole / "results.json"));
 }
 
 } // namespace
