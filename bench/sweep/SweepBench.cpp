@@ -225,7 +225,7 @@ int main(int argc, char** argv)
     const double cpuEngine = ProcessCpuSeconds() - cpu0;
 
     sweep::CSweepJournal journal;
-    if (!journal.Open(work / "overhead", error)) {
+    if (!journal.Open(work / "overhead", sweep::MarketIdentity(host->Market()), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     // a run that waits on memory or on another worker's cache lines costs
     // more CPU when many run at once.
     sweep::CSweepJournal allJournal;
-    if (!allJournal.Open(work / "cpu-all", error)) {
+    if (!allJournal.Open(work / "cpu-all", sweep::MarketIdentity(host->Market()), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
