@@ -15,7 +15,6 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -57,7 +56,7 @@ std::string FigureNames()
     return names;
 }
 
-// Null on success, else the complaint.
+// Empty on success, else the complaint.
 std::string ParseSweepArgs(const std::vector<std::string>& args, SSweepArgs& parsed)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -244,7 +243,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     const fs::path folder = parsed.out;
     CSweepJournal journal;
     std::string error;
-    if (!journal.Open(folder, error)) {
+    if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
         PrintError(io.err, kWho, error);
         return kExitFailed;
     }
