@@ -12,6 +12,7 @@
 // bench_store). Prints one line per figure; exits 1 when a goal is missed.
 //
 // Usage: bench_sweep [market.db [--in-process]]
+#include "analytics/RunReader.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "terminal/backtest/HostSettingsResolver.h"
