@@ -112,8 +112,9 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
         if (services.reload != nullptr)
             services.reload->RequestReload();
     }
-    out->saved = summary.saved ? 1 : 0;
+    out->saved = summary.saved && summary.saveError.empty() ? 1 : 0;
     out->cancelled = summary.cancelled ? 1 : 0;
+    out->busy = summary.busy ? 1 : 0;
     out->days = summary.days;
     out->refusedLastDay = summary.refusedLastDay;
     out->selectionDays = summary.selectionDays;
@@ -123,5 +124,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     CopyText(out->fundsReport, sizeof out->fundsReport, summary.fundsReport);
     if (!summary.started)
         CopyText(out->message, sizeof out->message, common::Utf8ToGbk(summary.failure));
+    else if (!summary.saveError.empty())
+        CopyText(out->message, sizeof out->message, common::Utf8ToGbk(summary.saveError));
     return out->saved;
 }

@@ -9,19 +9,19 @@
 #include <cstdint>
 
 struct SBatchResult {
-    int32_t saved;      // 1 when the index file was written
+    int32_t saved;      // 1 when the index file and the reports were all saved
     int32_t cancelled;  // 1 when the stop flag ended the run
     int32_t days;       // simulated days
     // Non-zero when the run was refused because its start date is on or
     // after this last trading day of the calendar; nothing was written.
     int32_t refusedLastDay;
     int32_t selectionDays; // days on which at least one stock passed the selection
-    int32_t reserved;
+    int32_t busy;       // 1 when another run held the home's run lock: nothing was run
     double feesPaid;    // equity trading fees of the run, yuan
     char indexFile[1024];      // GBK path of the index file
     char holdingsReport[1024]; // GBK path, empty when not written
     char fundsReport[1024];    // GBK path, empty when not written
-    char message[512];         // GBK: why the run did not start, else empty
+    char message[512];         // GBK: why the run did not start or what it failed to save, else empty
 };
 
 // Called on the calling thread while the run goes on: days begun, days total.

@@ -3,6 +3,8 @@
 #include "terminal/backtest/BacktestCommand.h"
 
 #include "common/Text.h"
+#include "engine/RunLock.h"
+#include "host/ModuleHost.h"
 #include "plugin/BatchEntry.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
@@ -71,18 +73,23 @@ std::string FsPath(const char* gbk, std::size_t capacity)
 const char* BacktestUsage()
 {
     return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless backtest "
-           "--settings FILE\n"
+           "--settings FILE [--wait]\n"
            "  Runs the back-test the settings file describes (JSON, see examples/README.md)\n"
-           "  and prints where its index file and reports are, and a summary.\n";
+           "  and prints where its index file and reports are, and a summary. One back-test\n"
+           "  runs on a home at a time: another one is refused, or with --wait it waits\n"
+           "  for the running one to end.\n";
 }
 
 int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
                        const std::vector<std::string>& args, const SCommandIo& io)
 {
     std::string settingsPath;
+    bool wait = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--settings" && i + 1 < args.size()) {
             settingsPath = args[++i];
+        } else if (args[i] == "--wait") {
+            wait = true;
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::fputs(BacktestUsage(), io.out);
             return kExitOk;
@@ -125,13 +132,36 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         return kExitNoBatchEntry;
     }
 
-    CProgressBar bar(io.err, io.interactive);
-    SProgressSink sink{&bar};
     auto result = std::make_unique<SBatchResult>();
-    std::memset(result.get(), 0, sizeof(SBatchResult));
-    const int32_t saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress,
-                                      &sink, interrupts.StopFlag(), result.get());
-    bar.Finish();
+    int32_t saved = 0;
+    const std::string hostDir = HostDirectory(&host);
+    for (bool told = false;;) {
+        if (wait) {
+            // Waited for here, then let go: the run takes the lock itself.
+            // Another waiter may be first; the run then says so and this
+            // waits again.
+            engine::CRunLock waiting;
+            if (waiting.TryLock(hostDir) == engine::CRunLock::EResult::Busy) {
+                if (!told)
+                    std::fprintf(io.err, "%s: waiting for the back-test running on this home "
+                                         "to end\n", kWho);
+                told = true;
+                if (waiting.Lock(hostDir, interrupts.StopFlag()) ==
+                    engine::CRunLock::EResult::Stopped) {
+                    PrintError(io.err, kWho, "cancelled while waiting; nothing was run");
+                    return kExitInterrupted;
+                }
+            }
+        }
+        CProgressBar bar(io.err, io.interactive);
+        SProgressSink sink{&bar};
+        std::memset(result.get(), 0, sizeof(SBatchResult));
+        saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress, &sink,
+                            interrupts.StopFlag(), result.get());
+        bar.Finish();
+        if (!wait || result->busy == 0 || interrupts.Interrupted())
+            break;
+    }
 
     if (result->refusedLastDay != 0) {
         PrintError(io.err, kWho,
@@ -142,20 +172,36 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                        "(nothing was written)");
         return kExitUsage;
     }
+    if (result->busy != 0) {
+        PrintError(io.err, kWho,
+                   "another back-test is running on this home (its lock is " +
+                       common::GbkPathToFs(engine::RunLockPath(hostDir)).string() +
+                       "); nothing was run. Wait for it to end, or use --wait");
+        return kExitFailed;
+    }
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
         PrintError(io.err, kWho, message);
-    if (result->cancelled || interrupts.Interrupted()) {
+    if (result->cancelled) {
         PrintError(io.err, kWho,
                    "cancelled after " + std::to_string(result->days) +
                        " days; the previous index file is kept");
         return kExitInterrupted;
     }
     if (saved != 1 || result->saved != 1) {
-        PrintError(io.err, kWho, "the index file was not saved");
+        PrintError(io.err, kWho,
+                   result->days > 0
+                       ? "the index file was not saved; the previous index file and reports "
+                         "are kept"
+                       : "the index file was not saved");
         return kExitFailed;
     }
+    // Ctrl-C once the last day had begun: the run was not stopped, and its
+    // results are all in place.
+    if (interrupts.Interrupted())
+        std::fprintf(io.err, "%s: Ctrl-C came too late to stop the run; it finished and its "
+                             "index file and reports are saved\n", kWho);
 
     const std::string indexFile = FsPath(result->indexFile, sizeof(result->indexFile));
     const std::string holdings = FsPath(result->holdingsReport, sizeof(result->holdingsReport));
