@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -67,7 +68,8 @@ private:
 
 extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
                                       PfnBatchProgress progress, void* user,
-                                      const std::atomic<uint8_t>* stop, SBatchResult* out)
+                                      const std::atomic<uint8_t>* stop, SBatchResult* out,
+                                      PfnBatchSeries series)
 {
     if (!out)
         return 0;
@@ -87,6 +89,10 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     CCalcEngine engine(EngineHostOf(plugin::HostPointers()));
     engine.SetSettings(*settings);
     engine.SetBoard(board);
+    std::vector<SYieldItem> items;
+    SRunOutputs outputs;
+    outputs.series = &items;
+    engine.SetOutputs(outputs);
 
     CBatchProgress receiver(progress, user);
     CSafeMessageHelper relay;
@@ -126,5 +132,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
         CopyText(out->message, sizeof out->message, common::Utf8ToGbk(summary.failure));
     else if (!summary.saveError.empty())
         CopyText(out->message, sizeof out->message, common::Utf8ToGbk(summary.saveError));
+    if (series && summary.started)
+        series(user, items.data(), static_cast<int32_t>(items.size()));
     return out->saved;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/CalcSettings.h"
+#include "index/YieldItem.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,14 +27,21 @@ struct SBatchResult {
 
 // Called on the calling thread while the run goes on: days begun, days total.
 using PfnBatchProgress = void (*)(void* user, int32_t done, int32_t total);
+// Called on the calling thread once the run is over, before the entry
+// returns, with the index series the run simulated (what it saved, when it
+// saved). Another run may replace the index file as soon as this one is
+// over: the series of this run is this, not the file's.
+using PfnBatchSeries = void (*)(void* user, const SYieldItem* items, int32_t count);
 
 // Runs the back-test with the settings and the board at boardPath (GBK,
 // e.g. "内地股市\沪深A股"). Returns 1 when the run finished and saved its
 // index file, 0 otherwise; out is always filled. The run stops at the next
-// day once *stop becomes non-zero.
+// day once *stop becomes non-zero. progress and series may be null; both
+// are given user.
 extern "C" __attribute__((visibility("default"))) int32_t
 VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
                    PfnBatchProgress progress, void* user,
-                   const std::atomic<uint8_t>* stop, SBatchResult* out);
+                   const std::atomic<uint8_t>* stop, SBatchResult* out,
+                   PfnBatchSeries series);
 using PfnRunBacktest = decltype(&VeltrumRunBacktest);
 inline constexpr const char* kBatchEntryName = "VeltrumRunBacktest";

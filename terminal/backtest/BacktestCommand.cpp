@@ -26,11 +26,17 @@ constexpr const char* kWho = "backtest";
 
 struct SProgressSink {
     CProgressBar* bar;
+    std::vector<SYieldItem> series; // the run's own, whatever the file holds later
 };
 
 void OnProgress(void* user, int32_t done, int32_t total)
 {
     static_cast<SProgressSink*>(user)->bar->Update(done, total);
+}
+
+void OnSeries(void* user, const SYieldItem* items, int32_t count)
+{
+    static_cast<SProgressSink*>(user)->series.assign(items, items + count);
 }
 
 // The batch entry of the loaded module; the handle only pins it meanwhile.
@@ -134,6 +140,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
 
     auto result = std::make_unique<SBatchResult>();
     int32_t saved = 0;
+    std::vector<SYieldItem> series;
     const std::string hostDir = HostDirectory(&host);
     for (bool told = false;;) {
         if (wait) {
@@ -154,11 +161,12 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
             }
         }
         CProgressBar bar(io.err, io.interactive);
-        SProgressSink sink{&bar};
+        SProgressSink sink{&bar, {}};
         std::memset(result.get(), 0, sizeof(SBatchResult));
         saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress, &sink,
-                            interrupts.StopFlag(), result.get());
+                            interrupts.StopFlag(), result.get(), &OnSeries);
         bar.Finish();
+        series = std::move(sink.series);
         if (!wait || result->busy == 0 || interrupts.Interrupted())
             break;
     }
@@ -211,8 +219,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                  holdings.empty() ? "(not written)" : holdings.c_str());
     std::fprintf(io.out, "funds report:          %s\n",
                  funds.empty() ? "(not written)" : funds.c_str());
-    const std::vector<SYieldItem> series =
-        ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
+    // The run's own series: another run may have replaced the file already.
     SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
     summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
     std::fputs(FormatSummary(summary).c_str(), io.out);
