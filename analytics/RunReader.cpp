@@ -1,6 +1,7 @@
 // Reading a run's files and records into the analytics' inputs.
 #include "analytics/RunReader.h"
 
+#include "analytics/FigureText.h"
 #include "common/Text.h"
 #include "host/HostTypes.h"
 #include "host/IGoodsInfo.h"
@@ -40,17 +41,15 @@ bool ParseNumber(std::string_view text, T& out)
     return ec == std::errc() && ptr == end;
 }
 
-// The lines of a text file after its header line.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error)
+// The lines after the header line, empty lines left out.
+std::vector<std::string_view> DataLines(std::string_view text)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
-        return false;
-    }
-    std::string line;
+    std::vector<std::string_view> lines;
     bool header = true;
-    while (std::getline(file, line)) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (header) {
             header = false;
             continue;
@@ -58,39 +57,29 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
         if (!line.empty() && line != "\r")
             lines.push_back(line);
     }
+    return lines;
+}
+
+bool ReadText(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
     if (file.bad()) {
         error = "cannot read " + path;
         return false;
     }
+    text = content.str();
     return true;
 }
 
-std::string LineError(const std::string& path, std::size_t index)
+std::string LineError(std::size_t index)
 {
-    return path + ": line " + std::to_string(index + 2) + " is malformed";
-}
-
-std::string Number(double value, int decimals)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
-    // "70.000" reads better as "70".
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0')
-            text.pop_back();
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text;
-}
-
-std::string DateText(int32_t yyyymmdd)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", yyyymmdd / 10000, yyyymmdd / 100 % 100,
-                  yyyymmdd % 100);
-    return buffer;
+    return "line " + std::to_string(index + 2) + " is malformed";
 }
 
 const char* PeriodName(uint8_t code)
@@ -162,11 +151,9 @@ bool ReadIndexFile(const std::string& path, std::vector<SIndexDay>& out, std::st
     return true;
 }
 
-bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
+bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::string& error)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines, error))
-        return false;
+    const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SFundsRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -175,7 +162,7 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
         if (f.size() != 6 || !ParseNumber(f[0], row.date) || !ParseNumber(f[1], row.equity) ||
             !ParseNumber(f[2], row.marketValue) || !ParseNumber(f[3], row.cash) ||
             !ParseNumber(f[4], row.fixedIncome) || !ParseNumber(f[5], row.total)) {
-            error = LineError(path, i);
+            error = LineError(i);
             return false;
         }
         rows.push_back(row);
@@ -184,12 +171,9 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
     return true;
 }
 
-bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
-                        std::string& error)
+bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, std::string& error)
 {
-    std::vector<std::string> lines;
-    if (!ReadLines(path, lines, error))
-        return false;
+    const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SHoldingRow> rows;
     rows.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -199,17 +183,41 @@ bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
         if (f.size() < 5 || !ParseNumber(f[0], row.date) ||
             !ParseNumber(f[f.size() - 2], row.shares) ||
             !ParseNumber(f[f.size() - 1], row.marketValue)) {
-            error = LineError(path, i);
+            error = LineError(i);
             return false;
         }
         row.code = std::string(f[1]);
-        const std::size_t nameStart = static_cast<std::size_t>(f[2].data() - f[0].data());
-        const std::size_t nameEnd =
-            static_cast<std::size_t>(f[f.size() - 2].data() - f[0].data()) - 1;
-        row.name = common::GbkToUtf8(std::string_view(lines[i]).substr(nameStart, nameEnd - nameStart));
+        const char* nameStart = f[2].data();
+        const char* nameEnd = f[f.size() - 2].data() - 1;
+        row.name = common::GbkToUtf8(std::string_view(nameStart, static_cast<std::size_t>(nameEnd - nameStart)));
         rows.push_back(std::move(row));
     }
     out = std::move(rows);
+    return true;
+}
+
+bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::string& error)
+{
+    std::string text;
+    if (!ReadText(path, text, error))
+        return false;
+    if (!ParseFundsReport(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
+                        std::string& error)
+{
+    std::string text;
+    if (!ReadText(path, text, error))
+        return false;
+    if (!ParseHoldingsReport(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
     return true;
 }
 
@@ -229,16 +237,16 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
     };
     add("起始日期", DateText(settings.beginDate));
     add("股票池", boardPath);
-    add("总资金", Number(config.totalCapital / 10000.0, 4) + " 万元");
+    add("总资金", ShortNumberText(config.totalCapital / 10000.0, 4) + " 万元");
     add("仓位数", std::to_string(config.positionCount));
     if (config.configMode == kConfigVarying) {
         add("配置方式", "变动基准");
-        add("权益资产", "MA120与MA240多头 " + Number(config.upEquityPct, 4) + "%，MA60与MA120多头 " +
-                            Number(config.midEquityPct, 4) + "%，MA60与MA240空头 " +
-                            Number(config.downEquityPct, 4) + "%");
+        add("权益资产", "MA120与MA240多头 " + ShortNumberText(config.upEquityPct, 4) + "%，MA60与MA120多头 " +
+                            ShortNumberText(config.midEquityPct, 4) + "%，MA60与MA240空头 " +
+                            ShortNumberText(config.downEquityPct, 4) + "%");
     } else {
         add("配置方式", "固定基准");
-        add("基准权益资产", Number(config.fixedEquityPct, 4) + "%");
+        add("基准权益资产", ShortNumberText(config.fixedEquityPct, 4) + "%");
     }
     std::string method = SelectName(condition.selectMethod);
     if (condition.techFlags & kTechMa10AboveMa240)
@@ -252,7 +260,7 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
         const std::string name = common::GbkToUtf8(
             std::string_view(item.indicatorName, strnlen(item.indicatorName, sizeof item.indicatorName)));
         add(("价值指标" + std::to_string(i + 1)).c_str(),
-            name + " 在 " + Number(item.lowBound, 4) + " 到 " + Number(item.highBound, 4) + " 间，" +
+            name + " 在 " + ShortNumberText(item.lowBound, 4) + " 到 " + ShortNumberText(item.highBound, 4) + " 间，" +
                 (item.ascending ? "从小到大" : "从大到小") + "取前 " + std::to_string(item.topCount) +
                 " 只");
     }
@@ -261,8 +269,8 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
         period += " " + std::to_string(condition.customSwitchDays) + " 个交易日";
     add("定期换股", period);
     add("均衡方式", RebalanceName(condition.rebalanceFlags));
-    add("权益手续费", Number(condition.equityFeeBp / 100.0, 2) + "%");
-    add("年化固收利率", Number(condition.fixedIncomeRate * 100.0, 4) + "%");
+    add("权益手续费", ShortNumberText(condition.equityFeeBp / 100.0, 2) + "%");
+    add("年化固收利率", ShortNumberText(condition.fixedIncomeRate * 100.0, 4) + "%");
     return facts;
 }
 

@@ -8,6 +8,7 @@
 #include "index/YieldItem.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -33,6 +34,11 @@ bool ReadFundsReport(const std::string& path, std::vector<SFundsRow>& out, std::
 // A holdings report ("调仓日期,股票代码,股票代码,持股数量,市值"); names become UTF-8.
 bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
                         std::string& error);
+
+// The same reports as text held in memory (GBK, header line first), as an
+// in-process run keeps them; error names the line.
+bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::string& error);
+bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, std::string& error);
 
 // The figures and the settings text of a run's settings record. boardPath and
 // benchmarkName are UTF-8; feesPaid as the run reported it (NaN: unknown).

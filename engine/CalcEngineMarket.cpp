@@ -1,6 +1,7 @@
 // Market data access of the engine: the cached day series, moving averages,
 // the board goods and the constituent history of the index boards.
 #include "engine/CalcEngine.h"
+#include "engine/SelectAhead.h"
 #include "engine/SelectWorkers.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ CCalcEngine::CCalcEngine(const SEngineHost& host) : m_host(host) {}
 
 CCalcEngine::~CCalcEngine()
 {
+    StopSelectAhead();
     for (auto& entry : m_mapKline)
         if (entry.second.series)
             entry.second.series->Release();

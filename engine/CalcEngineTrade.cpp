@@ -41,6 +41,22 @@ int32_t LotsFor(double money, float unitCost)
     return static_cast<int32_t>(lots);
 }
 
+// A holding bought today at the day's close: its price and its purchase
+// price are that close.
+SHoldItem Bought(host::IGoodsInfo* goods, int32_t day, float close, int32_t shares, int32_t slot,
+                 uint8_t state)
+{
+    SHoldItem bought;
+    bought.goods = goods;
+    bought.buyDate = day;
+    bought.buyPrice = close;
+    bought.shares = shares;
+    bought.slot = slot;
+    bought.state = state;
+    bought.price = close;
+    return bought;
+}
+
 const SHoldItem* FindSlot(const CCalcEngine::HoldList& list, int32_t slot)
 {
     for (const SHoldItem& item : list)
@@ -226,14 +242,8 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
             if (pt.close > 0.0001f)
                 lots = LotsFor(proceeds, onePlusF * pt.close);
             if (lots != 0 && allowed) {
-                SHoldItem bought;
-                bought.goods = t.goods;
-                bought.buyDate = day;
-                bought.buyPrice = pt.close;
-                bought.shares = lots * 100;
-                bought.slot = a.slot;
-                bought.state = kHoldReplaced;
-                bought.price = pt.close;
+                const SHoldItem bought =
+                    Bought(t.goods, day, pt.close, lots * 100, a.slot, kHoldReplaced);
                 out.push_back(bought);
                 cash = proceeds - static_cast<double>(onePlusF * pt.close *
                                                       static_cast<float>(bought.shares));
@@ -251,15 +261,7 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
                 if (q > 0.0001f) {
                     const int32_t n = LotsFor(proceeds, onePlusF * q) * 100;
                     if (n > 0) {
-                        SHoldItem bought;
-                        bought.goods = fund;
-                        bought.buyDate = day;
-                        bought.buyPrice = q;
-                        bought.shares = n;
-                        bought.slot = a.slot;
-                        bought.state = kHoldReplaced;
-                        bought.price = q;
-                        out.push_back(bought);
+                        out.push_back(Bought(fund, day, q, n, a.slot, kHoldReplaced));
                         cash = proceeds - static_cast<double>(onePlusF * q * static_cast<float>(n));
                         continue;
                     }
@@ -285,15 +287,7 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
         if (pt.close > 0.0001f) {
             const int32_t lots = LotsFor(available, onePlusF * pt.close);
             if (lots != 0) {
-                SHoldItem bought;
-                bought.goods = t.goods;
-                bought.buyDate = day;
-                bought.buyPrice = pt.close;
-                bought.shares = lots * 100;
-                bought.slot = m + opened;
-                bought.state = kHoldNew;
-                bought.price = pt.close;
-                out.push_back(bought);
+                out.push_back(Bought(t.goods, day, pt.close, lots * 100, m + opened, kHoldNew));
                 cash = available - static_cast<double>(static_cast<float>(lots * 100) *
                                                        (onePlusF * pt.close));
                 ++opened;

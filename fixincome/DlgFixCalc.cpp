@@ -8,8 +8,11 @@
 #include "fixincome/Redemption.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
+#include "platform/DcStateGuard.h"
+#include "platform/FolderTab.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
+#include "ui/Style.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,9 +40,6 @@ constexpr int kIdcVerdict = 5122;
 constexpr int kIdcTable1 = 2126;
 constexpr int kIdcTable2 = 2127;
 
-constexpr platform::COLORREF kLineColor = platform::Rgb(160, 160, 160);
-constexpr platform::COLORREF kHintColor = platform::Rgb(236, 28, 36);
-constexpr platform::COLORREF kRedeemColor = platform::Rgb(255, 0, 0);
 constexpr uint32_t kCentred = platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE;
 
 template <class... A>
@@ -107,7 +107,7 @@ void CDlgFixCalc::DoDataExchange(platform::CDataExchange* pDX)
 bool CDlgFixCalc::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    m_font.CreateFont(ScaleDpi(12), platform::FW_NORMAL, platform::GB2312_CHARSET, "宋体");
+    ui::CreatePageFont(m_font, platform::FW_NORMAL);
     for (int frame : {kIdcUpperPanel, kIdcLowerPanel, kIdcTable1, kIdcTable2}) {
         if (CWnd* control = GetDlgItem(frame))
             control->ShowWindow(platform::SW_HIDE);
@@ -167,19 +167,6 @@ void CDlgFixCalc::LayoutRows()
     }
 }
 
-void CDlgFixCalc::DrawFolderTab(platform::CDC& dc, const CRect& rect, const char* label)
-{
-    CRect r = rect;
-    r.DeflateRect(2, 2);
-    const int w = dc.GetTextExtent(label).cx + ScaleDpi(20);
-    const platform::CPoint outline[] = {
-        {r.left, r.top},      {r.left, r.top - ScaleDpi(22)}, {r.left + w, r.top - ScaleDpi(22)},
-        {r.left + w, r.top},  {r.right, r.top},               {r.right, r.bottom},
-        {r.left, r.bottom},   {r.left, r.top}};
-    dc.Polyline(outline, static_cast<int>(sizeof outline / sizeof outline[0]));
-    dc.DrawText(label, CRect(r.left, r.top - ScaleDpi(20), r.left + w, r.top), kCentred);
-}
-
 void CDlgFixCalc::DrawGrid(platform::CDC& dc, const CRect& t)
 {
     const platform::CPoint frame[] = {{t.left, t.top},
@@ -232,29 +219,30 @@ void CDlgFixCalc::DrawResultTable(platform::CDC& dc)
         dc.DrawText(kHeadings[col], Cell(t, 0, col), kCentred);
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
         const SFixYieldItem& item = m_arrItems[k];
-        dc.SetTextColor(platform::Rgb(0, 0, 0));
+        dc.SetTextColor(ui::kTextColor);
         dc.DrawText(Format("T+%d天理财产品", item.nDays), Cell(t, k + 1, 0), kCentred);
-        dc.SetTextColor(item.bRedeem == 1 ? kRedeemColor : platform::Rgb(0, 0, 0));
+        dc.SetTextColor(item.bRedeem == 1 ? ui::kRedeemColor : ui::kTextColor);
         dc.DrawText(Format("%.02f", item.dFund), Cell(t, k + 1, 1), kCentred);
         dc.DrawText(Format("%.02f", item.dRedeem), Cell(t, k + 1, 2), kCentred);
         dc.DrawText(Format("%.0f", item.dEndIncome), Cell(t, k + 1, 3), kCentred);
         dc.DrawText(Format("%.0f", item.dRedeemIncome), Cell(t, k + 1, 4), kCentred);
         dc.DrawText(Format("%.0f", item.dRedeemLoss), Cell(t, k + 1, 5), kCentred);
     }
-    dc.SetTextColor(platform::Rgb(0, 0, 0));
+    dc.SetTextColor(ui::kTextColor);
 }
 
 void CDlgFixCalc::OnPaint(platform::CDC& dc)
 {
-    platform::CPen pen(1, kLineColor);
-    platform::CPen* oldPen = dc.SelectObject(&pen);
-    platform::CFont* oldFont = dc.SelectObject(&m_font);
-    const int oldMode = dc.SetBkMode(platform::TRANSPARENT);
-    const platform::COLORREF oldColor = dc.SetTextColor(platform::Rgb(0, 0, 0));
+    platform::CPen pen(1, ui::kLineColor);
+    platform::CDcStateGuard state(dc);
+    dc.SelectObject(&pen);
+    dc.SelectObject(&m_font);
+    dc.SetBkMode(platform::TRANSPARENT);
+    dc.SetTextColor(ui::kTextColor);
 
-    DrawFolderTab(dc, GetDlgItemRect(kIdcUpperPanel), "固收梯级配置");
+    platform::DrawFolderTab(dc, GetDlgItemRect(kIdcUpperPanel), "固收梯级配置");
     const CRect lower = GetDlgItemRect(kIdcLowerPanel);
-    DrawFolderTab(dc, lower, "流动性管理");
+    platform::DrawFolderTab(dc, lower, "流动性管理");
     CRect p = lower;
     p.DeflateRect(2, 2);
 
@@ -277,11 +265,6 @@ void CDlgFixCalc::OnPaint(platform::CDC& dc)
 
     DrawProductTable(dc);
     DrawResultTable(dc);
-
-    dc.SetTextColor(oldColor);
-    dc.SetBkMode(oldMode);
-    dc.SelectObject(oldFont);
-    dc.SelectObject(oldPen);
 }
 
 void CDlgFixCalc::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColor& color)
@@ -291,7 +274,7 @@ void CDlgFixCalc::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlCol
     color.transparent = true;
     if (id == kIdcCost || id == kIdcRedHint || id == kIdcVerdict) {
         color.hasTextColor = true;
-        color.textColor = kHintColor;
+        color.textColor = ui::kHintColor;
     }
 }
 

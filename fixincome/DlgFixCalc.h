@@ -60,7 +60,6 @@ protected:
 private:
     SModuleHost m_host;
     void LayoutRows();
-    void DrawFolderTab(platform::CDC& dc, const platform::CRect& rect, const char* label);
     void DrawGrid(platform::CDC& dc, const platform::CRect& rect);
     void DrawProductTable(platform::CDC& dc);
     void DrawResultTable(platform::CDC& dc);

@@ -67,11 +67,16 @@ public:
     // index file.
     void RequestReload() override { m_bReload = 1; }
 
+    // For tests only.
+    const plugin::IMainDialog* TEST_MainDialog() const { return m_pDlgManage.get(); }
+    const CAtvIdxData& TEST_IndexData() const { return m_atvIdxData; }
+    int32_t TEST_ReloadFlag() const { return m_bReload; }
+
+private:
     std::unique_ptr<plugin::IMainDialog> m_pDlgManage;
     CAtvIdxData m_atvIdxData;
     int32_t m_bReload = 1;
 
-private:
     void RegisterFinancialArg();
     void AddCommandItems();
     // Slices the full record [s, t) into out; see the slice operations.

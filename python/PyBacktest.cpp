@@ -3,8 +3,10 @@
 #include "python/PyBacktest.h"
 
 #include "python/PyMarket.h"
+#include "analytics/SummaryText.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/runner/InProcessRunner.h"
 
@@ -117,7 +119,18 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText, const py::o
     out["index"] = SeriesBytes(run.series);
     out["holdings"] = py::bytes(run.holdingsReport);
     out["funds"] = py::bytes(run.fundsReport);
-    out["summary"] = terminal::backtest::FormatSummary(terminal::backtest::ComputeSummary(run.series, run.feesPaid));
+    // The summary the command line prints, with the same key figures.
+    std::string summary = terminal::backtest::FormatSummary(terminal::backtest::ComputeSummary(run.series, run.feesPaid));
+    analytics::SRunData data;
+    std::string error;
+    if (run.finished &&
+        terminal::backtest::RunDataFromMemory(run.series, run.holdingsReport, run.fundsReport, settings.settings,
+                                    settings.boardPath, run.feesPaid, {}, data, error)) {
+        const std::string benchmark = terminal::backtest::BenchmarkCodeFor(market.Host(), settings.settings, {});
+        summary += analytics::FormatKeyFigures(
+            terminal::backtest::MeasureRun(market.Host(), data, benchmark, std::nullopt, nullptr));
+    }
+    out["summary"] = summary;
     return out;
 }
 

@@ -31,9 +31,13 @@ if [ ! -f "$market" ]; then
 fi
 
 status=0
+# The HTML report and every figure as JSON go next to the index file and the
+# reports; the command prints their paths.
+outputs=$home/Quantor/External
 "$terminal" --home "$home" --market "$market" --plugin "$module" --headless \
-  backtest --settings examples/backtest.json || status=$?
+  backtest --settings examples/backtest.json \
+  --html "$outputs/AtvIdx900001.html" --json "$outputs/AtvIdx900001.json" || status=$?
 # The custom index chart against the Shanghai index, next to the reports.
 [ "$status" -ne 0 ] || "$terminal" --home "$home" --market "$market" --plugin "$module" --headless \
-  chart 900001 --overlay SHHQ000001 --png "$home/Quantor/External/AtvIdx900001.png" || status=$?
+  chart 900001 --overlay SHHQ000001 --png "$outputs/AtvIdx900001.png" || status=$?
 exit "$status"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package Veltrum needs to build, test and run, when it
-# is missing. Idempotent; runs `apt-get update` at most once.
+# is missing, and the pinned web assets of the HTML run report (npm, checked
+# against tools/web/package-lock.json). Idempotent; runs `apt-get update` at
+# most once.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei locales
+  chromium
   python3
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
 )
@@ -20,10 +23,28 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# npm: Debian's, unless a Node.js with its own npm is already there.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The chart library the HTML run report inlines, at the version and checksum
+# the lock file pins; lifecycle scripts are not run. The build reads
+# tools/web/node_modules/echarts/dist/echarts.min.js.
+web="$(cd "$(dirname "$0")" && pwd)/web"
+pinned=$(sed -n 's/.*"echarts": *"\([^"]*\)".*/\1/p' "$web/package.json")
+# Nothing installed yet is not an error (the pipeline would end the script).
+installed=$( { sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+  "$web/node_modules/echarts/package.json" 2>/dev/null || true; } | head -n 1)
+if [ "$installed" != "$pinned" ] || [ ! -f "$web/node_modules/echarts/dist/echarts.min.js" ]; then
+  echo "setup: installing echarts $pinned into $web/node_modules"
+  npm ci --prefix "$web" --ignore-scripts --no-audit --no-fund --loglevel=error
 fi

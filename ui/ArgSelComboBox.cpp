@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
+#include "ui/Style.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void CArgSelComboBox::OnPaint(platform::CDC& dc)
 {
     platform::CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(client, platform::Rgb(255, 255, 255));
+    dc.FillSolidRect(client, ui::kListBackground);
 }
 
 void CArgSelComboBox::PlaceList(int cx, int cy)

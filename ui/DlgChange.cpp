@@ -6,10 +6,13 @@
 #include "common/Text.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
+#include "platform/DcStateGuard.h"
 #include "platform/FileDialog.h"
+#include "platform/FolderTab.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/ArgSelComboBox.h"
+#include "ui/Style.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,9 +64,6 @@ constexpr SRowIds kRows[kMaxValueIndicators] = {
     {2048, 2051, 2052, 2053, 2054, 2055, 2056, 2057, 2058, 2059},
 };
 
-constexpr platform::COLORREF kLineColor = platform::Rgb(160, 160, 160);
-constexpr platform::COLORREF kHelpColor = platform::Rgb(0, 0, 249);
-constexpr platform::COLORREF kWarnColor = platform::Rgb(236, 28, 36);
 
 std::string Format2(float value)
 {
@@ -135,7 +135,7 @@ int CDlgChange::SelectedItemValue(int listId) const
 bool CDlgChange::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    m_font.CreateFont(ScaleDpi(12), platform::FW_NORMAL, platform::GB2312_CHARSET, "宋体");
+    ui::CreatePageFont(m_font, platform::FW_NORMAL);
 
     if (auto* method = GetDlgItemAs<platform::CComboBox>(kIdcMethod)) {
         const std::pair<const char*, int> entries[] = {
@@ -620,32 +620,22 @@ void CDlgChange::DrawGroup(platform::CDC& dc, int frameId, const char* caption)
     CRect r = GetDlgItemRect(frameId);
     if (r.IsRectEmpty())
         return;
-    r.DeflateRect(2, 2);
-    const int captionWidth = dc.GetTextExtent(caption).cx + ScaleDpi(20);
-    const int tabTop = r.top - ScaleDpi(22);
-    const platform::CPoint outline[] = {
-        {r.left, r.top},         {r.left, tabTop},          {r.left + captionWidth, tabTop},
-        {r.left + captionWidth, r.top}, {r.right, r.top},   {r.right, r.bottom},
-        {r.left, r.bottom},      {r.left, r.top}};
-    dc.Polyline(outline, static_cast<int>(sizeof outline / sizeof outline[0]));
-    dc.DrawText(caption, CRect(r.left, r.top - ScaleDpi(20), r.left + captionWidth, r.top),
-                platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
+    platform::DrawFolderTab(dc, r, caption);
 }
 
 void CDlgChange::OnPaint(platform::CDC& dc)
 {
-    platform::CPen pen(1, kLineColor);
-    platform::CPen* oldPen = dc.SelectObject(&pen);
-    platform::CFont* oldFont = dc.SelectObject(&m_font);
-    const int oldMode = dc.SetBkMode(platform::TRANSPARENT);
-    const platform::COLORREF oldColor = dc.SetTextColor(platform::Rgb(0, 0, 0));
-    DrawGroup(dc, kIdcFrameSelect, "选股方法");
-    DrawGroup(dc, kIdcFrameSwitch, "换股方法");
-    DrawGroup(dc, kIdcFrameBalance, "仓位均衡");
-    dc.SetTextColor(oldColor);
-    dc.SetBkMode(oldMode);
-    dc.SelectObject(oldFont);
-    dc.SelectObject(oldPen);
+    {
+        platform::CPen pen(1, ui::kLineColor);
+        platform::CDcStateGuard state(dc);
+        dc.SelectObject(&pen);
+        dc.SelectObject(&m_font);
+        dc.SetBkMode(platform::TRANSPARENT);
+        dc.SetTextColor(ui::kTextColor);
+        DrawGroup(dc, kIdcFrameSelect, "选股方法");
+        DrawGroup(dc, kIdcFrameSwitch, "换股方法");
+        DrawGroup(dc, kIdcFrameBalance, "仓位均衡");
+    }
 
     RegisterHelpAreas();
 }
@@ -676,12 +666,12 @@ void CDlgChange::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColo
     for (int help : kHelpIds) {
         if (id == help) {
             color.hasTextColor = true;
-            color.textColor = kHelpColor;
+            color.textColor = ui::kHelpColor;
         }
     }
     if (id == kIdcWarning) {
         color.hasTextColor = true;
-        color.textColor = kWarnColor;
+        color.textColor = ui::kHintColor;
     }
 }
 

@@ -45,7 +45,8 @@ public:
     bool GetIndicatorRow(int row, SValueIndicatorItem& item);
 
     // The indicator list of a row, or null before the row was laid out.
-    CArgSelComboBox* GetArgList(int row) const { return m_pArgList[row]; }
+    // For tests only.
+    CArgSelComboBox* TEST_GetArgList(int row) const { return m_pArgList[row]; }
     // Help areas in client coordinates, as registered with the tooltip.
     const std::array<platform::CRect, 4>& GetHelpRects() const { return m_rcHelp; }
     const std::string& GetReportPath() const { return m_strReportPath; }

@@ -6,13 +6,13 @@
 #include "common/Text.h"
 #include "engine/SettingsRules.h"
 #include "platform/DataExchange.h"
+#include "platform/DcStateGuard.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/SettingsStore.h"
+#include "ui/Style.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 using platform::CPoint;
 using platform::CRect;
@@ -55,7 +55,7 @@ CDlgManage::CDlgManage(const SModuleHost& host)
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));
     m_msgHelper->SetReceiver(this);
-    m_penLine.CreateSolidPen(1, CTabStrip::kLineColor);
+    m_penLine.CreateSolidPen(1, ui::kLineColor);
     m_nEditDoneMsg = platform::RegisterWindowMessage("CWEditDone");
 }
 
@@ -64,8 +64,7 @@ CDlgManage::~CDlgManage()
     // Here, while the handlers are still this class's.
     DestroyWindow();
     StopRun();
-    while (m_workThread.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_workThread.Wait();
 }
 
 bool CDlgManage::Create(host::HostWnd owner, host::HModuleInstance instance)
@@ -88,8 +87,7 @@ bool CDlgManage::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
     m_progress = GetDlgItemAs<platform::CProgressCtrl>(kIdProgress);
-    m_fontTab.CreateFont(platform::ScaleDpi(12), platform::FW_BOLD, platform::GB2312_CHARSET,
-                         "宋体");
+    ui::CreatePageFont(m_fontTab, platform::FW_BOLD);
 
     if (CWnd* frame = GetDlgItem(kIdFrameConfig))
         frame->ShowWindow(platform::SW_HIDE);
@@ -131,8 +129,7 @@ void CDlgManage::OnDestroy()
 {
     KillTimer(kTimerRelay);
     StopRun();
-    while (m_workThread.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_workThread.Wait();
     // Tearing the relay down delivers what is left with the teardown flag.
     m_pEngine->SetRelay(nullptr);
     m_msgHelper.reset();
@@ -396,7 +393,7 @@ void CDlgManage::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColo
     color.transparent = true;
     if (id == kIdNote) {
         color.hasTextColor = true;
-        color.textColor = kNoteColor;
+        color.textColor = ui::kHintColor;
     }
 }
 
@@ -414,8 +411,9 @@ void CDlgManage::DrawTabs(platform::CDC& dc, const CRect& frame,
 
 void CDlgManage::OnPaint(platform::CDC& dc)
 {
-    const int oldMode = dc.SetBkMode(platform::TRANSPARENT);
-    platform::CPen* oldPen = dc.SelectObject(&m_penLine);
+    platform::CDcStateGuard state(dc);
+    dc.SetBkMode(platform::TRANSPARENT);
+    dc.SelectObject(&m_penLine);
 
     DrawTabs(dc, GetDlgItemRect(kIdFrameRunKind), {"历史回测", "未来回测", "交割单回测"}, 0);
 
@@ -434,15 +432,12 @@ void CDlgManage::OnPaint(platform::CDC& dc)
     dc.SelectObject(&m_penLine);
     dc.MoveTo(separator, config.top);
     dc.LineTo(separator, config.bottom);
-    dc.SelectObject(oldPen);
     DrawTabs(dc, config, {"资产配置"}, 0);
 
     const CRect page = GetDlgItemRect(kIdFramePage);
     if (m_rcPage.IsRectEmpty())
         m_rcPage = CRect(page.left + 1, page.top + 1, page.right - 1, page.bottom - 1);
     DrawTabs(dc, page, {"权益管理", "固收管理"}, m_nCurTab);
-
-    dc.SetBkMode(oldMode);
     LayoutPages();
 }
 

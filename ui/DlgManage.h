@@ -43,7 +43,6 @@ public:
     static constexpr int kIdNote = 5122;
     static constexpr int kIdViewIndex = 2148;
     static constexpr int kTimerRelay = 1001;
-    static constexpr platform::COLORREF kNoteColor = platform::Rgb(236, 28, 36);
 
     explicit CDlgManage(const SModuleHost& host);
     ~CDlgManage() override;
@@ -67,18 +66,18 @@ public:
     // ISafeMessageEvent: the run's messages on the user-interface thread.
     void OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32_t value) override;
 
-    // Read access for the host side and tests.
-    const SCalcSettings& GetSettings() const { return m_settings; }
-    host::IBoard* GetBoard() const { return m_pBoard; }
-    int GetCurTab() const { return m_nCurTab; }
-    const std::vector<STabItem>& GetTabs() const { return m_arrTab; }
-    const platform::CRect& GetConfigRect() const { return m_rcConfig; }
-    const platform::CRect& GetPageRect() const { return m_rcPage; }
-    CDlgSettingFix& GetFixPage() { return m_dlgSettingFix; }
-    CDlgSettingChange& GetChangePage() { return m_dlgSettingChange; }
-    CDlgChange& GetEquityPage() { return m_dlgChange; }
-    CDlgFixCalc& GetFixCalcPage() { return m_dlgFixCalc; }
-    const CCalcEngine& GetEngine() const { return *m_pEngine; }
+    // Read access for tests only.
+    const SCalcSettings& TEST_GetSettings() const { return m_settings; }
+    host::IBoard* TEST_GetBoard() const { return m_pBoard; }
+    int TEST_GetCurTab() const { return m_nCurTab; }
+    const std::vector<STabItem>& TEST_GetTabs() const { return m_arrTab; }
+    const platform::CRect& TEST_GetConfigRect() const { return m_rcConfig; }
+    const platform::CRect& TEST_GetPageRect() const { return m_rcPage; }
+    CDlgSettingFix& TEST_GetFixPage() { return m_dlgSettingFix; }
+    CDlgSettingChange& TEST_GetChangePage() { return m_dlgSettingChange; }
+    CDlgChange& TEST_GetEquityPage() { return m_dlgChange; }
+    CDlgFixCalc& TEST_GetFixCalcPage() { return m_dlgFixCalc; }
+    const CCalcEngine& TEST_GetEngine() const { return *m_pEngine; }
 
     // The separator's offset and the benchmark pages' offset in the
     // allocation panel, at 96 DPI.

@@ -6,8 +6,10 @@
 #include "host/IGoodsInfo.h"
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
+#include "platform/DcStateGuard.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
+#include "ui/Style.h"
 
 #include <algorithm>
 
@@ -21,8 +23,6 @@ constexpr int kIdcFixIncomeMax = 2089;
 constexpr int kIdcFixIncomeMin = 2090;
 constexpr int kIdcTarget = 2010;
 constexpr int kIdcTable = 2091;
-
-constexpr platform::COLORREF kLineColor = platform::Rgb(160, 160, 160);
 
 } // namespace
 
@@ -52,8 +52,7 @@ void CDlgSettingChange::DoDataExchange(platform::CDataExchange* pDX)
 bool CDlgSettingChange::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    m_fontText.CreateFont(platform::ScaleDpi(12), platform::FW_NORMAL, platform::GB2312_CHARSET,
-                          "宋体");
+    ui::CreatePageFont(m_fontText, platform::FW_NORMAL);
 
     if (auto* target = GetDlgItemAs<platform::CComboBox>(kIdcTarget)) {
         int32_t id = 0;
@@ -151,11 +150,12 @@ void CDlgSettingChange::OnPaint(platform::CDC& dc)
     const int w3 = f.Width() / 3;
     const int h3 = f.Height() / 3;
 
-    platform::CPen pen(1, kLineColor);
+    platform::CPen pen(1, ui::kLineColor);
+    platform::CDcStateGuard state(dc);
     dc.SetBkMode(platform::TRANSPARENT);
-    platform::CPen* oldPen = dc.SelectObject(&pen);
-    platform::CFont* oldFont = dc.SelectObject(&m_fontText);
-    dc.SetTextColor(platform::Rgb(0, 0, 0));
+    dc.SelectObject(&pen);
+    dc.SelectObject(&m_fontText);
+    dc.SetTextColor(ui::kTextColor);
 
     dc.MoveTo(f.left + w3, f.top + h3);
     dc.LineTo(f.right, f.top + h3);
@@ -173,7 +173,4 @@ void CDlgSettingChange::OnPaint(platform::CDC& dc)
                 platform::CRect(f.left + w3, f.top + h3, f.left + 2 * w3, f.top + 2 * h3), kCentred);
     dc.DrawText("MA60与MA240空头", platform::CRect(f.left + 2 * w3, f.top + h3, f.right, f.top + 2 * h3),
                 kCentred);
-
-    dc.SelectObject(oldFont);
-    dc.SelectObject(oldPen);
 }

@@ -1,6 +1,9 @@
 // Geometry and drawing of the main dialog's slanted tab strips.
 #include "ui/TabStrip.h"
 
+#include "platform/DcStateGuard.h"
+#include "ui/Style.h"
+
 using platform::CPoint;
 using platform::CRect;
 
@@ -54,8 +57,9 @@ void CTabStrip::Draw(platform::CDC& dc, const CRect& frame, const std::vector<st
                      std::vector<STabItem>& out)
 {
     out.clear();
-    platform::CPen* oldPen = dc.SelectObject(linePen);
-    platform::CFont* oldFont = dc.SelectObject(labelFont);
+    platform::CDcStateGuard state(dc);
+    dc.SelectObject(linePen);
+    dc.SelectObject(labelFont);
 
     dc.MoveTo(frame.left, frame.top);
     dc.LineTo(frame.right, frame.top);
@@ -67,9 +71,9 @@ void CTabStrip::Draw(platform::CDC& dc, const CRect& frame, const std::vector<st
     for (const auto& label : labels)
         widths.push_back(dc.GetTextExtent(label).cx);
     const auto shapes = Layout(frame, widths, selected, dpi);
-    platform::CBrush selectedBrush(kSelectedFill);
-    platform::CBrush otherBrush(kOtherFill);
-    const platform::COLORREF oldText = dc.SetTextColor(platform::Rgb(0, 0, 0));
+    platform::CBrush selectedBrush(ui::kTabSelectedFill);
+    platform::CBrush otherBrush(ui::kTabOtherFill);
+    dc.SetTextColor(ui::kTextColor);
     for (size_t i = 0; i < shapes.size(); ++i) {
         const STabShape& shape = shapes[i];
         platform::CRgn region;
@@ -81,7 +85,4 @@ void CTabStrip::Draw(platform::CDC& dc, const CRect& frame, const std::vector<st
                     platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
         out.push_back(shape.item);
     }
-    dc.SetTextColor(oldText);
-    dc.SelectObject(oldFont);
-    dc.SelectObject(oldPen);
 }

@@ -26,11 +26,6 @@ struct STabShape {
 
 class CTabStrip {
 public:
-    // Colours and the line pen of the panels.
-    static constexpr platform::COLORREF kLineColor = platform::Rgb(160, 160, 160);
-    static constexpr platform::COLORREF kSelectedFill = platform::Rgb(204, 204, 204);
-    static constexpr platform::COLORREF kOtherFill = platform::Rgb(240, 240, 240);
-
     // The tabs standing on frame's top edge, left to right; labelWidths are
     // the label widths in pixels; dpi scales every constant (n × dpi / 96).
     static std::vector<STabShape> Layout(const platform::CRect& frame,

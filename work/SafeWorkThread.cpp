@@ -1,4 +1,5 @@
-// The worker thread: start, stop request and the waiting destruction.
+// The worker thread: start, stop request, waiting for the work and the
+// waiting destruction.
 #include "work/SafeWorkThread.h"
 
 #include <system_error>
@@ -60,6 +61,12 @@ void CSafeWorkThread::RequestStop()
     m_bStop.store(1);
 }
 
+void CSafeWorkThread::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_cs);
+    m_idle.wait(lock, [this] { return m_bRunning == 0; });
+}
+
 void CSafeWorkThread::ThreadProc()
 {
     ISafeWorkItem* item;
@@ -87,4 +94,5 @@ void CSafeWorkThread::ThreadProc()
     m_nUserData = 0;
     m_pfnWithStop = nullptr;
     m_pfnPlain = nullptr;
+    m_idle.notify_all();
 }

@@ -5,6 +5,7 @@
 #include "work/SafeWorkItem.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -29,11 +30,14 @@ public:
     bool IsRunning();
     // Only sets the stop flag; does not wait.
     void RequestStop();
+    // Blocks until no work is running (at once when none is).
+    void Wait();
 
 private:
     void ThreadProc();
 
     std::mutex m_cs;
+    std::condition_variable m_idle; // signalled when a work has returned
     uint8_t m_bRunning = 0;
     // Read by the work without the lock, hence atomic.
     std::atomic<uint8_t> m_bStop{0};

@@ -10,12 +10,14 @@
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/backtest/ProgressBar.h"
+#include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace terminal::backtest {
@@ -80,10 +82,17 @@ const char* BacktestUsage()
 {
     return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless backtest "
            "--settings FILE [--wait]\n"
+           "         [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]\n"
            "  Runs the back-test the settings file describes (JSON, see examples/README.md)\n"
-           "  and prints where its index file and reports are, and a summary. One back-test\n"
-           "  runs on a home at a time: another one is refused, or with --wait it waits\n"
-           "  for the running one to end.\n";
+           "  and prints where its index file and reports are, and a summary.\n"
+           "  --wait            when another back-test runs on this home, wait for it to\n"
+           "                    end instead of refusing (one runs on a home at a time)\n"
+           "  --json FILE       write every figure of the run (docs/run-report.md)\n"
+           "  --html FILE       write the run's report page with its charts\n"
+           "  --benchmark CODE  compare with this goods (default: the varying benchmark's\n"
+           "                    target index, else SHHQ000001)\n"
+           "  --risk-free PCT   annual risk-free rate in percent (default: the run's\n"
+           "                    fixed-income rate)\n";
 }
 
 int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
@@ -91,11 +100,19 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
 {
     std::string settingsPath;
     bool wait = false;
+    SRunReportOptions reportOptions;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string optionError;
         if (args[i] == "--settings" && i + 1 < args.size()) {
             settingsPath = args[++i];
         } else if (args[i] == "--wait") {
             wait = true;
+        } else if (ParseRunReportOption(args, i, reportOptions, optionError)) {
+            if (!optionError.empty()) {
+                PrintError(io.err, kWho, optionError);
+                std::fputs(BacktestUsage(), io.err);
+                return kExitUsage;
+            }
         } else if (args[i] == "--help" || args[i] == "-h") {
             std::fputs(BacktestUsage(), io.out);
             return kExitOk;
@@ -128,6 +145,13 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     const SSettingsFileResult settings = ReadSettingsFile(settingsPath, resolver);
     if (!settings.ok) {
         PrintError(io.err, kWho, "settings file " + settingsPath + ": " + settings.message);
+        return kExitUsage;
+    }
+
+    // A benchmark the market does not know is refused before the run.
+    const std::string benchmarkCode = BenchmarkCodeFor(host, settings.settings, reportOptions);
+    if (benchmarkCode.empty()) {
+        PrintError(io.err, kWho, "unknown benchmark \"" + reportOptions.benchmarkCode + "\"");
         return kExitUsage;
     }
 
@@ -223,6 +247,18 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
     summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
     std::fputs(FormatSummary(summary).c_str(), io.out);
+
+    analytics::SRunData run;
+    std::string error;
+    if (!LoadRunData(*result, series, settings.settings, settings.boardPath,
+                     std::filesystem::path(settingsPath).filename().string(), run, error)) {
+        PrintError(io.err, kWho, "cannot read the run's outputs back: " + error);
+        return kExitFailed;
+    }
+    const analytics::SRunMetrics metrics =
+        MeasureRun(host, run, benchmarkCode, reportOptions.riskFreeRate, io.err);
+    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err))
+        return kExitFailed;
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "terminal/app/CommandIo.h"
 #include "terminal/app/ExitCodes.h"
+#include "terminal/sweep/SweepRowRun.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
@@ -201,6 +202,10 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     ui.SetWindow(window.get());
     window->AddCommandItems(host->CommandItems());
     window->AttachResults(HostResultSource(*host));
+    window->AttachResultsRowRunner([host](const std::filesystem::path& table, const std::string& runId,
+                                          const std::atomic<uint8_t>* stop, std::string& error) {
+        return sweep::RunResultsRow(*host, table, runId, stop, error);
+    });
     if (host::IPlugin* plugin = host->Plugin()) {
         SModuleHooks hooks;
         hooks.regularDll = static_cast<host::IPluginRegularDLL*>(

@@ -2,6 +2,7 @@
 // positions, written by the engine) read back and measured, against the
 // figures fixture/reference_metrics.py worked out from the definitions on
 // its own. Also the readers' refusals of files that are not a run's.
+#include "analytics/MetricsJson.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
 
@@ -107,7 +108,8 @@ TEST(RunFixture, FiguresMatchTheSeparateCalculation)
         ExpectClose(e["depth"], d.depth, what + ".depth");
         EXPECT_EQ(e["peakDate"].get<int32_t>(), d.peakDate) << what;
         EXPECT_EQ(e["troughDate"].get<int32_t>(), d.troughDate) << what;
-        EXPECT_EQ(e["recoveryDate"].get<int32_t>(), d.recoveryDate) << what;
+        EXPECT_EQ(e["recoveryDate"].is_null() ? 0 : e["recoveryDate"].get<int32_t>(), d.recoveryDate)
+            << what; // null: not recovered
         EXPECT_EQ(e["days"].get<int32_t>(), d.days) << what;
     };
     expectDrawdown(x["maxDrawdown"], m.maxDrawdown, "maxDrawdown");
@@ -142,6 +144,77 @@ TEST(RunFixture, FiguresMatchTheSeparateCalculation)
         EXPECT_EQ(x["longestHeld"][i]["firstDate"].get<int32_t>(), m.longestHeld[i].firstDate);
         EXPECT_EQ(x["longestHeld"][i]["lastDate"].get<int32_t>(), m.longestHeld[i].lastDate);
     }
+}
+
+// Numbers compare with a tolerance, everything else exactly; keys of the
+// expected object must all be there (the document may hold more).
+void ExpectSubset(const json& expected, const json& actual, const std::string& where)
+{
+    if (expected.is_number() && actual.is_number()) {
+        ExpectClose(expected, actual.get<double>(), where);
+    } else if (expected.is_object()) {
+        ASSERT_TRUE(actual.is_object()) << where;
+        for (const auto& [key, value] : expected.items()) {
+            ASSERT_TRUE(actual.contains(key)) << where << "." << key;
+            ExpectSubset(value, actual[key], where + "." + key);
+        }
+    } else if (expected.is_array()) {
+        ASSERT_TRUE(actual.is_array()) << where;
+        ASSERT_EQ(expected.size(), actual.size()) << where;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ExpectSubset(expected[i], actual[i], where + "[" + std::to_string(i) + "]");
+    } else {
+        EXPECT_EQ(expected, actual) << where;
+    }
+}
+
+TEST(RunFixture, JsonCarriesEveryFigureUnderItsDocumentedName)
+{
+    const analytics::SRunData run = FixtureRun();
+    const nlohmann::ordered_json ordered =
+        analytics::MetricsToJson(analytics::ComputeMetrics(run, FixtureBenchmark()), run.facts);
+    const json document = json::parse(ordered.dump());
+    // The names are an interface (docs/run-report.md): this list changes
+    // only with the document's version.
+    const std::vector<std::string> keys = {
+        "format", "version", "title", "settings", "totalCapital", "days", "firstDate", "lastDate",
+        "finalIndex", "totalReturn", "annualReturn", "annualVolatility", "riskFreeRate", "sharpe",
+        "sortino", "calmar", "maxDrawdown", "longestDrawdownDays", "worstDrawdowns", "benchmarkCode",
+        "benchmarkName", "benchmarkTotalReturn", "benchmarkAnnualReturn", "excessReturn", "beta", "alpha",
+        "correlation", "trackingError", "informationRatio", "upCapture", "downCapture", "winRate",
+        "bestDay", "worstDay", "bestMonth", "worstMonth", "bestYear", "worstYear", "months", "years",
+        "equityShareMean", "equityShareMin", "equityShareMax", "fixedIncomeEarned", "feesPaid",
+        "feesEstimated", "feesShareOfCapital", "tradedValue", "turnoverPerYear", "switchDays",
+        "rebalanceDays", "holdingsMean", "holdingsMin", "holdingsMax", "longestHeld", "lastSwitchDate",
+        "lastSwitchHoldings"};
+    std::vector<std::string> names;
+    for (const auto& [key, value] : ordered.items())
+        names.push_back(key);
+    EXPECT_EQ(keys, names);
+    EXPECT_EQ(analytics::kJsonVersion, document["version"]);
+    EXPECT_EQ(247, document["days"]);
+    EXPECT_EQ("上证指数", document["benchmarkName"]);
+    EXPECT_FALSE(document["feesEstimated"].get<bool>());
+
+    // Every value the separate calculation worked out, under the same name.
+    ExpectSubset(json::parse(std::ifstream(kFixture / "expected.json")), document, "");
+    ASSERT_EQ(10u, document["lastSwitchHoldings"].size());
+    EXPECT_EQ(document["lastSwitchDate"], 20251201);
+    EXPECT_GT(document["lastSwitchHoldings"][0]["marketValue"].get<double>(),
+              document["lastSwitchHoldings"][9]["marketValue"].get<double>());
+}
+
+TEST(RunFixture, JsonWritesNullForWhatHasNoValue)
+{
+    analytics::SRunData run = FixtureRun();
+    run.days.resize(1);
+    run.holdings.clear();
+    const json document = analytics::MetricsToJson(analytics::ComputeMetrics(run, {}), run.facts);
+    for (const char* key : {"annualVolatility", "sharpe", "beta", "benchmarkCode", "excessReturn"})
+        EXPECT_TRUE(document[key].is_null()) << key;
+    EXPECT_TRUE(document["maxDrawdown"]["recoveryDate"].is_null());
+    EXPECT_TRUE(document["lastSwitchDate"].is_null());
+    EXPECT_EQ(1, document["days"]);
 }
 
 TEST(RunFixture, ReportRowsReadAsWritten)

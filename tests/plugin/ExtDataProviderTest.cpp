@@ -78,7 +78,7 @@ TEST_F(ProviderTest, WholeSeriesIsBorrowedFromTheStoreInFieldOrder)
     EXPECT_EQ(Val(d->nFieldCount), 6);
     EXPECT_EQ(Val(d->nReserved), 0);
     EXPECT_EQ(Val(d->bOwned), 0);
-    EXPECT_EQ(Val(d->pDates), m_obj->m_atvIdxData.GetDates());
+    EXPECT_EQ(Val(d->pDates), m_obj->TEST_IndexData().GetDates());
     const float* open = static_cast<const float*>(d->ppFields[0]);
     const float* high = static_cast<const float*>(d->ppFields[1]);
     const float* low = static_cast<const float*>(d->ppFields[2]);
@@ -128,7 +128,7 @@ TEST_F(ProviderTest, ReloadFlagPicksUpANewFile)
     m_obj->RequestReload();
     ASSERT_EQ(m_helper->GetData("day", 0, 0, 0, &d), 1);
     EXPECT_EQ(Val(d->nCount), 2);
-    EXPECT_EQ(m_obj->m_bReload, 0);
+    EXPECT_EQ(m_obj->TEST_ReloadFlag(), 0);
     m_helper->FreeData(d);
 }
 
@@ -170,7 +170,7 @@ TEST_P(SliceTest, GivesTheRequestedDays)
     EXPECT_EQ(Val(d->nFieldCount), 6);
     EXPECT_EQ(Val(d->nReserved), 0);
     if (c.owned) {
-        EXPECT_NE(Val(d->pDates), m_obj->m_atvIdxData.GetDates());
+        EXPECT_NE(Val(d->pDates), m_obj->TEST_IndexData().GetDates());
         // The copies carry the values of the same days.
         const float* close = static_cast<const float*>(d->ppFields[3]);
         for (int32_t i = 0; i < d->nCount; ++i) {

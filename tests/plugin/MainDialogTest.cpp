@@ -106,7 +106,7 @@ TEST_F(MainDialogTest, AWindowThatCannotBeCreatedIsTriedAgainNextTime)
 {
     Log().refuse = true;
     Execute(host::kCommandActionRun);
-    EXPECT_EQ(m_obj->m_pDlgManage, nullptr);
+    EXPECT_EQ(m_obj->TEST_MainDialog(), nullptr);
     Log().refuse = false;
     Execute(host::kCommandActionRun);
     EXPECT_EQ(Log().calls, (std::vector<std::string>{"created", "show"}));

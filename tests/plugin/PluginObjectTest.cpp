@@ -188,7 +188,7 @@ TEST_F(PluginTest, CommandsBeforeFinanceRegisterNoIndex)
     m_plugin->OnNotify(80000);
     EXPECT_EQ(m_root.m_menu.m_records.size(), 1u);
     EXPECT_TRUE(m_root.m_finance.m_registrations.empty());
-    EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->m_bReload, 1); // not loaded
+    EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->TEST_ReloadFlag(), 1); // not loaded
 
     m_plugin->OnNotify(50000);
     EXPECT_EQ(g_pFinance, &m_root.m_finance);
@@ -215,7 +215,7 @@ TEST_F(PluginTest, FinanceThenCommandsRegisterTheIndexAndTheIndicator)
     EXPECT_EQ(m_root.m_finance.m_registrations[0].name, kCustomIndexName);
     EXPECT_EQ(m_root.m_finance.m_registrations[0].helper,
               As<host::IGoodsInfoExternalDataHelper>(194));
-    EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->m_bReload, 0);
+    EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->TEST_ReloadFlag(), 0);
 }
 
 TEST_F(PluginTest, RefusedProviderIsDestroyedAndLeavesTheDictionary)
@@ -262,7 +262,7 @@ TEST_F(PluginTest, QueryCloseAndExecuteWithoutMainDialog)
     // Other actions do nothing; this build has no main dialog to create.
     CContext other(2);
     As<host::ICommandItemProvider>(3)->Execute(&other);
-    EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->m_pDlgManage, nullptr);
+    EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->TEST_MainDialog(), nullptr);
     EXPECT_EQ(As<host::IPluginQueryClose>(278)->QueryClose(), 1);
 }
 

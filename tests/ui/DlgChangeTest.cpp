@@ -71,7 +71,7 @@ struct SRig {
     // The inner list of a row's indicator control.
     QComboBox* IndicatorList(int row)
     {
-        CArgSelComboBox* control = page.GetArgList(row);
+        CArgSelComboBox* control = page.TEST_GetArgList(row);
         if (!control)
             return nullptr;
         return qobject_cast<QComboBox*>(pagehost::WidgetOf(*control)->findChild<QWidget*>(
@@ -139,7 +139,7 @@ void CheckLayout(SRig& rig, const SLayoutCase& c)
         if (row >= c.count) {
             EXPECT_FALSE(rig.Visible(kRowLabels[row]));
             EXPECT_FALSE(rig.Visible(kRowCounts[row]));
-            CArgSelComboBox* list = rig.page.GetArgList(row);
+            CArgSelComboBox* list = rig.page.TEST_GetArgList(row);
             EXPECT_TRUE(list == nullptr || !list->IsWindowVisible());
             continue;
         }
@@ -151,7 +151,7 @@ void CheckLayout(SRig& rig, const SLayoutCase& c)
         EXPECT_EQ(label.bottom, y);
         EXPECT_EQ(rig.page.GetDlgItemRect(kRowCounts[row]).bottom, y);
         EXPECT_EQ(rig.page.GetDlgItemRect(kRowAts[row]).left, x0 + ScaleDpi(120) + ScaleDpi(190));
-        CArgSelComboBox* list = rig.page.GetArgList(row);
+        CArgSelComboBox* list = rig.page.TEST_GetArgList(row);
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(list->IsWindowVisible());
         EXPECT_EQ(rig.page.GetDlgItemRect(CDlgChange::kArgListIds[row]),
@@ -230,7 +230,7 @@ TEST_F(DlgChangeTest, CountOneAndBackKeepsEveryRowsChoice)
     for (int row = 0; row < 3; ++row) {
         int32_t id = 0;
         std::string name;
-        ASSERT_TRUE(rig.page.GetArgList(row)->GetSelection(id, name)) << row;
+        ASSERT_TRUE(rig.page.TEST_GetArgList(row)->GetSelection(id, name)) << row;
         EXPECT_EQ(id, rig.IdOf(expected[row]));
     }
 }

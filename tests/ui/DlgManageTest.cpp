@@ -128,9 +128,9 @@ struct SRig {
     // Makes the equity page valid: one value row with the test indicator.
     void ChooseOneIndicator()
     {
-        CDlgChange& page = dialog->GetEquityPage();
+        CDlgChange& page = dialog->TEST_GetEquityPage();
         pagehost::ChooseEntry(PageW(page, 2106), 2); // "1"
-        CArgSelComboBox* control = page.GetArgList(0);
+        CArgSelComboBox* control = page.TEST_GetArgList(0);
         ASSERT_NE(control, nullptr);
         auto* list = qobject_cast<QComboBox*>(pagehost::WidgetOf(*control)->findChild<QWidget*>(
             QString::number(CArgSelComboBox::kInnerListId)));
@@ -142,15 +142,15 @@ struct SRig {
     // The first value row's range.
     void SetRange(const char* low, const char* high)
     {
-        CDlgChange& page = dialog->GetEquityPage();
+        CDlgChange& page = dialog->TEST_GetEquityPage();
         page.SetDlgItemText(2008, low);
         page.SetDlgItemText(2079, high);
     }
     void SetPositions(int count)
     {
         // The page edits are set as restored values, without a focus change.
-        dialog->GetFixPage().SetSetting(100.0f, static_cast<uint32_t>(count));
-        dialog->GetEquityPage().SetPositionCount(static_cast<uint32_t>(count));
+        dialog->TEST_GetFixPage().SetSetting(100.0f, static_cast<uint32_t>(count));
+        dialog->TEST_GetEquityPage().SetPositionCount(static_cast<uint32_t>(count));
     }
     void SetDate(const QDate& d)
     {
@@ -209,7 +209,7 @@ TEST_F(DlgManageTest, WrongEntriesGiveTheirMessagesInRuleOrder)
         SRig rig(DefaultBoard(c.knowsBoard));
         if (c.capital)
             pagehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), QString::fromUtf8(c.capital));
-        rig.dialog->GetFixPage().SetSetting(c.fixedEquity, 20);
+        rig.dialog->TEST_GetFixPage().SetSetting(c.fixedEquity, 20);
         if (c.chooseIndicator)
             rig.ChooseOneIndicator();
         rig.Generate();
@@ -252,13 +252,13 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
     ASSERT_TRUE(rig.WaitIdle());
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
 
-    const SCalcSettings& s = rig.dialog->GetSettings();
+    const SCalcSettings& s = rig.dialog->TEST_GetSettings();
     EXPECT_EQ(s.beginDate, 20240102);
     EXPECT_DOUBLE_EQ(s.configure.totalCapital, 1000000.0);
     EXPECT_EQ(s.configure.configMode, kConfigFixed);
     EXPECT_EQ(s.configure.positionCount, 2u);
     EXPECT_EQ(s.condition.valueIndicators[0].indicatorId, rig.host.IdOf(managehost::kValueName));
-    const SRunSummary& run = rig.dialog->GetEngine().LastRun();
+    const SRunSummary& run = rig.dialog->TEST_GetEngine().LastRun();
     EXPECT_TRUE(run.saved);
     EXPECT_GT(run.days, 0);
     EXPECT_TRUE(fs::exists(common::GbkPathToFs(run.indexFile))) << run.indexFile;
@@ -326,7 +326,7 @@ TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousRes
     rig.Generate();
     ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
     ASSERT_TRUE(rig.WaitIdle());
-    const std::string indexFile = rig.dialog->GetEngine().LastRun().indexFile;
+    const std::string indexFile = rig.dialog->TEST_GetEngine().LastRun().indexFile;
     const fs::path index = common::GbkPathToFs(indexFile);
     const std::string before = ReadBytes(index);
     ASSERT_FALSE(before.empty());
@@ -368,7 +368,7 @@ TEST_F(DlgManageTest, ARunWithoutAnySelectedStockSaysSo)
     EXPECT_EQ(message.rfind("数据计算完毕", 0), 0u) << message;
     EXPECT_NE(message.find("没有股票通过选股条件"), std::string::npos) << message;
     ASSERT_TRUE(rig.WaitIdle());
-    EXPECT_TRUE(rig.dialog->GetEngine().LastRun().saved);
+    EXPECT_TRUE(rig.dialog->TEST_GetEngine().LastRun().saved);
 }
 
 TEST_F(DlgManageTest, RunAfterTheWindowIsGoneDoesNothing)
@@ -380,8 +380,8 @@ TEST_F(DlgManageTest, RunAfterTheWindowIsGoneDoesNothing)
     rig.Generate();
     ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
     ASSERT_TRUE(rig.WaitIdle());
-    const std::string indexFile = rig.dialog->GetEngine().LastRun().indexFile;
-    ASSERT_TRUE(rig.dialog->GetEngine().LastRun().saved);
+    const std::string indexFile = rig.dialog->TEST_GetEngine().LastRun().indexFile;
+    ASSERT_TRUE(rig.dialog->TEST_GetEngine().LastRun().saved);
     std::error_code ec;
     fs::remove(common::GbkPathToFs(indexFile), ec);
 
@@ -389,7 +389,7 @@ TEST_F(DlgManageTest, RunAfterTheWindowIsGoneDoesNothing)
     rig.dialog->DestroyWindow();
     const std::atomic<uint8_t> stop{0};
     rig.dialog->Run(&stop);
-    EXPECT_FALSE(rig.dialog->GetEngine().LastRun().started);
+    EXPECT_FALSE(rig.dialog->TEST_GetEngine().LastRun().started);
     EXPECT_FALSE(fs::exists(common::GbkPathToFs(indexFile)));
 }
 
@@ -412,7 +412,7 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
     pagehost::Click(rig.W(CDlgManage::kIdStopRun));
     gate.Open();
     ASSERT_TRUE(rig.WaitIdle());
-    EXPECT_TRUE(rig.dialog->GetEngine().LastRun().cancelled);
+    EXPECT_TRUE(rig.dialog->TEST_GetEngine().LastRun().cancelled);
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
     for (const std::string& box : rig.host.Boxes())
         EXPECT_NE(box, "数据计算完毕");
@@ -490,7 +490,7 @@ TEST_F(DlgManageTest, DestroyingTheDialogDuringARunWaitsForIt)
     opener.join();
     EXPECT_FALSE(rig.dialog->IsRunning());
     EXPECT_FALSE(rig.dialog->IsWindow());
-    EXPECT_TRUE(rig.dialog->GetEngine().LastRun().cancelled);
+    EXPECT_TRUE(rig.dialog->TEST_GetEngine().LastRun().cancelled);
 }
 
 TEST_F(DlgManageTest, CloseOnlyHides)
@@ -511,43 +511,43 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
                                      CDlgManage::kIdConfigMode, CDlgManage::kIdChooseBoard};
     for (int tab : {1, 0, 1}) {
         SCOPED_TRACE(tab);
-        ASSERT_EQ(rig.dialog->GetTabs().size(), 2u);
-        rig.ClickAt(rig.dialog->GetTabs()[static_cast<size_t>(tab)].rcTab);
+        ASSERT_EQ(rig.dialog->TEST_GetTabs().size(), 2u);
+        rig.ClickAt(rig.dialog->TEST_GetTabs()[static_cast<size_t>(tab)].rcTab);
         rig.Widget()->grab();
-        EXPECT_EQ(rig.dialog->GetCurTab(), tab);
+        EXPECT_EQ(rig.dialog->TEST_GetCurTab(), tab);
         for (int id : pageZeroOnly)
             EXPECT_EQ(rig.Visible(id), tab == 0) << id;
         for (int id : always)
             EXPECT_TRUE(rig.Visible(id)) << id;
-        EXPECT_EQ(rig.dialog->GetEquityPage().IsWindowVisible(), tab == 0);
-        EXPECT_EQ(rig.dialog->GetFixCalcPage().IsWindowVisible(), tab == 1);
-        EXPECT_TRUE(rig.dialog->GetFixPage().IsWindowVisible());
-        const auto& tabs = rig.dialog->GetTabs();
+        EXPECT_EQ(rig.dialog->TEST_GetEquityPage().IsWindowVisible(), tab == 0);
+        EXPECT_EQ(rig.dialog->TEST_GetFixCalcPage().IsWindowVisible(), tab == 1);
+        EXPECT_TRUE(rig.dialog->TEST_GetFixPage().IsWindowVisible());
+        const auto& tabs = rig.dialog->TEST_GetTabs();
         EXPECT_EQ(tabs[0].bSelected, tab == 0 ? 1 : 0);
         EXPECT_EQ(tabs[1].bSelected, tab == 1 ? 1 : 0);
     }
     // A click beside the tabs changes nothing.
-    const platform::CRect second = rig.dialog->GetTabs()[1].rcTab;
+    const platform::CRect second = rig.dialog->TEST_GetTabs()[1].rcTab;
     QTest::mouseClick(rig.Widget(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(second.right + 2, second.bottom - 2));
-    EXPECT_EQ(rig.dialog->GetCurTab(), 1);
+    EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
 }
 
 TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)
 {
     SRig rig;
-    rig.dialog->GetChangePage().SetSetting(70.0f, 50.0f, 30.0f, 12, 0);
+    rig.dialog->TEST_GetChangePage().SetSetting(70.0f, 50.0f, 30.0f, 12, 0);
     pagehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
-    EXPECT_FALSE(rig.dialog->GetFixPage().IsWindowVisible());
-    EXPECT_TRUE(rig.dialog->GetChangePage().IsWindowVisible());
-    EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
+    EXPECT_FALSE(rig.dialog->TEST_GetFixPage().IsWindowVisible());
+    EXPECT_TRUE(rig.dialog->TEST_GetChangePage().IsWindowVisible());
+    EXPECT_EQ(rig.dialog->TEST_GetEquityPage().GetPositionCount(), 12u);
     // A count edited on the page not chosen leaves the equity page alone.
     const uint32_t msg = platform::RegisterWindowMessage("CWEditDone");
-    rig.dialog->GetFixPage().SetSetting(70.0f, 7);
+    rig.dialog->TEST_GetFixPage().SetSetting(70.0f, 7);
     rig.dialog->SendMessage(msg, CDlgSettingFix::kEditDoneFixed, 0);
-    EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 12u);
+    EXPECT_EQ(rig.dialog->TEST_GetEquityPage().GetPositionCount(), 12u);
     pagehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 0);
-    EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 7u);
+    EXPECT_EQ(rig.dialog->TEST_GetEquityPage().GetPositionCount(), 7u);
 }
 
 TEST_F(DlgManageTest, ChosenBoardReplacesTheDefaultOnlyWhenItDiffers)
@@ -558,16 +558,16 @@ TEST_F(DlgManageTest, ChosenBoardReplacesTheDefaultOnlyWhenItDiffers)
     ASSERT_TRUE(defaultBoard != nullptr && otherBoard != nullptr);
     rig.host.ChooseNext(nullptr);
     pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
-    EXPECT_EQ(rig.dialog->GetBoard(), defaultBoard);
+    EXPECT_EQ(rig.dialog->TEST_GetBoard(), defaultBoard);
     // The board already chosen does not rewrite the name shown.
     rig.dialog->SetDlgItemText(CDlgManage::kIdBoardName, "x");
     rig.host.ChooseNext(defaultBoard);
     pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
-    EXPECT_EQ(rig.dialog->GetBoard(), defaultBoard);
+    EXPECT_EQ(rig.dialog->TEST_GetBoard(), defaultBoard);
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "x");
     rig.host.ChooseNext(otherBoard);
     pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
-    EXPECT_EQ(rig.dialog->GetBoard(), otherBoard);
+    EXPECT_EQ(rig.dialog->TEST_GetBoard(), otherBoard);
     EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "中小板");
 }
 
@@ -581,8 +581,8 @@ TEST_F(DlgManageTest, SettingsComeBackAfterAHostRestart)
         pagehost::Click(rig.W(CDlgManage::kIdChooseBoard));
         pagehost::TypeInto(rig.W(CDlgManage::kIdTotalFund), "250");
         pagehost::ChooseEntry(rig.W(CDlgManage::kIdConfigMode), 1);
-        rig.dialog->GetChangePage().SetSetting(80.0f, 50.0f, 20.0f, 2, 0);
-        rig.dialog->GetEquityPage().SetPositionCount(2);
+        rig.dialog->TEST_GetChangePage().SetSetting(80.0f, 50.0f, 20.0f, 2, 0);
+        rig.dialog->TEST_GetEquityPage().SetPositionCount(2);
         rig.ChooseOneIndicator();
         auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
         date->setDate(QDate(2024, 1, 3));
@@ -597,16 +597,16 @@ TEST_F(DlgManageTest, SettingsComeBackAfterAHostRestart)
         SRig rig(Home(home));
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), "250");
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), "中小板");
-        EXPECT_EQ(rig.dialog->GetSettings().beginDate, 20240103);
+        EXPECT_EQ(rig.dialog->TEST_GetSettings().beginDate, 20240103);
         auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
         EXPECT_EQ(date->date(), QDate(2024, 1, 3));
         auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
         EXPECT_EQ(mode->currentIndex(), 1);
-        EXPECT_TRUE(rig.dialog->GetChangePage().IsWindowVisible());
-        EXPECT_FALSE(rig.dialog->GetFixPage().IsWindowVisible());
-        EXPECT_EQ(rig.dialog->GetChangePage().GetPositionCount(), 2u);
-        EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 2u);
-        auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->GetEquityPage(), 2106));
+        EXPECT_TRUE(rig.dialog->TEST_GetChangePage().IsWindowVisible());
+        EXPECT_FALSE(rig.dialog->TEST_GetFixPage().IsWindowVisible());
+        EXPECT_EQ(rig.dialog->TEST_GetChangePage().GetPositionCount(), 2u);
+        EXPECT_EQ(rig.dialog->TEST_GetEquityPage().GetPositionCount(), 2u);
+        auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->TEST_GetEquityPage(), 2106));
         EXPECT_EQ(count->currentIndex(), 2); // "1" row, as saved
         rig.dialog.reset();
         EXPECT_EQ(rig.host.Section().OutstandingBuffers(), 0u);
@@ -682,7 +682,7 @@ TEST_F(DlgManageTest, DamagedStoredValuesAreIgnored)
         auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
         EXPECT_EQ(mode->currentIndex(), c.configureKept ? 1 : 0);
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), c.configureKept ? "300" : "100");
-        auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->GetEquityPage(), 2106));
+        auto* count = qobject_cast<QComboBox*>(rig.PageW(rig.dialog->TEST_GetEquityPage(), 2106));
         // Three rows is the page's default; the sound record has one.
         EXPECT_EQ(count->currentIndex(), c.conditionKept ? 2 : 0);
         rig.dialog.reset();
@@ -759,20 +759,20 @@ TEST_F(DlgManageTest, EachStoredKeyIsRestoredByItsOwnRule)
         SRig rig(Home(home));
         auto* mode = qobject_cast<QComboBox*>(rig.W(CDlgManage::kIdConfigMode));
         EXPECT_EQ(mode->currentIndex(), c.modeIndex);
-        EXPECT_EQ(rig.dialog->GetFixPage().IsWindowVisible(), c.modeIndex == 0);
-        EXPECT_EQ(rig.dialog->GetChangePage().IsWindowVisible(), c.modeIndex == 1);
+        EXPECT_EQ(rig.dialog->TEST_GetFixPage().IsWindowVisible(), c.modeIndex == 0);
+        EXPECT_EQ(rig.dialog->TEST_GetChangePage().IsWindowVisible(), c.modeIndex == 1);
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdTotalFund), "150");
-        CDlgSettingFix& fix = rig.dialog->GetFixPage();
-        CDlgSettingChange& change = rig.dialog->GetChangePage();
+        CDlgSettingFix& fix = rig.dialog->TEST_GetFixPage();
+        CDlgSettingChange& change = rig.dialog->TEST_GetChangePage();
         EXPECT_EQ(c.modeIndex == 0 ? fix.GetPositionCount() : change.GetPositionCount(), 4u);
-        EXPECT_EQ(rig.dialog->GetEquityPage().GetPositionCount(), 4u);
+        EXPECT_EQ(rig.dialog->TEST_GetEquityPage().GetPositionCount(), 4u);
         auto* date = qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate));
         EXPECT_EQ(date->date(), c.date);
-        EXPECT_EQ(rig.dialog->GetSettings().beginDate, c.settingsDate);
+        EXPECT_EQ(rig.dialog->TEST_GetSettings().beginDate, c.settingsDate);
         EXPECT_EQ(rig.dialog->GetDlgItemText(CDlgManage::kIdBoardName), c.boardName);
         int32_t id = -1;
         std::string name;
-        CArgSelComboBox* row = rig.dialog->GetEquityPage().GetArgList(0);
+        CArgSelComboBox* row = rig.dialog->TEST_GetEquityPage().TEST_GetArgList(0);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->GetSelection(id, name), c.rowChosen);
         if (c.rowChosen) {
@@ -796,24 +796,24 @@ TEST_F(DlgManageTest, PanelGeometryFollowsTheDpi)
         SRig rig(Dpi(c.dpi));
         const platform::CRect config = rig.dialog->GetDlgItemRect(CDlgManage::kIdFrameConfig);
         const platform::CRect page = rig.dialog->GetDlgItemRect(CDlgManage::kIdFramePage);
-        for (const STabItem& tab : rig.dialog->GetTabs()) {
+        for (const STabItem& tab : rig.dialog->TEST_GetTabs()) {
             EXPECT_EQ(tab.rcTab.Height(), c.tabHeight);
             EXPECT_EQ(tab.rcTab.bottom, page.top);
         }
-        EXPECT_EQ(rig.dialog->GetConfigRect().left - config.left, c.configOffset);
-        EXPECT_EQ(rig.dialog->GetConfigRect(),
+        EXPECT_EQ(rig.dialog->TEST_GetConfigRect().left - config.left, c.configOffset);
+        EXPECT_EQ(rig.dialog->TEST_GetConfigRect(),
                   platform::CRect(config.left + c.configOffset, config.top + 1, config.right - 1,
                                   config.bottom - 1));
         platform::CRect fix;
-        rig.dialog->GetFixPage().GetWindowRect(&fix);
+        rig.dialog->TEST_GetFixPage().GetWindowRect(&fix);
         rig.dialog->ScreenToClient(&fix);
-        EXPECT_EQ(fix, rig.dialog->GetConfigRect());
-        EXPECT_EQ(rig.dialog->GetPageRect(),
+        EXPECT_EQ(fix, rig.dialog->TEST_GetConfigRect());
+        EXPECT_EQ(rig.dialog->TEST_GetPageRect(),
                   platform::CRect(page.left + 1, page.top + 1, page.right - 1, page.bottom - 1));
         platform::CRect equity;
-        rig.dialog->GetEquityPage().GetWindowRect(&equity);
+        rig.dialog->TEST_GetEquityPage().GetWindowRect(&equity);
         rig.dialog->ScreenToClient(&equity);
-        EXPECT_EQ(equity.Height(), rig.dialog->GetPageRect().Height() - ScaleDpi(100));
+        EXPECT_EQ(equity.Height(), rig.dialog->TEST_GetPageRect().Height() - ScaleDpi(100));
         // The separator line of the allocation panel.
         const QImage image = rig.Widget()->grab().toImage();
         const QColor line = image.pixelColor(config.left + c.separator, (config.top + config.bottom) / 2);
@@ -831,9 +831,9 @@ TEST_F(DlgManageTest, PaintedTabsFollowTheSelectedPage)
     for (const SCase& c : {SCase{96, 0}, SCase{96, 1}, SCase{144, 0}, SCase{144, 1}}) {
         SCOPED_TRACE(c.dpi * 10 + c.tab);
         SRig rig(Dpi(c.dpi));
-        rig.ClickAt(rig.dialog->GetTabs()[static_cast<size_t>(c.tab)].rcTab);
+        rig.ClickAt(rig.dialog->TEST_GetTabs()[static_cast<size_t>(c.tab)].rcTab);
         const QImage image = rig.Widget()->grab().toImage();
-        const auto& tabs = rig.dialog->GetTabs();
+        const auto& tabs = rig.dialog->TEST_GetTabs();
         ASSERT_EQ(tabs.size(), 2u);
         for (size_t i = 0; i < tabs.size(); ++i) {
             // Inside the tab, above its label.
@@ -867,7 +867,7 @@ TEST_F(DlgManageTest, ScreenshotsOfBothTabs)
         SRig rig(Dpi(dpi));
         const std::string suffix = dpi == 96 ? "" : "_144dpi";
         EXPECT_TRUE(fs::exists(pagehost::SaveScreenshot(*rig.dialog, "manage_equity" + suffix)));
-        rig.ClickAt(rig.dialog->GetTabs()[1].rcTab);
+        rig.ClickAt(rig.dialog->TEST_GetTabs()[1].rcTab);
         EXPECT_TRUE(fs::exists(pagehost::SaveScreenshot(*rig.dialog, "manage_liquidity" + suffix)));
     }
 }

@@ -1,5 +1,5 @@
 // The worker thread: one work at a time, stop requests, the three forms of
-// work and destruction while a work runs.
+// work, waiting for the work and destruction while a work runs.
 #include "work/SafeWorkThread.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +149,34 @@ TEST(SafeWorkThread, DestructionWaitsEvenForWorkIgnoringTheStop)
     EXPECT_TRUE(work.m_returned.load());
     EXPECT_TRUE(work.m_sawStop.load());
     releaser.join();
+}
+
+TEST(SafeWorkThread, WaitReturnsOnceTheWorkHasReturned)
+{
+    CSafeWorkThread thread;
+    thread.Wait(); // nothing running: at once
+
+    CGateWork work;
+    work.m_honourStop = false;
+    work.m_lingerMs = 30; // still running a while after its release
+    ASSERT_TRUE(thread.StartItem(&work));
+    work.WaitStarted();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        work.m_release.store(true);
+    });
+    thread.Wait();
+    EXPECT_TRUE(work.m_returned.load());
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_FALSE(work.m_sawStop.load()); // waiting is no stop request
+    releaser.join();
+
+    // The thread takes the next work after a wait.
+    CGateWork next;
+    next.m_release.store(true);
+    ASSERT_TRUE(thread.StartItem(&next));
+    thread.Wait();
+    EXPECT_TRUE(next.m_returned.load());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "terminal/host/TerminalHost.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -145,6 +146,52 @@ TEST_F(BacktestCommandTest, GoodRunSavesTheIndexAndPrintsTheSummary)
         << m_err.Text();
 }
 
+TEST_F(BacktestCommandTest, WritesTheJsonAndHtmlReportsAndPrintsTheirPaths)
+{
+    const fs::path json = m_dir / "out" / "new" / "run.json";
+    const fs::path html = m_dir / "out" / "run.html";
+    const int code = Run({"--settings", WriteSettings(Settings()), "--json", json.string(), "--html",
+                          html.string(), "--benchmark", "SHHQ600000", "--risk-free", "0"});
+    const std::string out = m_out.Text();
+    ASSERT_EQ(code, 0) << m_err.Text();
+    EXPECT_NE(out.find("json report:           " + json.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("html report:           " + html.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("benchmark:             浦发银行 SHHQ600000"), std::string::npos) << out;
+    EXPECT_NE(out.find("sharpe ratio:"), std::string::npos) << out;
+
+    std::ifstream file(json);
+    const nlohmann::json figures = nlohmann::json::parse(file);
+    EXPECT_EQ("veltrum-run-metrics", figures["format"]);
+    EXPECT_EQ(m_days - 1, figures["days"]);
+    EXPECT_EQ("SHHQ600000", figures["benchmarkCode"]);
+    EXPECT_EQ(0.0, figures["riskFreeRate"]);
+    EXPECT_EQ("settings.json", figures["title"]);
+    // The figures are those of the index file the run saved.
+    std::ifstream index(IndexFile(), std::ios::binary);
+    std::vector<SYieldItem> series(static_cast<std::size_t>(m_days - 1));
+    index.read(reinterpret_cast<char*>(series.data()),
+               static_cast<std::streamsize>(series.size() * sizeof(SYieldItem)));
+    EXPECT_NEAR(series.back().fClose / 1000.0 - 1, figures["totalReturn"].get<double>(), 1e-12);
+    EXPECT_EQ(2, figures["holdingsMax"]);
+
+    std::ifstream page(html);
+    std::stringstream text;
+    text << page.rdbuf();
+    EXPECT_NE(text.str().find("Veltrum 回测报告 · settings.json"), std::string::npos);
+    EXPECT_NE(text.str().find("浦发银行"), std::string::npos);
+}
+
+TEST_F(BacktestCommandTest, AReportThatCannotBeWrittenFailsTheCommandButKeepsTheRun)
+{
+    const fs::path folder = m_dir / "taken";
+    fs::create_directories(folder);
+    const int code = Run({"--settings", WriteSettings(Settings()), "--html", folder.string()});
+    EXPECT_EQ(1, code);
+    EXPECT_NE(m_err.Text().find("cannot write " + folder.string()), std::string::npos) << m_err.Text();
+    EXPECT_TRUE(fs::exists(IndexFile()));
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
 static std::string ReadBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -221,6 +268,8 @@ TEST_P(RefusedCommand, RunsNothing)
     for (std::string& a : args)
         if (a == "SETTINGS")
             a = WriteSettings(Settings("3"));
+        else if (a == "GOOD_SETTINGS")
+            a = WriteSettings(Settings());
     EXPECT_EQ(Run(args), c.code);
     EXPECT_NE(m_err.Text().find(c.error), std::string::npos) << m_err.Text();
     EXPECT_FALSE(fs::exists(IndexFile()));
@@ -234,7 +283,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "unexpected argument"},
         SRefusedCase{"missing_file", {"--settings", "/nonexistent/x.json"}, 2, "cannot open"},
         SRefusedCase{"bad_field", {"--settings", "SETTINGS"}, 2,
-                     "field \"valueIndicators[0].topCount\": 最终筛选的目标股票数与仓位数量不等！"}),
+                     "field \"valueIndicators[0].topCount\": 最终筛选的目标股票数与仓位数量不等！"},
+        SRefusedCase{"unknown_benchmark", {"--settings", "GOOD_SETTINGS", "--benchmark", "SHHQ999999"},
+                     2, "unknown benchmark \"SHHQ999999\""},
+        SRefusedCase{"bad_risk_free", {"--settings", "GOOD_SETTINGS", "--risk-free", "3%"}, 2,
+                     "--risk-free takes a percent from 0 to 100"},
+        SRefusedCase{"negative_risk_free", {"--settings", "GOOD_SETTINGS", "--risk-free", "-1"}, 2,
+                     "--risk-free takes a percent from 0 to 100"},
+        SRefusedCase{"json_without_file", {"--settings", "GOOD_SETTINGS", "--json"}, 2,
+                     "missing value for --json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BacktestCommandTest, InterruptCancelsAndKeepsThePreviousIndexFile)

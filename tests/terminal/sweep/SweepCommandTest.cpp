@@ -13,6 +13,7 @@
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/SweepRowRun.h"
 
 #include "tests/support/CommandStreams.h"
 
@@ -246,6 +247,38 @@ TEST_F(SweepCommandTest, KeepRunsWritesEachRunsFilesAndNothingElseIsWritten)
     }
     EXPECT_EQ(runs, 6);
     EXPECT_FALSE(fs::exists(*s_root / "home" / "Quantor" / "External" / "AtvIdx900001.dat"));
+}
+
+// A row chosen again runs through the module's own batch entry and writes
+// the terminal's index file: the same bytes the sweep kept for that run.
+TEST_F(SweepCommandTest, ARowRunAgainByTheModuleGivesTheSweepsRun)
+{
+    const fs::path grid = WriteGrid("grid.json", Grid());
+    const fs::path dir = *s_root / "rows";
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string(), "--keep-runs"}), 0);
+    EXPECT_TRUE(IsSweepResults(dir / "results.csv"));
+    EXPECT_FALSE(IsSweepResults(dir / "journal.jsonl"));
+    EXPECT_FALSE(IsSweepResults(*s_root / "results.csv"));
+    SResultTable table;
+    std::string error;
+    ASSERT_TRUE(ReadResultsJson(dir / "results.json", table, error));
+    const fs::path external = *s_root / "home" / "Quantor" / "External";
+    int checked = 0;
+    for (const SResultRow& row : table.rows) {
+        if (row.status != ERowStatus::Ok || ++checked > 2)
+            continue;
+        ASSERT_TRUE(RunResultsRow(*s_host, dir / "results.csv", row.runId, nullptr, error)) << error;
+        EXPECT_EQ(support::ReadFileBytes(external / "AtvIdx900001.dat"),
+                  support::ReadFileBytes(dir / "runs" / row.runId / "AtvIdx900001.dat"));
+        EXPECT_EQ(support::ReadFileBytes(external / "Pool.csv"),
+                  support::ReadFileBytes(dir / "runs" / row.runId / "Pool.csv"));
+    }
+    EXPECT_FALSE(RunResultsRow(*s_host, dir / "results.csv", "000000000000", nullptr, error));
+    EXPECT_NE(error.find("000000000000"), std::string::npos) << error;
+    std::atomic<uint8_t> stop{1};
+    EXPECT_FALSE(RunResultsRow(*s_host, dir / "results.csv", table.rows.front().runId, &stop, error));
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    fs::remove_all(external);
 }
 
 TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)

@@ -1,0 +1,579 @@
+// The HTML report: tables are written here, already formatted and escaped;
+// the charts are drawn in the page by the inlined chart library from a JSON
+// block of the run's series.
+#include "analytics/HtmlReport.h"
+
+#include "analytics/FigureText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace analytics {
+
+namespace {
+
+constexpr const char* kStyle = R"CSS(
+*{box-sizing:border-box}
+body{margin:0;background:#f4f5f7;color:#222;font:14px/1.5 "PingFang SC","Microsoft YaHei","WenQuanYi Zen Hei","Noto Sans CJK SC",sans-serif}
+main{max-width:1320px;margin:0 auto;padding:16px}
+h1{font-size:22px;margin:0 0 4px}
+h2{font-size:16px;margin:0 0 8px}
+.sub{color:#666;margin:0 0 12px}
+.panel{background:#fff;border-radius:6px;padding:12px 14px;margin:0 0 14px;box-shadow:0 1px 2px rgba(0,0,0,.08)}
+.cards{display:grid;grid-template-columns:repeat(auto-fill,minmax(150px,1fr));gap:10px;margin:0 0 14px}
+.card{background:#fff;border-radius:6px;padding:10px 12px;box-shadow:0 1px 2px rgba(0,0,0,.08)}
+.card .k{color:#666;font-size:13px}
+.card .v{font-size:21px;font-weight:600}
+.up{color:#d62728}.down{color:#1a9641}
+.grid{display:grid;grid-template-columns:minmax(0,1fr) minmax(0,1fr);gap:14px}
+.grid>.panel{margin:0;min-width:0}
+.wide{grid-column:1/-1}
+.chart{width:100%;height:340px}
+.scroll{overflow-x:auto}
+table{border-collapse:collapse;width:100%}
+th,td{padding:4px 8px;border-bottom:1px solid #eee;text-align:right;white-space:nowrap}
+th:first-child,td:first-child{text-align:left}
+td.t,th.t{text-align:left;white-space:normal}
+thead th{background:#fafafa;color:#555;font-weight:600}
+.settings{display:grid;grid-template-columns:repeat(auto-fill,minmax(300px,1fr));gap:2px 18px}
+.settings div{border-bottom:1px solid #eee;padding:3px 0}
+.settings .k{color:#666;display:inline-block;min-width:7.5em}
+.note{color:#888}
+footer{color:#999;font-size:12px;text-align:center;margin:8px 0 20px}
+@media (max-width:820px){.grid{grid-template-columns:minmax(0,1fr)}.chart{height:300px}main{padding:10px}}
+@media (max-width:480px){.card .v{font-size:18px}.cards{grid-template-columns:repeat(2,1fr)}th,td{padding:3px 5px}body{font-size:13px}td{white-space:normal}}
+/* On paper the drawings scale to their boxes (their view boxes keep the proportions). */
+@media print{body{background:#fff;font-size:12px}main{max-width:none;padding:0}
+.panel,.card{box-shadow:none;border:1px solid #ddd;break-inside:avoid}
+.grid{grid-template-columns:minmax(0,1fr) minmax(0,1fr)}.scroll{overflow:visible}th,td{white-space:normal}
+.chart{height:auto}.chart>div{width:100%!important;height:auto!important}
+.chart svg{position:static!important;display:block;width:100%!important;height:auto!important}}
+)CSS";
+
+// The charts, drawn from the run's series in the JSON block "run-data".
+constexpr const char* kScript = R"JS(
+(function () {
+  'use strict';
+  var D = JSON.parse(document.getElementById('run-data').textContent);
+  var RED = '#d62728', GREEN = '#1a9641', GREY = '#5470c6';
+  var charts = [];
+  var FONT = '"PingFang SC","Microsoft YaHei","WenQuanYi Zen Hei","Noto Sans CJK SC",sans-serif';
+  function pct(v, d) { return v == null ? '—' : (v * 100).toFixed(d == null ? 2 : d) + ' %'; }
+  function make(id, option) {
+    var el = document.getElementById(id);
+    if (!el) return;
+    var chart = echarts.init(el, null, { renderer: 'svg' });
+    chart.on('finished', function () { el.setAttribute('data-rendered', '1'); });
+    option.animation = false;
+    option.textStyle = { fontFamily: FONT };
+    chart.setOption(option);
+    charts.push(chart);
+  }
+  var grid = { left: 56, right: 20, top: 36, bottom: 56, containLabel: false };
+  var zoom = [{ type: 'inside' }, { type: 'slider', height: 18, bottom: 8 }];
+  function indexOption(log) {
+    var series = [{ name: D.runName, type: 'line', data: D.index, showSymbol: false,
+                    sampling: 'lttb', lineStyle: { width: 1.5 }, color: RED }];
+    if (D.benchmark) series.push({ name: D.benchmarkName, type: 'line', data: D.benchmark,
+                                   showSymbol: false, sampling: 'lttb', lineStyle: { width: 1.2 },
+                                   color: GREY });
+    return {
+      tooltip: { trigger: 'axis', valueFormatter: function (v) { return v == null ? '—' : v.toFixed(2); } },
+      legend: { top: 4 }, grid: grid, dataZoom: zoom,
+      xAxis: { type: 'category', data: D.dates, boundaryGap: false },
+      yAxis: log ? { type: 'log', logBase: 10, min: function (e) { return Math.floor(e.min * 0.95); },
+                   max: function (e) { return Math.ceil(e.max * 1.05); } }
+                 : { type: 'value', scale: true },
+      series: series
+    };
+  }
+  make('chart-index', indexOption(false));
+  make('chart-index-log', indexOption(true));
+  make('chart-drawdown', {
+    tooltip: { trigger: 'axis', valueFormatter: function (v) { return v.toFixed(2) + ' %'; } },
+    grid: grid, dataZoom: zoom,
+    xAxis: { type: 'category', data: D.dates, boundaryGap: false },
+    yAxis: { type: 'value', max: 0, axisLabel: { formatter: '{value} %' } },
+    series: [{ name: '回撤', type: 'line', data: D.underwater, showSymbol: false, sampling: 'lttb',
+               color: GREEN, lineStyle: { width: 1 }, areaStyle: { opacity: 0.35 } }]
+  });
+  make('chart-allocation', {
+    tooltip: { trigger: 'axis', valueFormatter: function (v) { return v.toFixed(2) + ' 万元'; } },
+    legend: { top: 4 }, grid: grid, dataZoom: zoom,
+    xAxis: { type: 'category', data: D.dates, boundaryGap: false },
+    yAxis: { type: 'value', axisLabel: { formatter: '{value} 万' } },
+    series: D.allocation.map(function (s, i) {
+      return { name: s.name, type: 'line', stack: 'assets', data: s.values, showSymbol: false,
+               sampling: 'lttb', lineStyle: { width: 0.5 }, areaStyle: { opacity: 0.75 },
+               color: ['#e15759', '#f1ce63', '#4e79a7'][i % 3] };
+    })
+  });
+  var limit = 0.01;
+  D.months.forEach(function (m) { limit = Math.max(limit, Math.abs(m[2])); });
+  make('chart-months', {
+    tooltip: { formatter: function (p) {
+      return D.years[p.value[1]] + ' 年 ' + (p.value[0] + 1) + ' 月：' + pct(p.value[2]); } },
+    grid: { left: 56, right: 20, top: 10, bottom: 70 },
+    xAxis: { type: 'category', data: ['1月','2月','3月','4月','5月','6月','7月','8月','9月','10月','11月','12月'],
+             splitArea: { show: true } },
+    yAxis: { type: 'category', data: D.years, inverse: true, splitArea: { show: true } },
+    visualMap: { min: -limit, max: limit, calculable: false, orient: 'horizontal', left: 'center',
+                 bottom: 4, itemHeight: 120, text: ['涨', '跌'], precision: 3,
+                 formatter: function (v) { return pct(v, 1); },
+                 inRange: { color: [GREEN, '#ffffff', RED] } },
+    series: [{ name: '月度收益', type: 'heatmap', data: D.months,
+               label: { show: true, fontSize: 10, formatter: function (p) { return (p.value[2] * 100).toFixed(1); } } }]
+  });
+  var yearly = [{ name: D.runName, type: 'bar', data: D.yearly.run, color: RED }];
+  if (D.benchmark) yearly.push({ name: D.benchmarkName, type: 'bar', data: D.yearly.benchmark, color: GREY });
+  make('chart-years', {
+    tooltip: { trigger: 'axis', valueFormatter: function (v) { return pct(v); } },
+    legend: { top: 4 }, grid: { left: 56, right: 20, top: 36, bottom: 30 },
+    xAxis: { type: 'category', data: D.yearly.years },
+    yAxis: { type: 'value', axisLabel: { formatter: function (v) { return (v * 100).toFixed(0) + ' %'; } } },
+    series: yearly
+  });
+  if (D.holdings) make('chart-holdings', {
+    tooltip: { trigger: 'axis' }, grid: grid, dataZoom: zoom,
+    xAxis: { type: 'category', data: D.dates, boundaryGap: false },
+    yAxis: { type: 'value', minInterval: 1 },
+    series: [{ name: '持仓数量', type: 'line', step: 'end', data: D.holdings, showSymbol: false,
+               color: '#7f6fb0', lineStyle: { width: 1 } }]
+  });
+  function resize() { charts.forEach(function (c) { c.resize(); }); }
+  window.addEventListener('resize', resize);
+
+})();
+)JS";
+
+// A figure coloured by its sign: red for a rise, green for a fall.
+std::string Signed(double value, const std::string& text)
+{
+    if (!std::isfinite(value) || value == 0)
+        return text;
+    return std::string("<span class=\"") + (value > 0 ? "up" : "down") + "\">" + text + "</span>";
+}
+
+std::string SignedPercent(double fraction, int decimals = 2)
+{
+    return Signed(fraction, PercentText(fraction, decimals));
+}
+
+std::string Money(double yuan)
+{
+    if (!std::isfinite(yuan))
+        return "—";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", yuan);
+    // Thousands separated, as amounts are read.
+    std::string text = buffer;
+    std::size_t point = text.find('.');
+    const std::size_t start = text[0] == '-' ? 1 : 0;
+    for (std::size_t i = point; i > start + 3; i -= 3)
+        text.insert(i - 3, ",");
+    return text + " 元";
+}
+
+std::string DayOf(int32_t yyyymmdd) { return yyyymmdd ? DateText(yyyymmdd) : std::string("—"); }
+
+std::string MonthOf(int32_t yyyymm)
+{
+    if (yyyymm == 0)
+        return "—";
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d", yyyymm / 100, yyyymm % 100);
+    return buffer;
+}
+
+std::string DatedPercent(const SDatedFigure& f, std::string (*date)(int32_t))
+{
+    if (f.date == 0)
+        return "—";
+    return SignedPercent(f.value) + "（" + date(f.date) + "）";
+}
+
+std::string YearOf(int32_t yyyy) { return yyyy ? std::to_string(yyyy) : std::string("—"); }
+
+// A JSON array of numbers with the given decimals (null without a value):
+// the series are long, and full precision would only make the page large.
+void AppendNumbers(std::string& out, const std::vector<double>& values, double scale, int decimals)
+{
+    out += '[';
+    char buffer[48];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            out += ',';
+        const double v = values[i] * scale;
+        if (!std::isfinite(v)) {
+            out += "null";
+            continue;
+        }
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+        out += buffer;
+    }
+    out += ']';
+}
+
+// Text for a JSON string inside a <script> block: no "<" can close it.
+std::string ScriptJson(const nlohmann::json& value)
+{
+    const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<')
+            out += "\\u003c";
+        else if (c == '>')
+            out += "\\u003e";
+        else if (c == '&')
+            out += "\\u0026";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string SeriesData(const SRunData& run, const SRunMetrics& m)
+{
+    std::string d = "{";
+    d += "\"runName\":" + ScriptJson("自定义指数 900001");
+    d += ",\"benchmarkName\":" +
+         ScriptJson(m.benchmarkName.empty() ? m.benchmarkCode : m.benchmarkName + " " + m.benchmarkCode);
+    nlohmann::json dates = nlohmann::json::array();
+    for (const SIndexDay& day : run.days)
+        dates.push_back(DateText(day.date));
+    d += ",\"dates\":" + ScriptJson(dates);
+
+    std::vector<double> index;
+    index.reserve(run.days.size());
+    for (const SIndexDay& day : run.days)
+        index.push_back(day.value);
+    d += ",\"index\":";
+    AppendNumbers(d, index, 1, 2);
+    d += ",\"benchmark\":";
+    if (m.benchmarkIndex.empty())
+        d += "null";
+    else
+        AppendNumbers(d, m.benchmarkIndex, 1, 2);
+    d += ",\"underwater\":";
+    AppendNumbers(d, m.underwater, 100, 2);
+
+    // Stocks, free cash and fixed income from the funds report when there is
+    // one; else the index records' equity and fixed income.
+    d += ",\"allocation\":[";
+    std::vector<double> a, b, c;
+    const bool funds = run.funds.size() == run.days.size();
+    for (std::size_t i = 0; i < run.days.size(); ++i) {
+        if (funds) {
+            a.push_back(run.funds[i].marketValue);
+            b.push_back(run.funds[i].cash);
+            c.push_back(run.funds[i].fixedIncome);
+        } else {
+            a.push_back(run.days[i].equity);
+            c.push_back(run.days[i].fixedIncome);
+        }
+    }
+    d += "{\"name\":" + ScriptJson(funds ? "股票市值" : "权益") + ",\"values\":";
+    AppendNumbers(d, a, 1e-4, 2);
+    d += "}";
+    if (funds) {
+        d += ",{\"name\":" + ScriptJson("机动资金") + ",\"values\":";
+        AppendNumbers(d, b, 1e-4, 2);
+        d += "}";
+    }
+    d += ",{\"name\":" + ScriptJson("固收") + ",\"values\":";
+    AppendNumbers(d, c, 1e-4, 2);
+    d += "}]";
+
+    // The heat map: [month 0..11, year row, return].
+    std::map<int32_t, int> yearRows;
+    for (const SPeriodReturn& p : m.months)
+        yearRows.emplace(p.period / 100, 0);
+    int row = 0;
+    nlohmann::json years = nlohmann::json::array();
+    for (auto& [year, r] : yearRows) {
+        r = row++;
+        years.push_back(std::to_string(year));
+    }
+    d += ",\"years\":" + ScriptJson(years) + ",\"months\":[";
+    char buffer[64];
+    bool first = true;
+    for (const SPeriodReturn& p : m.months) {
+        if (!std::isfinite(p.value))
+            continue;
+        std::snprintf(buffer, sizeof buffer, "%s[%d,%d,%.5f]", first ? "" : ",", p.period % 100 - 1,
+                      yearRows[p.period / 100], p.value);
+        d += buffer;
+        first = false;
+    }
+    d += "]";
+
+    std::vector<double> yearRun, yearBench;
+    nlohmann::json yearNames = nlohmann::json::array();
+    for (const SPeriodReturn& p : m.years) {
+        yearNames.push_back(std::to_string(p.period));
+        yearRun.push_back(p.value);
+        yearBench.push_back(p.benchmark);
+    }
+    d += ",\"yearly\":{\"years\":" + ScriptJson(yearNames) + ",\"run\":";
+    AppendNumbers(d, yearRun, 1, 5);
+    d += ",\"benchmark\":";
+    AppendNumbers(d, yearBench, 1, 5);
+    d += "}";
+
+    d += ",\"holdings\":";
+    if (m.holdingsCount.empty()) {
+        d += "null";
+    } else {
+        std::vector<double> counts(m.holdingsCount.begin(), m.holdingsCount.end());
+        AppendNumbers(d, counts, 1, 0);
+    }
+    d += "}";
+    return d;
+}
+
+void Card(std::string& out, const char* label, const std::string& value)
+{
+    out += "<div class=\"card\"><div class=\"k\">";
+    out += label;
+    out += "</div><div class=\"v\">" + value + "</div></div>\n";
+}
+
+// Rows of label and figure; the figures are already HTML.
+void FigureTable(std::string& out, const char* title,
+                 const std::vector<std::pair<const char*, std::string>>& rows)
+{
+    out += "<section class=\"panel\"><h2>";
+    out += title;
+    out += "</h2><table>\n";
+    for (const auto& [label, value] : rows)
+        out += std::string("<tr><td>") + label + "</td><td>" + value + "</td></tr>\n";
+    out += "</table></section>\n";
+}
+
+std::string DrawdownText(const SDrawdown& d)
+{
+    if (d.depth <= 0)
+        return "—";
+    return PercentText(-d.depth) + "（" + DayOf(d.peakDate) + " 至 " + DayOf(d.troughDate) + "，" +
+           (d.recoveryDate ? DayOf(d.recoveryDate) + " 恢复" : std::string("未恢复")) + "）";
+}
+
+void ChartPanel(std::string& out, const char* id, const char* title, bool wide = false)
+{
+    out += std::string("<section class=\"panel") + (wide ? " wide" : "") + "\"><h2>" + title +
+           "</h2><div class=\"chart\" id=\"" + id + "\"></div></section>\n";
+}
+
+} // namespace
+
+std::string HtmlEscape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m)
+{
+    const bool bench = !m.benchmarkCode.empty();
+    const std::string benchName =
+        HtmlEscape(m.benchmarkName.empty() ? m.benchmarkCode : m.benchmarkName + "（" + m.benchmarkCode + "）");
+    std::string out;
+    out.reserve(ChartLibraryScript().size() + 64 * 1024 + run.days.size() * 120);
+    out += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out += "Veltrum 回测报告";
+    if (!run.facts.title.empty())
+        out += " · " + HtmlEscape(run.facts.title);
+    out += "</title>\n<style>";
+    out += kStyle;
+    out += "</style>\n</head>\n<body>\n<main>\n";
+
+    // Title and the settings that made the run.
+    out += "<h1>Veltrum 回测报告";
+    if (!run.facts.title.empty())
+        out += " · " + HtmlEscape(run.facts.title);
+    out += "</h1>\n<p class=\"sub\">";
+    if (m.days > 0)
+        out += DayOf(m.firstDate) + " 至 " + DayOf(m.lastDate) + "，共 " + std::to_string(m.days) +
+               " 个交易日";
+    else
+        out += "没有模拟任何交易日";
+    out += bench ? "；基准 " + benchName : std::string("；无基准");
+    out += "</p>\n";
+    if (!run.facts.settings.empty()) {
+        out += "<section class=\"panel\"><h2>回测设置</h2><div class=\"settings\">\n";
+        for (const auto& [label, value] : run.facts.settings)
+            out += "<div><span class=\"k\">" + HtmlEscape(label) + "</span>" + HtmlEscape(value) + "</div>\n";
+        out += "</div></section>\n";
+    }
+
+    // The figures people look at first.
+    out += "<div class=\"cards\">\n";
+    Card(out, "总收益率", SignedPercent(m.totalReturn));
+    Card(out, "年化收益率", SignedPercent(m.annualReturn));
+    Card(out, "年化波动率", PercentText(m.annualVolatility));
+    Card(out, "夏普比率", NumberText(m.sharpe));
+    Card(out, "最大回撤", m.maxDrawdown.depth > 0 ? Signed(-1, PercentText(-m.maxDrawdown.depth)) : "0.00 %");
+    Card(out, "卡玛比率", NumberText(m.calmar));
+    if (bench)
+        Card(out, "超额收益", SignedPercent(m.excessReturn));
+    Card(out, "手续费", Money(m.feesPaid));
+    out += "</div>\n";
+
+    out += "<div class=\"grid\">\n";
+    ChartPanel(out, "chart-index", "净值走势（起点 1000，线性坐标）", true);
+    ChartPanel(out, "chart-index-log", "净值走势（对数坐标）");
+    ChartPanel(out, "chart-drawdown", "回撤（相对前期高点）");
+
+    FigureTable(out, "收益与风险",
+                {{"期末指数", NumberText(m.finalIndex)},
+                 {"总收益率", SignedPercent(m.totalReturn)},
+                 {"年化收益率", SignedPercent(m.annualReturn)},
+                 {"年化波动率", PercentText(m.annualVolatility)},
+                 {"无风险利率（年化）", PercentText(m.riskFreeRate)},
+                 {"夏普比率", NumberText(m.sharpe)},
+                 {"索提诺比率", NumberText(m.sortino)},
+                 {"卡玛比率", NumberText(m.calmar)},
+                 {"最大回撤", DrawdownText(m.maxDrawdown)},
+                 {"日胜率", PercentText(m.winRate)},
+                 {"最佳单日", DatedPercent(m.bestDay, DayOf)},
+                 {"最差单日", DatedPercent(m.worstDay, DayOf)},
+                 {"最佳月份", DatedPercent(m.bestMonth, MonthOf)},
+                 {"最差月份", DatedPercent(m.worstMonth, MonthOf)},
+                 {"最佳年份", DatedPercent(m.bestYear, YearOf)},
+                 {"最差年份", DatedPercent(m.worstYear, YearOf)}});
+    if (bench)
+        FigureTable(out, ("相对基准：" + benchName).c_str(),
+                    {{"基准总收益率", SignedPercent(m.benchmarkTotalReturn)},
+                     {"基准年化收益率", SignedPercent(m.benchmarkAnnualReturn)},
+                     {"超额收益", SignedPercent(m.excessReturn)},
+                     {"贝塔", NumberText(m.beta, 3)},
+                     {"阿尔法（年化）", SignedPercent(m.alpha)},
+                     {"相关系数", NumberText(m.correlation, 3)},
+                     {"跟踪误差（年化）", PercentText(m.trackingError)},
+                     {"信息比率", NumberText(m.informationRatio)},
+                     {"上行捕获率", PercentText(m.upCapture, 1)},
+                     {"下行捕获率", PercentText(m.downCapture, 1)}});
+    else
+        out += "<section class=\"panel\"><h2>相对基准</h2><p class=\"note\">没有基准数据。</p></section>\n";
+
+    ChartPanel(out, "chart-allocation", "资产配置（万元）");
+    FigureTable(out, "配置与交易",
+                {{"权益占比（均值）", PercentText(m.equityShareMean, 1)},
+                 {"权益占比（最低 / 最高）",
+                  PercentText(m.equityShareMin, 1) + " / " + PercentText(m.equityShareMax, 1)},
+                 {"固收收益", Money(m.fixedIncomeEarned)},
+                 {"手续费", Money(m.feesPaid) + (m.feesEstimated ? "（估算）" : "")},
+                 {"手续费占初始资金", PercentText(m.feesShareOfCapital, 3)},
+                 {"成交金额", Money(m.tradedValue)},
+                 {"年换手率", NumberText(m.turnoverPerYear)},
+                 {"换股天数", std::to_string(m.switchDays)},
+                 {"均衡调仓天数", std::to_string(m.rebalanceDays)},
+                 {"持仓数量（均值）", NumberText(m.holdingsMean, 1)},
+                 {"持仓数量（最少 / 最多）",
+                  m.holdingsCount.empty() ? std::string("—")
+                                          : std::to_string(m.holdingsMin) + " / " + std::to_string(m.holdingsMax)}});
+
+    ChartPanel(out, "chart-months", "月度收益（%）", true);
+    ChartPanel(out, "chart-years", "年度收益");
+    if (!m.holdingsCount.empty())
+        ChartPanel(out, "chart-holdings", "持仓数量");
+    else
+        out += "<section class=\"panel\"><h2>持仓数量</h2><p class=\"note\">这次回测没有输出持仓报告。</p></section>\n";
+
+    // The deepest falls.
+    out += "<section class=\"panel wide\"><h2>最大回撤</h2><div class=\"scroll\"><table>\n"
+           "<thead><tr><th>#</th><th>回撤</th><th>高点</th><th>低点</th><th>恢复</th><th>天数</th></tr></thead>\n";
+    int rank = 1;
+    for (const SDrawdown& d : m.worstDrawdowns)
+        out += "<tr><td>" + std::to_string(rank++) + "</td><td>" + Signed(-1, PercentText(-d.depth)) +
+               "</td><td>" + DayOf(d.peakDate) + "</td><td>" + DayOf(d.troughDate) + "</td><td>" +
+               (d.recoveryDate ? DayOf(d.recoveryDate) : std::string("未恢复")) + "</td><td>" +
+               std::to_string(d.days) + "</td></tr>\n";
+    if (m.worstDrawdowns.empty())
+        out += "<tr><td class=\"t note\" colspan=\"6\">指数从未低于前期高点。</td></tr>\n";
+    out += "</table></div><p class=\"note\">最长回撤 " + std::to_string(m.longestDrawdownDays) +
+           " 个交易日。</p></section>\n";
+
+    // The last switch day's holdings.
+    std::map<int32_t, double> totals;
+    for (const SIndexDay& day : run.days)
+        totals[day.date] = day.equity + day.fixedIncome;
+    out += "<section class=\"panel wide\"><h2>最后换股日持仓";
+    if (m.lastSwitchDate)
+        out += "（" + DayOf(m.lastSwitchDate) + "）";
+    out += "</h2><div class=\"scroll\"><table>\n<thead><tr><th>代码</th><th class=\"t\">名称</th>"
+           "<th>持股数量</th><th>市值</th><th>占总资产</th></tr></thead>\n";
+    const double total = m.lastSwitchDate ? totals[m.lastSwitchDate] : 0;
+    for (const SHoldingRow& r : m.lastSwitchHoldings)
+        out += "<tr><td>" + HtmlEscape(r.code) + "</td><td class=\"t\">" + HtmlEscape(r.name) + "</td><td>" +
+               std::to_string(r.shares) + "</td><td>" + Money(r.marketValue) + "</td><td>" +
+               PercentText(total > 0 ? r.marketValue / total : kNoValue) + "</td></tr>\n";
+    if (m.lastSwitchHoldings.empty())
+        out += "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
+    out += "</table></div></section>\n";
+
+    out += "<section class=\"panel wide\"><h2>持有时间最长的股票</h2><div class=\"scroll\"><table>\n"
+           "<thead><tr><th>代码</th><th class=\"t\">名称</th><th>持有天数</th><th>首次</th><th>最后</th></tr></thead>\n";
+    for (const SHoldingStay& s : m.longestHeld)
+        out += "<tr><td>" + HtmlEscape(s.code) + "</td><td class=\"t\">" + HtmlEscape(s.name) + "</td><td>" +
+               std::to_string(s.days) + "</td><td>" + DayOf(s.firstDate) + "</td><td>" + DayOf(s.lastDate) +
+               "</td></tr>\n";
+    if (m.longestHeld.empty())
+        out += "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
+    out += "</table></div></section>\n";
+
+    // Monthly returns as numbers, for print and for reading off exact values.
+    out += "<section class=\"panel wide\"><h2>月度收益表</h2><div class=\"scroll\"><table>\n<thead><tr><th>年份</th>";
+    for (int month = 1; month <= 12; ++month)
+        out += "<th>" + std::to_string(month) + "月</th>";
+    out += "<th>全年</th>";
+    if (bench)
+        out += "<th>基准</th>";
+    out += "</tr></thead>\n";
+    std::map<int32_t, std::map<int, double>> table;
+    for (const SPeriodReturn& p : m.months)
+        table[p.period / 100][p.period % 100] = p.value;
+    for (const SPeriodReturn& y : m.years) {
+        out += "<tr><td>" + std::to_string(y.period) + "</td>";
+        for (int month = 1; month <= 12; ++month) {
+            const auto& months = table[y.period];
+            const auto it = months.find(month);
+            out += "<td>" + (it == months.end() ? std::string() : SignedPercent(it->second, 1)) + "</td>";
+        }
+        out += "<td>" + SignedPercent(y.value, 1) + "</td>";
+        if (bench)
+            out += "<td>" + SignedPercent(y.benchmark, 1) + "</td>";
+        out += "</tr>\n";
+    }
+    out += "</table></div></section>\n";
+    out += "</div>\n";
+
+    out += "<footer>由 veltrum-terminal 生成 · 图表 Apache ECharts ";
+    out += ChartLibraryVersion();
+    out += "</footer>\n</main>\n";
+    out += "<script type=\"application/json\" id=\"run-data\">" + SeriesData(run, m) + "</script>\n";
+    out += "<script>";
+    out += ChartLibraryScript();
+    out += "</script>\n<script>";
+    out += kScript;
+    out += "</script>\n</body>\n</html>\n";
+    return out;
+}
+
+} // namespace analytics

@@ -1,0 +1,27 @@
+// The HTML report of a run: one self-contained page (the chart library
+// inlined, no request leaves it) with the settings, the key figures, the
+// figure tables and the charts: index against benchmark (linear and log),
+// drawdown, allocation, monthly heat map, yearly returns, holdings count and
+// the last switch day's holdings. Chinese labels; fits a 1366 px screen, a
+// phone and paper.
+#pragma once
+
+#include "analytics/RunData.h"
+#include "analytics/RunMetrics.h"
+
+#include <string>
+#include <string_view>
+
+namespace analytics {
+
+// The page of the run and its figures.
+std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& metrics);
+
+// The chart library's minified build that every report carries, and its version.
+std::string_view ChartLibraryScript();
+const char* ChartLibraryVersion();
+
+// Text made safe for HTML element content and attribute values.
+std::string HtmlEscape(std::string_view text);
+
+} // namespace analytics

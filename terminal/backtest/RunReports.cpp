@@ -1,0 +1,159 @@
+// The analytics of a command-line run and its reports.
+#include "terminal/backtest/RunReports.h"
+
+#include "analytics/HtmlReport.h"
+#include "analytics/MetricsJson.h"
+#include "analytics/ReportFile.h"
+#include "analytics/RunMetrics.h"
+#include "analytics/RunReader.h"
+#include "analytics/SummaryText.h"
+#include "common/Text.h"
+#include "plugin/BatchEntry.h"
+#include "terminal/app/CommandIo.h"
+#include "terminal/host/TerminalHost.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace terminal::backtest {
+
+namespace {
+
+std::string Gbk(const char* text, std::size_t capacity)
+{
+    return std::string(text, strnlen(text, capacity));
+}
+
+std::string FsPath(const char* gbk, std::size_t capacity)
+{
+    const std::string text = Gbk(gbk, capacity);
+    return text.empty() ? text : common::GbkPathToFs(text).string();
+}
+
+} // namespace
+
+bool ParseRunReportOption(const std::vector<std::string>& args, std::size_t& i,
+                          SRunReportOptions& options, std::string& error)
+{
+    const std::string& name = args[i];
+    std::string* text = name == "--json"        ? &options.jsonPath
+                        : name == "--html"      ? &options.htmlPath
+                        : name == "--benchmark" ? &options.benchmarkCode
+                                                : nullptr;
+    if (!text && name != "--risk-free")
+        return false;
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "missing value for " + name;
+        return true;
+    }
+    const std::string& value = args[++i];
+    if (text) {
+        *text = value;
+        return true;
+    }
+    double percent = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), percent);
+    if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(percent) ||
+        percent < 0 || percent > 100) {
+        error = "--risk-free takes a percent from 0 to 100, not \"" + value + "\"";
+        return true;
+    }
+    options.riskFreeRate = percent / 100.0;
+    return true;
+}
+
+std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings& settings,
+                             const SRunReportOptions& options)
+{
+    if (!options.benchmarkCode.empty())
+        return host.FindGoods(options.benchmarkCode) ? options.benchmarkCode : std::string();
+    if (settings.configure.configMode == kConfigVarying && host.GoodsById()) {
+        if (host::IGoodsInfo* target = host.GoodsById()->GetGoods(settings.configure.targetIndexId)) {
+            if (const char* code = target->GetFullCode())
+                return code;
+        }
+    }
+    return analytics::kDefaultBenchmarkCode;
+}
+
+bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                 const SCalcSettings& settings, const std::string& boardPathGbk,
+                 const std::string& title, analytics::SRunData& run, std::string& error)
+{
+    run.days = analytics::IndexDaysFrom(series);
+    const std::string holdings = FsPath(result.holdingsReport, sizeof result.holdingsReport);
+    if (!holdings.empty()) {
+        if (!analytics::ReadHoldingsReport(holdings, run.holdings, error))
+            return false;
+        run.holdingsListed = true;
+    }
+    const std::string funds = FsPath(result.fundsReport, sizeof result.fundsReport);
+    if (!funds.empty() && !analytics::ReadFundsReport(funds, run.funds, error))
+        return false;
+    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), result.feesPaid);
+    run.facts.title = title;
+    return true;
+}
+
+bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string& holdingsText,
+                       const std::string& fundsText, const SCalcSettings& settings,
+                       const std::string& boardPathGbk, double feesPaid, const std::string& title,
+                       analytics::SRunData& run, std::string& error)
+{
+    run.days = analytics::IndexDaysFrom(series);
+    if (!holdingsText.empty()) {
+        if (!analytics::ParseHoldingsReport(holdingsText, run.holdings, error))
+            return false;
+        run.holdingsListed = true;
+    }
+    if (!fundsText.empty() && !analytics::ParseFundsReport(fundsText, run.funds, error))
+        return false;
+    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
+    run.facts.title = title;
+    return true;
+}
+
+analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics::SRunData& run,
+                                  const std::string& benchmarkCode,
+                                  std::optional<double> riskFreeRate, std::FILE* err)
+{
+    const analytics::SBenchmarkSeries benchmark =
+        analytics::BenchmarkFromGoods(host.FindGoods(benchmarkCode));
+    if (benchmark.points.empty() && err)
+        PrintError(err, "backtest",
+                   "no day series for the benchmark " + benchmarkCode + "; figures against it are left out");
+    analytics::SMetricOptions options;
+    options.riskFreeRate = riskFreeRate;
+    return analytics::ComputeMetrics(run, benchmark, options);
+}
+
+bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err)
+{
+    std::fputs(analytics::FormatKeyFigures(metrics).c_str(), out);
+
+    bool ok = true;
+    std::string error;
+    if (!options.jsonPath.empty()) {
+        const std::string text = analytics::MetricsToJson(metrics, run.facts)
+                                     .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        if (analytics::WriteReportFile(options.jsonPath, text, error)) {
+            std::fprintf(out, "json report:           %s\n", options.jsonPath.c_str());
+        } else {
+            PrintError(err, "backtest", error);
+            ok = false;
+        }
+    }
+    if (!options.htmlPath.empty()) {
+        if (analytics::WriteReportFile(options.htmlPath, analytics::RenderHtmlReport(run, metrics), error)) {
+            std::fprintf(out, "html report:           %s\n", options.htmlPath.c_str());
+        } else {
+            PrintError(err, "backtest", error);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace terminal::backtest

@@ -1,0 +1,67 @@
+// What the backtest command adds after a saved run: the run's analytics
+// (against a benchmark), their key figures on stdout, and the JSON and HTML
+// reports the user asked for.
+#pragma once
+
+#include "analytics/RunData.h"
+#include "analytics/RunMetrics.h"
+#include "engine/CalcSettings.h"
+#include "index/YieldItem.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SBatchResult;
+
+namespace terminal {
+class CTerminalHost;
+}
+
+namespace terminal::backtest {
+
+struct SRunReportOptions {
+    std::string jsonPath;              // --json FILE; empty: none
+    std::string htmlPath;              // --html FILE; empty: none
+    std::string benchmarkCode;         // --benchmark CODE; empty: the default
+    std::optional<double> riskFreeRate; // --risk-free PCT as a fraction; unset: the run's rate
+};
+
+// Reads one of the options above at args[i] (moving i past its value);
+// false when args[i] is none of them. error is set for a malformed value.
+bool ParseRunReportOption(const std::vector<std::string>& args, std::size_t& i,
+                          SRunReportOptions& options, std::string& error);
+
+// The benchmark of a run: the chosen code, else the varying benchmark's
+// target index, else SHHQ000001. Empty code when a chosen code is unknown.
+std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings& settings,
+                             const SRunReportOptions& options);
+
+// The run as the analytics take it, from its series (the batch entry hands
+// it over: the index file may be another run's by now), its report files
+// and its settings.
+bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                 const SCalcSettings& settings, const std::string& boardPathGbk,
+                 const std::string& title, analytics::SRunData& run, std::string& error);
+
+// The same from an in-process run's records: its series, and the reports'
+// text (GBK) when it kept them (empty: not kept).
+bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string& holdingsText,
+                       const std::string& fundsText, const SCalcSettings& settings,
+                       const std::string& boardPathGbk, double feesPaid, const std::string& title,
+                       analytics::SRunData& run, std::string& error);
+
+// The run's figures against the benchmark the host holds under code (none,
+// with a note on err when it is given, if the host has no series for it).
+analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics::SRunData& run,
+                                  const std::string& benchmarkCode,
+                                  std::optional<double> riskFreeRate, std::FILE* err);
+
+// Prints the key figures to out and writes the reports asked for, printing
+// their paths. False, with the reason on err, when a report could not be
+// written.
+bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err);
+
+} // namespace terminal::backtest

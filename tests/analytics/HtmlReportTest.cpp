@@ -1,0 +1,279 @@
+// The HTML report as a reader gets it: text from settings and goods names is
+// escaped, the page asks for nothing outside itself, and in a real headless
+// browser (Debian's chromium) it loads without a script error and draws every
+// chart, for a real run and for a one-day run without benchmark or holdings.
+// Screenshots (1366 px and phone width) and a print to PDF go into the build
+// folder's report-screenshots/ for a person to look at.
+#include "analytics/HtmlReport.h"
+#include "analytics/RunMetrics.h"
+#include "analytics/RunReader.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kFixture = VELTRUM_ANALYTICS_FIXTURE;
+
+analytics::SRunData FixtureRun()
+{
+    analytics::SRunData run;
+    std::string error;
+    EXPECT_TRUE(analytics::ReadIndexFile((kFixture / "AtvIdx900001.dat").string(), run.days, error));
+    EXPECT_TRUE(analytics::ReadFundsReport((kFixture / "funds.txt").string(), run.funds, error));
+    EXPECT_TRUE(analytics::ReadHoldingsReport((kFixture / "Pool.csv").string(), run.holdings, error));
+    run.holdingsListed = true;
+    run.facts.totalCapital = 1e6;
+    run.facts.fixedIncomeRate = 0.03f;
+    run.facts.feeFraction = 0.001;
+    run.facts.feesPaid = 4321.66;
+    run.facts.title = "run-settings.json";
+    run.facts.settings = {{"起始日期", "2025-01-02"}, {"股票池", "内地股市\\沪深A股"}, {"仓位数", "10"}};
+    return run;
+}
+
+analytics::SBenchmarkSeries FixtureBenchmark()
+{
+    analytics::SBenchmarkSeries bench{"SHHQ000001", "上证指数", {}};
+    std::ifstream file(kFixture / "benchmark.csv");
+    std::string line;
+    std::getline(file, line);
+    while (std::getline(file, line)) {
+        const std::size_t comma = line.find(',');
+        bench.points.push_back({std::stoi(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
+    }
+    return bench;
+}
+
+std::string Page(const analytics::SRunData& run, const analytics::SBenchmarkSeries& bench)
+{
+    return analytics::RenderHtmlReport(run, analytics::ComputeMetrics(run, bench));
+}
+
+TEST(HtmlReport, TextFromSettingsAndGoodsNamesIsEscaped)
+{
+    analytics::SRunData run = FixtureRun();
+    run.facts.title = "<script>alert(1)</script>";
+    run.facts.settings.push_back({"价值指标1", "\"a\" & <b>"});
+    for (analytics::SHoldingRow& row : run.holdings)
+        row.name = "</script><img src=x onerror=alert(2)>";
+    analytics::SBenchmarkSeries bench = FixtureBenchmark();
+    bench.name = "<i>指数</i>";
+    // The page less the chart library, whose own text is no concern here.
+    std::string page = Page(run, bench);
+    const std::string_view library = analytics::ChartLibraryScript();
+    page.erase(page.find(library), library.size());
+
+    EXPECT_EQ(std::string::npos, page.find("<script>alert"));
+    EXPECT_EQ(std::string::npos, page.find("<img"));
+    EXPECT_EQ(std::string::npos, page.find("<i>"));
+    EXPECT_NE(std::string::npos, page.find("&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_NE(std::string::npos, page.find("&quot;a&quot; &amp; &lt;b&gt;"));
+    // Inside the data block a "<" is written as \u003c, so nothing closes it early.
+    const std::size_t data = page.find("id=\"run-data\">");
+    ASSERT_NE(std::string::npos, data);
+    const std::size_t end = page.find("</script>", data);
+    EXPECT_EQ(std::string::npos, page.substr(data, end - data).find('<'));
+    EXPECT_NE(std::string::npos, page.substr(data, end - data).find("\\u003ci\\u003e"));
+}
+
+TEST(HtmlReport, PageAsksForNothingOutsideItself)
+{
+    std::string page = Page(FixtureRun(), FixtureBenchmark());
+    const std::string_view library = analytics::ChartLibraryScript();
+    ASSERT_NE(std::string::npos, page.find(library));
+    page.erase(page.find(library), library.size());
+    for (const char* request : {"<script src", "<link", "<iframe", "@import", "url(http"})
+        EXPECT_EQ(std::string::npos, page.find(request)) << request;
+    EXPECT_NE(std::string::npos, page.find("lang=\"zh-CN\""));
+    EXPECT_NE(std::string::npos, page.find("name=\"viewport\""));
+    EXPECT_NE(std::string::npos, page.find("@media print"));
+}
+
+// Runs the browser on a page; the text it printed (the DOM, or nothing).
+class CBrowser {
+public:
+    static std::string Program()
+    {
+        for (const char* name : {"chromium", "chromium-browser"}) {
+            const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
+            if (std::system(probe.c_str()) == 0)
+                return name;
+        }
+        return {};
+    }
+
+    // A folder of its own (profile, output): other runs of this test, in
+    // other build folders, may use the browser at the same time.
+    CBrowser()
+    {
+        std::string templ = (fs::temp_directory_path() / "veltrum-browserXXXXXX").string();
+        if (mkdtemp(templ.data()))
+            m_work = templ;
+    }
+    ~CBrowser()
+    {
+        std::error_code ec;
+        if (!m_work.empty())
+            fs::remove_all(m_work, ec);
+    }
+    CBrowser(const CBrowser&) = delete;
+    CBrowser& operator=(const CBrowser&) = delete;
+
+    // flags: what the browser is to do with the page (dump its DOM, shoot it).
+    bool Run(const fs::path& page, const std::string& flags, std::string& out)
+    {
+        const fs::path profile = m_work / "profile";
+        const fs::path log = m_work / "browser.log";
+        const std::string command =
+            "timeout 90 " + Program() +
+            " --headless --no-sandbox --disable-gpu --no-first-run --disable-extensions"
+            " --hide-scrollbars --force-device-scale-factor=1 --user-data-dir='" + profile.string() +
+            "' --virtual-time-budget=10000 " + flags + " 'file://" + page.string() + "' >'" +
+            log.string() + "' 2>'" + (m_work / "browser.err").string() + "'";
+        const int status = std::system(command.c_str());
+        std::ifstream file(log);
+        std::stringstream text;
+        text << file.rdbuf();
+        out = text.str();
+        return status == 0;
+    }
+
+private:
+    fs::path m_work;
+};
+
+// The checks, run in the page once it has settled: every script error, and
+// for each chart container whether the library reported it drawn, how many
+// marks its drawing holds and whether each of its series has data.
+constexpr const char* kErrorTrap =
+    "<script>window.__errors=[];window.addEventListener('error',function(e){"
+    "window.__errors.push(String(e.message||e.type));});"
+    "window.addEventListener('unhandledrejection',function(e){window.__errors.push('rejection: '+e.reason);});"
+    "</script>";
+constexpr const char* kChecker = R"JS(<script>
+setTimeout(function () {
+  var out = { errors: window.__errors, charts: {} };
+  document.querySelectorAll('.chart').forEach(function (el) {
+    var chart = echarts.getInstanceByDom(el);
+    var svg = el.querySelector('svg');
+    var series = chart ? chart.getOption().series : [];
+    out.charts[el.id] = {
+      rendered: el.getAttribute('data-rendered') === '1',
+      marks: svg ? svg.querySelectorAll('path,rect,text').length : 0,
+      width: el.clientWidth,
+      series: series.length,
+      filled: series.filter(function (s) { return s.data && s.data.length > 0; }).length
+    };
+  });
+  var pre = document.createElement('pre');
+  pre.id = 'report-check';
+  pre.textContent = JSON.stringify(out);
+  document.body.appendChild(pre);
+}, 2000);
+</script>)JS";
+
+fs::path OutputFolder()
+{
+    const char* build = std::getenv("VELTRUM_BUILD_DIR");
+    return fs::path(build ? build : fs::temp_directory_path().string()) / "report-screenshots";
+}
+
+struct SBrowserCase {
+    const char* name;
+    bool full; // the fixture run with benchmark and holdings, else one day without either
+    std::vector<const char*> charts;
+};
+
+class HtmlReportInBrowser : public ::testing::TestWithParam<SBrowserCase> {};
+
+TEST_P(HtmlReportInBrowser, LoadsWithoutScriptErrorAndDrawsEveryChart)
+{
+    if (CBrowser::Program().empty())
+        FAIL() << "chromium is not installed: run tools/setup.sh";
+    const SBrowserCase& c = GetParam();
+    analytics::SRunData run = FixtureRun();
+    analytics::SBenchmarkSeries bench = FixtureBenchmark();
+    if (!c.full) {
+        run.days.resize(1);
+        run.funds.clear();
+        run.holdings.clear();
+        run.holdingsListed = false;
+        bench.points.clear();
+    }
+    const std::string page = Page(run, bench);
+
+    const fs::path folder = OutputFolder();
+    CBrowser browser;
+    fs::create_directories(folder);
+    const fs::path report = folder / ("run-report-" + std::string(c.name) + ".html");
+    std::ofstream(report, std::ios::binary) << page;
+
+    std::string checked = page;
+    checked.insert(checked.find("<head>") + 6, kErrorTrap);
+    checked.insert(checked.rfind("</body>"), kChecker);
+    const fs::path checkPage = folder / ("run-report-" + std::string(c.name) + "-check.html");
+    std::ofstream(checkPage, std::ios::binary) << checked;
+
+    std::string dom;
+    ASSERT_TRUE(browser.Run(checkPage, "--window-size=1366,900 --dump-dom", dom)) << dom;
+    const std::size_t start = dom.find("<pre id=\"report-check\">");
+    ASSERT_NE(std::string::npos, start) << "the page never finished its checks";
+    const std::size_t from = dom.find('>', start) + 1;
+    std::string text = dom.substr(from, dom.find("</pre>", from) - from);
+    for (std::size_t at; (at = text.find("&quot;")) != std::string::npos;)
+        text.replace(at, 6, "\"");
+    const json result = json::parse(text);
+    EXPECT_TRUE(result["errors"].empty()) << result["errors"].dump();
+    ASSERT_EQ(c.charts.size(), result["charts"].size()) << result["charts"].dump();
+    for (const char* id : c.charts) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(result["charts"].contains(id));
+        const json& chart = result["charts"][id];
+        EXPECT_TRUE(chart["rendered"].get<bool>());
+        EXPECT_GT(chart["marks"].get<int>(), 10);
+        EXPECT_GT(chart["width"].get<int>(), 300);
+        EXPECT_GT(chart["series"].get<int>(), 0);
+        EXPECT_EQ(chart["series"], chart["filled"]);
+    }
+
+    // For a person to look at: the page at 1366 px and at a phone's width,
+    // and printed.
+    const std::string base = (folder / ("run-report-" + std::string(c.name))).string();
+    std::string ignored;
+    EXPECT_TRUE(browser.Run(report, "--window-size=1366,4600 --screenshot='" + base + "-1366.png'", ignored));
+    EXPECT_TRUE(browser.Run(report, "--window-size=390,9000 --screenshot='" + base + "-phone.png'", ignored));
+    EXPECT_TRUE(browser.Run(report, "--no-pdf-header-footer --print-to-pdf='" + base + ".pdf'", ignored));
+    for (const char* suffix : {"-1366.png", "-phone.png", ".pdf"}) {
+        std::error_code ec;
+        EXPECT_GT(fs::file_size(base + suffix, ec), 10000u) << base << suffix;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HtmlReportInBrowser,
+    ::testing::Values(SBrowserCase{"fixture", true,
+                                   {"chart-index", "chart-index-log", "chart-drawdown", "chart-allocation",
+                                    "chart-months", "chart-years", "chart-holdings"}},
+                      SBrowserCase{"one-day", false,
+                                   {"chart-index", "chart-index-log", "chart-drawdown", "chart-allocation",
+                                    "chart-months", "chart-years"}}),
+    [](const ::testing::TestParamInfo<SBrowserCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == '-')
+                ch = '_';
+        return name;
+    });
+
+} // namespace

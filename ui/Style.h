@@ -1,0 +1,30 @@
+// The module's palette and font: the colours its pages draw lines, frames,
+// tabs and texts in, and the one face and size of their text. The liquidity
+// page (fixincome/) uses them too.
+#pragma once
+
+#include "platform/GdiObjects.h"
+#include "platform/Platform.h"
+#include "platform/WinTypes.h"
+
+namespace ui {
+
+inline constexpr platform::COLORREF kLineColor = platform::Rgb(160, 160, 160); // lines and frames, 1 px
+inline constexpr platform::COLORREF kTextColor = platform::Rgb(0, 0, 0);
+inline constexpr platform::COLORREF kHintColor = platform::Rgb(236, 28, 36);   // hint and result texts
+inline constexpr platform::COLORREF kHelpColor = platform::Rgb(0, 0, 249);     // the equity page's help labels
+inline constexpr platform::COLORREF kRedeemColor = platform::Rgb(255, 0, 0);   // products to redeem early
+inline constexpr platform::COLORREF kTabSelectedFill = platform::Rgb(204, 204, 204);
+inline constexpr platform::COLORREF kTabOtherFill = platform::Rgb(240, 240, 240);
+inline constexpr platform::COLORREF kListBackground = platform::Rgb(255, 255, 255);
+
+inline constexpr const char* kFontFace = "宋体";
+inline constexpr int kFontPixels = 12; // at 96 DPI
+
+// The pages' font at the host DPI, weight FW_NORMAL or FW_BOLD.
+inline void CreatePageFont(platform::CFont& font, int weight)
+{
+    font.CreateFont(platform::ScaleDpi(kFontPixels), weight, platform::GB2312_CHARSET, kFontFace);
+}
+
+} // namespace ui
