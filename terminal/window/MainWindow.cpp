@@ -54,7 +54,10 @@ int64_t StampOf(const std::filesystem::path& path)
     const auto time = std::filesystem::last_write_time(path, error);
     if (error)
         return -1;
-    return static_cast<int64_t>(time.time_since_epoch().count()) * 31 + static_cast<int64_t>(size);
+    // Unsigned, so that the mix wraps instead of overflowing: the file
+    // clock's epoch lies centuries back, its counts are large.
+    const auto ticks = static_cast<uint64_t>(time.time_since_epoch().count());
+    return static_cast<int64_t>(ticks * 31u + static_cast<uint64_t>(size));
 }
 
 } // namespace

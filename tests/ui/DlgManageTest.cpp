@@ -418,6 +418,28 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
         EXPECT_NE(box, "数据计算完毕");
 }
 
+// "生 成" pressed again during a run is a stop request of its own: the run
+// ends cancelled without "取消".
+TEST_F(DlgManageTest, GenerateDuringARunAloneStopsIt)
+{
+    SRig rig(Gated());
+    managehost::CGatedGoods& gate = rig.host.Gate();
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    rig.SetDate(QDate(2024, 1, 2));
+    rig.Generate();
+    if (!gate.WaitReached()) {
+        gate.Open();
+        FAIL() << (rig.host.Boxes().empty() ? std::string("no run") : rig.host.Boxes().back());
+    }
+    rig.Generate();
+    gate.Open();
+    ASSERT_TRUE(PumpUntil([&] { return !rig.dialog->IsRunning(); }));
+    EXPECT_TRUE(rig.dialog->TEST_GetEngine().LastRun().cancelled);
+    for (const std::string& box : rig.host.Boxes())
+        EXPECT_NE(box, "数据计算完毕");
+}
+
 TEST_F(DlgManageTest, CancelWithoutARunResetsTheButtonsAtTheNextTick)
 {
     SRig rig;
