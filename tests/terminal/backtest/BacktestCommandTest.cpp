@@ -6,8 +6,8 @@
 
 #include "engine/RunLock.h"
 #include "index/YieldItem.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
