@@ -6,6 +6,8 @@
 // widget helpers.
 #include "ui/DlgManage.h"
 
+#include "engine/RunLock.h"
+
 #include "tests/support/ManageHost.h"
 #include "ui/ArgSelComboBox.h"
 
@@ -295,6 +297,39 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
     pagehost::Click(rig.W(CDlgManage::kIdViewIndex));
     EXPECT_EQ(rig.host.Host().ShownGoods(), std::vector<std::string>{"AIDX900001"});
     EXPECT_EQ(requests.m_kinds, std::vector<int32_t>{20});
+}
+
+// The dialog follows the same one-run-per-home rule as the command line: a
+// back-test holding the home makes "生 成" say so and write nothing.
+TEST_F(DlgManageTest, AnotherBackTestOnTheHomeIsRefused)
+{
+    SRig rig;
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    rig.SetRange("0", "100");
+    rig.SetDate(QDate(2024, 1, 2));
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
+    ASSERT_TRUE(rig.WaitIdle());
+    const fs::path index = TestDir() / "Quantor" / "External" / "AtvIdx900001.dat";
+    const std::string before = ReadBytes(index);
+    ASSERT_FALSE(before.empty());
+
+    auto other = std::make_unique<engine::CRunLock>();
+    ASSERT_EQ(other->TryLock(common::Utf8ToGbk(TestDir().string() + "/")),
+              engine::CRunLock::EResult::Taken);
+    rig.SetDate(QDate(2024, 1, 10)); // a run that would write another index
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return rig.host.Boxes().size() == 2u; }));
+    ASSERT_TRUE(rig.WaitIdle());
+    EXPECT_EQ(rig.host.Boxes().back(), "另一个回测正在使用这个主目录，请等它结束后再试！");
+    EXPECT_EQ(ReadBytes(index), before);
+
+    other.reset();
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return rig.host.Boxes().size() == 3u; }));
+    EXPECT_EQ(rig.host.Boxes().back(), "数据计算完毕");
+    EXPECT_NE(ReadBytes(index), before);
 }
 
 TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousResults)
