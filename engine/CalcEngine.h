@@ -215,7 +215,8 @@ private:
     SSeriesSlot& SlotOf(host::IGoodsInfo* goods);
     // The position of day in the slot's series, as the series returns it;
     // onDay tells whether the bar there is dated day.
-    static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay);
+    // step > 1 tries the bar that many after the hint first.
+    static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step = 1);
     // The position of day in the goods' series exactly as the series' own
     // search returns it (-1 without a series), found from the cached hint
     // when the series holds day.
@@ -277,6 +278,7 @@ private:
     // The selections worked ahead: the regular switch days, their targets,
     // the board entries as the helpers read them, and the next day's index.
     std::vector<int32_t> m_aheadDays;
+    std::vector<int32_t> m_aheadIndex; // their calendar positions
     std::vector<HoldList> m_aheadTargets;
     std::vector<SBoardEntry> m_aheadEntries;
     std::size_t m_nAheadNext = 0;

@@ -150,16 +150,19 @@ void Finish(std::vector<SCandidate>& list, const SCalcCondition& condition, int3
     }
 }
 
-// What one worker of the selections ahead keeps from day to day: its own
-// position in every board goods' series and its scratch lists.
+// What one worker of the selections ahead keeps from chunk to chunk: its
+// own position in every board goods' series and its scratch lists.
 struct SAheadWorker {
     std::vector<int32_t> hints;
-    std::vector<SCandidate> list, scratch;
+    std::vector<std::vector<SCandidate>> days; // the candidates kept, per day of a chunk
+    std::vector<SCandidate> scratch;
     std::vector<SRankKey> keys;
 };
 
 // Switch days together with this many board goods are worth working ahead.
 constexpr std::size_t kAheadCandidateDays = 100000;
+// Candidates of one worker's run of days at most, where the board allows.
+constexpr std::size_t kAheadChunkCandidates = 32768;
 
 } // namespace
 
@@ -264,8 +267,11 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
 {
     m_pAhead.reset();
     m_aheadDays.clear();
+    m_aheadIndex.clear();
     m_aheadTargets.clear();
     m_nAheadNext = 0;
+    // Alone, the loop selects day by day: the runs' lists of kept
+    // candidates cost it more than their reads save.
     const unsigned helpers = m_bHelpersSet ? m_nHelpers : CSelectWorkers::UsableCores() - 1;
     if (helpers == 0 || m_arrBoardGoods.empty())
         return;
@@ -282,6 +288,7 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
         if (!IsSamePeriod(m_settings.beginDate, lastSwitch, day, calendar, condition.switchPeriod,
                           condition.customSwitchDays)) {
             m_aheadDays.push_back(day);
+            m_aheadIndex.push_back(i);
             lastSwitch = day;
         }
     }
@@ -305,33 +312,52 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
             w.hints[i] = m_aheadEntries[i].slot.hint;
     }
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
-    auto work = [this, workers, rows](unsigned worker, std::size_t item) {
+    // A chunk's days goods by goods: each goods' series is read for all of
+    // them while it is at hand, and each day's list still comes out in
+    // board order.
+    auto work = [this, workers, rows](unsigned worker, std::size_t begin, std::size_t end) {
         SAheadWorker& w = (*workers)[worker];
-        const int32_t day = m_aheadDays[item];
-        const auto d = static_cast<uint32_t>(day);
         const SCalcCondition& condition = m_settings.condition;
-        w.list.clear();
+        const std::size_t n = end - begin;
+        w.days.resize(std::max(w.days.size(), n));
+        for (std::size_t k = 0; k < n; ++k)
+            w.days[k].clear();
         for (std::size_t i = 0; i < m_aheadEntries.size(); ++i) {
             const SBoardEntry& entry = m_aheadEntries[i];
-            if (!entry.known || static_cast<uint32_t>(entry.delistDate) <= d ||
-                !entry.slot.series)
+            if (!entry.known || !entry.slot.series)
                 continue;
             SSeriesSlot slot{entry.slot.series, w.hints[i]};
-            bool onDay = false;
-            const int32_t pos = PositionOf(slot, day, onDay);
+            int32_t lastFound = -1; // day index of the last bar found
+            for (std::size_t k = 0; k < n; ++k) {
+                const int32_t day = m_aheadDays[begin + k];
+                if (static_cast<uint32_t>(entry.delistDate) <= static_cast<uint32_t>(day))
+                    break; // and so on every later day
+                // Bars follow the calendar but for suspensions: the bar as
+                // many trading days on is tried first.
+                const int32_t step =
+                    lastFound >= 0 ? m_aheadIndex[begin + k] - m_aheadIndex[begin + lastFound] : 1;
+                bool onDay = false;
+                const int32_t pos = PositionOf(slot, day, onDay, step);
+                if (!onDay)
+                    continue;
+                lastFound = static_cast<int32_t>(k);
+                std::vector<SCandidate>& list = w.days[k];
+                list.emplace_back();
+                if (!Evaluate(list.back(), m_arrBoardGoods[i], slot.series, pos, condition, rows))
+                    list.pop_back();
+            }
             w.hints[i] = slot.hint;
-            if (!onDay)
-                continue;
-            w.list.emplace_back();
-            if (!Evaluate(w.list.back(), m_arrBoardGoods[i], slot.series, pos, condition, rows))
-                w.list.pop_back();
         }
-        Finish(w.list, condition, rows, w.keys, w.scratch, m_aheadTargets[item]);
+        for (std::size_t k = 0; k < n; ++k)
+            Finish(w.days[k], condition, rows, w.keys, w.scratch, m_aheadTargets[begin + k]);
     };
-    // Runs of days short enough that every helper gets several, long
+    // Runs of days short enough that every helper gets several and that a
+    // run's kept candidates stay small (about kAheadChunkCandidates), long
     // enough that neighbouring days share their reads.
-    const std::size_t chunk =
-        std::clamp<std::size_t>(m_aheadDays.size() / (4 * (helpers + 1)), 1, 16);
+    const std::size_t chunk = std::clamp<std::size_t>(
+        std::min(m_aheadDays.size() / (4 * (helpers + 1)),
+                 kAheadChunkCandidates / m_arrBoardGoods.size()),
+        1, 16);
     m_pAhead = std::make_unique<CSelectAhead>(helpers, m_aheadDays.size(), chunk, work);
 }
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-CSelectAhead::CSelectAhead(unsigned helpers, std::size_t count, std::size_t chunk, FItem work)
+CSelectAhead::CSelectAhead(unsigned helpers, std::size_t count, std::size_t chunk, FChunk work)
     : m_count(count), m_chunk(std::max<std::size_t>(chunk, 1)), m_work(std::move(work)),
       m_done(new std::atomic<uint8_t>[(count + m_chunk - 1) / m_chunk + 1])
 {
@@ -28,9 +28,7 @@ bool CSelectAhead::WorkNext(unsigned worker)
     const std::size_t c = m_next.fetch_add(1);
     if (c >= chunks)
         return false;
-    const std::size_t end = std::min(m_count, (c + 1) * m_chunk);
-    for (std::size_t item = c * m_chunk; item < end; ++item)
-        m_work(worker, item);
+    m_work(worker, c * m_chunk, std::min(m_count, (c + 1) * m_chunk));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done[c].store(1, std::memory_order_release);

@@ -20,12 +20,15 @@
 
 class CSelectAhead {
 public:
-    // Works item on behalf of worker (0: the waiting thread, 1..helpers the
-    // helpers), so that each worker can keep state of its own.
-    using FItem = std::function<void(unsigned worker, std::size_t item)>;
+    // Works items [begin, end) on behalf of worker (0: the waiting thread,
+    // 1..helpers the helpers), so that each worker can keep state of its
+    // own and read what neighbouring items share once for all of them.
+    using FChunk = std::function<void(unsigned worker, std::size_t begin, std::size_t end)>;
 
-    // Starts helpers threads over items [0, count), claimed chunk items at a time.
-    CSelectAhead(unsigned helpers, std::size_t count, std::size_t chunk, FItem work);
+    // Starts helpers threads over items [0, count), claimed chunk items at
+    // a time. The waiting thread works a chunk itself when it needs one of
+    // its items before a helper took it (every chunk, without helpers).
+    CSelectAhead(unsigned helpers, std::size_t count, std::size_t chunk, FChunk work);
     CSelectAhead(const CSelectAhead&) = delete;
     CSelectAhead& operator=(const CSelectAhead&) = delete;
     // Lets the helpers finish the chunk they hold and no more.
@@ -41,7 +44,7 @@ private:
 
     const std::size_t m_count;
     const std::size_t m_chunk;
-    FItem m_work;
+    FChunk m_work;
     std::atomic<std::size_t> m_next{0}; // the next chunk to claim
     std::unique_ptr<std::atomic<uint8_t>[]> m_done; // per chunk
     std::atomic<bool> m_stop{false};

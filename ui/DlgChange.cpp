@@ -444,7 +444,9 @@ void CDlgChange::OnClicked(int id)
         UpdateData(true);
         EnableControl(kIdcBrowse, m_bReport != 0);
     } else if (id == kIdcBrowse) {
-        platform::CFileDialog dialog(false, ".csv", nullptr,
+        // Opens where the report goes now, with its name filled in.
+        const std::string current = GetDlgItemText(kIdcReportPath);
+        platform::CFileDialog dialog(false, ".csv", current.empty() ? nullptr : current.c_str(),
                                      platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT,
                                      "指标结果结果文件(*.csv)|*.csv||", this);
         if (dialog.DoModal() == platform::IDOK) {
