@@ -15,7 +15,6 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -55,7 +54,7 @@ std::string FigureNames()
     return names;
 }
 
-// Null on success, else the complaint.
+// Empty on success, else the complaint.
 std::string ParseSweepArgs(const std::vector<std::string>& args, SSweepArgs& parsed)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -241,7 +240,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     const fs::path folder = parsed.out;
     CSweepJournal journal;
     std::string error;
-    if (!journal.Open(folder, error)) {
+    if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
         std::fprintf(io.err, "sweep: %s\n", error.c_str());
         return kExitFailed;
     }
