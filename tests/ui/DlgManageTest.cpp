@@ -157,6 +157,19 @@ struct SRig {
         date->setDate(d);
     }
     void Generate() { pagehost::Click(W(platform::IDOK)); }
+    // Starts a run of two positions from 2024-01-02 on a gated host and waits
+    // until it holds at the gate; a reason when it never got there.
+    std::string StartHeldRun()
+    {
+        SetPositions(2);
+        ChooseOneIndicator();
+        SetDate(QDate(2024, 1, 2));
+        Generate();
+        if (host.Gate().WaitReached())
+            return std::string();
+        host.Gate().Open();
+        return host.Boxes().empty() ? std::string("no run") : host.Boxes().back();
+    }
     bool WaitIdle()
     {
         return PumpUntil([this] { return !dialog->IsRunning(); }) &&
@@ -362,14 +375,7 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
 {
     SRig rig(Gated());
     managehost::CGatedGoods& gate = rig.host.Gate();
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    if (!gate.WaitReached()) {
-        gate.Open();
-        FAIL() << (rig.host.Boxes().empty() ? std::string("no run") : rig.host.Boxes().back());
-    }
+    ASSERT_EQ(rig.StartHeldRun(), "");
     EXPECT_TRUE(rig.dialog->IsRunning());
     // "生 成" while running only asks the run to stop ...
     rig.Generate();
@@ -389,14 +395,7 @@ TEST_F(DlgManageTest, GenerateDuringARunAloneStopsIt)
 {
     SRig rig(Gated());
     managehost::CGatedGoods& gate = rig.host.Gate();
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    if (!gate.WaitReached()) {
-        gate.Open();
-        FAIL() << (rig.host.Boxes().empty() ? std::string("no run") : rig.host.Boxes().back());
-    }
+    ASSERT_EQ(rig.StartHeldRun(), "");
     rig.Generate();
     gate.Open();
     ASSERT_TRUE(PumpUntil([&] { return !rig.dialog->IsRunning(); }));
@@ -464,11 +463,7 @@ TEST_F(DlgManageTest, DestroyingTheDialogDuringARunWaitsForIt)
 {
     SRig rig(Gated());
     managehost::CGatedGoods& gate = rig.host.Gate();
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    ASSERT_TRUE(gate.WaitReached());
+    ASSERT_EQ(rig.StartHeldRun(), "");
     std::thread opener([&gate] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         gate.Open();

@@ -5,8 +5,8 @@
 #include "terminal/backtest/BacktestCommand.h"
 
 #include "index/YieldItem.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -9,8 +9,8 @@
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/SettingsFile.h"
-#include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/TerminalHost.h"
 
 #include "tests/support/CommandStreams.h"
 
