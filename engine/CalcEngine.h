@@ -23,6 +23,7 @@
 #include <vector>
 
 class CSafeMessageHelper;
+class CSelectAhead;
 class CSelectWorkers;
 namespace common {
 class CReplacingFile;
@@ -214,7 +215,8 @@ private:
     SSeriesSlot& SlotOf(host::IGoodsInfo* goods);
     // The position of day in the slot's series, as the series returns it;
     // onDay tells whether the bar there is dated day.
-    static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay);
+    // step > 1 tries the bar that many after the hint first.
+    static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step = 1);
     // The position of day in the goods' series exactly as the series' own
     // search returns it (-1 without a series), found from the cached hint
     // when the series holds day.
@@ -229,6 +231,18 @@ private:
     // A price-limit rule applied to the bar dated day and the bar before it:
     // true without a series (untradable), false without a bar before.
     bool IsAtLimitOn(host::IGoodsInfo* goods, int32_t day, bool (*rule)(float, float, bool));
+    // The board entry of the goods at index, looked up on first need while
+    // the goods is still listed on day; true when it is listed and has a
+    // series.
+    bool KnowBoardEntry(std::size_t index, uint32_t day);
+    // Has helpers work out the target lists of the run's regular switch days
+    // (calendar positions start to last) ahead of the day loop, when there
+    // are helpers and enough work; TakeAheadTargets then hands out the list
+    // of the loop's next switch day (false when that day was not worked
+    // ahead), StopSelectAhead ends the helpers.
+    void StartSelectAhead(host::IKlineChain* calendar, int32_t start, int32_t last);
+    bool TakeAheadTargets(int32_t day, HoldList& targets);
+    void StopSelectAhead();
     // A rebalancer's on-demand selection into an empty target list.
     void SelectOnDemand(int32_t day, const char* boardName, const History& history,
                         HoldList& targets);
@@ -259,6 +273,16 @@ private:
     bool m_bWorkersTried = false;
     // Switch days with at least this many candidates share their reads out.
     std::size_t m_nParallelFrom = 1024;
+    bool m_bHelpersSet = false; // SetSelectHelpers was called
+    unsigned m_nHelpers = 0;
+    // The selections worked ahead: the regular switch days, their targets,
+    // the board entries as the helpers read them, and the next day's index.
+    std::vector<int32_t> m_aheadDays;
+    std::vector<int32_t> m_aheadIndex; // their calendar positions
+    std::vector<HoldList> m_aheadTargets;
+    std::vector<SBoardEntry> m_aheadEntries;
+    std::size_t m_nAheadNext = 0;
+    std::unique_ptr<CSelectAhead> m_pAhead; // last: its helpers read the above
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };

@@ -1,6 +1,7 @@
 // Market data access of the engine: the cached day series, moving averages,
 // the board goods and the constituent history of the index boards.
 #include "engine/CalcEngine.h"
+#include "engine/SelectAhead.h"
 #include "engine/SelectWorkers.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ CCalcEngine::CCalcEngine(const SEngineHost& host) : m_host(host) {}
 
 CCalcEngine::~CCalcEngine()
 {
+    StopSelectAhead();
     for (auto& entry : m_mapKline)
         if (entry.second.series)
             entry.second.series->Release();
@@ -50,13 +52,17 @@ CCalcEngine::SSeriesSlot& CCalcEngine::SlotOf(host::IGoodsInfo* goods)
     return m_mapKline.emplace(goods, slot).first->second;
 }
 
-int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay)
+int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step)
 {
     host::IKlineChain* series = slot.series;
     const int32_t hint = slot.hint;
     const int32_t count = series->GetCount();
     const auto u = static_cast<uint32_t>(day);
     onDay = true;
+    if (step > 1 && hint >= 0 && hint < count - step && series->GetDate(hint + step) == day) {
+        slot.hint = hint + step;
+        return hint + step;
+    }
     // The series' own search takes the last bar dated on or before day, so
     // a day found at, or bracketed by, the bars around the hint gets exactly
     // the position that search would give. Hint -1 stands before the first

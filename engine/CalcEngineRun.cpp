@@ -291,6 +291,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     if (historyBoard)
         LoadBoardHistory(boardName.c_str(), history);
     LoadBoardGoods();
+    StartSelectAhead(calendar, start, last);
 
     HoldList holdings, newHoldings, targets;
     GoodsList candidates;
@@ -330,7 +331,9 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         }
         if (i > start)
             AccrueFixedIncome(day, calendar, m_run.fixedIncome);
-        if (pool && !pool->empty())
+        // A regular switch day's targets may have been worked out ahead.
+        if (pool && !pool->empty() &&
+            (pool != &m_arrBoardGoods || !TakeAheadTargets(day, targets)))
             SelectStocks(day, condition, *pool, targets);
 
         double workCash = m_run.cash;
@@ -378,6 +381,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         }
     }
 
+    StopSelectAhead();
     Post(kMsgRunState, 0, 0);
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());

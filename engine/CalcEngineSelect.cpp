@@ -2,6 +2,7 @@
 // ranked target list of a switch day.
 #include "common/CivilDate.h"
 #include "engine/CalcEngine.h"
+#include "engine/SelectAhead.h"
 #include "engine/SelectWorkers.h"
 
 #include <algorithm>
@@ -98,11 +99,78 @@ void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
     list.swap(scratch);
 }
 
+// A candidate with a bar at pos: its averages when method 2 needs them and
+// its value on each row. False when a technical condition or a row's range
+// turns it away.
+bool Evaluate(SCandidate& cand, host::IGoodsInfo* goods, host::IKlineChain* series, int32_t pos,
+              const SCalcCondition& condition, int32_t rows)
+{
+    cand.item.goods = goods;
+    cand.series = series;
+    cand.pos = pos;
+    // The averages only decide here for method 2; method 3 needs them for
+    // the survivors of the ranking only and fills them there.
+    if (condition.selectMethod == kSelectTechThenValue) {
+        FillMA(cand.item, series, pos);
+        if (FailsTech(cand.item, condition.techFlags))
+            return false;
+    }
+    for (int32_t k = 0; k < rows; ++k) {
+        const SValueIndicatorItem& row = condition.valueIndicators[k];
+        const float v = series->GetValue(pos, row.indicatorId);
+        if (!(row.lowBound <= v && v <= row.highBound))
+            return false;
+        cand.item.values[k] = v;
+    }
+    return true;
+}
+
+// The ranking of the evaluated candidates (in candidate order), method 3's
+// conditions on the survivors, and the targets appended to out.
+void Finish(std::vector<SCandidate>& list, const SCalcCondition& condition, int32_t rows,
+            std::vector<SRankKey>& keys, std::vector<SCandidate>& scratch,
+            CCalcEngine::HoldList& out)
+{
+    for (int32_t k = 0; k < rows; ++k) {
+        const SValueIndicatorItem& row = condition.valueIndicators[k];
+        RankAndCut(list, keys, scratch, k, row.ascending == 1, row.topCount);
+    }
+    if (condition.selectMethod == kSelectValueThenTech) {
+        for (std::size_t i = list.size(); i-- > 0;) {
+            FillMA(list[i].item, list[i].series, list[i].pos);
+            if (FailsTech(list[i].item, condition.techFlags))
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SHoldItem target;
+        target.goods = list[i].item.goods;
+        target.slot = static_cast<int32_t>(i);
+        out.push_back(target);
+    }
+}
+
+// What one worker of the selections ahead keeps from chunk to chunk: its
+// own position in every board goods' series and its scratch lists.
+struct SAheadWorker {
+    std::vector<int32_t> hints;
+    std::vector<std::vector<SCandidate>> days; // the candidates kept, per day of a chunk
+    std::vector<SCandidate> scratch;
+    std::vector<SRankKey> keys;
+};
+
+// Switch days together with this many board goods are worth working ahead.
+constexpr std::size_t kAheadCandidateDays = 100000;
+// Candidates of one worker's run of days at most, where the board allows.
+constexpr std::size_t kAheadChunkCandidates = 32768;
+
 } // namespace
 
 void CCalcEngine::SetSelectHelpers(unsigned helpers)
 {
     m_bWorkersTried = true;
+    m_bHelpersSet = true;
+    m_nHelpers = helpers;
     m_nParallelFrom = 1;
     m_pWorkers = helpers ? std::make_unique<CSelectWorkers>(helpers) : nullptr;
 }
@@ -111,7 +179,6 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
                                const GoodsList& candidates, HoldList& out)
 {
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
-    const uint8_t method = condition.selectMethod;
     const auto d = static_cast<uint32_t>(day);
     // The board's own list keeps its series, positions and delisting dates
     // at hand across days, side by side in the order they are read.
@@ -130,19 +197,8 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
         if (!goods)
             continue;
         if (boardList) {
-            SBoardEntry& entry = m_boardEntries[index];
-            if (!entry.known) {
-                const int32_t delistDate = goods->GetDelistDate();
-                if (static_cast<uint32_t>(delistDate) <= d)
-                    continue;
-                SSeriesSlot& cached = SlotOf(goods);
-                entry.slot = cached;
-                entry.delistDate = delistDate;
-                entry.known = true;
-            }
-            if (static_cast<uint32_t>(entry.delistDate) <= d || !entry.slot.series)
-                continue;
-            probes[index] = {goods, &entry.slot};
+            if (KnowBoardEntry(index, d))
+                probes[index] = {goods, &m_boardEntries[index].slot};
             continue;
         }
         if (static_cast<uint32_t>(goods->GetDelistDate()) <= d)
@@ -164,30 +220,8 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
             bool onDay = false;
             const int32_t pos = PositionOf(slot, day, onDay);
             hints[i] = slot.hint;
-            if (!onDay)
-                continue;
-            // Filled in place: the entry is the candidate's own.
-            SCandidate& cand = found[i];
-            cand.item.goods = probes[i].goods;
-            cand.series = slot.series;
-            cand.pos = pos;
-            // The averages only decide here for method 2; method 3 needs them
-            // for the survivors of the ranking only and fills them there.
-            if (method == kSelectTechThenValue) {
-                FillMA(cand.item, slot.series, pos);
-                if (FailsTech(cand.item, condition.techFlags))
-                    continue;
-            }
-            bool inRange = true;
-            for (int32_t k = 0; k < rows && inRange; ++k) {
-                const SValueIndicatorItem& row = condition.valueIndicators[k];
-                const float v = slot.series->GetValue(pos, row.indicatorId);
-                if (!(row.lowBound <= v && v <= row.highBound))
-                    inRange = false;
-                else
-                    cand.item.values[k] = v;
-            }
-            kept[i] = inRange ? 1 : 0;
+            if (onDay)
+                kept[i] = Evaluate(found[i], probes[i].goods, slot.series, pos, condition, rows);
         }
     };
     if (probes.size() >= m_nParallelFrom && !m_bWorkersTried) {
@@ -211,23 +245,135 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
 
     std::vector<SRankKey> keys;
     std::vector<SCandidate> scratch;
-    for (int32_t k = 0; k < rows; ++k) {
-        const SValueIndicatorItem& row = condition.valueIndicators[k];
-        RankAndCut(list, keys, scratch, k, row.ascending == 1, row.topCount);
-    }
+    Finish(list, condition, rows, keys, scratch, out);
+}
 
-    if (method == kSelectValueThenTech) {
-        for (std::size_t i = list.size(); i-- > 0;) {
-            FillMA(list[i].item, list[i].series, list[i].pos);
-            if (FailsTech(list[i].item, condition.techFlags))
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+bool CCalcEngine::KnowBoardEntry(std::size_t index, uint32_t day)
+{
+    SBoardEntry& entry = m_boardEntries[index];
+    if (!entry.known) {
+        host::IGoodsInfo* goods = m_arrBoardGoods[index];
+        const int32_t delistDate = goods->GetDelistDate();
+        if (static_cast<uint32_t>(delistDate) <= day)
+            return false;
+        entry.slot = SlotOf(goods);
+        entry.delistDate = delistDate;
+        entry.known = true;
+    }
+    return static_cast<uint32_t>(entry.delistDate) > day && entry.slot.series;
+}
+
+void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, int32_t last)
+{
+    m_pAhead.reset();
+    m_aheadDays.clear();
+    m_aheadIndex.clear();
+    m_aheadTargets.clear();
+    m_nAheadNext = 0;
+    // Alone, the loop selects day by day: the runs' lists of kept
+    // candidates cost it more than their reads save.
+    const unsigned helpers = m_bHelpersSet ? m_nHelpers : CSelectWorkers::UsableCores() - 1;
+    if (helpers == 0 || m_arrBoardGoods.empty())
+        return;
+    // Every day a switch day: too little work to share out even then.
+    if (!m_bHelpersSet && static_cast<std::size_t>(std::max(last - start, 0)) *
+                                  m_arrBoardGoods.size() < kAheadCandidateDays)
+        return;
+    // The regular switch days follow from the calendar alone, as the day
+    // loop finds them.
+    const SCalcCondition& condition = m_settings.condition;
+    int32_t lastSwitch = 0;
+    for (int32_t i = start; i < last; ++i) {
+        const int32_t day = calendar->GetDate(i);
+        if (!IsSamePeriod(m_settings.beginDate, lastSwitch, day, calendar, condition.switchPeriod,
+                          condition.customSwitchDays)) {
+            m_aheadDays.push_back(day);
+            m_aheadIndex.push_back(i);
+            lastSwitch = day;
         }
     }
+    if (m_aheadDays.empty() ||
+        (!m_bHelpersSet && m_aheadDays.size() * m_arrBoardGoods.size() < kAheadCandidateDays))
+        return;
+    // Every board goods the loop would look up, looked up here on its first
+    // switch day, the earliest: one delisted by then stays so and is never
+    // asked for its series.
+    const auto first = static_cast<uint32_t>(m_aheadDays.front());
+    for (std::size_t index = 0; index < m_arrBoardGoods.size(); ++index)
+        if (m_arrBoardGoods[index])
+            KnowBoardEntry(index, first);
+    m_aheadEntries = m_boardEntries;
+    m_aheadTargets.assign(m_aheadDays.size(), HoldList{});
 
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        SHoldItem target;
-        target.goods = list[i].item.goods;
-        target.slot = static_cast<int32_t>(i);
-        out.push_back(target);
+    auto workers = std::make_shared<std::vector<SAheadWorker>>(helpers + 1);
+    for (SAheadWorker& w : *workers) {
+        w.hints.resize(m_aheadEntries.size());
+        for (std::size_t i = 0; i < m_aheadEntries.size(); ++i)
+            w.hints[i] = m_aheadEntries[i].slot.hint;
     }
+    const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
+    // A chunk's days goods by goods: each goods' series is read for all of
+    // them while it is at hand, and each day's list still comes out in
+    // board order.
+    auto work = [this, workers, rows](unsigned worker, std::size_t begin, std::size_t end) {
+        SAheadWorker& w = (*workers)[worker];
+        const SCalcCondition& condition = m_settings.condition;
+        const std::size_t n = end - begin;
+        w.days.resize(std::max(w.days.size(), n));
+        for (std::size_t k = 0; k < n; ++k)
+            w.days[k].clear();
+        for (std::size_t i = 0; i < m_aheadEntries.size(); ++i) {
+            const SBoardEntry& entry = m_aheadEntries[i];
+            if (!entry.known || !entry.slot.series)
+                continue;
+            SSeriesSlot slot{entry.slot.series, w.hints[i]};
+            int32_t lastFound = -1; // day index of the last bar found
+            for (std::size_t k = 0; k < n; ++k) {
+                const int32_t day = m_aheadDays[begin + k];
+                if (static_cast<uint32_t>(entry.delistDate) <= static_cast<uint32_t>(day))
+                    break; // and so on every later day
+                // Bars follow the calendar but for suspensions: the bar as
+                // many trading days on is tried first.
+                const int32_t step =
+                    lastFound >= 0 ? m_aheadIndex[begin + k] - m_aheadIndex[begin + lastFound] : 1;
+                bool onDay = false;
+                const int32_t pos = PositionOf(slot, day, onDay, step);
+                if (!onDay)
+                    continue;
+                lastFound = static_cast<int32_t>(k);
+                std::vector<SCandidate>& list = w.days[k];
+                list.emplace_back();
+                if (!Evaluate(list.back(), m_arrBoardGoods[i], slot.series, pos, condition, rows))
+                    list.pop_back();
+            }
+            w.hints[i] = slot.hint;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            Finish(w.days[k], condition, rows, w.keys, w.scratch, m_aheadTargets[begin + k]);
+    };
+    // Runs of days short enough that every helper gets several and that a
+    // run's kept candidates stay small (about kAheadChunkCandidates), long
+    // enough that neighbouring days share their reads.
+    const std::size_t chunk = std::clamp<std::size_t>(
+        std::min(m_aheadDays.size() / (4 * (helpers + 1)),
+                 kAheadChunkCandidates / m_arrBoardGoods.size()),
+        1, 16);
+    m_pAhead = std::make_unique<CSelectAhead>(helpers, m_aheadDays.size(), chunk, work);
+}
+
+bool CCalcEngine::TakeAheadTargets(int32_t day, HoldList& targets)
+{
+    if (!m_pAhead || m_nAheadNext >= m_aheadDays.size() || m_aheadDays[m_nAheadNext] != day)
+        return false;
+    m_pAhead->Wait(m_nAheadNext);
+    targets = std::move(m_aheadTargets[m_nAheadNext]);
+    ++m_nAheadNext;
+    return true;
+}
+
+void CCalcEngine::StopSelectAhead()
+{
+    m_pAhead.reset();
+    m_aheadTargets.clear();
+    m_aheadEntries.clear();
 }

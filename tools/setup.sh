@@ -7,8 +7,8 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei locales
   chromium
@@ -41,8 +41,9 @@ fi
 # tools/web/node_modules/echarts/dist/echarts.min.js.
 web="$(cd "$(dirname "$0")" && pwd)/web"
 pinned=$(sed -n 's/.*"echarts": *"\([^"]*\)".*/\1/p' "$web/package.json")
-installed=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
-  "$web/node_modules/echarts/package.json" 2>/dev/null | head -n 1)
+# Nothing installed yet is not an error (the pipeline would end the script).
+installed=$( { sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+  "$web/node_modules/echarts/package.json" 2>/dev/null || true; } | head -n 1)
 if [ "$installed" != "$pinned" ] || [ ! -f "$web/node_modules/echarts/dist/echarts.min.js" ]; then
   echo "setup: installing echarts $pinned into $web/node_modules"
   npm ci --prefix "$web" --ignore-scripts --no-audit --no-fund --loglevel=error

@@ -44,6 +44,11 @@ CModuleLoader::~CModuleLoader()
     Unload();
 }
 
+void* CModuleLoader::Symbol(const char* name) const
+{
+    return m_handle && name ? dlsym(m_handle, name) : nullptr;
+}
+
 std::vector<int32_t> CModuleLoader::NotificationOrder(const int32_t* requested)
 {
     std::vector<int32_t> out;

@@ -29,6 +29,9 @@ public:
 
     host::IPlugin* Plugin() const { return m_plugin; }
     const std::vector<int32_t>& SentNotifications() const { return m_sent; }
+    // An exported symbol of the loaded module (a function it offers besides
+    // its factory), or null.
+    void* Symbol(const char* name) const;
     // Names of the dependency modules found and opened.
     const std::vector<std::string>& LoadedDependencies() const { return m_dependencyNames; }
 

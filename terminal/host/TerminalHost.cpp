@@ -279,6 +279,11 @@ std::vector<std::string> CTerminalHost::LoadedDependencies() const
     return m_loader->LoadedDependencies();
 }
 
+void* CTerminalHost::ModuleSymbol(const char* name) const
+{
+    return m_loader ? m_loader->Symbol(name) : nullptr;
+}
+
 std::vector<int32_t> CTerminalHost::SentNotifications() const
 {
     return m_loader->SentNotifications();

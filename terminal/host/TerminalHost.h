@@ -140,6 +140,8 @@ public:
     host::IPlugin* Plugin();
     // File names of the dependency modules found beside the module and opened.
     std::vector<std::string> LoadedDependencies() const;
+    // An exported symbol of the loaded module (e.g. its batch entry), or null.
+    void* ModuleSymbol(const char* name) const;
     // Notifications sent to the plug-in so far, in order.
     std::vector<int32_t> SentNotifications() const;
     // Asks the plug-in whether it may close (true when it has no such

@@ -6,6 +6,8 @@
 #include "terminal/window/ModuleEventPump.h"
 #include "terminal/window/ResultView.h"
 #include "terminal/window/RunResult.h"
+#include "terminal/window/CsvTableView.h"
+#include "terminal/window/WindowCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 
 #include <algorithm>
@@ -51,7 +54,10 @@ int64_t StampOf(const std::filesystem::path& path)
     const auto time = std::filesystem::last_write_time(path, error);
     if (error)
         return -1;
-    return static_cast<int64_t>(time.time_since_epoch().count()) * 31 + static_cast<int64_t>(size);
+    // Unsigned, so that the mix wraps instead of overflowing: the file
+    // clock's epoch lies centuries back, its counts are large.
+    const auto ticks = static_cast<uint64_t>(time.time_since_epoch().count());
+    return static_cast<int64_t>(ticks * 31u + static_cast<uint64_t>(size));
 }
 
 } // namespace
@@ -85,11 +91,15 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     statusBar()->addWidget(m_status, 1);
     m_status->setText(QStringLiteral("键入代码或名称打开日线图"));
     connect(m_resultPoll, &QTimer::timeout, this, [this] { CheckForNewResult(); });
+    connect(m_results, &CResultView::TableRowChosen, this, [this](const QString& path, int row) {
+        RunResultsRow(std::filesystem::path(path.toStdString()), row);
+    });
     resize(1100, 760);
 }
 
 CMainWindow::~CMainWindow()
 {
+    StopResultsRow();
     // A module still attached (window destroyed without closing) is
     // released here so that its windows go before ours.
     if (m_moduleAttached) {
@@ -264,6 +274,9 @@ bool CMainWindow::OpenTableFile(const std::string& path)
         ReportError(error);
         return false;
     }
+    if (m_rowRunner && std::filesystem::path(path).filename() == "results.csv")
+        statusBar()->showMessage(QStringLiteral("双击一行（或按回车）运行这组设置并显示其指数图"),
+                                 10000);
     m_results->show();
     m_results->raise();
     return true;
@@ -283,6 +296,70 @@ void CMainWindow::ChooseTableFile()
         QStringLiteral("表格文件 (*.csv *.txt);;所有文件 (*)"));
     if (!path.isEmpty())
         OpenTableFile(path.toStdString());
+}
+
+void CMainWindow::AttachResultsRowRunner(FResultsRowRunner runner)
+{
+    m_rowRunner = std::move(runner);
+}
+
+bool CMainWindow::RunResultsRow(const std::filesystem::path& table, int row)
+{
+    if (!m_rowRunner)
+        return false;
+    if (m_rowRunning) {
+        ReportError("一组设置正在运行，请稍候");
+        return false;
+    }
+    CCsvTableView* view = nullptr;
+    for (int i = 0; i < m_results->Tabs()->count() && !view; ++i) {
+        auto* candidate = qobject_cast<CCsvTableView*>(m_results->Tabs()->widget(i));
+        if (candidate && candidate->Path() == table)
+            view = candidate;
+    }
+    if (!view)
+        return false;
+    const CCsvTableModel& model = view->Table();
+    int idColumn = -1;
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (model.headerData(c, Qt::Horizontal).toString() == QStringLiteral("run_id"))
+            idColumn = c;
+    const std::string runId =
+        idColumn >= 0 ? model.data(model.index(row, idColumn)).toString().toStdString() : std::string();
+    if (runId.empty())
+        return false;
+
+    if (m_rowThread.joinable())
+        m_rowThread.join();
+    m_rowRunning = true;
+    m_rowStop = 0;
+    statusBar()->showMessage(QString::fromStdString("正在运行 " + runId + " ..."));
+    m_rowThread = std::thread([this, table, runId] {
+        std::string error;
+        const bool ok = m_rowRunner(table, runId, &m_rowStop, error);
+        // Back on the window's thread; dropped when the window is gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, ok, error, runId] {
+                m_rowRunning = false;
+                if (!ok) {
+                    ReportError(error);
+                    return;
+                }
+                statusBar()->showMessage(QString::fromStdString(runId + " 运行完毕"), 10000);
+                OpenChart(kCustomIndexCode);
+                ShowLastResult();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void CMainWindow::StopResultsRow()
+{
+    m_rowStop = 1;
+    if (m_rowThread.joinable())
+        m_rowThread.join();
 }
 
 QString CMainWindow::StatusText() const
@@ -312,6 +389,8 @@ void CMainWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        // The row's run goes through the module: it ends before the module.
+        StopResultsRow();
         m_pump->Attach(nullptr);
         m_moduleAttached = false;
         if (m_hooks.release)

@@ -5,17 +5,21 @@
 #pragma once
 
 #include "host/IPluginInterfaces.h"
-#include "terminal/window/ChartDataSource.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/window/ChartDataSource.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/GoodsMatcher.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QMenu;
@@ -94,6 +98,19 @@ public:
     // every second).
     void CheckForNewResult();
     CResultView* Results() const { return m_results; }
+
+    // Runs one row of a sweep's results table by itself (the table file,
+    // the row's run id); false with error. Called on a thread of its own;
+    // *stop asks it to end early.
+    using FResultsRowRunner =
+        std::function<bool(const std::filesystem::path& table, const std::string& runId,
+                           const std::atomic<uint8_t>* stop, std::string& error)>;
+    void AttachResultsRowRunner(FResultsRowRunner runner);
+    // Runs row (in the file's order) of an opened sweep results table and,
+    // when it saved, shows the custom index's chart and the run's result;
+    // false when it cannot start (no run id there, a row already running).
+    bool RunResultsRow(const std::filesystem::path& table, int row);
+    bool ResultsRowRunning() const { return m_rowRunning; }
     // The chart's status text, kept while menus show their own tips.
     QString StatusText() const;
 
@@ -109,6 +126,8 @@ protected:
 private:
     void AddCommand(const SCommandItem& item);
     void ChooseTableFile();
+    // Ends a row run still going (before the module goes).
+    void StopResultsRow();
     void ChooseOverlay();
     void ReportError(const std::string& text);
 
@@ -136,6 +155,10 @@ private:
     QTimer* m_resultPoll;
     // The index file as last seen: its change time and size.
     int64_t m_indexStamp = -1;
+    FResultsRowRunner m_rowRunner;
+    std::thread m_rowThread;
+    std::atomic<uint8_t> m_rowStop{0};
+    bool m_rowRunning = false;
     std::string m_overlayCode;
     SDateRange m_range;
     std::string m_lastError;

@@ -1,6 +1,8 @@
 // The result dock: figures, settings and the two report tables.
 #include "terminal/window/ResultView.h"
 
+#include <QSortFilterProxyModel>
+
 #include "terminal/window/CsvTableView.h"
 
 #include <QHeaderView>
@@ -136,6 +138,10 @@ bool CResultView::OpenTable(const std::filesystem::path& path, std::string& erro
         delete view;
         return false;
     }
+    connect(view, &QAbstractItemView::activated, this, [this, view](const QModelIndex& index) {
+        emit TableRowChosen(QString::fromStdString(view->Path().string()),
+                            view->Sorted().mapToSource(index).row());
+    });
     const int index = m_tabs->addTab(view, Text(path.filename().string()));
     m_tabs->setTabToolTip(index, Text(path.string()));
     m_tabs->setCurrentIndex(index);

@@ -37,6 +37,11 @@ public:
     CCsvTableView* Holdings() const { return m_holdings; }
     QLabel* Note() const { return m_note; }
 
+signals:
+    // A row of a table file opened with OpenTable was chosen (double-click
+    // or Enter); row counts in the file's order, whatever the sort shown.
+    void TableRowChosen(const QString& path, int row);
+
 private:
     void LoadReport(CCsvTableView* view, const std::filesystem::path& path, const char* what);
 

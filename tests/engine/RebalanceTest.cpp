@@ -1,10 +1,11 @@
 // Deviation rebalancing: when the periodic and total-asset checks move money
 // between equity and fixed income, how the equity part is reduced or topped
 // up, and how the single-stock check trims and tops up holdings.
+#include "common/Text.h"
 #include "engine/CalcEngine.h"
+#include "tests/support/Builders.h"
 #include "tests/support/CountedGoods.h"
 #include "tests/support/EngineTestMarket.h"
-#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -475,6 +476,52 @@ TEST_F(RebalanceTest, LimitDownHoldingIsNotTrimmedUnderThePriceRule)
     }
 }
 
+// Neither rebalancer tops up a holding that closes at its upper limit while
+// the price rule is on; without the rule both do.
+TEST_F(RebalanceTest, LimitUpHoldingIsNotToppedUpUnderThePriceRule)
+{
+    std::vector<float> rising(kDays, 11.0f);
+    rising[0] = 10.0f; // day 1 closes at the upper limit
+    Stock("SHHQ600000", "甲", rising);
+    Flat("SHHQ600001");
+    host::IGoodsInfo* limited = G("SHHQ600000");
+    host::IGoodsInfo* other = G("SHHQ600001");
+    struct SCase {
+        const char* rebalancer;
+        uint8_t flags;
+        int32_t otherShares; // before
+        double fixedIncome, benchEquity, benchFixed;
+    };
+    const SCase rebalancers[] = {
+        // Equity 21 000 of 121 000 against a 50 % benchmark: money is added.
+        {"total-asset increase", kRebalanceTotal, 1000, 100000.0, 500000.0, 500000.0},
+        // The heavy holding is trimmed and the light ones topped up.
+        {"single-stock top-up", kRebalanceSingle, 10000, 0.0, 1.0, 0.0},
+    };
+    for (const SCase& c : rebalancers) {
+        for (int32_t rule : {1, 0}) {
+            SCOPED_TRACE(std::string(c.rebalancer) + (rule ? ", rule on" : ", rule off"));
+            settings.configure.positionCount = 2;
+            settings.condition.rebalanceFlags = c.flags;
+            settings.condition.totalDeviationPct = 2.0f;
+            settings.condition.stockDeviationPct = 3.0f;
+            settings.condition.limitPriceRule = rule;
+            MakeEngine();
+            CCalcEngine::HoldList holdings = {Holding(limited, 0, 1000),
+                                              Holding(other, 1, c.otherShares)};
+            CCalcEngine::HoldList targets;
+            double cash = 0;
+            engine->RebalanceDay(dates[1], Calendar(), 0.0, cash, c.fixedIncome, c.benchEquity,
+                                 c.benchFixed, holdings, targets, "", {});
+            EXPECT_NE(Of(holdings, other).shares, c.otherShares) << "the rebalancer ran";
+            if (rule)
+                EXPECT_EQ(Of(holdings, limited).shares, 1000);
+            else
+                EXPECT_GT(Of(holdings, limited).shares, 1000);
+        }
+    }
+}
+
 TEST_F(RebalanceTest, HoldingWithoutAPriceIsPassedOver)
 {
     Flat("SHHQ600000", 0.0f);
@@ -499,6 +546,49 @@ TEST_F(RebalanceTest, HoldingWithoutAPriceIsPassedOver)
     EXPECT_EQ(Of(holdings, worthless).shares, 1000);
     EXPECT_GT(Of(holdings, a).shares, 1000);
     EXPECT_GE(cash, 0.0);
+}
+
+// On an index board that switches with its constituents, the on-demand
+// selection ranks the board's members of the day, not every goods the
+// board ever listed.
+TEST_F(RebalanceTest, OnDemandSelectionOnAnIndexBoardRanksTheMembersOfTheDay)
+{
+    market.Goods("BR01B00001", "沪深300", terminal::EGoodsKind::BoardIndex, {});
+    for (int i = 0; i < 3; ++i) {
+        const std::string code = "SHHQ60000" + std::to_string(i);
+        Flat(code);
+        market.Value(code, builders::kValueField, static_cast<float>(i)); // the last ranks first
+        market.AddToBoard(code);
+    }
+    market.BoardPeriod(1, dates[0], 20991231, "SHHQ600000");
+    market.BoardPeriod(1, dates[0], 20991231, "SHHQ600001");
+    market.BoardPeriod(1, dates[0], dates[1], "SHHQ600002"); // left the index before the day
+    host::IGoodsInfo* stock[3] = {G("SHHQ600000"), G("SHHQ600001"), G("SHHQ600002")};
+
+    settings.configure.positionCount = 3;
+    settings.condition.rebalanceFlags = kRebalanceSingle;
+    settings.condition.stockDeviationPct = 50.0f;
+    settings.condition.addOnlyIfSelected = 1;
+    settings.condition.switchOnConstituentChange = 1;
+    settings.condition.valueIndicators[0].topCount = 2;
+    MakeEngine();
+    engine->SetBoard(market.Board());
+    engine->LoadBoardGoods();
+    const std::string boardName = common::Utf8ToGbk("沪深300");
+    CCalcEngine::History history;
+    engine->LoadBoardHistory(boardName.c_str(), history);
+
+    CCalcEngine::HoldList holdings = {Holding(stock[0], 0, 5000), Holding(stock[1], 1, 5000),
+                                      Holding(stock[2], 2, 3000)};
+    CCalcEngine::HoldList targets;
+    double cash = 20000.0;
+    engine->RebalanceDay(dates[2], Calendar(), 0.0, cash, 0.0, 1.0, 0.0, holdings, targets,
+                         boardName.c_str(), history);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].goods, stock[1]);
+    EXPECT_EQ(targets[1].goods, stock[0]);
+    // The goods that left the index is not selected, so not topped up.
+    EXPECT_EQ(Of(holdings, stock[2]).shares, 3000);
 }
 
 TEST_F(RebalanceTest, OnDemandSelectionRunsOnceAndServesBothRebalancers)

@@ -5,6 +5,7 @@
 #include "fixincome/DlgFixCalc.h"
 
 #include "fixincome/FixItemsFile.h"
+#include "fixincome/Redemption.h"
 #include "tests/support/PageHost.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -223,6 +225,46 @@ TEST_F(DlgFixCalcTest, TypedProductsAreTakenOverAndSaved)
     ASSERT_EQ(fixincome::LoadFixItemsFile(rig.File(), saved, fixincome::TodayYmd()),
               fixincome::EFixFileRead::Whole);
     EXPECT_DOUBLE_EQ(saved[0].dFund, 10.0);
+}
+
+// A maturity date changed on the page is the one the comparison works with
+// and the one the file keeps.
+TEST_F(DlgFixCalcTest, ChangedMaturityDatesReachTheComparisonAndTheFile)
+{
+    SRig rig;
+    const int32_t today = fixincome::TodayYmd();
+    const int32_t end = fixincome::AddDays(today, 10); // the 100-day product, early
+    auto* picker = qobject_cast<QDateTimeEdit*>(rig.W(2136));
+    ASSERT_NE(picker, nullptr);
+    picker->setDate(QDate(end / 10000, end % 10000 / 100, end % 100));
+    rig.Enter("60", "5", "30", "100");
+    rig.Compare();
+    ASSERT_TRUE(rig.host.Boxes().empty());
+
+    std::vector<SFixYieldItem> expected = fixincome::DefaultFixItems(today);
+    expected[2].nEndDate = end;
+    const fixincome::SRedemptionResult result =
+        fixincome::ComputeRedemption({60.0, 5.0, 30, 100.0}, expected, today);
+    char verdict[128];
+    std::snprintf(verdict, sizeof verdict,
+                  result.dLoss > result.dCost ? "融资总费用%.0f元，提前赎回总损失%.0f元，建议融资"
+                                              : "融资总费用%.0f元，提前赎回总损失%.0f元，建议赎回",
+                  result.dCost, result.dLoss);
+    EXPECT_EQ(rig.Text(5122), verdict);
+    auto hundredDays = [](const std::vector<SFixYieldItem>& items) {
+        for (const SFixYieldItem& item : items)
+            if (item.nDays == 100)
+                return item;
+        ADD_FAILURE() << "no 100-day product";
+        return SFixYieldItem{};
+    };
+    EXPECT_EQ(hundredDays(rig.page.GetItems()).nEndDate, end);
+    EXPECT_DOUBLE_EQ(hundredDays(rig.page.GetItems()).dRedeemLoss,
+                     hundredDays(expected).dRedeemLoss);
+
+    std::vector<SFixYieldItem> saved;
+    ASSERT_EQ(fixincome::LoadFixItemsFile(rig.File(), saved, today), fixincome::EFixFileRead::Whole);
+    EXPECT_EQ(hundredDays(saved).nEndDate, end);
 }
 
 // A products file one byte short keeps its products on the page; the next

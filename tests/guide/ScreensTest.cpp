@@ -1,15 +1,18 @@
 // The user's guide's pictures of the module's dialogs, made from the built
 // module in the terminal's own host on the sample market, driven as a user
 // would: the main dialog filled in with the guide's example and run, the
-// technical-selection layout, and the liquidity page with the guide's
-// comparison. Each picture is checked to show what the guide says it shows.
+// technical-selection layout, the liquidity page with the guide's
+// comparison, and the terminal's window with the run's result view. Each picture is checked to show what the guide says it shows.
 //
 // With VELTRUM_GUIDE_IMAGES set to a folder the pictures are written there
 // (tools/guide-refresh.sh passes docs/guide/images); otherwise into a
 // temporary folder that is removed again. The host's home folder is the
 // relative "sample", so no picture carries a machine path.
-#include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/window/MainWindow.h"
+#include "terminal/window/ResultView.h"
+#include "terminal/window/WindowCommands.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -225,6 +230,33 @@ TEST_F(GuideScreens, MainDialogWithTheGuideExampleRunsIt)
     ASSERT_TRUE(pool.open(QIODevice::ReadOnly));
     pool.readLine();
     EXPECT_TRUE(QString::fromLatin1(pool.readLine()).startsWith("20200102,600105,"));
+
+    // The terminal's window after that run: the custom index against the
+    // Shanghai index, and the result view with its key figures and the
+    // funds report.
+    terminal::CMainWindow window(terminal::MakeHostChartSource(*m_host),
+                                 terminal::HostCatalogue(*m_host));
+    window.AddCommandItems(m_host->CommandItems());
+    window.AttachResults(terminal::HostResultSource(*m_host));
+    window.resize(1100, 760);
+    window.SetOverlayCode(terminal::kShanghaiIndexCode);
+    ASSERT_TRUE(window.OpenChart(terminal::kCustomIndexCode)) << window.LastError();
+    window.show();
+    window.ShowLastResult();
+    QTest::qWait(100);
+    terminal::CResultView* results = window.Results();
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(results->isVisible());
+    QTableWidget* figures = results->Figures();
+    ASSERT_GT(figures->rowCount(), 5);
+    // The run of the sample calendar from the example's start date.
+    EXPECT_EQ(figures->item(0, 0)->text(), QString::fromUtf8("模拟天数"));
+    EXPECT_TRUE(figures->item(0, 1)->text().startsWith("1485 (2020-01-02"))
+        << figures->item(0, 1)->text().toStdString();
+    Shoot(&window, "result-view.png");
+    results->Tabs()->setCurrentIndex(1); // 资金状况
+    QTest::qWait(50);
+    Shoot(&window, "result-funds.png");
 }
 
 // "价值选股后技术增强" with two value rows: the technical row follows row 2

@@ -8,6 +8,7 @@
 
 #include "tests/support/PageHost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -502,6 +503,38 @@ TEST_F(DlgChangeTest, RecordFromThePageAndBack)
     const auto* b = reinterpret_cast<const unsigned char*>(&built);
     for (std::size_t i = 0; i < sizeof built; ++i)
         ASSERT_EQ(a[i], b[i]) << "byte " << i;
+}
+
+// A restored record of value-only selection leaves no moving-average check
+// set, whatever its flags and the checks before say: a later switch to a
+// method with moving averages starts with none.
+TEST_F(DlgChangeTest, RestoringValueOnlySelectionClearsTheMovingAverageChecks)
+{
+    SRig rig;
+    auto checked = [&rig](int id) {
+        auto* box = qobject_cast<QAbstractButton*>(rig.W(id));
+        EXPECT_NE(box, nullptr) << id;
+        return box != nullptr && box->isChecked();
+    };
+    pagehost::ChooseEntry(rig.W(2105), 1); // a method with moving averages
+    for (int id : {2021, 2070}) {
+        pagehost::Click(rig.W(id));
+        ASSERT_TRUE(checked(id)) << id;
+    }
+
+    SCalcCondition stored{};
+    stored.selectMethod = kSelectValueOnly;
+    stored.techFlags = kTechMa10AboveMa240 | kTechMa10AboveMa60;
+    stored.valueIndicatorCount = 1;
+    stored.switchPeriod = kPeriodMonthly;
+    stored.rebalancePeriod = kPeriodMonthly;
+    rig.page.SetCondition(stored);
+    EXPECT_FALSE(checked(2021));
+    EXPECT_FALSE(checked(2070));
+
+    pagehost::ChooseEntry(rig.W(2105), 1);
+    EXPECT_FALSE(checked(2021));
+    EXPECT_FALSE(checked(2070));
 }
 
 struct SRuleCase {

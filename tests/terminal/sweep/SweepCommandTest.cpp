@@ -7,12 +7,13 @@
 #include "terminal/sweep/SweepCommand.h"
 
 #include "index/YieldItem.h"
-#include "terminal/generate/SampleGenerator.h"
 #include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/SweepRowRun.h"
 
 #include "tests/support/CommandStreams.h"
 
@@ -133,7 +134,8 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
     const std::string csv = support::ReadFileBytes(one / "results.csv");
     const std::string json = support::ReadFileBytes(one / "results.json");
     ASSERT_EQ(Lines(one / "results.csv"), 13u) << csv;
-    EXPECT_EQ(Lines(one / CSweepJournal::kFileName), 6u);
+    // The market line and a row per run.
+    EXPECT_EQ(Lines(one / CSweepJournal::kFileName), 7u);
     // Invalid points are rows with their rule's message.
     EXPECT_NE(csv.find("invalid,\"field \"\"valueIndicators[1].topCount\"\": "), std::string::npos)
         << csv;
@@ -208,7 +210,7 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     const fs::path journal = dir / CSweepJournal::kFileName;
     std::string text = support::ReadFileBytes(journal);
     std::size_t cut = 0;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i) // the market line and two rows
         cut = text.find('\n', cut) + 1;
     const std::size_t third = text.find('\n', cut);
     std::ofstream(journal, std::ios::binary | std::ios::trunc)
@@ -220,7 +222,7 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     EXPECT_NE(err.find("1 incomplete line(s) of the journal dropped"), std::string::npos) << err;
     EXPECT_NE(err.find("6 runs (2 done before)"), std::string::npos) << err;
     EXPECT_EQ(support::ReadFileBytes(dir / "results.csv"), csv);
-    EXPECT_EQ(Lines(journal), 6u);
+    EXPECT_EQ(Lines(journal), 7u);
 
     ordered_json wider = Grid();
     wider["axes"]["fixedEquityPct"] = {70, 50};
@@ -246,6 +248,38 @@ TEST_F(SweepCommandTest, KeepRunsWritesEachRunsFilesAndNothingElseIsWritten)
     }
     EXPECT_EQ(runs, 6);
     EXPECT_FALSE(fs::exists(*s_root / "home" / "Quantor" / "External" / "AtvIdx900001.dat"));
+}
+
+// A row chosen again runs through the module's own batch entry and writes
+// the terminal's index file: the same bytes the sweep kept for that run.
+TEST_F(SweepCommandTest, ARowRunAgainByTheModuleGivesTheSweepsRun)
+{
+    const fs::path grid = WriteGrid("grid.json", Grid());
+    const fs::path dir = *s_root / "rows";
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string(), "--keep-runs"}), 0);
+    EXPECT_TRUE(IsSweepResults(dir / "results.csv"));
+    EXPECT_FALSE(IsSweepResults(dir / "journal.jsonl"));
+    EXPECT_FALSE(IsSweepResults(*s_root / "results.csv"));
+    SResultTable table;
+    std::string error;
+    ASSERT_TRUE(ReadResultsJson(dir / "results.json", table, error));
+    const fs::path external = *s_root / "home" / "Quantor" / "External";
+    int checked = 0;
+    for (const SResultRow& row : table.rows) {
+        if (row.status != ERowStatus::Ok || ++checked > 2)
+            continue;
+        ASSERT_TRUE(RunResultsRow(*s_host, dir / "results.csv", row.runId, nullptr, error)) << error;
+        EXPECT_EQ(support::ReadFileBytes(external / "AtvIdx900001.dat"),
+                  support::ReadFileBytes(dir / "runs" / row.runId / "AtvIdx900001.dat"));
+        EXPECT_EQ(support::ReadFileBytes(external / "Pool.csv"),
+                  support::ReadFileBytes(dir / "runs" / row.runId / "Pool.csv"));
+    }
+    EXPECT_FALSE(RunResultsRow(*s_host, dir / "results.csv", "000000000000", nullptr, error));
+    EXPECT_NE(error.find("000000000000"), std::string::npos) << error;
+    std::atomic<uint8_t> stop{1};
+    EXPECT_FALSE(RunResultsRow(*s_host, dir / "results.csv", table.rows.front().runId, &stop, error));
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    fs::remove_all(external);
 }
 
 TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
@@ -339,19 +373,19 @@ TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
     EXPECT_EQ(WEXITSTATUS(interrupted), kExitInterrupted);
     const std::size_t kept = Lines(journal);
     EXPECT_GE(kept, 2u);
-    EXPECT_LT(kept, 36u);
+    EXPECT_LT(kept, 37u);
 
     const int killed = stopAfter(kept + 2, SIGKILL);
     ASSERT_TRUE(WIFSIGNALED(killed));
     EXPECT_GE(Lines(journal), kept + 2);
-    EXPECT_LT(Lines(journal), 36u) << "the sweep ended before it was killed";
+    EXPECT_LT(Lines(journal), 37u) << "the sweep ended before it was killed";
 
     int status = 0;
     const pid_t last = start();
     waitpid(last, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Lines(journal), 36u);
+    EXPECT_EQ(Lines(journal), 37u);
 
     const fs::path whole = *s_root / "uninterrupted";
     const std::string command = program + " --home " + home.string() + " --market " + market +

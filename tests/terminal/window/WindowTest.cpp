@@ -5,14 +5,18 @@
 #include "common/Text.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgBoardChooser.h"
+#include "terminal/window/CsvTableView.h"
 #include "terminal/window/HostTooltip.h"
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/ModuleEventPump.h"
+#include "terminal/window/ResultView.h"
 #include "terminal/window/WindowUi.h"
 #include "tests/terminal/window/WindowTestSupport.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -20,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -28,8 +33,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace terminal;
@@ -386,6 +393,44 @@ TEST_F(WindowTest, MessageBoxFromAWorkerBlocksItUntilAnswered)
     EXPECT_EQ(answer, 1);
 }
 
+TEST_F(WindowTest, BoxesOneAfterTheOtherAreOwnedByTheWindowTheUserWorksIn)
+{
+    auto window = MakeWindow();
+    window->show();
+    CWindowUi ui(96);
+    ui.SetWindow(window.get());
+    // A module dialog over the main window, the one the user works in.
+    QDialog dialog(window.get());
+    dialog.setWindowTitle(QStringLiteral("Veltrum系统"));
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+
+    std::vector<QWidget*> owners;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QMessageBox* box = OpenMessageBox()) {
+            owners.push_back(box->parentWidget());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answerer.start();
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        ui.MessageBox("第一个");
+        ui.MessageBox("第二个");
+        returned = true;
+    });
+    const bool done = WaitFor([&] { return returned.load(); });
+    worker.join();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners[0], &dialog);
+    EXPECT_EQ(owners[1], &dialog);
+}
+
 TEST_F(WindowTest, ShowGoodsOpensItsChartAndDpiIsTheConfiguredOne)
 {
     auto window = MakeWindow();
@@ -466,11 +511,13 @@ void AnswerChooser(const std::string& path)
         }
         ASSERT_TRUE(chooser->Select(path));
         // Through the button, as the user would.
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : chooser->findChildren<QPushButton*>())
-            if (b->isEnabled() && b->text().contains("OK", Qt::CaseInsensitive))
-                ok = b;
-        if (ok)
+        auto* buttons = chooser->findChild<QDialogButtonBox*>();
+        QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        // Qt's own texts are Chinese in the terminal.
+        EXPECT_TRUE(ok && ok->text().contains(QStringLiteral("确定")));
+        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        EXPECT_TRUE(cancel && cancel->text().contains(QStringLiteral("取消")));
+        if (ok && ok->isEnabled())
             ok->click();
         else
             chooser->accept();
@@ -538,4 +585,57 @@ TEST_F(WindowTest, TooltipShowsOverItsRectanglesOnly)
     tip->Destroy();
 }
 
+// A sweep's results.csv opened in the result view: choosing a row (in any
+// sort order) runs that row's settings by themselves and then shows the
+// custom index; a run that fails says why and a second row waits its turn.
+TEST_F(WindowTest, ChoosingASweepRowRunsItAndShowsTheCustomIndex)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("veltrum_sweep_rows_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path table = dir / "results.csv";
+    std::ofstream(table, std::ios::binary)
+        << "\xEF\xBB\xBFrun_id,positionCount,sharpe,status,message\n"
+           "aaaaaaaaaaaa,10,0.5,ok,\n"
+           "bbbbbbbbbbbb,20,0.9,ok,\n"
+           "cccccccccccc,30,,invalid,no\n";
+    auto window = MakeWindow();
+    std::vector<std::string> ran;
+    std::atomic<bool> release{false};
+    bool succeed = true;
+    window->AttachResultsRowRunner([&](const std::filesystem::path& file, const std::string& id,
+                                       const std::atomic<uint8_t>*, std::string& error) {
+        EXPECT_EQ(file, table);
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ran.push_back(id);
+        if (!succeed)
+            error = "run " + id + ": failed";
+        return succeed;
+    });
+    ASSERT_TRUE(window->OpenTableFile(table.string())) << window->LastError();
+    auto* view = qobject_cast<CCsvTableView*>(window->Results()->Tabs()->currentWidget());
+    ASSERT_TRUE(view);
+    // Sorted by run id, last first: the third row shown is the file's first.
+    view->sortByColumn(0, Qt::DescendingOrder);
+    emit view->activated(view->model()->index(2, 0));
+    EXPECT_TRUE(window->ResultsRowRunning());
+    EXPECT_FALSE(window->RunResultsRow(table, 0)); // one at a time
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return !window->ResultsRowRunning(); }));
+    EXPECT_EQ(ran, std::vector<std::string>{"aaaaaaaaaaaa"});
+    EXPECT_EQ(window->Chart()->Model().Series().fullCode, "AIDX900001");
+
+    ASSERT_TRUE(window->OpenChart("SHHQ600000"));
+    succeed = false;
+    ASSERT_TRUE(window->RunResultsRow(table, 1));
+    ASSERT_TRUE(WaitFor([&] { return !window->ResultsRowRunning(); }));
+    EXPECT_EQ(ran.back(), "bbbbbbbbbbbb");
+    EXPECT_EQ(window->LastError(), "run bbbbbbbbbbbb: failed");
+    EXPECT_EQ(window->Chart()->Model().Series().fullCode, "SHHQ600000");
+    window->close();
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
+
