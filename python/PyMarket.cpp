@@ -7,6 +7,7 @@
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/import/CsvImporter.h"
 #include "terminal/store/MarketStore.h"
+#include "terminal/sweep/SweepJournal.h"
 
 #include <pybind11/stl.h>
 
@@ -136,6 +137,12 @@ CPyMarket::CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path
       m_runners(*m_host)
 {
     AddDerivedIndicator(*m_host);
+}
+
+const std::string& CPyMarket::Identity()
+{
+    std::call_once(m_identityOnce, [this] { m_identity = terminal::sweep::MarketIdentity(Market()); });
+    return m_identity;
 }
 
 void CPyMarket::Save(const std::string& path)

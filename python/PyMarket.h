@@ -12,6 +12,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,9 @@ public:
 
     // The market's runners, warm from one run to the next; any thread.
     terminal::runner::CRunnerPool& Runners() { return m_runners; }
+    // What a sweep's journal tells this market from others by, worked out
+    // once; any thread.
+    const std::string& Identity();
 
     // Columns of the goods list, in market order.
     pybind11::dict GoodsColumns() const;
@@ -64,6 +68,8 @@ private:
     std::string m_path;
     // After the host: its runners hold day series of the host's goods.
     terminal::runner::CRunnerPool m_runners;
+    std::once_flag m_identityOnce;
+    std::string m_identity;
 };
 
 void BindMarket(pybind11::module_& m);

@@ -76,7 +76,7 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
 
     terminal::sweep::CSweepJournal journal;
     std::string error;
-    if (!journal.Open(folder, error))
+    if (!journal.Open(folder, market.Identity(), error))
         throw std::runtime_error(error);
     const auto [runs, todo] = terminal::sweep::RunsToDo(points, journal);
 

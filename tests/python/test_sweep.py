@@ -48,15 +48,21 @@ def test_a_sweep_of_one_point_runs_the_backtest(sample_market):
                                                     abs=1e-6)
 
 
+def journal_runs(journal):
+    """The runs a sweep's journal has recorded (its other lines name the market)."""
+    if not journal.exists():
+        return 0
+    return sum('"id":' in line for line in journal.read_text(encoding="utf-8").splitlines())
+
+
 def test_an_out_folder_is_resumed(sample_market, tmp_path):
     grid = example_grid()
     first = veltrum.sweep(grid, sample_market, out=tmp_path / "out")
-    journal = (tmp_path / "out" / "journal.jsonl").read_text(encoding="utf-8")
-    assert len(journal.splitlines()) == 8
+    assert journal_runs(tmp_path / "out" / "journal.jsonl") == 8
     # A grid grown by one value runs only the new points.
     grid["axes"]["stockDeviationPct"].append(7)
     grown = veltrum.sweep(grid, sample_market, out=tmp_path / "out")
-    assert len((tmp_path / "out" / "journal.jsonl").read_text(encoding="utf-8").splitlines()) == 12
+    assert journal_runs(tmp_path / "out" / "journal.jsonl") == 12
     kept = grown[grown["run_id"].isin(first["run_id"])].reset_index(drop=True)
     pd.testing.assert_frame_equal(kept, first.reset_index(drop=True), check_like=True)
 
@@ -116,9 +122,8 @@ def test_ctrl_c_keeps_the_finished_runs_and_the_same_call_goes_on(tmp_path):
     finally:
         timer.cancel()
     journal = tmp_path / "out" / "journal.jsonl"
-    kept = journal.read_text(encoding="utf-8").splitlines() if journal.exists() else []
-    assert len(kept) < 16, len(kept)
+    assert journal_runs(journal) < 16
 
     resumed = veltrum.sweep(grid, market, jobs=2, out=tmp_path / "out")
-    assert len(journal.read_text(encoding="utf-8").splitlines()) == 16
+    assert journal_runs(journal) == 16
     pd.testing.assert_frame_equal(resumed, veltrum.sweep(grid, market, jobs=4))
