@@ -6,6 +6,13 @@
 // selection), CalcEngineTrade.cpp (price limits, trade step, settlement),
 // CalcEngineBenchmark.cpp (benchmark and interest), CalcEngineRebalance.cpp
 // (deviation rebalancing) and CalcEngineRun.cpp (the day loop and outputs).
+//
+// Speed: the engine keeps no copy of the host's series, only small state
+// derived from them - per goods its series and the position of the last day
+// found in it, per board goods its delisting date - and, while a run's
+// helpers work out coming switch days ahead (SelectAhead.h), each helper's
+// own positions and the target lists not yet traded. All of it changes
+// nothing the run writes, and stays well under 100 MB on a full market.
 #pragma once
 
 #include "engine/BoardHisItem.h"
