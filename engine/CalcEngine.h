@@ -290,6 +290,12 @@ private:
     std::vector<SBoardEntry> m_aheadEntries;
     std::size_t m_nAheadNext = 0;
     std::unique_ptr<CSelectAhead> m_pAhead; // last: its helpers read the above
+    // SelectStocks' lists, reused from call to call.
+    struct SSelectScratch;
+    struct SScratchDeleter {
+        void operator()(SSelectScratch* scratch) const; // where the type is known
+    };
+    std::unique_ptr<SSelectScratch, SScratchDeleter> m_pScratch;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };
