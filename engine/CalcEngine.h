@@ -290,6 +290,10 @@ private:
     std::vector<SBoardEntry> m_aheadEntries;
     std::size_t m_nAheadNext = 0;
     std::unique_ptr<CSelectAhead> m_pAhead; // last: its helpers read the above
+    // The run's calendar and the calendar position of the last selection
+    // over the board (-1 none), for the step its positions moved since.
+    SSeriesSlot m_calendarSlot;
+    int32_t m_nLastBoardSelect = -1;
     // SelectStocks' lists, reused from call to call.
     struct SSelectScratch;
     struct SScratchDeleter {

@@ -236,13 +236,23 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     kept.assign(probes.size(), 0);
     std::vector<int32_t>& hints = work.hints;
     hints.assign(probes.size(), -1);
+    // The board's positions are those of the last board selection: during a
+    // run its bars lie as many trading days on, but for suspensions.
+    int32_t step = 1;
+    if (boardList && m_calendarSlot.series) {
+        bool onCalendar = false;
+        const int32_t now = PositionOf(m_calendarSlot, day, onCalendar);
+        if (onCalendar && m_nLastBoardSelect >= 0 && now > m_nLastBoardSelect)
+            step = now - m_nLastBoardSelect;
+        m_nLastBoardSelect = onCalendar ? now : -1;
+    }
     auto evaluate = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (!probes[i].slot || !probes[i].slot->series)
                 continue;
             SSeriesSlot slot = *probes[i].slot;
             bool onDay = false;
-            const int32_t pos = PositionOf(slot, day, onDay);
+            const int32_t pos = PositionOf(slot, day, onDay, step);
             hints[i] = slot.hint;
             if (onDay)
                 kept[i] = Evaluate(found[i], probes[i].goods, slot.series, pos, condition, rows);
