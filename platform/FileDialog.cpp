@@ -5,6 +5,7 @@
 #include "platform/PlatformImpl.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -51,8 +52,16 @@ int CFileDialog::DoModal()
         dialog.setNameFilter(QtFilter(m_strFilter));
     if (!m_strDefExt.empty())
         dialog.setDefaultSuffix(ToQ(m_strDefExt));
-    if (!m_strFileName.empty())
-        dialog.selectFile(ToQ(m_strFileName));
+    if (!m_strFileName.empty()) {
+        // A full path opens the dialog in its folder; module paths may use
+        // backslashes.
+        QString name = ToQ(m_strFileName);
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QFileInfo info(name);
+        if (info.isAbsolute() && info.absoluteDir().exists())
+            dialog.setDirectory(info.absoluteDir());
+        dialog.selectFile(info.isAbsolute() ? info.fileName() : name);
+    }
     if ((m_nFlags & OFN_OVERWRITEPROMPT) == 0)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -4,8 +4,8 @@
 // and day bars as columns for pandas.
 #pragma once
 
-#include "terminal/model/Market.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/Market.h"
 #include "terminal/runner/InProcessRunner.h"
 
 #include <pybind11/numpy.h>

@@ -444,7 +444,9 @@ void CDlgChange::OnClicked(int id)
         UpdateData(true);
         EnableControl(kIdcBrowse, m_bReport != 0);
     } else if (id == kIdcBrowse) {
-        platform::CFileDialog dialog(false, ".csv", nullptr,
+        // Opens where the report goes now, with its name filled in.
+        const std::string current = GetDlgItemText(kIdcReportPath);
+        platform::CFileDialog dialog(false, ".csv", current.empty() ? nullptr : current.c_str(),
                                      platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT,
                                      "指标结果结果文件(*.csv)|*.csv||", this);
         if (dialog.DoModal() == platform::IDOK) {
@@ -628,10 +630,7 @@ void CDlgChange::OnPaint(platform::CDC& dc)
     {
         platform::CPen pen(1, ui::kLineColor);
         platform::CDcStateGuard state(dc);
-        dc.SelectObject(&pen);
-        dc.SelectObject(&m_font);
-        dc.SetBkMode(platform::TRANSPARENT);
-        dc.SetTextColor(ui::kTextColor);
+        ui::SelectPageStyle(dc, pen, m_font);
         DrawGroup(dc, kIdcFrameSelect, "选股方法");
         DrawGroup(dc, kIdcFrameSwitch, "换股方法");
         DrawGroup(dc, kIdcFrameBalance, "仓位均衡");

@@ -11,7 +11,8 @@
 // The market is generated once into the build's cache folder (shared with
 // bench_store). Prints one line per figure; exits 1 when a goal is missed.
 //
-// Usage: bench_sweep [market.db]
+// Usage: bench_sweep [market.db [--in-process]]
+#include "analytics/RunReader.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "terminal/backtest/HostSettingsResolver.h"
@@ -21,7 +22,6 @@
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepWorkers.h"
-#include "analytics/RunReader.h"
 
 #include <chrono>
 #include <cstdio>
@@ -141,44 +141,48 @@ int main(int argc, char** argv)
     std::printf("market: %s; grid: %s; %u cores, load average %.1f at the start\n",
                 market.string().c_str(), grid.string().c_str(), cores, load);
 
-    // The program on every core, on one, and loading the market alone.
+    // The program on every core, on one, and loading the market alone
+    // (skipped with --in-process: only this process's figures).
+    const bool inProcessOnly = argc > 2 && std::string(argv[2]) == "--in-process";
     auto sweepArgs = [&](const std::string& out, unsigned jobs) {
         return std::vector<std::string>{program, "--home", work.string(), "--market",
                                         market.string(), "--plugin", module, "--headless",
                                         "sweep", "--grid", grid.string(), "--out",
                                         (work / out).string(), "--jobs", std::to_string(jobs)};
     };
-    std::vector<std::string> dryArgs = sweepArgs("dry", 1);
-    dryArgs.push_back("--dry-run");
-    const SChild dry = RunProgram(dryArgs, work / "dry.err");
-    const SChild all = RunProgram(sweepArgs("all", cores), work / "all.err");
-    const SChild one = RunProgram(sweepArgs("one", 1), work / "one.err");
-    if (dry.status != 0 || all.status != 0 || one.status != 0) {
-        std::fprintf(stderr, "a sweep failed:\n%s%s%s", dry.err.c_str(), all.err.c_str(),
-                     one.err.c_str());
-        return 2;
-    }
-    const double tAll = SweepSeconds(all.err), tOne = SweepSeconds(one.err);
-    const double efficiency = tOne / (cores * tAll);
-    const double perWorkerMb = cores > 1 ? (all.peakMb - one.peakMb) / (cores - 1) : 0.0;
-    const bool identical =
-        ReadBytes(work / "all" / "results.csv") == ReadBytes(work / "one" / "results.csv");
     bool met = true;
-    std::printf("all %u cores: 100 runs in %.2f s (%.1f runs/s); process %.2f s\n", cores, tAll,
-                100.0 / tAll, all.wall);
-    std::printf("1 core:       100 runs in %.2f s (%.2f runs/s); process %.2f s\n", tOne,
-                100.0 / tOne, one.wall);
-    std::printf("parallel efficiency: %.2f (goal 0.8) -> %s\n", efficiency,
-                efficiency >= 0.8 ? "met" : "MISSED");
-    met = met && efficiency >= 0.8;
-    std::printf("peak memory: market loaded alone %.0f MB, 1 worker %.0f MB, %u workers %.0f MB: "
-                "%.1f MB per worker beyond the first (goal 20 MB) -> %s\n",
-                dry.peakMb, one.peakMb, cores, all.peakMb, perWorkerMb,
-                perWorkerMb <= 20.0 ? "met" : "MISSED");
-    met = met && perWorkerMb <= 20.0;
-    std::printf("results.csv of 1 and %u workers: %s\n", cores,
-                identical ? "identical" : "DIFFERENT");
-    met = met && identical;
+    if (!inProcessOnly) {
+        std::vector<std::string> dryArgs = sweepArgs("dry", 1);
+        dryArgs.push_back("--dry-run");
+        const SChild dry = RunProgram(dryArgs, work / "dry.err");
+        const SChild all = RunProgram(sweepArgs("all", cores), work / "all.err");
+        const SChild one = RunProgram(sweepArgs("one", 1), work / "one.err");
+        if (dry.status != 0 || all.status != 0 || one.status != 0) {
+            std::fprintf(stderr, "a sweep failed:\n%s%s%s", dry.err.c_str(), all.err.c_str(),
+                         one.err.c_str());
+            return 2;
+        }
+        const double tAll = SweepSeconds(all.err), tOne = SweepSeconds(one.err);
+        const double efficiency = tOne / (cores * tAll);
+        const double perWorkerMb = cores > 1 ? (all.peakMb - one.peakMb) / (cores - 1) : 0.0;
+        const bool identical =
+            ReadBytes(work / "all" / "results.csv") == ReadBytes(work / "one" / "results.csv");
+        std::printf("all %u cores: 100 runs in %.2f s (%.1f runs/s); process %.2f s\n", cores, tAll,
+                    100.0 / tAll, all.wall);
+        std::printf("1 core:       100 runs in %.2f s (%.2f runs/s); process %.2f s\n", tOne,
+                    100.0 / tOne, one.wall);
+        std::printf("parallel efficiency: %.2f (goal 0.8) -> %s\n", efficiency,
+                    efficiency >= 0.8 ? "met" : "MISSED");
+        met = met && efficiency >= 0.8;
+        std::printf("peak memory: market loaded alone %.0f MB, 1 worker %.0f MB, %u workers %.0f MB: "
+                    "%.1f MB per worker beyond the first (goal 20 MB) -> %s\n",
+                    dry.peakMb, one.peakMb, cores, all.peakMb, perWorkerMb,
+                    perWorkerMb <= 20.0 ? "met" : "MISSED");
+        met = met && perWorkerMb <= 20.0;
+        std::printf("results.csv of 1 and %u workers: %s\n", cores,
+                    identical ? "identical" : "DIFFERENT");
+        met = met && identical;
+    }
 
     // In this process: the engine's own time against the sweep's.
     auto store = std::make_unique<terminal::CMarket>();
@@ -221,7 +225,7 @@ int main(int argc, char** argv)
     const double cpuEngine = ProcessCpuSeconds() - cpu0;
 
     sweep::CSweepJournal journal;
-    if (!journal.Open(work / "overhead", error)) {
+    if (!journal.Open(work / "overhead", sweep::MarketIdentity(host->Market()), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
@@ -247,6 +251,26 @@ int main(int argc, char** argv)
                 overhead * 100.0, (tSweep / tEngine - 1.0) * 100.0,
                 overhead < 0.05 && outcome.done == 99 ? "met" : "MISSED");
     met = met && overhead < 0.05 && outcome.done == 99;
+
+    // The CPU each run costs with every worker against one: on a machine
+    // that others share, wall time says more about them than about us, but
+    // a run that waits on memory or on another worker's cache lines costs
+    // more CPU when many run at once.
+    sweep::CSweepJournal allJournal;
+    if (!allJournal.Open(work / "cpu-all", sweep::MarketIdentity(host->Market()), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    sweep::SWorkOptions workAll;
+    workAll.workers = cores;
+    cpu0 = ProcessCpuSeconds();
+    started = Clock::now();
+    sweep::CSweepWorkers(*host, allJournal, benchmark).Run(points, workAll);
+    const double cpuAll = (ProcessCpuSeconds() - cpu0) / 100.0;
+    const double wallAll = Seconds(started);
+    std::printf("in process, %u workers: %.2f s, cpu %.3f s per run against %.3f s with one "
+                "worker: cpu efficiency %.2f\n",
+                cores, wallAll, cpuAll, cpuSweep / 100.0, (cpuSweep / 100.0) / cpuAll);
 
     fs::remove_all(work, ec);
     return met ? 0 : 1;

@@ -52,9 +52,21 @@ CTerminalHost* CAppContext::Host(ITerminalUi* ui)
     if (m_host)
         return m_host.get();
     std::string error;
+    // A home that is not there, with the market expected in it, is a
+    // mistyped --home: bad input, with nothing created. With --market the
+    // host makes the home it writes into.
+    std::error_code ec;
+    if (m_options.marketFile.empty() && !std::filesystem::is_directory(Home(), ec)) {
+        Error("the home folder " + m_options.homeDir +
+              " does not exist (make a market there with: veltrum-terminal --home " +
+              m_options.homeDir + " generate)");
+        m_hostFailure = kExitUsage;
+        return nullptr;
+    }
     std::unique_ptr<CMarket> market = LoadMarket(error);
     if (!market) {
         Error(error);
+        m_hostFailure = kExitFailed;
         return nullptr;
     }
     STerminalOptions options;
@@ -65,6 +77,7 @@ CTerminalHost* CAppContext::Host(ITerminalUi* ui)
         m_host = CTerminalHost::Create(std::move(market), options);
     } catch (const std::exception& e) {
         Error(e.what());
+        m_hostFailure = kExitFailed;
         return nullptr;
     }
     return m_host.get();
@@ -74,7 +87,7 @@ int CAppContext::LoadModule(ITerminalUi* ui)
 {
     CTerminalHost* host = Host(ui);
     if (host == nullptr)
-        return kExitFailed;
+        return HostFailure();
     if (host->Plugin() != nullptr)
         return kExitOk;
     const SModuleLoadResult result = host->LoadModule(m_options.pluginPath);

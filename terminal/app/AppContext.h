@@ -40,6 +40,10 @@ public:
     // Unloads the module and destroys the host (before a UI it was given
     // goes away).
     void CloseHost() { m_host.reset(); }
+    // The exit code after Host() failed: kExitUsage for a home folder that
+    // does not exist (without --market), kExitFailed otherwise; kExitOk
+    // before any failure.
+    int HostFailure() const { return m_hostFailure; }
 
     // Prints "veltrum-terminal: <text>" on stderr.
     static void Error(const std::string& text);
@@ -47,6 +51,7 @@ public:
 private:
     SAppOptions m_options;
     std::unique_ptr<CTerminalHost> m_host;
+    int m_hostFailure = kExitOk;
 };
 
 } // namespace terminal::app

@@ -45,7 +45,7 @@ int RunBacktest(CAppContext& context, const SCommandIo& io)
 {
     CTerminalHost* host = context.Host();
     if (host == nullptr)
-        return kExitFailed;
+        return context.HostFailure();
     return backtest::RunBacktestCommand(*host, context.ModulePath(), context.Args(), io);
 }
 
@@ -56,7 +56,7 @@ int RunSweep(CAppContext& context, const SCommandIo& io)
         return sweep::RunSweepMerge({context.Args().begin() + 1, context.Args().end()}, io);
     CTerminalHost* host = context.Host();
     if (host == nullptr)
-        return kExitFailed;
+        return context.HostFailure();
     return sweep::RunSweepCommand(*host, context.ModulePath(), context.Args(), io);
 }
 
@@ -67,19 +67,21 @@ int RunChart(CAppContext& context, const SCommandIo&)
     context.LoadModule();
     CTerminalHost* host = context.Host();
     if (host == nullptr)
-        return kExitFailed;
+        return context.HostFailure();
     return RunHostChartCommand(*host, context.Args(), std::cout, std::cerr);
 }
 
 int RunWindow(CAppContext& context, const SCommandIo&)
 {
-    return RunWindowCommand(
+    const int code = RunWindowCommand(
         context.Args(), context.Options().dpi,
         [&context](ITerminalUi* ui) {
             context.LoadModule(ui);
             return context.Host(ui);
         },
         [&context] { context.CloseHost(); }, std::cerr);
+    // A window that could not get its host says why Host() failed.
+    return context.HostFailure() != kExitOk ? context.HostFailure() : code;
 }
 
 std::span<const SCommand> Commands()

@@ -8,8 +8,10 @@ inline constexpr int kExitOk = 0;
 // The command's work failed: no data, nothing written, the index not saved
 // (backtest), no such command item (run).
 inline constexpr int kExitFailed = 1;
-// Bad arguments or refused input (a settings file, generator options); the
-// chart command also answers 2 when its PNG cannot be written.
+// Bad arguments or refused input (a settings file, generator options, a
+// home folder that does not exist, a back-test start with no day to
+// simulate, a chart code no goods has); the chart command also answers 2
+// when its PNG cannot be written.
 inline constexpr int kExitUsage = 2;
 // Loading the module (every command that loads it).
 inline constexpr int kExitMissingModule = 3;     // the file cannot be opened

@@ -1,11 +1,9 @@
 // Summary statistics of a back-test's index series and their text.
 #include "terminal/backtest/BacktestSummary.h"
 
-#include "common/Text.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace terminal::backtest {
 
@@ -101,24 +99,6 @@ std::string FormatSummary(const SBacktestSummary& s)
         text += "selection:             no stock passed the selection conditions on any day; "
                 "the index holds no equity\n";
     return text;
-}
-
-std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath)
-{
-    std::vector<SYieldItem> items;
-    std::ifstream file(common::GbkPathToFs(gbkPath), std::ios::binary | std::ios::ate);
-    if (!file)
-        return items;
-    const std::streamoff length = file.tellg();
-    if (length <= 0)
-        return items;
-    items.resize(static_cast<std::size_t>(length) / sizeof(SYieldItem));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(items.data()),
-              static_cast<std::streamsize>(items.size() * sizeof(SYieldItem)));
-    if (!file)
-        items.clear();
-    return items;
 }
 
 } // namespace terminal::backtest

@@ -41,7 +41,4 @@ std::string FormatDate(int32_t yyyymmdd);
 // The summary as lines of text (UTF-8).
 std::string FormatSummary(const SBacktestSummary& summary);
 
-// The series in an index file; empty when it cannot be read.
-std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath);
-
 } // namespace terminal::backtest

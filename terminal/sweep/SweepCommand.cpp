@@ -15,7 +15,6 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <thread>
 
@@ -25,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kWho = "sweep";
+constexpr const char* kWhoMerge = "sweep merge";
 constexpr std::size_t kTopRows = 10;
 constexpr std::size_t kDryRunRows = 5;
 constexpr unsigned kMaxJobs = 1024;
@@ -55,7 +56,7 @@ std::string FigureNames()
     return names;
 }
 
-// Null on success, else the complaint.
+// Empty on success, else the complaint.
 std::string ParseSweepArgs(const std::vector<std::string>& args, SSweepArgs& parsed)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -211,7 +212,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         return kExitOk;
     }
     if (!complaint.empty()) {
-        std::fprintf(io.err, "sweep: %s\n%s", complaint.c_str(), SweepUsage());
+        PrintError(io.err, kWho, complaint);
+        std::fputs(SweepUsage(), io.err);
         return kExitUsage;
     }
 
@@ -221,14 +223,14 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     if (!host.Plugin()) {
         const terminal::SModuleLoadResult loaded = host.LoadModule(modulePath);
         if (!loaded.ok()) {
-            std::fprintf(io.err, "sweep: %s\n", loaded.error.c_str());
+            PrintError(io.err, kWho, loaded.error);
             return loaded.exitCode();
         }
     }
     backtest::CHostSettingsResolver resolver(host);
     const SGrid grid = ExpandGridFile(parsed.grid, resolver);
     if (!grid.ok) {
-        std::fprintf(io.err, "sweep: grid %s: %s\n", parsed.grid.c_str(), grid.message.c_str());
+        PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;
     }
     std::vector<const SGridPoint*> points;
@@ -241,8 +243,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     const fs::path folder = parsed.out;
     CSweepJournal journal;
     std::string error;
-    if (!journal.Open(folder, error)) {
-        std::fprintf(io.err, "sweep: %s\n", error.c_str());
+    if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
+        PrintError(io.err, kWho, error);
         return kExitFailed;
     }
     if (journal.DroppedLines() > 0)
@@ -290,11 +292,11 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
 
     const SResultTable table = TableOf(grid, points, journal, parsed);
     if (!WriteResults(folder, table, error)) {
-        std::fprintf(io.err, "sweep: %s\n", error.c_str());
+        PrintError(io.err, kWho, error);
         return kExitFailed;
     }
     if (!outcome.error.empty()) {
-        std::fprintf(io.err, "sweep: %s\n", outcome.error.c_str());
+        PrintError(io.err, kWho, outcome.error);
         return kExitFailed;
     }
     if (outcome.stopped || interrupts.Interrupted()) {
@@ -323,20 +325,20 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
             (args[i] == "--out" ? out : sort) = args[i + 1];
             ++i;
         } else if (args[i].starts_with("--")) {
-            std::fprintf(io.err, "sweep merge: unexpected argument \"%s\"\n%s", args[i].c_str(),
-                         SweepUsage());
+            PrintError(io.err, kWhoMerge, "unexpected argument \"" + args[i] + "\"");
+            std::fputs(SweepUsage(), io.err);
             return kExitUsage;
         } else {
             folders.push_back(args[i]);
         }
     }
     if (out.empty() || folders.empty()) {
-        std::fprintf(io.err, "sweep merge: --out DIR and at least one shard folder are required\n%s",
-                     SweepUsage());
+        PrintError(io.err, kWhoMerge, "--out DIR and at least one shard folder are required");
+        std::fputs(SweepUsage(), io.err);
         return kExitUsage;
     }
     if (!sort.empty() && !FindFigure(sort)) {
-        std::fprintf(io.err, "sweep merge: --sort takes one of %s\n", FigureNames().c_str());
+        PrintError(io.err, kWhoMerge, "--sort takes one of " + FigureNames());
         return kExitUsage;
     }
 
@@ -347,7 +349,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
         SResultTable part;
         std::string error;
         if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, part, error)) {
-            std::fprintf(io.err, "sweep merge: %s\n", error.c_str());
+            PrintError(io.err, kWhoMerge, error);
             return kExitUsage;
         }
         if (f == 0) {
@@ -357,8 +359,8 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
             merged.shardCount = part.shardCount;
         } else if (part.axes != merged.axes || part.gridPoints != merged.gridPoints ||
                    part.shardCount != merged.shardCount) {
-            std::fprintf(io.err, "sweep merge: %s is a shard of another grid than %s\n",
-                         folders[f].c_str(), folders[0].c_str());
+            PrintError(io.err, kWhoMerge,
+                       folders[f] + " is a shard of another grid than " + folders[0]);
             return kExitUsage;
         }
         if (!shards.insert(part.shardIndex).second) {
@@ -379,7 +381,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
     fs::create_directories(out, ec);
     std::string error;
     if (!WriteResults(out, merged, error)) {
-        std::fprintf(io.err, "sweep merge: %s\n", error.c_str());
+        PrintError(io.err, kWhoMerge, error);
         return kExitFailed;
     }
     PrintTop(merged, io.out);

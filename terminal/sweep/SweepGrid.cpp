@@ -21,7 +21,9 @@ SGrid RefuseGrid(std::string why)
     return grid;
 }
 
-std::string Sha256Prefix(const std::string& text, std::size_t hexDigits)
+} // namespace
+
+std::string ShortHash(const std::string& text, std::size_t hexDigits)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -34,6 +36,8 @@ std::string Sha256Prefix(const std::string& text, std::size_t hexDigits)
     }
     return hex.substr(0, hexDigits);
 }
+
+namespace {
 
 // One step of a field path: a name and, for "name[i]", the row.
 struct SPathStep {
@@ -120,12 +124,12 @@ std::string CanonicalSettingsText(const SCalcSettings& settings, const std::stri
 
 std::string RunIdOf(const std::string& canonicalText)
 {
-    return Sha256Prefix(canonicalText, 12);
+    return ShortHash(canonicalText, 12);
 }
 
 std::string RunIdOfRefused(const std::string& settingsObjectText)
 {
-    return Sha256Prefix("refused\n" + settingsObjectText, 12);
+    return ShortHash("refused\n" + settingsObjectText, 12);
 }
 
 SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver)

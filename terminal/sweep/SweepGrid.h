@@ -52,6 +52,9 @@ SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resol
 // adding missing objects and rows; false when the path is malformed.
 bool SetField(nlohmann::json& settings, const std::string& path, const nlohmann::json& value);
 
+// The first hexDigits hex digits of the SHA-256 of bytes.
+std::string ShortHash(const std::string& bytes, std::size_t hexDigits);
+
 // The settings as a settings file in one canonical form: report fields left
 // out (they do not change the run), every other field written.
 std::string CanonicalSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,

@@ -1,6 +1,9 @@
 // Reading, repairing and appending the sweep journal.
 #include "terminal/sweep/SweepJournal.h"
 
+#include "terminal/model/Market.h"
+#include "terminal/sweep/SweepGrid.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -23,7 +26,61 @@ json FigureValue(double value)
     return std::isfinite(value) ? json(value) : json(nullptr);
 }
 
+// The first line: {"market": "<identity>"}.
+std::string MarketLine(const std::string& marketId)
+{
+    json j;
+    j["market"] = marketId;
+    return j.dump();
+}
+
+bool ParseMarketLine(const std::string& line, std::string& marketId)
+{
+    try {
+        const json j = json::parse(line);
+        if (!j.is_object() || j.size() != 1 || !j.contains("market") || !j["market"].is_string())
+            return false;
+        marketId = j["market"].get<std::string>();
+        return true;
+    } catch (const json::exception&) {
+        return false;
+    }
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return ::fdatasync(fd) == 0;
+}
+
 } // namespace
+
+std::string MarketIdentity(const CMarket& market)
+{
+    std::string text;
+    for (const std::unique_ptr<SGoods>& goods : market.goods) {
+        const SGoodsColumns c = goods->Columns();
+        text += goods->fullCode() + ' ' + std::to_string(c.count) + ' ' +
+                std::to_string(c.reportCount) + ' ' + std::to_string(goods->delistDate);
+        if (c.count > 0 && c.dates && c.fields[3]) {
+            const float close = c.fields[3][c.count - 1];
+            uint32_t bits = 0;
+            std::memcpy(&bits, &close, sizeof bits);
+            text += ' ' + std::to_string(c.dates[0]) + ' ' + std::to_string(c.dates[c.count - 1]) +
+                    ' ' + std::to_string(bits);
+        }
+        text += '\n';
+    }
+    return ShortHash(text, 16);
+}
 
 std::string JournalLine(const SJournalRow& row)
 {
@@ -80,7 +137,8 @@ CSweepJournal::~CSweepJournal()
         ::close(m_fd);
 }
 
-bool CSweepJournal::Open(const std::filesystem::path& folder, std::string& error)
+bool CSweepJournal::Open(const std::filesystem::path& folder, const std::string& marketId,
+                         std::string& error)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -98,19 +156,27 @@ bool CSweepJournal::Open(const std::filesystem::path& folder, std::string& error
     // so that new rows never continue a torn one.
     std::size_t keep = 0;
     std::size_t begin = 0;
+    std::string journalMarket;
     while (begin < text.size()) {
         const std::size_t end = text.find('\n', begin);
         if (end == std::string::npos) {
             ++m_dropped; // a torn tail
             break;
         }
+        const std::string line = text.substr(begin, end - begin);
         SJournalRow row;
-        if (ParseJournalLine(text.substr(begin, end - begin), row))
+        const bool marketLine = begin == 0 && ParseMarketLine(line, journalMarket);
+        if (!marketLine && !journalMarket.empty() && ParseJournalLine(line, row))
             m_rows[row.runId] = std::move(row);
-        else if (end > begin)
+        else if (!marketLine && end > begin)
             ++m_dropped;
         begin = end + 1;
         keep = begin;
+    }
+    if (!journalMarket.empty() && journalMarket != marketId) {
+        error = "\"" + folder.string() +
+                "\" holds a sweep over another market: give this one another --out folder";
+        return false;
     }
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) {
@@ -130,6 +196,16 @@ bool CSweepJournal::Open(const std::filesystem::path& folder, std::string& error
         error = "cannot append to \"" + path.string() + "\": " + std::strerror(errno);
         return false;
     }
+    // A journal without its market line starts again: its rows (if any)
+    // cannot be told to belong to this market.
+    if (journalMarket.empty()) {
+        m_rows.clear();
+        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0 ||
+            !WriteAll(m_fd, MarketLine(marketId) + "\n")) {
+            error = "cannot write \"" + path.string() + "\": " + std::strerror(errno);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -143,18 +219,7 @@ bool CSweepJournal::Append(const SJournalRow& row)
 {
     const std::string line = JournalLine(row) + "\n";
     std::lock_guard lock(m_mutex);
-    if (m_fd < 0)
-        return false;
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(m_fd, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fdatasync(m_fd) != 0)
+    if (m_fd < 0 || !WriteAll(m_fd, line))
         return false;
     m_rows[row.runId] = row;
     return true;

@@ -4,7 +4,8 @@
 // so an interrupted sweep (Ctrl-C, kill -9, power loss) keeps every finished
 // run. On opening, a line that does not parse or lacks its line end (the
 // torn tail of a killed write) is dropped and cut off, never trusted: its
-// run runs again.
+// run runs again. The first line names the market the runs were made on; a
+// journal of another market is refused rather than trusted.
 #pragma once
 
 #include "terminal/sweep/SweepFigures.h"
@@ -15,7 +16,15 @@
 #include <mutex>
 #include <string>
 
+namespace terminal {
+class CMarket;
+}
+
 namespace terminal::sweep {
+
+// What tells one market from another: every goods' code, bars, first and
+// last day, last close, reports and delisting date, hashed.
+std::string MarketIdentity(const CMarket& market);
 
 struct SJournalRow {
     std::string runId;
@@ -39,8 +48,10 @@ public:
     CSweepJournal& operator=(const CSweepJournal&) = delete;
 
     // Reads the journal in folder (created when missing) and opens it for
-    // appending; false with error when it cannot.
-    bool Open(const std::filesystem::path& folder, std::string& error);
+    // appending; false with error when it cannot, or when its runs were made
+    // on a market other than the one marketId names.
+    bool Open(const std::filesystem::path& folder, const std::string& marketId,
+              std::string& error);
     // The rows read on opening and appended since, by run id.
     const std::map<std::string, SJournalRow>& Rows() const { return m_rows; }
     bool Has(const std::string& runId) const;

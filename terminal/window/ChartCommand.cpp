@@ -62,11 +62,20 @@ std::string SharedShortCode(const std::vector<SWizardEntry>& catalogue, const st
     return hits > 1 ? codes : std::string();
 }
 
+// " between D and D" for a range given on the command line.
+std::string RangeText(const SDateRange& range)
+{
+    if (range.from == 0 && range.to == 0)
+        return {};
+    return " between " + (range.from ? std::to_string(range.from) : std::string("the start")) +
+           " and " + (range.to ? std::to_string(range.to) : std::string("the end"));
+}
+
 } // namespace
 
 const char* ChartUsage()
 {
-    return "用法: chart CODE --png FILE [--from YYYYMMDD] [--to YYYYMMDD] "
+    return "usage: chart CODE --png FILE [--from YYYYMMDD] [--to YYYYMMDD] "
            "[--overlay CODE] [--size WIDTHxHEIGHT]";
 }
 
@@ -97,7 +106,7 @@ bool ParseChartArgs(const std::vector<std::string>& args, SChartRequest* out,
         const bool takesValue =
             a == "--png" || a == "--from" || a == "--to" || a == "--overlay" || a == "--size";
         if (takesValue && i + 1 >= args.size())
-            return fail(a + " 后缺少参数");
+            return fail(a + " needs a value");
         if (a == "--png") {
             r.png = args[++i];
         } else if (a == "--overlay") {
@@ -105,7 +114,7 @@ bool ParseChartArgs(const std::vector<std::string>& args, SChartRequest* out,
         } else if (a == "--from" || a == "--to") {
             const int32_t d = ParseChartDate(args[++i]);
             if (d == 0)
-                return fail(a + " 的日期无效: " + args[i] + " (应为 YYYYMMDD)");
+                return fail(a + ": not a date: " + args[i] + " (YYYYMMDD or YYYY-MM-DD)");
             (a == "--from" ? r.range.from : r.range.to) = d;
         } else if (a == "--size") {
             const std::string& v = args[++i];
@@ -113,24 +122,24 @@ bool ParseChartArgs(const std::vector<std::string>& args, SChartRequest* out,
             int w = 0, h = 0;
             if (x == std::string::npos || !ParseInt(v.substr(0, x), &w) ||
                 !ParseInt(v.substr(x + 1), &h) || w < 200 || h < 150 || w > 8000 || h > 8000)
-                return fail("--size 无效: " + v + " (应为 宽x高, 200x150 到 8000x8000)");
+                return fail("--size: not a size: " + v + " (WIDTHxHEIGHT, 200x150 to 8000x8000)");
             r.width = w;
             r.height = h;
         } else if (!a.empty() && a[0] == '-') {
-            return fail("未知选项: " + a);
+            return fail("unknown option " + a);
         } else if (r.code.empty()) {
             r.code = a;
         } else {
-            return fail("多余的参数: " + a);
+            return fail("unexpected argument " + a);
         }
     }
     if (r.code.empty())
-        return fail("缺少商品代码");
+        return fail("a goods code is needed");
     if (r.png.empty())
-        return fail("缺少 --png FILE");
+        return fail("--png FILE is needed");
     if (r.range.from != 0 && r.range.to != 0 &&
         static_cast<uint32_t>(r.range.from) > static_cast<uint32_t>(r.range.to))
-        return fail("--from 晚于 --to");
+        return fail("--from is after --to");
     *out = std::move(r);
     return true;
 }
@@ -156,14 +165,20 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
     for (const std::string* typed : {&request.code, &request.overlay}) {
         const std::string shared = SharedShortCode(catalogue, *typed);
         if (!shared.empty()) {
-            err << "代码 " << *typed << " 对应多个商品: " << shared << "; 请写完整代码\n";
-            return kExitFailed;
+            err << "chart: the code " << *typed << " belongs to several goods: " << shared
+                << "; give the full code\n";
+            return kExitUsage;
+        }
+        // A code no goods has is bad input, not a chart without bars.
+        if (!typed->empty() && ResolveCode(catalogue, *typed).empty()) {
+            err << "chart: no goods has the code " << *typed << '\n';
+            return kExitUsage;
         }
     }
     const std::string code = FullCodeOf(catalogue, request.code);
     auto series = source.Load(code, request.range, &error);
     if (!series) {
-        err << error << '\n';
+        err << "chart: " << code << " has no day bars" << RangeText(request.range) << '\n';
         return kExitFailed;
     }
     CChartModel model;
@@ -172,22 +187,23 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
         const std::string overlayCode = FullCodeOf(catalogue, request.overlay);
         auto overlay = source.Load(overlayCode, request.range, &error);
         if (!overlay) {
-            err << error << '\n';
+            err << "chart: " << overlayCode << " has no day bars" << RangeText(request.range)
+                << '\n';
             return kExitFailed;
         }
         model.SetOverlay(std::move(overlay));
     }
     if (!RenderChartPng(model, QSize(request.width, request.height),
                         QString::fromStdString(request.png), &error)) {
-        err << error << '\n';
+        err << "chart: cannot write the image file " << request.png << '\n';
         return kExitUsage;
     }
     const SChartSeries& s = model.Series();
-    out << "已写入 " << request.png << ": " << s.fullCode << ' ' << s.name << ", "
-        << s.size() - s.firstShown << " 根日线 (" << s.dates[s.firstShown] << " - "
+    out << "wrote " << request.png << ": " << s.fullCode << ' ' << s.name << ", "
+        << s.size() - s.firstShown << " day bars (" << s.dates[s.firstShown] << " - "
         << s.dates.back() << ")";
     if (model.Overlay())
-        out << ", 叠加 " << model.Overlay()->fullCode;
+        out << ", overlay " << model.Overlay()->fullCode;
     out << '\n';
     return kExitOk;
 }

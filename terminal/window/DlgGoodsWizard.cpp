@@ -34,9 +34,15 @@ void CDlgGoodsWizard::Refresh()
 {
     m_offers = MatchGoods(m_catalogue, m_edit->text().toStdString(), kMaxOffers);
     m_list->clear();
-    for (const SWizardEntry& e : m_offers)
-        m_list->addItem(QString::fromStdString(e.shortCode) + QStringLiteral("  ") +
-                        QString::fromStdString(e.name));
+    // "000001  平安银行 SZ": the market tells apart goods sharing a code.
+    for (const SWizardEntry& e : m_offers) {
+        QString text = QString::fromStdString(e.shortCode) + QStringLiteral("  ") +
+                       QString::fromStdString(e.name);
+        const std::string market = MarketOf(e.fullCode);
+        if (!market.empty())
+            text += QStringLiteral(" ") + QString::fromStdString(market);
+        m_list->addItem(text);
+    }
     if (!m_offers.empty())
         m_list->setCurrentRow(0);
 }

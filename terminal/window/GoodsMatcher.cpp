@@ -2,6 +2,7 @@
 #include "terminal/window/GoodsMatcher.h"
 
 #include "terminal/model/Market.h"
+#include "terminal/window/PinyinInitials.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,8 +46,10 @@ int Rank(const SWizardEntry& e, const std::string& upperText, const std::string&
         return 2;
     if (StartsWith(e.name, text))
         return 3;
-    if (fullCode.find(upperText) != std::string::npos || e.name.find(text) != std::string::npos)
+    if (InitialsStartWith(e.initials, upperText))
         return 4;
+    if (fullCode.find(upperText) != std::string::npos || e.name.find(text) != std::string::npos)
+        return 5;
     return -1;
 }
 
@@ -91,6 +94,22 @@ std::string ResolveCode(const std::vector<SWizardEntry>& catalogue, const std::s
     // "000001" is both the Shanghai index and a Shenzhen stock: the user has
     // to say which.
     return shortHits == 1 ? byShort : std::string();
+}
+
+void AddInitials(std::vector<SWizardEntry>& catalogue)
+{
+    CPinyinInitials pinyin;
+    for (SWizardEntry& e : catalogue)
+        e.initials = pinyin.Of(e.name);
+}
+
+std::string MarketOf(const std::string& fullCode)
+{
+    if (fullCode.rfind("SH", 0) == 0)
+        return "SH";
+    if (fullCode.rfind("SZ", 0) == 0)
+        return "SZ";
+    return {};
 }
 
 std::vector<SWizardEntry> CatalogueOf(const CMarket& market)

@@ -13,11 +13,22 @@ struct SWizardEntry {
     std::string fullCode;  // "SHHQ600000", "AIDX900001"
     std::string shortCode; // "600000"
     std::string name;      // UTF-8
+    // Pinyin initials of the name, one entry per character (AddInitials);
+    // empty when not worked out.
+    std::vector<std::string> initials = {};
 };
 
-// Entries matching typed (UTF-8, surrounding blanks ignored; codes without
-// regard to case), at most limit, ordered: short code equal, short code
-// prefix, full code prefix, name prefix, code or name containing the text;
+// Works out the pinyin initials of every entry's name (CPinyinInitials).
+void AddInitials(std::vector<SWizardEntry>& catalogue);
+
+// "SH", "SZ": the market of a goods from its full code; the custom index
+// and other module goods give "".
+std::string MarketOf(const std::string& fullCode);
+
+// Entries matching typed (UTF-8, surrounding blanks ignored; codes and
+// initials without regard to case), at most limit, ordered: short code
+// equal, short code prefix, full code prefix, name prefix, pinyin initials
+// prefix ("payh" for 平安银行), code or name containing the text;
 // within a kind in catalogue order. Nothing for an empty text.
 std::vector<SWizardEntry> MatchGoods(const std::vector<SWizardEntry>& catalogue,
                                      const std::string& typed, std::size_t limit);

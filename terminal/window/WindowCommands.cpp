@@ -9,6 +9,7 @@
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
 #include "terminal/window/MainWindow.h"
+#include "terminal/window/QtChinese.h"
 #include "terminal/window/RunResult.h"
 #include "terminal/window/RuntimeDir.h"
 #include "terminal/window/WindowUi.h"
@@ -62,17 +63,17 @@ bool ParseWindowArgs(const std::vector<std::string>& args, SWindowArgs* out, std
             out->results = true;
         } else if (value) {
             if (i + 1 >= args.size()) {
-                *error = a + " 后缺少参数";
+                *error = a + " needs a value";
                 return false;
             }
             *value = args[++i];
         } else if (!a.empty() && a[0] == '-') {
-            *error = "未知选项: " + a;
+            *error = "unknown option " + a;
             return false;
         } else if (out->code.empty()) {
             out->code = a;
         } else {
-            *error = "多余的参数: " + a;
+            *error = "unexpected argument " + a;
             return false;
         }
     }
@@ -95,7 +96,7 @@ bool SaveScreenshots(CMainWindow& window, const std::string& file, std::ostream&
         stem.chop(4);
     bool ok = window.grab().save(path, "PNG");
     if (!ok)
-        PrintError(err, kProgramName, "无法写入图片文件 " + file);
+        PrintError(err, kProgramName, "cannot write the image file " + file);
     int n = 1;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == &window || !w->isVisible() || !w->isWindow() || w->windowType() == Qt::ToolTip ||
@@ -103,7 +104,7 @@ bool SaveScreenshots(CMainWindow& window, const std::string& file, std::ostream&
             continue;
         const QString other = stem + QStringLiteral("-%1.png").arg(++n);
         if (!w->grab().save(other, "PNG")) {
-            PrintError(err, kProgramName, "无法写入图片文件 " + other.toStdString());
+            PrintError(err, kProgramName, "cannot write the image file " + other.toStdString());
             ok = false;
         }
     }
@@ -180,8 +181,8 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         PrintError(err, kProgramName,
-                   "没有图形显示 (DISPLAY 未设置); 无窗口运行请用 --headless, "
-                   "或设置 QT_QPA_PLATFORM=offscreen");
+                   "no graphical display (DISPLAY is not set); use --headless commands, "
+                   "or set QT_QPA_PLATFORM=offscreen to run the window invisibly");
         return kExitFailed;
     }
     // The application keeps these for its lifetime, which ends in here.
@@ -190,6 +191,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     char* argv[] = {arg0, nullptr};
     EnsureRuntimeDir();
     QApplication app(argc, argv);
+    InstallQtChinese(app);
 
     CWindowUi ui(dpi);
     CTerminalHost* host = openHost(&ui);
@@ -198,6 +200,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     ui.SetBoards(&host->Market().boards, host->BoardDirectory());
 
     std::vector<SWizardEntry> catalogue = HostCatalogue(*host);
+    AddInitials(catalogue);
     auto window = std::make_unique<CMainWindow>(MakeHostChartSource(*host), catalogue);
     ui.SetWindow(window.get());
     window->AddCommandItems(host->CommandItems());
@@ -231,7 +234,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     if (!wanted.runItem.empty()) {
         QTimer::singleShot(0, window.get(), [&] {
             if (!window->RunCommandItem(wanted.runItem))
-                PrintError(err, kProgramName, "没有功能项 " + wanted.runItem);
+                PrintError(err, kProgramName, "no command item " + wanted.runItem);
         });
     }
     int shotResult = kExitOk;
@@ -253,7 +256,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
 
 const char* WindowUsage()
 {
-    return "用法: window [CODE] [--overlay CODE] [--run TEXT] [--results] [--screenshot FILE]";
+    return "usage: window [CODE] [--overlay CODE] [--run TEXT] [--results] [--screenshot FILE]";
 }
 
 } // namespace terminal

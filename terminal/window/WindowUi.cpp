@@ -116,6 +116,12 @@ int CWindowUi::ShowMessageBox(const std::string& utf8Text)
                     QString::fromStdString(utf8Text), QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+    // The owner gets the focus back at once, so that a box asked for right
+    // after this one finds it active and is owned by it too.
+    if (owner && owner->isVisible()) {
+        owner->activateWindow();
+        QApplication::setActiveWindow(owner->window());
+    }
     return 1;
 }
 

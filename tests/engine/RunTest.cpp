@@ -6,10 +6,10 @@
 #include "engine/CalcEngine.h"
 #include "engine/RunLock.h"
 #include "index/YieldItem.h"
+#include "tests/support/Builders.h"
 #include "tests/support/CountedGoods.h"
 #include "tests/support/EngineTestMarket.h"
 #include "tests/support/NoTableFinance.h"
-#include "tests/support/Builders.h"
 #include "tests/support/SmallDisk.h"
 #include "work/SafeMessageHelper.h"
 

@@ -233,13 +233,23 @@ TEST_F(AppProgramTest, UsageErrorsAndAMissingMarket)
         {{"--headless", "frobnicate"}, 2, "unknown command frobnicate"},
         {{"--dpi", "x"}, 2, "--dpi"},
         {{"--help"}, 0, "usage: veltrum-terminal"},
-        {{"--home", (home / "empty").string(), "--headless", "info"}, 1, "no market store at"},
+        {{"--home", (home / "none").string(), "--headless", "info"}, 2, "home folder"},
+        {{"--home", (home / "none").string(), "--headless", "chart", "600000", "--png", "a.png"}, 2,
+         "does not exist"},
+        {{"--home", (home / "none").string(), "--headless", "backtest", "--settings", "x.json"}, 2,
+         "does not exist"},
+        {{"--home", home.string(), "--market", CMarketStore::PathFor(home, "sample").string(),
+          "--headless", "chart", "999999", "--png", (home / "c.png").string()}, 2,
+         "no goods has the code 999999"},
+
         {{"--home", home.string(), "--market", (home / "none.db").string(), "--headless", "info"}, 1,
          "none.db"},
         // The module would write beside the home, into "a" and "b".
         {{"--home", (home / "a\\b").string(), "--market", CMarketStore::PathFor(home, "sample").string(),
           "--headless", "info"}, 1, "home folder path has a backslash"},
     };
+    // The backslash home exists, so that its own refusal is what is seen.
+    std::filesystem::create_directories(home / "a\\b");
     for (const SCase& c : cases) {
         const SRun run = RunProgram(c.words);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;

@@ -9,8 +9,8 @@
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/SettingsFile.h"
-#include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/TerminalHost.h"
 
 #include "tests/support/CommandStreams.h"
 
@@ -236,6 +236,14 @@ TEST_F(InProcessRunnerTest, StopUnknownBoardAndRefusedStartAreReported)
     EXPECT_FALSE(refused.finished);
     EXPECT_FALSE(refused.failure.empty());
     EXPECT_TRUE(runner.Run(settings, board).finished);
+
+    // A capital and a rate past the rules overflow the index: in memory too
+    // that run has not finished.
+    settings.configure.totalCapital = 1e308;
+    settings.condition.fixedIncomeRate = 1e37f;
+    const terminal::runner::SRunResult overflowed = runner.Run(settings, board);
+    EXPECT_FALSE(overflowed.finished);
+    EXPECT_EQ(overflowed.failure, "指数含有无效数值（NaN或无穷大），指数文件未替换");
 }
 
 } // namespace

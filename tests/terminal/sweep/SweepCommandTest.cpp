@@ -7,8 +7,8 @@
 #include "terminal/sweep/SweepCommand.h"
 
 #include "index/YieldItem.h"
-#include "terminal/generate/SampleGenerator.h"
 #include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
@@ -134,7 +134,8 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
     const std::string csv = support::ReadFileBytes(one / "results.csv");
     const std::string json = support::ReadFileBytes(one / "results.json");
     ASSERT_EQ(Lines(one / "results.csv"), 13u) << csv;
-    EXPECT_EQ(Lines(one / CSweepJournal::kFileName), 6u);
+    // The market line and a row per run.
+    EXPECT_EQ(Lines(one / CSweepJournal::kFileName), 7u);
     // Invalid points are rows with their rule's message.
     EXPECT_NE(csv.find("invalid,\"field \"\"valueIndicators[1].topCount\"\": "), std::string::npos)
         << csv;
@@ -209,7 +210,7 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     const fs::path journal = dir / CSweepJournal::kFileName;
     std::string text = support::ReadFileBytes(journal);
     std::size_t cut = 0;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i) // the market line and two rows
         cut = text.find('\n', cut) + 1;
     const std::size_t third = text.find('\n', cut);
     std::ofstream(journal, std::ios::binary | std::ios::trunc)
@@ -221,7 +222,7 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     EXPECT_NE(err.find("1 incomplete line(s) of the journal dropped"), std::string::npos) << err;
     EXPECT_NE(err.find("6 runs (2 done before)"), std::string::npos) << err;
     EXPECT_EQ(support::ReadFileBytes(dir / "results.csv"), csv);
-    EXPECT_EQ(Lines(journal), 6u);
+    EXPECT_EQ(Lines(journal), 7u);
 
     ordered_json wider = Grid();
     wider["axes"]["fixedEquityPct"] = {70, 50};
@@ -372,19 +373,19 @@ TEST_F(SweepCommandTest, AnInterruptedAndAKilledSweepResumeToTheSameTable)
     EXPECT_EQ(WEXITSTATUS(interrupted), kExitInterrupted);
     const std::size_t kept = Lines(journal);
     EXPECT_GE(kept, 2u);
-    EXPECT_LT(kept, 36u);
+    EXPECT_LT(kept, 37u);
 
     const int killed = stopAfter(kept + 2, SIGKILL);
     ASSERT_TRUE(WIFSIGNALED(killed));
     EXPECT_GE(Lines(journal), kept + 2);
-    EXPECT_LT(Lines(journal), 36u) << "the sweep ended before it was killed";
+    EXPECT_LT(Lines(journal), 37u) << "the sweep ended before it was killed";
 
     int status = 0;
     const pid_t last = start();
     waitpid(last, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Lines(journal), 36u);
+    EXPECT_EQ(Lines(journal), 37u);
 
     const fs::path whole = *s_root / "uninterrupted";
     const std::string command = program + " --home " + home.string() + " --market " + market +

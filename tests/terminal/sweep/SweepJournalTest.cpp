@@ -3,6 +3,8 @@
 // its run runs again; a second sweep on the same folder is refused.
 #include "terminal/sweep/SweepJournal.h"
 
+#include "terminal/model/MarketBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,8 @@ namespace terminal::sweep {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kMarket = "0123456789abcdef";
 
 class SweepJournalTest : public ::testing::Test {
 protected:
@@ -52,7 +56,7 @@ TEST_F(SweepJournalTest, RowsSurviveAReopenExactly)
     {
         CSweepJournal journal;
         std::string error;
-        ASSERT_TRUE(journal.Open(m_dir, error)) << error;
+        ASSERT_TRUE(journal.Open(m_dir, kMarket, error)) << error;
         ASSERT_TRUE(journal.Append(Row("aaa", 1.25)));
         SJournalRow failed;
         failed.runId = "bbb";
@@ -61,7 +65,7 @@ TEST_F(SweepJournalTest, RowsSurviveAReopenExactly)
     }
     CSweepJournal journal;
     std::string error;
-    ASSERT_TRUE(journal.Open(m_dir, error)) << error;
+    ASSERT_TRUE(journal.Open(m_dir, kMarket, error)) << error;
     EXPECT_EQ(journal.DroppedLines(), 0);
     ASSERT_EQ(journal.Rows().size(), 2u);
     const SJournalRow& a = journal.Rows().at("aaa");
@@ -77,7 +81,8 @@ TEST_F(SweepJournalTest, RowsSurviveAReopenExactly)
 
 TEST_F(SweepJournalTest, TornOrUnreadableLinesAreDroppedAndCutOff)
 {
-    const std::string good = JournalLine(Row("aaa", 1.0)) + "\n";
+    const std::string head = std::string("{\"market\":\"") + kMarket + "\"}\n";
+    const std::string good = head + JournalLine(Row("aaa", 1.0)) + "\n";
     const std::string other = JournalLine(Row("ccc", 3.0)) + "\n";
     const std::string torn = JournalLine(Row("bbb", 2.0));
     struct SCase {
@@ -91,14 +96,17 @@ TEST_F(SweepJournalTest, TornOrUnreadableLinesAreDroppedAndCutOff)
         {good + "{\"id\":\"zzz\"}\n" + other, {"aaa", "ccc"}, 1}, // a row without figures
         {good + "garbage\n" + other, {"aaa", "ccc"}, 1},
         {good + "\n" + other, {"aaa", "ccc"}, 0},
-        {torn.substr(0, 10), {}, 1},
+        {head + torn.substr(0, 10), {}, 1},
+        // Without its market line nothing is trusted.
+        {JournalLine(Row("aaa", 1.0)) + "\n", {}, 1},
+        {head.substr(0, 8), {}, 1},
     };
     for (const SCase& c : cases) {
         std::ofstream(File(), std::ios::binary | std::ios::trunc) << c.text;
         {
             CSweepJournal journal;
             std::string error;
-            ASSERT_TRUE(journal.Open(m_dir, error)) << error;
+            ASSERT_TRUE(journal.Open(m_dir, kMarket, error)) << error;
             EXPECT_EQ(journal.DroppedLines(), c.dropped) << c.text;
             std::vector<std::string> ids;
             for (const auto& [id, row] : journal.Rows())
@@ -110,19 +118,58 @@ TEST_F(SweepJournalTest, TornOrUnreadableLinesAreDroppedAndCutOff)
         }
         CSweepJournal again;
         std::string error;
-        ASSERT_TRUE(again.Open(m_dir, error));
+        ASSERT_TRUE(again.Open(m_dir, kMarket, error));
         EXPECT_TRUE(again.Has("bbb")) << Text();
         EXPECT_EQ(again.Rows().size(), c.kept.size() + 1) << Text();
         EXPECT_EQ(Text().back(), '\n');
     }
 }
 
+TEST_F(SweepJournalTest, AJournalOfAnotherMarketIsRefused)
+{
+    {
+        CSweepJournal journal;
+        std::string error;
+        ASSERT_TRUE(journal.Open(m_dir, kMarket, error)) << error;
+        ASSERT_TRUE(journal.Append(Row("aaa", 1.0)));
+    }
+    const std::string before = Text();
+    CSweepJournal other;
+    std::string error;
+    EXPECT_FALSE(other.Open(m_dir, "fedcba9876543210", error));
+    EXPECT_NE(error.find("another market"), std::string::npos) << error;
+    EXPECT_EQ(Text(), before);
+    CSweepJournal same;
+    ASSERT_TRUE(same.Open(m_dir, kMarket, error)) << error;
+    EXPECT_TRUE(same.Has("aaa"));
+}
+
+// A day more, a close changed, a goods more: another market.
+TEST(MarketIdentityTest, FollowsTheMarketsData)
+{
+    auto market = [](std::vector<int32_t> days, float lastClose, bool more) {
+        std::vector<float> closes(days.size(), 10.0f);
+        closes.back() = lastClose;
+        CMarketBuilder b;
+        b.Calendar(days).Stock("SHHQ600000", "甲", closes);
+        if (more)
+            b.Stock("SHHQ600001", "乙", closes);
+        return MarketIdentity(*b.Build());
+    };
+    const std::string base = market({20240102, 20240103}, 11.0f, false);
+    EXPECT_EQ(base, market({20240102, 20240103}, 11.0f, false));
+    EXPECT_EQ(base.size(), 16u);
+    EXPECT_NE(base, market({20240102, 20240103, 20240104}, 11.0f, false));
+    EXPECT_NE(base, market({20240102, 20240103}, 11.5f, false));
+    EXPECT_NE(base, market({20240102, 20240103}, 11.0f, true));
+}
+
 TEST_F(SweepJournalTest, ASecondSweepOnTheFolderIsRefused)
 {
     CSweepJournal first, second;
     std::string error;
-    ASSERT_TRUE(first.Open(m_dir, error)) << error;
-    EXPECT_FALSE(second.Open(m_dir, error));
+    ASSERT_TRUE(first.Open(m_dir, kMarket, error)) << error;
+    EXPECT_FALSE(second.Open(m_dir, kMarket, error));
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
 }
 
@@ -130,7 +177,7 @@ TEST_F(SweepJournalTest, AnUnwritableFolderIsAnError)
 {
     CSweepJournal journal;
     std::string error;
-    EXPECT_FALSE(journal.Open("/proc/no-such-sweep", error));
+    EXPECT_FALSE(journal.Open("/proc/no-such-sweep", kMarket, error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(journal.Append(Row("aaa", 1.0)));
 }

@@ -300,7 +300,7 @@ TEST(ChartCommandTest, ParsesArgumentsAndRefusesBadOnes)
         const char* mentions;
     };
     const std::vector<SCase> bad = {
-        {{"--png", "a.png"}, "代码"},
+        {{"--png", "a.png"}, "goods code"},
         {{"600000"}, "--png"},
         {{"600000", "--png"}, "--png"},
         {{"600000", "--png", "a.png", "--from", "20240230"}, "--from"},
@@ -438,9 +438,16 @@ TEST(ChartCommandTest, WritesANonBlankPng)
     EXPECT_TRUE(down);
     EXPECT_TRUE(overlay);
 
-    // A goods without bars and an unwritable file are errors.
+    // A code no goods has is bad input; a goods without bars is a failure.
     request.code = "SHHQ123456";
-    EXPECT_EQ(RunChartCommand(request, source, catalogue, out, err), 1);
+    std::ostringstream unknownErr;
+    EXPECT_EQ(RunChartCommand(request, source, catalogue, out, unknownErr), 2);
+    EXPECT_NE(unknownErr.str().find("no goods has the code SHHQ123456"), std::string::npos)
+        << unknownErr.str();
+    std::vector<SWizardEntry> withBarless = catalogue;
+    withBarless.push_back({"SHHQ123456", "123456", "无日线"});
+    EXPECT_EQ(RunChartCommand(request, source, withBarless, out, err), 1);
+    // An unwritable file is bad input.
     request.code = "900001";
     request.png = QDir(tmp.path()).filePath("missing/dir/x.png").toStdString();
     EXPECT_EQ(RunChartCommand(request, source, catalogue, out, err), 2);
@@ -451,7 +458,7 @@ TEST(ChartCommandTest, WritesANonBlankPng)
     request.code = "000001";
     request.png = file;
     std::ostringstream sharedErr;
-    EXPECT_EQ(RunChartCommand(request, source, shared, out, sharedErr), 1);
+    EXPECT_EQ(RunChartCommand(request, source, shared, out, sharedErr), 2);
     EXPECT_NE(sharedErr.str().find("SHHQ000001, SZHQ000001"), std::string::npos)
         << sharedErr.str();
 }

@@ -4,11 +4,11 @@
 // command item sits in the menu and on the toolbar, and closing the window
 // releases the module.
 #include "index/YieldItem.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 #include "terminal/window/ChartWidget.h"
-#include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/CsvTableView.h"
+#include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/ResultView.h"
 #include "terminal/window/WindowCommands.h"

@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -391,6 +393,44 @@ TEST_F(WindowTest, MessageBoxFromAWorkerBlocksItUntilAnswered)
     EXPECT_EQ(answer, 1);
 }
 
+TEST_F(WindowTest, BoxesOneAfterTheOtherAreOwnedByTheWindowTheUserWorksIn)
+{
+    auto window = MakeWindow();
+    window->show();
+    CWindowUi ui(96);
+    ui.SetWindow(window.get());
+    // A module dialog over the main window, the one the user works in.
+    QDialog dialog(window.get());
+    dialog.setWindowTitle(QStringLiteral("Veltrum系统"));
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+
+    std::vector<QWidget*> owners;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QMessageBox* box = OpenMessageBox()) {
+            owners.push_back(box->parentWidget());
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answerer.start();
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        ui.MessageBox("第一个");
+        ui.MessageBox("第二个");
+        returned = true;
+    });
+    const bool done = WaitFor([&] { return returned.load(); });
+    worker.join();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners[0], &dialog);
+    EXPECT_EQ(owners[1], &dialog);
+}
+
 TEST_F(WindowTest, ShowGoodsOpensItsChartAndDpiIsTheConfiguredOne)
 {
     auto window = MakeWindow();
@@ -471,11 +511,13 @@ void AnswerChooser(const std::string& path)
         }
         ASSERT_TRUE(chooser->Select(path));
         // Through the button, as the user would.
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : chooser->findChildren<QPushButton*>())
-            if (b->isEnabled() && b->text().contains("OK", Qt::CaseInsensitive))
-                ok = b;
-        if (ok)
+        auto* buttons = chooser->findChild<QDialogButtonBox*>();
+        QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        // Qt's own texts are Chinese in the terminal.
+        EXPECT_TRUE(ok && ok->text().contains(QStringLiteral("确定")));
+        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        EXPECT_TRUE(cancel && cancel->text().contains(QStringLiteral("取消")));
+        if (ok && ok->isEnabled())
             ok->click();
         else
             chooser->accept();
