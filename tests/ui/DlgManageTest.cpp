@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,8 +42,9 @@ using platform::ScaleDpi;
 fs::path TestDir()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::temp_directory_path() /
-           (std::string("veltrum-manage-") + info->test_suite_name() + "-" + info->name());
+    // With the process id: the same test may run in another checkout at once.
+    return fs::temp_directory_path() / ("veltrum-manage-" + std::to_string(::getpid()) + "-" +
+                                        info->test_suite_name() + "-" + info->name());
 }
 
 std::string ReadBytes(const fs::path& path)
