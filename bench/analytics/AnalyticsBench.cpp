@@ -18,12 +18,14 @@
 #include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,9 +107,19 @@ int main(int argc, char** argv)
     engine.SetSettings(settings);
     engine.RunSimulation(nullptr); // loads every day series, as a second run finds them
 
-    auto t0 = Clock::now();
-    engine.RunSimulation(nullptr);
-    const double runSeconds = seconds(t0, Clock::now());
+    // Medians of a few runs each: the machine may be busy with other work.
+    constexpr int kRepeats = 5;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> runTimes;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto t0 = Clock::now();
+        engine.RunSimulation(nullptr);
+        runTimes.push_back(seconds(t0, Clock::now()));
+    }
+    const double runSeconds = median(runTimes);
     const SRunSummary& summary = engine.LastRun();
     if (!summary.saved) {
         std::fprintf(stderr, "the run did not save its index\n");
@@ -115,37 +127,48 @@ int main(int argc, char** argv)
     }
 
     // What the backtest command does after the run.
-    t0 = Clock::now();
+    std::vector<double> addTimes, readTimes, measureTimes, writeTimes;
+    analytics::SRunMetrics metrics;
+    std::string page, json;
     analytics::SRunData run;
-    bool ok = analytics::ReadIndexFile(common::GbkPathToFs(summary.indexFile).string(), run.days, error) &&
-              analytics::ReadHoldingsReport(common::GbkPathToFs(summary.holdingsReport).string(),
-                                            run.holdings, error) &&
-              analytics::ReadFundsReport(common::GbkPathToFs(summary.fundsReport).string(), run.funds, error);
-    run.holdingsListed = true;
-    run.facts = analytics::FactsFromSettings(settings, "内地股市\\沪深A股", summary.feesPaid);
-    const auto read = Clock::now();
-    const analytics::SRunMetrics metrics = analytics::ComputeMetrics(
-        run, analytics::BenchmarkFromGoods(host->FindGoods(analytics::kDefaultBenchmarkCode)));
-    const auto measured = Clock::now();
-    const std::string json = analytics::MetricsToJson(metrics, run.facts).dump(2) + "\n";
-    const std::string page = analytics::RenderHtmlReport(run, metrics);
-    ok = ok && analytics::WriteReportFile((out / "run.json").string(), json, error) &&
-         analytics::WriteReportFile((out / "run.html").string(), page, error);
-    const double addSeconds = seconds(t0, Clock::now());
-    if (!ok) {
-        std::fprintf(stderr, "analytics failed: %s\n", error.c_str());
-        return 2;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto t0 = Clock::now();
+        run = analytics::SRunData{};
+        bool ok = analytics::ReadIndexFile(common::GbkPathToFs(summary.indexFile).string(), run.days, error) &&
+                  analytics::ReadHoldingsReport(common::GbkPathToFs(summary.holdingsReport).string(),
+                                                run.holdings, error) &&
+                  analytics::ReadFundsReport(common::GbkPathToFs(summary.fundsReport).string(), run.funds,
+                                             error);
+        run.holdingsListed = true;
+        run.facts = analytics::FactsFromSettings(settings, "内地股市\\沪深A股", summary.feesPaid);
+        const auto read = Clock::now();
+        metrics = analytics::ComputeMetrics(
+            run, analytics::BenchmarkFromGoods(host->FindGoods(analytics::kDefaultBenchmarkCode)));
+        const auto measured = Clock::now();
+        json = analytics::MetricsToJson(metrics, run.facts).dump(2) + "\n";
+        page = analytics::RenderHtmlReport(run, metrics);
+        ok = ok && analytics::WriteReportFile((out / "run.json").string(), json, error) &&
+             analytics::WriteReportFile((out / "run.html").string(), page, error);
+        const auto written = Clock::now();
+        if (!ok) {
+            std::fprintf(stderr, "analytics failed: %s\n", error.c_str());
+            return 2;
+        }
+        addTimes.push_back(seconds(t0, written));
+        readTimes.push_back(seconds(t0, read));
+        measureTimes.push_back(seconds(read, measured));
+        writeTimes.push_back(seconds(measured, written));
     }
+    const double addSeconds = median(addTimes);
 
     const double share = addSeconds / runSeconds;
     const double pageMb = static_cast<double>(page.size()) / (1024.0 * 1024.0);
     const bool met = share <= 0.10 && pageMb < 3.0;
-    std::printf("daily run: %d days, %zu holdings rows in %.3f s\n", metrics.days, run.holdings.size(),
-                runSeconds);
+    std::printf("daily run: %d days, %zu holdings rows in %.3f s (median of %d)\n", metrics.days,
+                run.holdings.size(), runSeconds, kRepeats);
     std::printf("analytics and reports: %.3f s (read %.3f s, measure %.3f s, JSON and HTML %.3f s) = "
                 "%.1f %% of the run (goal 10 %%)\n",
-                addSeconds, seconds(t0, read), seconds(read, measured), seconds(measured, Clock::now()),
-                share * 100.0);
+                addSeconds, median(readTimes), median(measureTimes), median(writeTimes), share * 100.0);
     std::printf("HTML report: %.2f MB (goal under 3 MB), JSON %.1f KB -> %s\n", pageMb,
                 static_cast<double>(json.size()) / 1024.0, met ? "met" : "MISSED");
     return met ? 0 : 1;
