@@ -994,6 +994,39 @@ def block_report_figures(run, report):
     return "\n".join(out)
 
 
+def block_delist(market, run):
+    """The first day on which a delisted holding became the fallback fund."""
+    days = run.days
+    k = next(i for i in range(1, len(days)) if any(r["code"] == "510050" for r in run.pool[days[i]]))
+    d, prev = days[k], days[k - 1]
+    slot = next(i for i, r in enumerate(run.pool[d]) if r["code"] == "510050")
+    gone = run.pool[prev][slot]
+    g = next(x for x in market.goods.values() if x["code"] == gone["code"] and x["kind"] == 0)
+    expect(g["delist"] == d, f"{gone['code']} was replaced by the fund on {d}, not on its delisting day")
+    expect(d // 100 == prev // 100, "the guide's delisting example is not a switch day")
+    fund = market.by_full["SHHQ510050"]
+    f = f32(run.condition()["fee_bp"] / 10000.0)
+    cash = run.funds[prev]["cash"]
+    c, q = market.close(g, d), market.close(fund, d)
+    proceeds = cash + float(f32(f32(1 - f) * f32(f32(gone["shares"]) * c)))
+    n = int(proceeds / f32(f32(1 + f) * q) / 100.0) * 100
+    after = run.pool[d][slot]["shares"]
+    later = next(x for x in days[k + 1:] if not any(r["code"] == "510050" for r in run.pool[x]))
+    expect(later // 100 != run.days[days.index(later) - 1] // 100,
+           "the fund left the portfolio on a day that is not a switch day")
+    replaced = run.pool[later][slot]
+    out = [f"[examples/backtest.json](../../examples/backtest.json) 的回测里，{stock_label(g)} 在 {ymd(d)} 退市"
+           f"（这天它有最后一根日线），这天不是换股日，没有新入选的股票接替它：", "",
+           f"- 卖出 {gone['shares']} 股 × {c:.2f} 元 × {1 - f:g}，加上机动资金 {money(cash)}，共 "
+           f"{money(proceeds)} 元；",
+           f"- 按 50ETF 当天的收盘价 {q:.3f} 元买整手：{money(proceeds)} ÷ ({q:.3f} × {1 + f:g}) = "
+           f"{proceeds / (q * (1 + f)):.0f} 股，取整手 {n} 股"
+           + (f"；随后的均衡又调整为 {after} 股" if after != n else "") + "。", "",
+           f"50ETF 留在第 {slot + 1} 个仓位，直到下一个换股日 {ymd(later)}，由新入选的 "
+           f"{replaced['code']} {replaced['name']} 接替。"]
+    return "\n".join(out)
+
+
 def block_interest(run):
     days = run.days
     f0 = run.funds[days[0]]["fixed"]
@@ -1198,6 +1231,7 @@ def compute_blocks(tools):
         ex = os.path.join(GUIDE, "examples")
         main = Run(tools, home, market_path, os.path.join(ROOT, "examples", "backtest.json"))
         blocks["summary"] = block_summary(main)
+        blocks["delist"] = block_delist(market, main)
         blocks["reports-head"] = block_reports_head(main)
         report = os.path.join(tmp, "value-report.json")
         value = Run(tools, home, market_path, os.path.join(ex, "value.json"), ("--json", report))
