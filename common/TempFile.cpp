@@ -152,8 +152,12 @@ bool CReplacingFile::Commit()
     if (ec)
         return Fail(ec.value());
     m_committed = true;
-    SyncToDisk(m_target.has_parent_path() ? m_target.parent_path() : ".", true);
     return true;
+}
+
+void CReplacingFile::SyncFolder() const
+{
+    SyncToDisk(m_target.has_parent_path() ? m_target.parent_path() : ".", true);
 }
 
 } // namespace common

@@ -55,8 +55,10 @@ public:
     // Flushes the data to the disk and closes the stream; false (Error set)
     // when that or any earlier write failed.
     bool Close();
-    // Renames the closed file over the target and syncs the folder.
+    // Renames the closed file over the target. Its data is on the disk
+    // already; SyncFolder makes the rename last as well.
     bool Commit();
+    void SyncFolder() const;
 
     const std::filesystem::path& Target() const { return m_target; }
     // "<target>: <reason>" of the first failure, empty while all went well.
