@@ -56,7 +56,10 @@ public:
     // when that or any earlier write failed.
     bool Close();
     // Renames the closed file over the target. Its data is on the disk
-    // already; SyncFolder makes the rename last as well.
+    // already; SyncFolder makes the rename last as well. The previous file
+    // is kept under a temporary name until this object goes, so that the
+    // rename does not free its blocks: renames of several files then follow
+    // one another within microseconds.
     bool Commit();
     void SyncFolder() const;
 
@@ -69,6 +72,7 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
+    std::filesystem::path m_previous; // the replaced file's other name, once committed
     std::FILE* m_stream = nullptr;
     bool m_committed = false;
     std::string m_error;

@@ -108,6 +108,12 @@ class Probe:
             sys.exit("probe: the two settings files give the same results")
         self.run_seconds = max(durations)
 
+    def owners(self):
+        """Whose each output file is, "A" or "B" in file order, for a mixed set."""
+        files = self.outputs()
+        return ",".join(next((n for n in ("A", "B") if self.reference[n][0][i] == data), "?")
+                        for i, data in enumerate(files))
+
     def whose(self, outputs):
         """Which run's complete outputs these are: "A", "B", "mixed" or None."""
         owners = set()
@@ -159,7 +165,8 @@ class Probe:
                 self.count("corrupted (torn, empty or foreign) files")
                 self.problem(f"after killing a run of {name}: a file is no run's whole output")
             elif owner == "mixed":
-                self.count("whole files from two different runs")
+                self.count("whole files from two different runs (killed between renames)")
+                self.count("  of which index, holdings, funds by run: " + self.owners())
             elif owner == name:
                 self.count("kill came after the save: the new results")
             else:
