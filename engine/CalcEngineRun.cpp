@@ -292,6 +292,8 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     if (historyBoard)
         LoadBoardHistory(boardName.c_str(), history);
     LoadBoardGoods();
+    m_calendarSlot = SSeriesSlot{calendar, -1};
+    m_nLastBoardSelect = -1;
     StartSelectAhead(calendar, start, last);
 
     HoldList holdings, newHoldings, targets;
@@ -383,6 +385,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     }
 
     StopSelectAhead();
+    m_calendarSlot = SSeriesSlot{};
     Post(kMsgRunState, 0, 0);
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());

@@ -6,7 +6,9 @@
 #
 # The pictures are made offscreen: the terminal's window and the module's
 # default dialog by the `window` command, the filled-in dialog, the
-# technical-selection layout and the liquidity page by test_guide_screens.
+# technical-selection layout, the liquidity page and the result view by
+# test_guide_screens, the HTML report's parts by headless chromium
+# (tools/guide_report_shots.py).
 # Everything runs in a temporary folder with the relative home "sample", so
 # no picture shows a path of this machine. The examples are rewritten by
 # tools/guide_examples.py from fresh runs of the sample market; the test
@@ -41,6 +43,11 @@ trap 'rm -rf "$work"' EXIT
   "${run[@]}" window SHHQ000001 --run 新Veltrum系统 --screenshot start.png 2>/dev/null
   cp start.png "$images/terminal-start.png"
   cp start-2.png "$images/dialog-default.png"
+
+  # The HTML report of the guide's example, part by part.
+  "${run[@]}" --headless backtest --settings "$root/docs/guide/examples/value.json" \
+    --html report.html >/dev/null 2>&1
+  python3 "$root/tools/guide_report_shots.py" report.html "$images"
 
   # After the documented example: the custom index against the Shanghai index.
   "${run[@]}" --headless backtest --settings "$root/examples/backtest.json" >/dev/null 2>&1

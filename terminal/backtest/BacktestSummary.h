@@ -2,6 +2,7 @@
 // series of the custom index.
 #pragma once
 
+#include "analytics/RunData.h"
 #include "index/YieldItem.h"
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 namespace terminal::backtest {
 
 // Trading days per year used to annualise.
-inline constexpr double kTradingDaysPerYear = 252.0;
+inline constexpr double kTradingDaysPerYear = analytics::kTradingDaysPerYear;
 // The custom index starts at this value before the first day.
-inline constexpr double kIndexBase = 1000.0;
+inline constexpr double kIndexBase = analytics::kIndexBase;
 
 struct SBacktestSummary {
     int32_t days = 0;

@@ -5,6 +5,7 @@
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "engine/RunLock.h"
+#include "index/IndexFile.h"
 #include "index/YieldItem.h"
 #include "tests/support/Builders.h"
 #include "tests/support/CountedGoods.h"
@@ -226,6 +227,50 @@ TEST_F(RunTest, TwoHundredFiftyBarsSimulateTwoHundredFortyNineDays)
     EXPECT_TRUE(summary.saved);
     EXPECT_EQ(summary.days, 249);
     EXPECT_EQ(summary.indexFile, market.HostDirectory() + "Quantor\\External\\AtvIdx900001.dat");
+}
+
+// The host root with its directory given without the trailing separator
+// (the host's contract has one; a host that leaves it off must not make
+// the run write where the module cannot read).
+class CBareDirectoryRoot final : public host::IHostRoot {
+public:
+    explicit CBareDirectoryRoot(host::IHostRoot& inner) : m_inner(inner) {}
+    void GetHostDirectory(char* buffer256) override
+    {
+        m_inner.GetHostDirectory(buffer256);
+        const std::size_t n = std::strlen(buffer256);
+        if (n > 0 && (buffer256[n - 1] == '/' || buffer256[n - 1] == '\\'))
+            buffer256[n - 1] = '\0';
+    }
+    int32_t QueryService(int32_t id, void** out) override { return m_inner.QueryService(id, out); }
+    host::ICommandSite* GetCommandSite(int32_t id) override { return m_inner.GetCommandSite(id); }
+    host::IHostTooltip* CreateTooltip(host::HostWnd owner, int32_t reserved) override
+    {
+        return m_inner.CreateTooltip(owner, reserved);
+    }
+    host::HostWnd GetMainWindow() override { return m_inner.GetMainWindow(); }
+    int32_t GetScreenDpi() override { return m_inner.GetScreenDpi(); }
+
+private:
+    host::IHostRoot& m_inner;
+};
+
+TEST_F(RunTest, IndexFileGoesWhereTheModuleReadsItWithoutATrailingSeparator)
+{
+    const auto dates = enginetest::Weekdays(20230102, 10);
+    market.Calendar(dates);
+    BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 10);
+    SEngineHost services = market.Services();
+    CBareDirectoryRoot bare(market.Host());
+    services.root = &bare;
+    const std::string hostDir = HostDirectory(&bare);
+    ASSERT_FALSE(hostDir.empty());
+    ASSERT_NE(hostDir.back(), '/');
+    RunOn(services, market.Board(), builders::BasicSettings(dates[0], 1));
+
+    EXPECT_TRUE(summary.saved);
+    EXPECT_EQ(summary.indexFile, IndexFilePath(hostDir));
+    EXPECT_EQ(ReadIndex().size(), 9u);
 }
 
 TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)

@@ -16,6 +16,8 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,8 +42,9 @@ using platform::ScaleDpi;
 fs::path TestDir()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::temp_directory_path() /
-           (std::string("veltrum-manage-") + info->test_suite_name() + "-" + info->name());
+    // With the process id: the same test may run in another checkout at once.
+    return fs::temp_directory_path() / ("veltrum-manage-" + std::to_string(::getpid()) + "-" +
+                                        info->test_suite_name() + "-" + info->name());
 }
 
 std::string ReadBytes(const fs::path& path)
@@ -548,6 +553,48 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
     QTest::mouseClick(rig.Widget(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(second.right + 2, second.bottom - 2));
     EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
+}
+
+// On a screen smaller than the dialog (the offscreen screen is 800×600, less
+// than a 1366×768 laptop's room for it) the dialog fits the screen area and
+// scrolls; every control can be brought into view and works there.
+TEST_F(DlgManageTest, OnASmallScreenTheDialogFitsAndScrollsToEveryControl)
+{
+    SRig rig;
+    QWidget* dialog = rig.Widget();
+    const QSize whole = dialog->size();
+    const QRect room = dialog->screen()->availableGeometry();
+    ASSERT_GT(whole.height(), room.height()) << "the screen is not smaller than the dialog";
+    rig.dialog->CenterWindow();
+    EXPECT_LE(dialog->frameGeometry().height(), room.height());
+    EXPECT_LE(dialog->frameGeometry().width(), room.width());
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : dialog->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (b->orientation() == Qt::Vertical && b->isVisible())
+            bar = b;
+    ASSERT_TRUE(bar);
+
+    // Scrolled to the end, the buttons at the bottom are inside the window.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    QWidget* generate = rig.W(platform::IDOK);
+    const QRect seen = QRect(generate->mapTo(dialog, QPoint(0, 0)), generate->size());
+    EXPECT_TRUE(dialog->rect().contains(seen)) << seen.y() << " in " << dialog->height();
+    // The dialog's own coordinates stay those of the whole dialog.
+    const platform::CRect logical = rig.dialog->GetDlgItemRect(platform::IDOK);
+    EXPECT_EQ(logical.top, seen.y() + bar->value());
+
+    // The page tabs, painted where they are now, still answer clicks.
+    dialog->grab();
+    const platform::CRect tab = rig.dialog->TEST_GetTabs()[1].rcTab;
+    QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 - bar->value()));
+    EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
+    // Its pages stay in their panel after a repaint.
+    dialog->grab();
+    const platform::CRect page = rig.dialog->TEST_GetPageRect();
+    QWidget* fixCalc = pagehost::WidgetOf(rig.dialog->TEST_GetFixCalcPage());
+    EXPECT_EQ(fixCalc->geometry().top() + bar->value(), page.top);
 }
 
 TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -364,8 +365,13 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     item->trigger();
     QWidget* dialog = ModuleDialog();
     ASSERT_TRUE(dialog);
-    // Owned by the terminal's window.
+    // Owned by the terminal's window: it stays above it, also when the
+    // chart is clicked.
     EXPECT_EQ(dialog->parentWidget(), &window);
+    ASSERT_TRUE(dialog->windowHandle());
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), window.windowHandle());
+    QTest::mouseClick(window.Chart(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
 
     // The dialog's board button brings up the terminal's board chooser.
     QPushButton* boardButton = nullptr;
