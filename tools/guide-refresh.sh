@@ -30,9 +30,15 @@ module=$build/plugin/veltrum.so
 images=$root/docs/guide/images
 mkdir -p "$images"
 
-export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A virtual screen larger than the main dialog: on a smaller one the dialog
+# fits the screen and scrolls, and the picture would show only a part of it.
+cat >"$work/screens.json" <<'EOF'
+{"screens": [{"name": "guide", "x": 0, "y": 0, "width": 1920, "height": 1200,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+EOF
+export QT_QPA_PLATFORM="offscreen:configfile=$work/screens.json"
 
 (
   cd "$work"

@@ -115,6 +115,8 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
                       (!options.writeFiles || summary.saved);
     result.days = summary.days;
     result.feesPaid = summary.feesPaid;
+    result.refusedLastDay = summary.refusedLastDay;
+    result.selectionDays = summary.selectionDays;
     if (!summary.started)
         result.failure = summary.failure;
     else if (!summary.cancelled && !summary.saveError.empty())

@@ -137,41 +137,6 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     return kExitOk;
 }
 
-// The rows of the points whose runs are recorded (and of every invalid one).
-SResultTable TableOf(const SGrid& grid, const std::vector<const SGridPoint*>& points,
-                     const CSweepJournal& journal, const SSweepArgs& args)
-{
-    SResultTable table;
-    table.axes = grid.axes;
-    table.sort = args.sort;
-    table.gridPoints = static_cast<int64_t>(grid.points.size());
-    table.shardIndex = args.shardIndex;
-    table.shardCount = args.shardCount;
-    for (const SGridPoint* p : points) {
-        SResultRow row;
-        row.runId = p->runId;
-        row.axisValues = p->axisValues;
-        if (p->valid)
-            row.settings = nlohmann::json::parse(p->settingsText);
-        if (!p->valid) {
-            row.status = ERowStatus::Invalid;
-            row.message = p->message;
-        } else {
-            const auto found = journal.Rows().find(p->runId);
-            if (found == journal.Rows().end())
-                continue;
-            const SJournalRow& recorded = found->second;
-            row.status = recorded.ok ? ERowStatus::Ok : ERowStatus::Failed;
-            row.message = recorded.message;
-            row.days = recorded.days;
-            row.figures = recorded.figures;
-        }
-        table.rows.push_back(std::move(row));
-    }
-    SortRows(table);
-    return table;
-}
-
 void PrintTop(const SResultTable& table, std::FILE* out)
 {
     std::fprintf(out, "top %zu by %s:\n", std::min(kTopRows, table.rows.size()),
@@ -233,10 +198,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;
     }
-    std::vector<const SGridPoint*> points;
-    for (const SGridPoint& p : grid.points)
-        if (p.position % parsed.shardCount == parsed.shardIndex)
-            points.push_back(&p);
+    const std::vector<const SGridPoint*> points =
+        ShardPoints(grid, parsed.shardIndex, parsed.shardCount);
     if (parsed.dryRun)
         return DryRun(grid, points, io.out);
 
@@ -252,16 +215,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
                      journal.DroppedLines());
 
-    std::vector<const SGridPoint*> todo;
-    std::set<std::string> seen;
-    int64_t runs = 0;
-    for (const SGridPoint* p : points) {
-        if (!p->valid || !seen.insert(p->runId).second)
-            continue;
-        ++runs;
-        if (!journal.Has(p->runId))
-            todo.push_back(p);
-    }
+    const auto [runs, todo] = RunsToDo(points, journal);
     const unsigned workers =
         parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
@@ -290,7 +244,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      static_cast<long long>(outcome.done), seconds,
                      static_cast<double>(outcome.done) / std::max(seconds, 1e-9));
 
-    const SResultTable table = TableOf(grid, points, journal, parsed);
+    const SResultTable table =
+        ResultTable(grid, points, journal, parsed.sort, parsed.shardIndex, parsed.shardCount);
     if (!WriteResults(folder, table, error)) {
         PrintError(io.err, kWho, error);
         return kExitFailed;

@@ -164,6 +164,16 @@ struct SRig {
         date->setDate(d);
     }
     void Generate() { pagehost::Click(W(platform::IDOK)); }
+    // A run over two positions with the test indicator from 2024-01-02 (its
+    // range left at 0 to 0 unless set), to its first box and back to idle.
+    bool RunToTheEnd()
+    {
+        SetPositions(2);
+        ChooseOneIndicator();
+        SetDate(QDate(2024, 1, 2));
+        Generate();
+        return PumpUntil([this] { return !host.Boxes().empty(); }) && WaitIdle();
+    }
     // Starts a run of two positions from 2024-01-02 on a gated host and waits
     // until it holds at the gate; a reason when it never got there.
     std::string StartHeldRun()
@@ -338,12 +348,7 @@ TEST_F(DlgManageTest, AnotherBackTestOnTheHomeIsRefused)
 TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousResults)
 {
     SRig rig;
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
-    ASSERT_TRUE(rig.WaitIdle());
+    ASSERT_TRUE(rig.RunToTheEnd());
     const std::string indexFile = rig.dialog->TEST_GetEngine().LastRun().indexFile;
     const fs::path index = common::GbkPathToFs(indexFile);
     const std::string before = ReadBytes(index);
@@ -377,27 +382,17 @@ TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousRes
 TEST_F(DlgManageTest, ARunWithoutAnySelectedStockSaysSo)
 {
     SRig rig;
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator(); // its range stays 0 to 0: no stock lies in it
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
+    ASSERT_TRUE(rig.RunToTheEnd()); // the range stays 0 to 0: no stock lies in it
     const std::string message = rig.host.Boxes().back();
     EXPECT_EQ(message.rfind("数据计算完毕", 0), 0u) << message;
     EXPECT_NE(message.find("没有股票通过选股条件"), std::string::npos) << message;
-    ASSERT_TRUE(rig.WaitIdle());
     EXPECT_TRUE(rig.dialog->TEST_GetEngine().LastRun().saved);
 }
 
 TEST_F(DlgManageTest, RunAfterTheWindowIsGoneDoesNothing)
 {
     SRig rig;
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
-    ASSERT_TRUE(rig.WaitIdle());
+    ASSERT_TRUE(rig.RunToTheEnd());
     const std::string indexFile = rig.dialog->TEST_GetEngine().LastRun().indexFile;
     ASSERT_TRUE(rig.dialog->TEST_GetEngine().LastRun().saved);
     std::error_code ec;

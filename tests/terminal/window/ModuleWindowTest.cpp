@@ -410,6 +410,23 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     auto* report = Control<QCheckBox>(dialog, 5086);
     ASSERT_TRUE(report);
     report->setChecked(true);
+    // The date picker's default, today, lies after the market's last day:
+    // the run is refused with a box that names that day.
+    QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
+    QElapsedTimer refusal;
+    refusal.start();
+    auto sawRefusal = [&answerer] {
+        return std::any_of(answerer.texts.begin(), answerer.texts.end(), [](const std::string& t) {
+            return t.find("2024-01-31") != std::string::npos &&
+                   t.find("请选择更早的起始日期") != std::string::npos;
+        });
+    };
+    while (!sawRefusal() && refusal.elapsed() < 15000)
+        QTest::qWait(20);
+    ASSERT_TRUE(sawRefusal()) << (answerer.texts.empty() ? std::string("no box") : answerer.texts.back());
+    EXPECT_FALSE(answerer.Saw("数据计算完毕"));
+    EXPECT_EQ(window.Chart()->Model().Series().fullCode, "SHHQ000001");
+
     Control<QDateEdit>(dialog, 2000, true)->setDate(QDate(2024, 1, 2));
     QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
 
