@@ -939,6 +939,7 @@ def block_sweep(tools, home, market_path, value_run):
            abs(float(own[0]["fees"]) - fees) < 0.006,
            "the sweep's row for value.json's settings differs from that run")
     text = out.stdout.replace(out_dir, "build/sweep-guide").strip()
+    value_run.sweep_table = table
     return ("```\n" + text + "\n```\n\n"
             f"仓位数 {value_run.settings['positionCount']}、每{value_run.settings['switchPeriod']}换股那一行就是 "
             f"value.json 本身：总收益 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
@@ -1166,8 +1167,23 @@ def python_blocks(tools, value_run):
     expect(out.stdout.splitlines()[:len(figures)] == figures,
            "the Python recipe's summary differs from the command line's for value.json")
     code = open(recipe, encoding="utf-8").read().rstrip("\n")
-    return {"python-recipe": "```python\n" + code + "\n```",
-            "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
+    blocks = {"python-recipe": "```python\n" + code + "\n```",
+              "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
+    # The sweep recipe: the command line's table, best first.
+    recipe = os.path.join(GUIDE, "examples", "sweep_recipe.py")
+    out = subprocess.run([tools.python, recipe], cwd=ROOT, env=env, capture_output=True,
+                         text=True, encoding="utf-8", errors="replace", check=False)
+    if out.returncode != 0:
+        raise Mismatch(f"{recipe}: exited {out.returncode}: {out.stderr[-400:]}")
+    lines = out.stdout.strip().splitlines()[1:]
+    cli = value_run.sweep_table[:len(lines)]
+    expect([line.split()[0] for line in lines] == [r["run_id"] for r in cli] and
+           [line.split()[3] for line in lines] == [r["return"] for r in cli],
+           "the Python sweep's best rows differ from the sweep command's")
+    code = open(recipe, encoding="utf-8").read().rstrip("\n")
+    blocks["python-sweep-recipe"] = "```python\n" + code + "\n```"
+    blocks["python-sweep-output"] = "```\n" + out.stdout.rstrip("\n") + "\n```"
+    return blocks
 
 
 def compute_blocks(tools):
