@@ -226,29 +226,28 @@ int main(int argc, char** argv)
     sweep::CSweepWorkers workers(*host, journal, benchmark);
     sweep::SWorkOptions work1;
     work1.workers = 1;
-    // Blocks of ten runs, the engine alone and the sweep by turns, so that a
-    // change in the machine's load falls on both alike.
-    constexpr std::size_t kBlock = 10;
-    double tEngine = 0, cpuEngine = 0, tSweep = 0, cpuSweep = 0;
-    int64_t swept = 0;
-    for (std::size_t begin = 0; begin < points.size(); begin += kBlock) {
-        const std::vector<const sweep::SGridPoint*> block(
-            points.begin() + static_cast<std::ptrdiff_t>(begin),
-            points.begin() + static_cast<std::ptrdiff_t>(std::min(points.size(), begin + kBlock)));
-        auto started = Clock::now();
-        double cpu0 = ProcessCpuSeconds();
-        for (const sweep::SGridPoint* p : block) {
-            engine.SetSettings(p->settings);
+    // The engine alone on half the runs before the sweep and on the other
+    // half after it, so that a steady change in the machine's load falls on
+    // both alike. The sweep's worker starts with an engine of its own, as
+    // every worker of a sweep does.
+    double tEngine = 0, cpuEngine = 0;
+    auto engineRuns = [&](std::size_t begin, std::size_t end) {
+        const auto started = Clock::now();
+        const double cpu0 = ProcessCpuSeconds();
+        for (std::size_t i = begin; i < end; ++i) {
+            engine.SetSettings(points[i]->settings);
             engine.RunSimulation(nullptr);
         }
         tEngine += Seconds(started);
         cpuEngine += ProcessCpuSeconds() - cpu0;
-        started = Clock::now();
-        cpu0 = ProcessCpuSeconds();
-        swept += workers.Run(block, work1).done;
-        tSweep += Seconds(started);
-        cpuSweep += ProcessCpuSeconds() - cpu0;
-    }
+    };
+    engineRuns(0, points.size() / 2);
+    const auto sweepStarted = Clock::now();
+    const double sweepCpu0 = ProcessCpuSeconds();
+    const int64_t swept = workers.Run(points, work1).done;
+    const double tSweep = Seconds(sweepStarted);
+    const double cpuSweep = ProcessCpuSeconds() - sweepCpu0;
+    engineRuns(points.size() / 2, points.size());
     const bool allSwept = swept == static_cast<int64_t>(points.size());
     const double runs = static_cast<double>(points.size());
     // Judged on CPU time: wall time on a shared machine moves by more than 5 %.
