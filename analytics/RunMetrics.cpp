@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <numeric>
 #include <span>
 
@@ -248,11 +249,34 @@ void ComputeAllocation(const SRunData& run, SRunMetrics& m)
     }
 }
 
+// One stock held at a day's close; a day's holdings are sorted by code.
 struct SPosition {
+    std::string_view code;
     int64_t shares = 0;
     double price = 0;
 };
-using DayHoldings = std::map<std::string, SPosition>;
+using DayHoldings = std::vector<SPosition>;
+
+// The day's rows as positions, one per code (rows of one code added up).
+void CollectDay(const std::vector<const SHoldingRow*>& listed, DayHoldings& today)
+{
+    today.clear();
+    for (const SHoldingRow* row : listed)
+        today.push_back({row->code, row->shares,
+                         row->shares != 0 ? row->marketValue / static_cast<double>(row->shares) : 0});
+    std::stable_sort(today.begin(), today.end(),
+                     [](const SPosition& a, const SPosition& b) { return a.code < b.code; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < today.size(); ++i) {
+        if (out > 0 && today[out - 1].code == today[i].code) {
+            today[out - 1].shares += today[i].shares;
+            today[out - 1].price = today[i].price;
+        } else {
+            today[out++] = today[i];
+        }
+    }
+    today.resize(out);
+}
 
 void ComputeHoldings(const SRunData& run, const SMetricOptions& options, SRunMetrics& m)
 {
@@ -264,8 +288,9 @@ void ComputeHoldings(const SRunData& run, const SMetricOptions& options, SRunMet
     std::stable_sort(rows.begin(), rows.end(),
                      [](const SHoldingRow* a, const SHoldingRow* b) { return a->date < b->date; });
 
-    std::map<std::string, SHoldingStay> stays;
-    DayHoldings previous;
+    std::unordered_map<std::string_view, SHoldingStay> stays;
+    DayHoldings previous, today;
+    std::vector<const SHoldingRow*> listed;
     double traded = 0;
     std::size_t next = 0;
     int64_t heldSum = 0;
@@ -273,13 +298,9 @@ void ComputeHoldings(const SRunData& run, const SMetricOptions& options, SRunMet
     for (const SIndexDay& day : run.days) {
         while (next < rows.size() && rows[next]->date < day.date)
             ++next; // rows of a day that is not in the run
-        DayHoldings today;
-        std::vector<const SHoldingRow*> listed;
+        listed.clear();
         for (; next < rows.size() && rows[next]->date == day.date; ++next) {
             const SHoldingRow& row = *rows[next];
-            SPosition& p = today[row.code];
-            p.shares += row.shares;
-            p.price = p.shares != 0 ? row.marketValue / static_cast<double>(row.shares) : 0;
             listed.push_back(&row);
             SHoldingStay& stay = stays[row.code];
             if (stay.days == 0) {
@@ -291,21 +312,29 @@ void ComputeHoldings(const SRunData& run, const SMetricOptions& options, SRunMet
             stay.name = row.name;
             stay.lastDate = day.date;
         }
+        CollectDay(listed, today);
 
+        // Both days sorted by code: bought, sold and kept in one walk.
         bool sameStocks = today.size() == previous.size();
         bool sameShares = sameStocks;
-        for (const auto& [code, p] : today) {
-            const auto before = previous.find(code);
-            const int64_t had = before == previous.end() ? 0 : before->second.shares;
-            if (before == previous.end())
+        std::size_t i = 0, j = 0;
+        while (i < today.size() || j < previous.size()) {
+            if (j == previous.size() || (i < today.size() && today[i].code < previous[j].code)) {
                 sameStocks = sameShares = false;
-            else if (had != p.shares)
-                sameShares = false;
-            traded += static_cast<double>(std::llabs(p.shares - had)) * p.price;
+                traded += static_cast<double>(std::llabs(today[i].shares)) * today[i].price;
+                ++i;
+            } else if (i == today.size() || previous[j].code < today[i].code) {
+                sameStocks = sameShares = false;
+                traded += static_cast<double>(previous[j].shares) * previous[j].price; // sold out at its last close
+                ++j;
+            } else {
+                if (today[i].shares != previous[j].shares)
+                    sameShares = false;
+                traded += static_cast<double>(std::llabs(today[i].shares - previous[j].shares)) * today[i].price;
+                ++i;
+                ++j;
+            }
         }
-        for (const auto& [code, p] : previous)
-            if (!today.contains(code))
-                traded += static_cast<double>(p.shares) * p.price; // sold out at its last close
         if (!sameStocks) {
             ++m.switchDays;
             if (!today.empty()) {
@@ -323,7 +352,7 @@ void ComputeHoldings(const SRunData& run, const SMetricOptions& options, SRunMet
         heldSum += count;
         m.holdingsMin = m.holdingsCount.size() == 1 ? count : std::min(m.holdingsMin, count);
         m.holdingsMax = std::max(m.holdingsMax, count);
-        previous = std::move(today);
+        std::swap(previous, today);
     }
     if (!run.days.empty())
         m.holdingsMean = static_cast<double>(heldSum) / static_cast<double>(run.days.size());
@@ -333,10 +362,12 @@ void ComputeHoldings(const SRunData& run, const SMetricOptions& options, SRunMet
                      });
 
     std::vector<SHoldingStay> longest;
+    longest.reserve(stays.size());
     for (auto& [code, stay] : stays)
         longest.push_back(std::move(stay));
-    std::stable_sort(longest.begin(), longest.end(),
-                     [](const SHoldingStay& a, const SHoldingStay& b) { return a.days > b.days; });
+    std::sort(longest.begin(), longest.end(), [](const SHoldingStay& a, const SHoldingStay& b) {
+        return a.days != b.days ? a.days > b.days : a.code < b.code;
+    });
     longest.resize(std::min<std::size_t>(longest.size(),
                                          static_cast<std::size_t>(std::max(0, options.longestHeldCount))));
     m.longestHeld = std::move(longest);

@@ -12,23 +12,25 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace analytics {
 
 namespace {
 
-// The fields of a comma-separated line; the line end (\n or \r\n) dropped.
-std::vector<std::string_view> SplitLine(std::string_view line)
+// The fields of a comma-separated line into fields (its room kept from line
+// to line); the line end (\n or \r\n) dropped.
+void SplitLine(std::string_view line, std::vector<std::string_view>& fields)
 {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::vector<std::string_view> fields;
+    fields.clear();
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = line.find(',', start);
         fields.push_back(line.substr(start, comma - start));
         if (comma == std::string_view::npos)
-            return fields;
+            return;
         start = comma + 1;
     }
 }
@@ -156,8 +158,9 @@ bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::s
     const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SFundsRow> rows;
     rows.reserve(lines.size());
+    std::vector<std::string_view> f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<std::string_view> f = SplitLine(lines[i]);
+        SplitLine(lines[i], f);
         SFundsRow row;
         if (f.size() != 6 || !ParseNumber(f[0], row.date) || !ParseNumber(f[1], row.equity) ||
             !ParseNumber(f[2], row.marketValue) || !ParseNumber(f[3], row.cash) ||
@@ -176,8 +179,11 @@ bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, s
     const std::vector<std::string_view> lines = DataLines(text);
     std::vector<SHoldingRow> rows;
     rows.reserve(lines.size());
+    std::vector<std::string_view> f;
+    // A few hundred names repeat over every day: each is converted once.
+    std::unordered_map<std::string_view, std::string> names;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<std::string_view> f = SplitLine(lines[i]);
+        SplitLine(lines[i], f);
         SHoldingRow row;
         // A name may hold a comma: the first two fields and the last two are fixed.
         if (f.size() < 5 || !ParseNumber(f[0], row.date) ||
@@ -189,7 +195,11 @@ bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, s
         row.code = std::string(f[1]);
         const char* nameStart = f[2].data();
         const char* nameEnd = f[f.size() - 2].data() - 1;
-        row.name = common::GbkToUtf8(std::string_view(nameStart, static_cast<std::size_t>(nameEnd - nameStart)));
+        const std::string_view gbkName(nameStart, static_cast<std::size_t>(nameEnd - nameStart));
+        auto name = names.find(gbkName);
+        if (name == names.end())
+            name = names.emplace(gbkName, common::GbkToUtf8(gbkName)).first;
+        row.name = name->second;
         rows.push_back(std::move(row));
     }
     out = std::move(rows);

@@ -6,8 +6,9 @@ End to end (whole processes, the generated full market of 5000 stocks,
 monthly and the daily benchmark back-test (bench/settings/*.json), each the
 median wall time and peak resident memory of several runs, with the sha256
 of the run's index file and reports. Engine alone: bench_engine at 500, 1000,
-2000 and 5000 stocks, monthly method 1 and daily method 3, one thread and
-default threads.
+2000 and 5000 stocks, monthly method 1 and daily method 3, one thread (its
+CPU seconds: what the run costs however busy the machine is) and default
+threads (wall seconds).
 
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRUM_BUILD_TESTS=OFF
     cmake --build build-bench --target veltrum-terminal veltrum_module bench_engine
@@ -42,8 +43,8 @@ GOALS = {
     "e2e monthly peak MB": 300,
     "e2e daily s": 1.0,
     "e2e daily peak MB": 300,
-    "engine 5000 monthly 1 thread s": 0.10,
-    "engine 5000 daily 1 thread s": 0.7,
+    "engine 5000 monthly 1 thread cpu s": 0.10,
+    "engine 5000 daily 1 thread cpu s": 0.7,
 }
 
 
@@ -125,9 +126,11 @@ def engine(build, sizes, runs, cpus, figures):
             for line in out.splitlines():
                 m = ENGINE_LINE.match(line)
                 if m:
-                    threads = "1 thread" if m.group(2) else "threads"
-                    seen.setdefault(f"engine {stocks} {m.group(1)} {threads} s", []).append(
-                        float(m.group(3)))
+                    if m.group(2):
+                        key, value = f"engine {stocks} {m.group(1)} 1 thread cpu s", m.group(4)
+                    else:
+                        key, value = f"engine {stocks} {m.group(1)} threads s", m.group(3)
+                    seen.setdefault(key, []).append(float(value))
         for key, values in sorted(seen.items()):
             figures[key] = round(statistics.median(values), 3)
         print("  " + ", ".join(f"{k[7:]} {figures[k]:.3f}" for k in sorted(seen)), flush=True)

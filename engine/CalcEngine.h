@@ -6,6 +6,13 @@
 // selection), CalcEngineTrade.cpp (price limits, trade step, settlement),
 // CalcEngineBenchmark.cpp (benchmark and interest), CalcEngineRebalance.cpp
 // (deviation rebalancing) and CalcEngineRun.cpp (the day loop and outputs).
+//
+// Speed: the engine keeps no copy of the host's series, only small state
+// derived from them - per goods its series and the position of the last day
+// found in it, per board goods its delisting date - and, while a run's
+// helpers work out coming switch days ahead (SelectAhead.h), each helper's
+// own positions and the target lists not yet traded. All of it changes
+// nothing the run writes, and stays well under 100 MB on a full market.
 #pragma once
 
 #include "engine/BoardHisItem.h"
@@ -248,7 +255,9 @@ private:
                         HoldList& targets);
     void Post(int32_t id, int32_t data, int32_t value);
     void ShowMessage(const char* utf8Text);
-    bool WriteIndexFile(const std::vector<struct SYieldItem>& series);
+    // The index file written beside the old one and on the disk, for
+    // FinishOutputs to rename; null (saveError set) when it cannot be.
+    std::unique_ptr<common::CReplacingFile> WriteIndexFile(const std::vector<struct SYieldItem>& series);
     // Whether either report would overwrite one of the program's own files
     // (or the other report); paths are GBK.
     bool IsOwnFile(const std::string& holdingsPath, const std::string& fundsPath) const;
@@ -283,6 +292,16 @@ private:
     std::vector<SBoardEntry> m_aheadEntries;
     std::size_t m_nAheadNext = 0;
     std::unique_ptr<CSelectAhead> m_pAhead; // last: its helpers read the above
+    // The run's calendar and the calendar position of the last selection
+    // over the board (-1 none), for the step its positions moved since.
+    SSeriesSlot m_calendarSlot;
+    int32_t m_nLastBoardSelect = -1;
+    // SelectStocks' lists, reused from call to call.
+    struct SSelectScratch;
+    struct SScratchDeleter {
+        void operator()(SSelectScratch* scratch) const; // where the type is known
+    };
+    std::unique_ptr<SSelectScratch, SScratchDeleter> m_pScratch;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };

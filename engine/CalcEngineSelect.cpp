@@ -105,6 +105,7 @@ void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
 bool Evaluate(SCandidate& cand, host::IGoodsInfo* goods, host::IKlineChain* series, int32_t pos,
               const SCalcCondition& condition, int32_t rows)
 {
+    cand = SCandidate{};
     cand.item.goods = goods;
     cand.series = series;
     cand.pos = pos;
@@ -166,6 +167,24 @@ constexpr std::size_t kAheadChunkCandidates = 32768;
 
 } // namespace
 
+// The lists SelectStocks fills on every call, kept for the next one.
+struct CCalcEngine::SSelectScratch {
+    struct SProbe {
+        host::IGoodsInfo* goods;
+        SSeriesSlot* slot; // null: passed over
+    };
+    std::vector<SProbe> probes;
+    std::vector<SCandidate> found, list, scratch;
+    std::vector<uint8_t> kept;
+    std::vector<int32_t> hints;
+    std::vector<SRankKey> keys;
+};
+
+void CCalcEngine::SScratchDeleter::operator()(SSelectScratch* scratch) const
+{
+    delete scratch;
+}
+
 void CCalcEngine::SetSelectHelpers(unsigned helpers)
 {
     m_bWorkersTried = true;
@@ -187,11 +206,11 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
 
     // The cache is only filled here, on this thread; a goods met for the
     // first time is looked up only when it is still listed.
-    struct SProbe {
-        host::IGoodsInfo* goods;
-        SSeriesSlot* slot; // null: passed over
-    };
-    std::vector<SProbe> probes(candidates.size(), SProbe{nullptr, nullptr});
+    if (!m_pScratch)
+        m_pScratch.reset(new SSelectScratch);
+    SSelectScratch& work = *m_pScratch;
+    std::vector<SSelectScratch::SProbe>& probes = work.probes;
+    probes.assign(candidates.size(), SSelectScratch::SProbe{nullptr, nullptr});
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         host::IGoodsInfo* goods = candidates[index];
         if (!goods)
@@ -209,16 +228,31 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     // Each probe's listing, bar, averages and values; a range of probes
     // writes only its own entries, so the outcome is the same however it is
     // shared out.
-    std::vector<SCandidate> found(probes.size());
-    std::vector<uint8_t> kept(probes.size(), 0);
-    std::vector<int32_t> hints(probes.size(), -1);
+    // found needs no clearing: Evaluate starts each entry afresh.
+    std::vector<SCandidate>& found = work.found;
+    if (found.size() < probes.size())
+        found.resize(probes.size());
+    std::vector<uint8_t>& kept = work.kept;
+    kept.assign(probes.size(), 0);
+    std::vector<int32_t>& hints = work.hints;
+    hints.assign(probes.size(), -1);
+    // The board's positions are those of the last board selection: during a
+    // run its bars lie as many trading days on, but for suspensions.
+    int32_t step = 1;
+    if (boardList && m_calendarSlot.series) {
+        bool onCalendar = false;
+        const int32_t now = PositionOf(m_calendarSlot, day, onCalendar);
+        if (onCalendar && m_nLastBoardSelect >= 0 && now > m_nLastBoardSelect)
+            step = now - m_nLastBoardSelect;
+        m_nLastBoardSelect = onCalendar ? now : -1;
+    }
     auto evaluate = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (!probes[i].slot || !probes[i].slot->series)
                 continue;
             SSeriesSlot slot = *probes[i].slot;
             bool onDay = false;
-            const int32_t pos = PositionOf(slot, day, onDay);
+            const int32_t pos = PositionOf(slot, day, onDay, step);
             hints[i] = slot.hint;
             if (onDay)
                 kept[i] = Evaluate(found[i], probes[i].goods, slot.series, pos, condition, rows);
@@ -234,8 +268,8 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     else
         evaluate(0, probes.size());
 
-    std::vector<SCandidate> list;
-    list.reserve(probes.size());
+    std::vector<SCandidate>& list = work.list;
+    list.clear();
     for (std::size_t i = 0; i < probes.size(); ++i) {
         if (hints[i] >= 0)
             probes[i].slot->hint = hints[i];
@@ -243,9 +277,7 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
             list.push_back(found[i]);
     }
 
-    std::vector<SRankKey> keys;
-    std::vector<SCandidate> scratch;
-    Finish(list, condition, rows, keys, scratch, out);
+    Finish(list, condition, rows, work.keys, work.scratch, out);
 }
 
 bool CCalcEngine::KnowBoardEntry(std::size_t index, uint32_t day)

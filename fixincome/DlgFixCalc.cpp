@@ -235,10 +235,7 @@ void CDlgFixCalc::OnPaint(platform::CDC& dc)
 {
     platform::CPen pen(1, ui::kLineColor);
     platform::CDcStateGuard state(dc);
-    dc.SelectObject(&pen);
-    dc.SelectObject(&m_font);
-    dc.SetBkMode(platform::TRANSPARENT);
-    dc.SetTextColor(ui::kTextColor);
+    ui::SelectPageStyle(dc, pen, m_font);
 
     platform::DrawFolderTab(dc, GetDlgItemRect(kIdcUpperPanel), "固收梯级配置");
     const CRect lower = GetDlgItemRect(kIdcLowerPanel);

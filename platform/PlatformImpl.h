@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+class QScrollBar;
+
 namespace platform {
 
 class CButton;
@@ -187,9 +189,21 @@ public:
     void Detach() { m_pWnd = nullptr; }
     CWnd* GetWnd() const { return m_pWnd; }
 
+    // A top-level dialog larger than the screen area it is shown in is made
+    // to fit it and scrolls its contents. The window's own coordinates
+    // (controls' places, painting, clicks) stay those of the whole dialog:
+    // the platform adds the scroll offset where Qt's geometry is used.
+    void FitInto(const QRect& available);
+    QPoint Scroll() const { return m_scroll; }
+    // The scroll offset of the window a child widget sits in (0, 0 for any
+    // other parent).
+    static QPoint ScrollOfParent(const QWidget* child);
+    void ScrollTo(QPoint offset);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -197,7 +211,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void UpdateScrollBars();
+    void PlaceScrollBars();
+
     CWnd* m_pWnd;
+    QSize m_content;         // the whole dialog; empty until FitInto
+    QPoint m_scroll;
+    QScrollBar* m_vbar = nullptr; // children of this widget, made when needed
+    QScrollBar* m_hbar = nullptr;
 };
 
 // Texts across the API are UTF-8.

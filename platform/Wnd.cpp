@@ -24,7 +24,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVariant>
+#include <QWheelEvent>
 
 namespace platform {
 
@@ -177,6 +180,7 @@ void CWndWidget::paintEvent(QPaintEvent*)
     if (m_pWnd == nullptr)
         return;
     SDcData dcData(this);
+    dcData.painter.translate(-m_scroll);
     CDC dc(&dcData);
     CWndBridge::Paint(m_pWnd, dc);
 }
@@ -184,14 +188,111 @@ void CWndWidget::paintEvent(QPaintEvent*)
 void CWndWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (!m_content.isEmpty())
+        UpdateScrollBars();
     if (m_pWnd != nullptr)
         CWndBridge::Size(m_pWnd, width(), height());
+}
+
+void CWndWidget::wheelEvent(QWheelEvent* event)
+{
+    if (m_vbar == nullptr || m_vbar->isHidden()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    m_vbar->setValue(m_vbar->value() - event->angleDelta().y() / 2);
+}
+
+QPoint CWndWidget::ScrollOfParent(const QWidget* child)
+{
+    const auto* parent = child ? dynamic_cast<const CWndWidget*>(child->parentWidget()) : nullptr;
+    return parent ? parent->m_scroll : QPoint();
+}
+
+void CWndWidget::FitInto(const QRect& available)
+{
+    if (m_content.isEmpty())
+        m_content = size();
+    // The caption and borders, as far as the window knows them before it
+    // is first shown.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.height() <= 0)
+        frame = QSize(8, 32);
+    const QSize room = available.size() - frame;
+    resize(std::min(m_content.width(), room.width()), std::min(m_content.height(), room.height()));
+    UpdateScrollBars();
+}
+
+void CWndWidget::UpdateScrollBars()
+{
+    const bool needV = height() < m_content.height();
+    const bool needH = width() < m_content.width();
+    if (!needV && !needH && m_vbar == nullptr && m_hbar == nullptr)
+        return;
+    if (needV && m_vbar == nullptr) {
+        m_vbar = new QScrollBar(Qt::Vertical, this);
+        connect(m_vbar, &QScrollBar::valueChanged, this,
+                [this](int v) { ScrollTo(QPoint(m_scroll.x(), v)); });
+    }
+    if (needH && m_hbar == nullptr) {
+        m_hbar = new QScrollBar(Qt::Horizontal, this);
+        connect(m_hbar, &QScrollBar::valueChanged, this,
+                [this](int x) { ScrollTo(QPoint(x, m_scroll.y())); });
+    }
+    const int thick = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize view(width() - (needV ? thick : 0), height() - (needH ? thick : 0));
+    if (m_vbar != nullptr) {
+        m_vbar->setVisible(needV);
+        m_vbar->setRange(0, std::max(0, m_content.height() - view.height()));
+        m_vbar->setPageStep(view.height());
+        m_vbar->setSingleStep(20);
+    }
+    if (m_hbar != nullptr) {
+        m_hbar->setVisible(needH);
+        m_hbar->setRange(0, std::max(0, m_content.width() - view.width()));
+        m_hbar->setPageStep(view.width());
+        m_hbar->setSingleStep(20);
+    }
+    // A larger window may leave less to scroll.
+    ScrollTo(QPoint(m_hbar && needH ? m_hbar->value() : 0, m_vbar && needV ? m_vbar->value() : 0));
+    PlaceScrollBars();
+}
+
+void CWndWidget::PlaceScrollBars()
+{
+    const int thick = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Shown or to be shown with the window (isVisible is false until then).
+    const bool v = m_vbar != nullptr && !m_vbar->isHidden();
+    const bool h = m_hbar != nullptr && !m_hbar->isHidden();
+    if (v) {
+        m_vbar->setGeometry(width() - thick, 0, thick, height() - (h ? thick : 0));
+        m_vbar->raise();
+    }
+    if (h) {
+        m_hbar->setGeometry(0, height() - thick, width() - (v ? thick : 0), thick);
+        m_hbar->raise();
+    }
+}
+
+void CWndWidget::ScrollTo(QPoint offset)
+{
+    if (offset == m_scroll)
+        return;
+    const QPoint delta = m_scroll - offset;
+    m_scroll = offset;
+    // Moves every child, the scroll bars too; they go back to the edges.
+    scroll(delta.x(), delta.y());
+    PlaceScrollBars();
+    if (m_vbar != nullptr && m_vbar->value() != offset.y())
+        m_vbar->setValue(offset.y());
+    if (m_hbar != nullptr && m_hbar->value() != offset.x())
+        m_hbar->setValue(offset.x());
 }
 
 void CWndWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_pWnd != nullptr && event->button() == Qt::LeftButton) {
-        const QPoint p = event->position().toPoint();
+        const QPoint p = event->position().toPoint() + m_scroll;
         CWndBridge::LButtonUp(m_pWnd, CPoint(p.x(), p.y()));
     }
 }
@@ -199,7 +300,7 @@ void CWndWidget::mouseReleaseEvent(QMouseEvent* event)
 void CWndWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_pWnd != nullptr) {
-        const QPoint p = event->position().toPoint();
+        const QPoint p = event->position().toPoint() + m_scroll;
         CWndBridge::MouseMove(m_pWnd, CPoint(p.x(), p.y()));
     }
 }
@@ -602,7 +703,8 @@ void CWnd::MoveWindow(int x, int y, int width, int height, bool repaint)
         w->move(x, y);
         w->resize(width, height);
     } else {
-        w->setGeometry(x, y, width, height);
+        const QPoint scroll = CWndWidget::ScrollOfParent(w);
+        w->setGeometry(x - scroll.x(), y - scroll.y(), width, height);
     }
     if (repaint)
         w->update();
@@ -648,7 +750,9 @@ void CWnd::ScreenToClient(CPoint* point) const
     QWidget* w = WidgetOf(this);
     if (w == nullptr)
         return;
-    const QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
+    QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
+    if (const auto* cw = dynamic_cast<const CWndWidget*>(w))
+        p += cw->Scroll();
     *point = CPoint(p.x(), p.y());
 }
 
@@ -664,7 +768,10 @@ void CWnd::ClientToScreen(CPoint* point) const
     QWidget* w = WidgetOf(this);
     if (w == nullptr)
         return;
-    const QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
+    QPoint local(point->x, point->y);
+    if (const auto* cw = dynamic_cast<const CWndWidget*>(w))
+        local -= cw->Scroll();
+    const QPoint p = w->mapToGlobal(local);
     *point = CPoint(p.x(), p.y());
 }
 
@@ -674,7 +781,7 @@ CRect CWnd::GetDlgItemRect(int id) const
     QWidget* w = WidgetOf(item);
     if (w == nullptr)
         return {};
-    const QRect g = w->geometry();
+    const QRect g = w->geometry().translated(CWndWidget::ScrollOfParent(w));
     return CRect(g.x(), g.y(), g.x() + g.width(), g.y() + g.height());
 }
 
@@ -715,6 +822,11 @@ void CWnd::CenterWindow()
         if (p != nullptr)
             w->move((p->width() - w->width()) / 2, (p->height() - w->height()) / 2);
         return;
+    }
+    // A dialog larger than the screen area fits it and scrolls.
+    if (auto* cw = dynamic_cast<CWndWidget*>(w)) {
+        if (QScreen* screen = w->screen())
+            cw->FitInto(screen->availableGeometry());
     }
     const QSize frame = w->frameGeometry().size();
     int x = area.x() + (area.width() - frame.width()) / 2;

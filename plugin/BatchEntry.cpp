@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -67,7 +68,8 @@ private:
 
 extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
                                       PfnBatchProgress progress, void* user,
-                                      const std::atomic<uint8_t>* stop, SBatchResult* out)
+                                      const std::atomic<uint8_t>* stop, SBatchResult* out,
+                                      PfnBatchSeries series)
 {
     if (!out)
         return 0;
@@ -87,6 +89,10 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     CCalcEngine engine(EngineHostOf(plugin::HostPointers()));
     engine.SetSettings(*settings);
     engine.SetBoard(board);
+    std::vector<SYieldItem> items;
+    SRunOutputs outputs;
+    outputs.series = &items;
+    engine.SetOutputs(outputs);
 
     CBatchProgress receiver(progress, user);
     CSafeMessageHelper relay;
@@ -112,8 +118,9 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
         if (services.reload != nullptr)
             services.reload->RequestReload();
     }
-    out->saved = summary.saved ? 1 : 0;
+    out->saved = summary.saved && summary.saveError.empty() ? 1 : 0;
     out->cancelled = summary.cancelled ? 1 : 0;
+    out->busy = summary.busy ? 1 : 0;
     out->days = summary.days;
     out->refusedLastDay = summary.refusedLastDay;
     out->selectionDays = summary.selectionDays;
@@ -123,5 +130,9 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     CopyText(out->fundsReport, sizeof out->fundsReport, summary.fundsReport);
     if (!summary.started)
         CopyText(out->message, sizeof out->message, common::Utf8ToGbk(summary.failure));
+    else if (!summary.saveError.empty())
+        CopyText(out->message, sizeof out->message, common::Utf8ToGbk(summary.saveError));
+    if (series && summary.started)
+        series(user, items.data(), static_cast<int32_t>(items.size()));
     return out->saved;
 }

@@ -6,9 +6,9 @@
 #include "host/HostTypes.h"
 #include "host/IFinance.h"
 #include "index/IndexFile.h"
+#include "platform/ModuleState.h"
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumApp.h"
-#include "platform/ModuleState.h"
 #include "res/StringTable.h"
 
 #include <cstring>

@@ -7,6 +7,7 @@
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/import/CsvImporter.h"
 #include "terminal/store/MarketStore.h"
+#include "terminal/sweep/SweepJournal.h"
 
 #include <pybind11/stl.h>
 
@@ -132,38 +133,16 @@ std::unique_ptr<CPyMarket> CPyMarket::ImportCsv(const std::string& folder, const
 }
 
 CPyMarket::CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path)
-    : m_host(terminal::CTerminalHost::Create(std::move(market))), m_path(std::move(path))
+    : m_host(terminal::CTerminalHost::Create(std::move(market))), m_path(std::move(path)),
+      m_runners(*m_host)
 {
     AddDerivedIndicator(*m_host);
 }
 
-CPyMarket::~CPyMarket()
+const std::string& CPyMarket::Identity()
 {
-    // The runners hold day series of the host's goods.
-    m_idleRunners.clear();
-}
-
-CPyMarket::CRunnerLease CPyMarket::LeaseRunner()
-{
-    std::unique_ptr<terminal::runner::CInProcessRunner> runner;
-    {
-        std::lock_guard<std::mutex> lock(m_runnersMutex);
-        if (!m_idleRunners.empty()) {
-            runner = std::move(m_idleRunners.back());
-            m_idleRunners.pop_back();
-        }
-    }
-    if (!runner)
-        runner = std::make_unique<terminal::runner::CInProcessRunner>(*m_host);
-    return CRunnerLease(*this, std::move(runner));
-}
-
-void CPyMarket::GiveBack(std::unique_ptr<terminal::runner::CInProcessRunner> runner)
-{
-    if (!runner)
-        return;
-    std::lock_guard<std::mutex> lock(m_runnersMutex);
-    m_idleRunners.push_back(std::move(runner));
+    std::call_once(m_identityOnce, [this] { m_identity = terminal::sweep::MarketIdentity(Market()); });
+    return m_identity;
 }
 
 void CPyMarket::Save(const std::string& path)

@@ -4,9 +4,9 @@
 // and day bars as columns for pandas.
 #pragma once
 
-#include "terminal/model/Market.h"
 #include "terminal/host/TerminalHost.h"
-#include "terminal/runner/InProcessRunner.h"
+#include "terminal/model/Market.h"
+#include "terminal/runner/RunnerPool.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -41,7 +41,6 @@ public:
     static std::unique_ptr<CPyMarket> ImportCsv(const std::string& folder, const std::string& out);
 
     CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path);
-    ~CPyMarket();
     CPyMarket(const CPyMarket&) = delete;
     CPyMarket& operator=(const CPyMarket&) = delete;
 
@@ -53,25 +52,11 @@ public:
     const terminal::CMarket& Market() const { return m_host->Market(); }
     terminal::CTerminalHost& Host() { return *m_host; }
 
-    // A runner of the market's for one run at a time; it goes back to the
-    // market's idle runners afterwards, keeping its day-series cache.
-    class CRunnerLease {
-    public:
-        CRunnerLease(CPyMarket& market, std::unique_ptr<terminal::runner::CInProcessRunner> runner)
-            : m_market(market), m_runner(std::move(runner))
-        {
-        }
-        ~CRunnerLease() { m_market.GiveBack(std::move(m_runner)); }
-        CRunnerLease(const CRunnerLease&) = delete;
-        CRunnerLease& operator=(const CRunnerLease&) = delete;
-        terminal::runner::CInProcessRunner* operator->() const { return m_runner.get(); }
-
-    private:
-        CPyMarket& m_market;
-        std::unique_ptr<terminal::runner::CInProcessRunner> m_runner;
-    };
-    // Thread-safe: runs may go on at once, each with its own runner.
-    CRunnerLease LeaseRunner();
+    // The market's runners, warm from one run to the next; any thread.
+    terminal::runner::CRunnerPool& Runners() { return m_runners; }
+    // What a sweep's journal tells this market from others by, worked out
+    // once; any thread.
+    const std::string& Identity();
 
     // Columns of the goods list, in market order.
     pybind11::dict GoodsColumns() const;
@@ -79,12 +64,12 @@ public:
     pybind11::dict BarColumns(const std::string& code) const;
 
 private:
-    void GiveBack(std::unique_ptr<terminal::runner::CInProcessRunner> runner);
-
     std::unique_ptr<terminal::CTerminalHost> m_host; // owns the market
     std::string m_path;
-    std::mutex m_runnersMutex;
-    std::vector<std::unique_ptr<terminal::runner::CInProcessRunner>> m_idleRunners;
+    // After the host: its runners hold day series of the host's goods.
+    terminal::runner::CRunnerPool m_runners;
+    std::once_flag m_identityOnce;
+    std::string m_identity;
 };
 
 void BindMarket(pybind11::module_& m);

@@ -2,6 +2,7 @@
 // the pure Python package around it (python/veltrum/).
 #include "python/PyBacktest.h"
 #include "python/PyMarket.h"
+#include "python/PySweep.h"
 
 #include <pybind11/pybind11.h>
 
@@ -10,4 +11,5 @@ PYBIND11_MODULE(_veltrum, m)
     m.doc() = "Veltrum's engine and market model; use the package veltrum.";
     pyveltrum::BindMarket(m);
     pyveltrum::BindBacktest(m);
+    pyveltrum::BindSweep(m);
 }

@@ -6,7 +6,9 @@
 #
 # The pictures are made offscreen: the terminal's window and the module's
 # default dialog by the `window` command, the filled-in dialog, the
-# technical-selection layout and the liquidity page by test_guide_screens.
+# technical-selection layout, the liquidity page and the result view by
+# test_guide_screens, the HTML report's parts by headless chromium
+# (tools/guide_report_shots.py).
 # Everything runs in a temporary folder with the relative home "sample", so
 # no picture shows a path of this machine. The examples are rewritten by
 # tools/guide_examples.py from fresh runs of the sample market; the test
@@ -28,9 +30,15 @@ module=$build/plugin/veltrum.so
 images=$root/docs/guide/images
 mkdir -p "$images"
 
-export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A virtual screen larger than the main dialog: on a smaller one the dialog
+# fits the screen and scrolls, and the picture would show only a part of it.
+cat >"$work/screens.json" <<'EOF'
+{"screens": [{"name": "guide", "x": 0, "y": 0, "width": 1920, "height": 1200,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+EOF
+export QT_QPA_PLATFORM="offscreen:configfile=$work/screens.json"
 
 (
   cd "$work"
@@ -41,6 +49,11 @@ trap 'rm -rf "$work"' EXIT
   "${run[@]}" window SHHQ000001 --run 新Veltrum系统 --screenshot start.png 2>/dev/null
   cp start.png "$images/terminal-start.png"
   cp start-2.png "$images/dialog-default.png"
+
+  # The HTML report of the guide's example, part by part.
+  "${run[@]}" --headless backtest --settings "$root/docs/guide/examples/value.json" \
+    --html report.html >/dev/null 2>&1
+  python3 "$root/tools/guide_report_shots.py" report.html "$images"
 
   # After the documented example: the custom index against the Shanghai index.
   "${run[@]}" --headless backtest --settings "$root/examples/backtest.json" >/dev/null 2>&1

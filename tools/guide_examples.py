@@ -192,14 +192,14 @@ class Market:
 class Run:
     """One back-test of a settings file on the sample market."""
 
-    def __init__(self, tools, home, market_path, settings_path):
+    def __init__(self, tools, home, market_path, settings_path, extra=()):
         self.settings_path = settings_path
         with open(settings_path, encoding="utf-8") as f:
             self.settings = json.load(f)
         out = subprocess.run(
             [tools.terminal, "--home", home, "--market", market_path,
              "--plugin", tools.module, "--headless",
-             "backtest", "--settings", settings_path],
+             "backtest", "--settings", settings_path, *extra],
             capture_output=True, text=True, encoding="utf-8", errors="replace", check=False)
         if out.returncode != 0:
             raise Mismatch(f"{settings_path}: backtest exited {out.returncode}: {out.stderr[-400:]}")
@@ -207,6 +207,9 @@ class Run:
         ext = os.path.join(home, "Quantor", "External")
         self.pool_raw = open(os.path.join(ext, "Pool.csv"), "rb").read()
         self.funds_raw = open(os.path.join(ext, "900001资金状况.txt"), "rb").read()
+        raw = open(os.path.join(ext, "AtvIdx900001.dat"), "rb").read()
+        # 40-byte records: date, 0, equity, fixed income, the index four times.
+        self.index = [struct.unpack_from("<ii2d4f", raw, k)[5] for k in range(0, len(raw), 40)]
         self.pool = {}
         for line in self.pool_raw.decode("gbk").splitlines()[1:]:
             d, code, name, shares, value = line.split(",")
@@ -936,9 +939,59 @@ def block_sweep(tools, home, market_path, value_run):
            abs(float(own[0]["fees"]) - fees) < 0.006,
            "the sweep's row for value.json's settings differs from that run")
     text = out.stdout.replace(out_dir, "build/sweep-guide").strip()
+    value_run.sweep_table = table
     return ("```\n" + text + "\n```\n\n"
             f"仓位数 {value_run.settings['positionCount']}、每{value_run.settings['switchPeriod']}换股那一行就是 "
             f"value.json 本身：总收益 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
+
+
+def block_report_figures(run, report):
+    """Figures of the HTML/JSON report recomputed from the run's own files."""
+    fig = json.load(open(report, encoding="utf-8"))
+    funds = [run.funds[d] for d in run.days]
+    shares = [f["equity"] / f["total"] for f in funds]
+    index = run.index
+    r = [index[0] / 1000.0 - 1] + [index[k] / index[k - 1] - 1 for k in range(1, len(index))]
+    mean = sum(r) / len(r)
+    vol = math.sqrt(sum((x - mean) ** 2 for x in r) / (len(r) - 1)) * math.sqrt(252)
+    peak, depth = 1000.0, 0.0
+    for v in index:
+        peak = max(peak, v)
+        depth = max(depth, 1 - v / peak)
+    expect(run.condition()["rebalance"] == 2, "the report example moves no money between the parts")
+    earned = funds[-1]["fixed"] - funds[0]["fixed"]
+    switch = rebalance = 0
+    before = None
+    for d in run.days:
+        now = {x["code"]: x["shares"] for x in run.pool.get(d, [])}
+        if now and (before is None or set(now) != set(before)):
+            switch += 1
+        elif before is not None and now and now != before:
+            rebalance += 1
+        before = now
+    held = sum(len(run.pool.get(d, [])) for d in run.days) / len(run.days)
+    rows = [
+        ("年化波动率", fig["annualVolatility"], vol, "pct",
+         "指数每日涨跌幅（第一天对 1000）的样本标准差 × √252"),
+        ("最大回撤", fig["maxDrawdown"]["depth"], depth, "pct", "指数从此前最高点（起点 1000 也算）跌下去最深的比例"),
+        ("日胜率", fig["winRate"], sum(1 for x in r if x > 0) / len(r), "pct", "指数上涨的天数 ÷ 天数"),
+        ("权益占比（均值）", fig["equityShareMean"], sum(shares) / len(shares), "pct",
+         "资金报告每天的 权益 ÷ 总资金 的平均"),
+        ("权益占比（最低）", fig["equityShareMin"], min(shares), "pct", "同上，最小的一天"),
+        ("固收收益", fig["fixedIncomeEarned"], earned, "yuan",
+         "资金报告最后一天的固收 − 第一天的固收（这次回测股票和固收之间没有挪过钱）"),
+        ("换股天数", fig["switchDays"], switch, "int", "持仓报告里持有的股票和前一天不同的天数（第一天算一次）"),
+        ("均衡调仓天数", fig["rebalanceDays"], rebalance, "int", "股票相同、但股数和前一天不同的天数"),
+        ("持仓数量（均值）", fig["holdingsMean"], held, "num", "持仓报告每天的行数的平均"),
+    ]
+    out = ["| 报告里的项目 | 报告的数 | 从文件算出的数 | 怎样算 |", "|---|---:|---:|---|"]
+    for name, theirs, mine, kind, how in rows:
+        ok = abs(theirs - mine) < (0.011 if kind == "yuan" else 1e-6 if kind != "int" else 0.5)
+        expect(ok, f"the report's {name} {theirs} differs from the recomputed {mine}")
+        show = {"pct": lambda v: f"{v * 100:.2f} %", "yuan": lambda v: f"{money(v)} 元",
+                "int": lambda v: f"{int(round(v))}", "num": lambda v: f"{v:.1f}"}[kind]
+        out.append(f"| {name} | {show(theirs)} | {show(mine)} | {how} |")
+    return "\n".join(out)
 
 
 def block_interest(run):
@@ -1110,12 +1163,27 @@ def python_blocks(tools, value_run):
     if out.returncode != 0:
         raise Mismatch(f"{recipe}: exited {out.returncode}: {out.stderr[-400:]}")
     figures = [line for line in value_run.stdout.splitlines() if not line.startswith(
-        ("index file:", "holdings report:", "funds report:"))]
+        ("index file:", "holdings report:", "funds report:", "json report:", "html report:"))]
     expect(out.stdout.splitlines()[:len(figures)] == figures,
            "the Python recipe's summary differs from the command line's for value.json")
     code = open(recipe, encoding="utf-8").read().rstrip("\n")
-    return {"python-recipe": "```python\n" + code + "\n```",
-            "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
+    blocks = {"python-recipe": "```python\n" + code + "\n```",
+              "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
+    # The sweep recipe: the command line's table, best first.
+    recipe = os.path.join(GUIDE, "examples", "sweep_recipe.py")
+    out = subprocess.run([tools.python, recipe], cwd=ROOT, env=env, capture_output=True,
+                         text=True, encoding="utf-8", errors="replace", check=False)
+    if out.returncode != 0:
+        raise Mismatch(f"{recipe}: exited {out.returncode}: {out.stderr[-400:]}")
+    lines = out.stdout.strip().splitlines()[1:]
+    cli = value_run.sweep_table[:len(lines)]
+    expect([line.split()[0] for line in lines] == [r["run_id"] for r in cli] and
+           [line.split()[3] for line in lines] == [r["return"] for r in cli],
+           "the Python sweep's best rows differ from the sweep command's")
+    code = open(recipe, encoding="utf-8").read().rstrip("\n")
+    blocks["python-sweep-recipe"] = "```python\n" + code + "\n```"
+    blocks["python-sweep-output"] = "```\n" + out.stdout.rstrip("\n") + "\n```"
+    return blocks
 
 
 def compute_blocks(tools):
@@ -1131,7 +1199,9 @@ def compute_blocks(tools):
         main = Run(tools, home, market_path, os.path.join(ROOT, "examples", "backtest.json"))
         blocks["summary"] = block_summary(main)
         blocks["reports-head"] = block_reports_head(main)
-        value = Run(tools, home, market_path, os.path.join(ex, "value.json"))
+        report = os.path.join(tmp, "value-report.json")
+        value = Run(tools, home, market_path, os.path.join(ex, "value.json"), ("--json", report))
+        blocks["report-figures"] = block_report_figures(value, report)
         board = value.settings["board"]
         v1 = first_day(market, value, board)
         blocks["value-select"] = block_value_select(market, v1)

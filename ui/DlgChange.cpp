@@ -630,10 +630,7 @@ void CDlgChange::OnPaint(platform::CDC& dc)
     {
         platform::CPen pen(1, ui::kLineColor);
         platform::CDcStateGuard state(dc);
-        dc.SelectObject(&pen);
-        dc.SelectObject(&m_font);
-        dc.SetBkMode(platform::TRANSPARENT);
-        dc.SetTextColor(ui::kTextColor);
+        ui::SelectPageStyle(dc, pen, m_font);
         DrawGroup(dc, kIdcFrameSelect, "选股方法");
         DrawGroup(dc, kIdcFrameSwitch, "换股方法");
         DrawGroup(dc, kIdcFrameBalance, "仓位均衡");

@@ -152,10 +152,7 @@ void CDlgSettingChange::OnPaint(platform::CDC& dc)
 
     platform::CPen pen(1, ui::kLineColor);
     platform::CDcStateGuard state(dc);
-    dc.SetBkMode(platform::TRANSPARENT);
-    dc.SelectObject(&pen);
-    dc.SelectObject(&m_fontText);
-    dc.SetTextColor(ui::kTextColor);
+    ui::SelectPageStyle(dc, pen, m_fontText);
 
     dc.MoveTo(f.left + w3, f.top + h3);
     dc.LineTo(f.right, f.top + h3);

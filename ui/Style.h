@@ -3,6 +3,7 @@
 // page (fixincome/) uses them too.
 #pragma once
 
+#include "platform/Dc.h"
 #include "platform/GdiObjects.h"
 #include "platform/Platform.h"
 #include "platform/WinTypes.h"
@@ -25,6 +26,16 @@ inline constexpr int kFontPixels = 12; // at 96 DPI
 inline void CreatePageFont(platform::CFont& font, int weight)
 {
     font.CreateFont(platform::ScaleDpi(kFontPixels), weight, platform::GB2312_CHARSET, kFontFace);
+}
+
+// The pages' drawing state for frames and labels: the line pen, their font,
+// transparent text in the text colour (put back with platform::CDcStateGuard).
+inline void SelectPageStyle(platform::CDC& dc, platform::CPen& linePen, platform::CFont& font)
+{
+    dc.SelectObject(&linePen);
+    dc.SelectObject(&font);
+    dc.SetBkMode(platform::TRANSPARENT);
+    dc.SetTextColor(kTextColor);
 }
 
 } // namespace ui

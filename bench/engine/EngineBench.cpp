@@ -7,8 +7,8 @@
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "engine/CalcSettings.h"
-#include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/TerminalHost.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,9 +2,9 @@
 // generated once into the build's cache folder by a child process, so the
 // peak resident memory printed is that of opening the store and fetching
 // every goods' day series alone. Goals: at most 3 s and 1.5 GB.
+#include "terminal/generate/SampleGenerator.h"
 #include "terminal/model/FieldDictionary.h"
 #include "terminal/model/HostGoods.h"
-#include "terminal/generate/SampleGenerator.h"
 #include "terminal/store/MarketStore.h"
 
 #include <chrono>

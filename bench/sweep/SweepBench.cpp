@@ -12,6 +12,7 @@
 // bench_store). Prints one line per figure; exits 1 when a goal is missed.
 //
 // Usage: bench_sweep [market.db [--in-process]]
+#include "analytics/RunReader.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "terminal/backtest/HostSettingsResolver.h"
@@ -21,7 +22,6 @@
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepWorkers.h"
-#include "analytics/RunReader.h"
 
 #include <chrono>
 #include <cstdio>

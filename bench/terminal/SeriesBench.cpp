@@ -1,8 +1,8 @@
 // Reading one value through the day-series interface in a tight loop, as
 // the engine does for every goods and day: the close, a stored indicator,
 // and the position of a date. Goal: a close in at most 3 ns on average.
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,6 @@
 """veltrum.backtest: one back-test on a loaded market, its outputs as
 pandas tables."""
 
-import io
 import json
 import os
 
@@ -19,28 +18,17 @@ INDEX_RECORD = np.dtype([
 ])
 assert INDEX_RECORD.itemsize == 40
 
-# The reports' columns, in their order.
-HOLDINGS_COLUMNS = ["date", "code", "name", "shares", "market_value"]
-FUNDS_COLUMNS = ["date", "equity", "market_value", "cash", "fixed_income", "total"]
-
-
-def _report_table(data, columns, text_columns=()):
-    """A report's rows (GBK text with a header line) as a DataFrame."""
-    table = pd.read_csv(io.BytesIO(data), encoding="gbk", header=0, names=columns,
-                        dtype={name: str for name in text_columns}, keep_default_na=False)
-    table["date"] = to_datetime(table["date"].to_numpy(dtype=np.int64))
-    return table
-
 
 class BacktestResult:
-    """What a run made: the custom index series, the two reports' rows and
-    the command line's summary."""
+    """What a run made: the custom index series, the two reports' rows, the
+    analytics figures and the command line's summary."""
 
     def __init__(self, output):
         self._records = np.frombuffer(output["index"], dtype=INDEX_RECORD)
         self._holdings = output["holdings"]
         self._funds = output["funds"]
         self._summary = output["summary"]
+        self.metrics = json.loads(output["metrics"])
         self.days = output["days"]
         self.fees_paid = output["fees_paid"]
 
@@ -65,36 +53,42 @@ class BacktestResult:
     def funds(self):
         """The funds report's rows: date, equity, market_value, cash,
         fixed_income, total (yuan)."""
-        return _report_table(self._funds, FUNDS_COLUMNS)
+        return _table(self._funds)
 
     @property
     def holdings(self):
         """The holdings report's rows: a row per holding on each day the
         holdings changed: date, code, name, shares, market_value (yuan)."""
-        return _report_table(self._holdings, HOLDINGS_COLUMNS, text_columns=("code", "name"))
+        return _table(self._holdings)
 
     def summary(self):
-        """The summary the command line prints after a run."""
+        """The summary and key figures the command line prints after a run."""
         return self._summary
 
     def __repr__(self):
         return f"<veltrum.BacktestResult {self.days} days>"
 
 
-def settings_text(settings):
-    """A settings dict as the settings file's JSON text."""
-    return json.dumps(settings, ensure_ascii=False)
+def _table(columns):
+    table = pd.DataFrame(columns)
+    table["date"] = to_datetime(table["date"].to_numpy())
+    return table
 
 
-def backtest(settings, market):
+def backtest(settings, market, *, benchmark=None, risk_free=None):
     """Runs one back-test on the market. settings: a dict in the settings
-    file's form (examples/README.md) or the path of a settings file. Raises
+    file's form (examples/README.md) or the path of a settings file.
+    benchmark (a goods code) and risk_free (an annual fraction) are the
+    command line's --benchmark and --risk-free for the metrics. Raises
     SettingsError for a setting the rules refuse and RunError for a run that
     cannot start; Ctrl-C stops the run at its next day."""
+    options = (benchmark or "", risk_free)
     if isinstance(settings, dict):
-        output = _veltrum.backtest(market._native, settings_text(settings), None)
+        text = json.dumps(settings, ensure_ascii=False)
+        output = _veltrum.backtest(market._native, text, None, *options, "")
     elif isinstance(settings, (str, os.PathLike)):
-        output = _veltrum.backtest(market._native, None, os.fspath(settings))
+        output = _veltrum.backtest(market._native, None, os.fspath(settings), *options,
+                                   os.path.basename(os.fspath(settings)))
     else:
         raise TypeError("settings must be a dict or the path of a settings file")
     if output["refused"]:

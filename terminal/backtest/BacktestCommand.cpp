@@ -3,6 +3,8 @@
 #include "terminal/backtest/BacktestCommand.h"
 
 #include "common/Text.h"
+#include "engine/RunLock.h"
+#include "host/ModuleHost.h"
 #include "plugin/BatchEntry.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
@@ -26,11 +28,17 @@ constexpr const char* kWho = "backtest";
 
 struct SProgressSink {
     CProgressBar* bar;
+    std::vector<SYieldItem> series; // the run's own, whatever the file holds later
 };
 
 void OnProgress(void* user, int32_t done, int32_t total)
 {
     static_cast<SProgressSink*>(user)->bar->Update(done, total);
+}
+
+void OnSeries(void* user, const SYieldItem* items, int32_t count)
+{
+    static_cast<SProgressSink*>(user)->series.assign(items, items + count);
 }
 
 // The batch entry of the loaded module; the handle only pins it meanwhile.
@@ -73,10 +81,12 @@ std::string FsPath(const char* gbk, std::size_t capacity)
 const char* BacktestUsage()
 {
     return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless backtest "
-           "--settings FILE\n"
+           "--settings FILE [--wait]\n"
            "         [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]\n"
            "  Runs the back-test the settings file describes (JSON, see examples/README.md)\n"
            "  and prints where its index file and reports are, and a summary.\n"
+           "  --wait            when another back-test runs on this home, wait for it to\n"
+           "                    end instead of refusing (one runs on a home at a time)\n"
            "  --json FILE       write every figure of the run (docs/run-report.md)\n"
            "  --html FILE       write the run's report page with its charts\n"
            "  --benchmark CODE  compare with this goods (default: the varying benchmark's\n"
@@ -89,11 +99,14 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                        const std::vector<std::string>& args, const SCommandIo& io)
 {
     std::string settingsPath;
+    bool wait = false;
     SRunReportOptions reportOptions;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string optionError;
         if (args[i] == "--settings" && i + 1 < args.size()) {
             settingsPath = args[++i];
+        } else if (args[i] == "--wait") {
+            wait = true;
         } else if (ParseRunReportOption(args, i, reportOptions, optionError)) {
             if (!optionError.empty()) {
                 PrintError(io.err, kWho, optionError);
@@ -149,13 +162,38 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         return kExitNoBatchEntry;
     }
 
-    CProgressBar bar(io.err, io.interactive);
-    SProgressSink sink{&bar};
     auto result = std::make_unique<SBatchResult>();
-    std::memset(result.get(), 0, sizeof(SBatchResult));
-    const int32_t saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress,
-                                      &sink, interrupts.StopFlag(), result.get());
-    bar.Finish();
+    int32_t saved = 0;
+    std::vector<SYieldItem> series;
+    const std::string hostDir = HostDirectory(&host);
+    for (bool told = false;;) {
+        if (wait) {
+            // Waited for here, then let go: the run takes the lock itself.
+            // Another waiter may be first; the run then says so and this
+            // waits again.
+            engine::CRunLock waiting;
+            if (waiting.TryLock(hostDir) == engine::CRunLock::EResult::Busy) {
+                if (!told)
+                    std::fprintf(io.err, "%s: waiting for the back-test running on this home "
+                                         "to end\n", kWho);
+                told = true;
+                if (waiting.Lock(hostDir, interrupts.StopFlag()) ==
+                    engine::CRunLock::EResult::Stopped) {
+                    PrintError(io.err, kWho, "cancelled while waiting; nothing was run");
+                    return kExitInterrupted;
+                }
+            }
+        }
+        CProgressBar bar(io.err, io.interactive);
+        SProgressSink sink{&bar, {}};
+        std::memset(result.get(), 0, sizeof(SBatchResult));
+        saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress, &sink,
+                            interrupts.StopFlag(), result.get(), &OnSeries);
+        bar.Finish();
+        series = std::move(sink.series);
+        if (!wait || result->busy == 0 || interrupts.Interrupted())
+            break;
+    }
 
     if (result->refusedLastDay != 0) {
         PrintError(io.err, kWho,
@@ -166,20 +204,36 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                        "(nothing was written)");
         return kExitUsage;
     }
+    if (result->busy != 0) {
+        PrintError(io.err, kWho,
+                   "another back-test is running on this home (its lock is " +
+                       common::GbkPathToFs(engine::RunLockPath(hostDir)).string() +
+                       "); nothing was run. Wait for it to end, or use --wait");
+        return kExitFailed;
+    }
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
         PrintError(io.err, kWho, message);
-    if (result->cancelled || interrupts.Interrupted()) {
+    if (result->cancelled) {
         PrintError(io.err, kWho,
                    "cancelled after " + std::to_string(result->days) +
                        " days; the previous index file is kept");
         return kExitInterrupted;
     }
     if (saved != 1 || result->saved != 1) {
-        PrintError(io.err, kWho, "the index file was not saved");
+        PrintError(io.err, kWho,
+                   result->days > 0
+                       ? "the index file was not saved; the previous index file and reports "
+                         "are kept"
+                       : "the index file was not saved");
         return kExitFailed;
     }
+    // Ctrl-C once the last day had begun: the run was not stopped, and its
+    // results are all in place.
+    if (interrupts.Interrupted())
+        std::fprintf(io.err, "%s: Ctrl-C came too late to stop the run; it finished and its "
+                             "index file and reports are saved\n", kWho);
 
     const std::string indexFile = FsPath(result->indexFile, sizeof(result->indexFile));
     const std::string holdings = FsPath(result->holdingsReport, sizeof(result->holdingsReport));
@@ -189,15 +243,14 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                  holdings.empty() ? "(not written)" : holdings.c_str());
     std::fprintf(io.out, "funds report:          %s\n",
                  funds.empty() ? "(not written)" : funds.c_str());
-    const std::vector<SYieldItem> series =
-        ReadIndexFile(Gbk(result->indexFile, sizeof(result->indexFile)));
+    // The run's own series: another run may have replaced the file already.
     SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
     summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
     std::fputs(FormatSummary(summary).c_str(), io.out);
 
     analytics::SRunData run;
     std::string error;
-    if (!LoadRunData(*result, settings.settings, settings.boardPath,
+    if (!LoadRunData(*result, series, settings.settings, settings.boardPath,
                      std::filesystem::path(settingsPath).filename().string(), run, error)) {
         PrintError(io.err, kWho, "cannot read the run's outputs back: " + error);
         return kExitFailed;

@@ -1,64 +1,34 @@
-// Summary statistics of a back-test's index series and their text.
+// Summary statistics of a back-test's index series (the analytics' figures)
+// and their text.
 #include "terminal/backtest/BacktestSummary.h"
 
-#include "common/Text.h"
+#include "analytics/RunMetrics.h"
+#include "analytics/RunReader.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace terminal::backtest {
 
 SBacktestSummary ComputeSummary(const std::vector<SYieldItem>& series, double feesPaid)
 {
+    analytics::SRunData run;
+    run.days = analytics::IndexDaysFrom(series);
+    const analytics::SRunMetrics m = analytics::ComputeMetrics(run, {});
     SBacktestSummary s;
     s.feesPaid = feesPaid;
-    s.days = static_cast<int32_t>(series.size());
-    if (series.empty())
+    s.days = m.days;
+    if (m.days == 0)
         return s;
-    s.firstDate = series.front().nDate;
-    s.lastDate = series.back().nDate;
-    s.finalIndex = series.back().fClose;
-    s.totalReturn = s.finalIndex / kIndexBase - 1.0;
-    if (s.finalIndex > 0.0)
-        s.annualReturn =
-            std::pow(s.finalIndex / kIndexBase, kTradingDaysPerYear / s.days) - 1.0;
-    else
-        s.annualReturn = -1.0;
-
-    // Daily returns: mean and sample deviation in one pass (Welford), so long
-    // series do not lose precision.
-    double previous = kIndexBase;
-    double mean = 0.0;
-    double m2 = 0.0;
-    int64_t n = 0;
-    double peak = kIndexBase;
-    int32_t peakDate = s.firstDate;
-    for (const SYieldItem& item : series) {
-        const double value = item.fClose;
-        if (previous > 0.0) {
-            const double r = value / previous - 1.0;
-            ++n;
-            const double delta = r - mean;
-            mean += delta / static_cast<double>(n);
-            m2 += delta * (r - mean);
-        }
-        previous = value;
-        if (value >= peak) {
-            peak = value;
-            peakDate = item.nDate;
-        } else if (peak > 0.0) {
-            const double drawdown = (peak - value) / peak;
-            if (drawdown > s.maxDrawdown) {
-                s.maxDrawdown = drawdown;
-                s.drawdownPeakDate = peakDate;
-                s.drawdownTroughDate = item.nDate;
-            }
-        }
-    }
-    if (n > 1)
-        s.annualVolatility =
-            std::sqrt(m2 / static_cast<double>(n - 1)) * std::sqrt(kTradingDaysPerYear);
+    s.firstDate = m.firstDate;
+    s.lastDate = m.lastDate;
+    s.finalIndex = m.finalIndex;
+    s.totalReturn = m.totalReturn;
+    s.annualReturn = m.annualReturn;
+    s.annualVolatility = std::isfinite(m.annualVolatility) ? m.annualVolatility : 0.0;
+    s.maxDrawdown = m.maxDrawdown.depth;
+    s.drawdownPeakDate = m.maxDrawdown.peakDate;
+    s.drawdownTroughDate = m.maxDrawdown.troughDate;
     return s;
 }
 
@@ -101,24 +71,6 @@ std::string FormatSummary(const SBacktestSummary& s)
         text += "selection:             no stock passed the selection conditions on any day; "
                 "the index holds no equity\n";
     return text;
-}
-
-std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath)
-{
-    std::vector<SYieldItem> items;
-    std::ifstream file(common::GbkPathToFs(gbkPath), std::ios::binary | std::ios::ate);
-    if (!file)
-        return items;
-    const std::streamoff length = file.tellg();
-    if (length <= 0)
-        return items;
-    items.resize(static_cast<std::size_t>(length) / sizeof(SYieldItem));
-    file.seekg(0);
-    file.read(reinterpret_cast<char*>(items.data()),
-              static_cast<std::streamsize>(items.size() * sizeof(SYieldItem)));
-    if (!file)
-        items.clear();
-    return items;
 }
 
 } // namespace terminal::backtest

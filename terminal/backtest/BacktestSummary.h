@@ -2,6 +2,7 @@
 // series of the custom index.
 #pragma once
 
+#include "analytics/RunData.h"
 #include "index/YieldItem.h"
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 namespace terminal::backtest {
 
 // Trading days per year used to annualise.
-inline constexpr double kTradingDaysPerYear = 252.0;
+inline constexpr double kTradingDaysPerYear = analytics::kTradingDaysPerYear;
 // The custom index starts at this value before the first day.
-inline constexpr double kIndexBase = 1000.0;
+inline constexpr double kIndexBase = analytics::kIndexBase;
 
 struct SBacktestSummary {
     int32_t days = 0;
@@ -40,8 +41,5 @@ std::string FormatDate(int32_t yyyymmdd);
 
 // The summary as lines of text (UTF-8).
 std::string FormatSummary(const SBacktestSummary& summary);
-
-// The series in an index file; empty when it cannot be read.
-std::vector<SYieldItem> ReadIndexFile(const std::string& gbkPath);
 
 } // namespace terminal::backtest

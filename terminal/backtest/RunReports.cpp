@@ -77,13 +77,11 @@ std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings&
     return analytics::kDefaultBenchmarkCode;
 }
 
-bool LoadRunData(const SBatchResult& result, const SCalcSettings& settings,
-                 const std::string& boardPathGbk, const std::string& title,
-                 analytics::SRunData& run, std::string& error)
+bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                 const SCalcSettings& settings, const std::string& boardPathGbk,
+                 const std::string& title, analytics::SRunData& run, std::string& error)
 {
-    const std::string indexFile = FsPath(result.indexFile, sizeof result.indexFile);
-    if (!analytics::ReadIndexFile(indexFile, run.days, error))
-        return false;
+    run.days = analytics::IndexDaysFrom(series);
     const std::string holdings = FsPath(result.holdingsReport, sizeof result.holdingsReport);
     if (!holdings.empty()) {
         if (!analytics::ReadHoldingsReport(holdings, run.holdings, error))

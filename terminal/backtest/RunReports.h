@@ -38,10 +38,12 @@ bool ParseRunReportOption(const std::vector<std::string>& args, std::size_t& i,
 std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings& settings,
                              const SRunReportOptions& options);
 
-// The run as the analytics take it, from its files and its settings.
-bool LoadRunData(const SBatchResult& result, const SCalcSettings& settings,
-                 const std::string& boardPathGbk, const std::string& title,
-                 analytics::SRunData& run, std::string& error);
+// The run as the analytics take it, from its series (the batch entry hands
+// it over: the index file may be another run's by now), its report files
+// and its settings.
+bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                 const SCalcSettings& settings, const std::string& boardPathGbk,
+                 const std::string& title, analytics::SRunData& run, std::string& error);
 
 // The same from an in-process run's records: its series, and the reports'
 // text (GBK) when it kept them (empty: not kept).

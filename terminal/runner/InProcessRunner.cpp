@@ -110,12 +110,17 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
 
     const SRunSummary& summary = m_engine->LastRun();
     result.cancelled = summary.cancelled;
-    result.finished = summary.started && !summary.cancelled &&
+    // An index that is not finite fails a run whether or not it is saved.
+    result.finished = summary.started && !summary.cancelled && summary.saveError.empty() &&
                       (!options.writeFiles || summary.saved);
     result.days = summary.days;
     result.feesPaid = summary.feesPaid;
+    result.refusedLastDay = summary.refusedLastDay;
+    result.selectionDays = summary.selectionDays;
     if (!summary.started)
         result.failure = summary.failure;
+    else if (!summary.cancelled && !summary.saveError.empty())
+        result.failure = summary.saveError;
     else if (options.writeFiles && !summary.cancelled && !summary.saved)
         result.failure = "数据保存失败";
     if (outputs.holdingsReport) {

@@ -51,6 +51,10 @@ struct SRunResult {
     std::string failure;    // UTF-8: why the run did not start, else empty
     int32_t days = 0;       // simulated days
     double feesPaid = 0;    // equity trading fees, yuan
+    // The calendar's last trading day when the start date left no day to
+    // simulate, else 0.
+    int32_t refusedLastDay = 0;
+    int32_t selectionDays = 0; // days on which at least one stock passed the selection
     std::vector<SYieldItem> series;
     std::string holdingsReport; // with SRunOptions::reports
     std::string fundsReport;

@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kWho = "sweep";
+constexpr const char* kWhoMerge = "sweep merge";
 constexpr std::size_t kTopRows = 10;
 constexpr std::size_t kDryRunRows = 5;
 constexpr unsigned kMaxJobs = 1024;
@@ -135,41 +137,6 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     return kExitOk;
 }
 
-// The rows of the points whose runs are recorded (and of every invalid one).
-SResultTable TableOf(const SGrid& grid, const std::vector<const SGridPoint*>& points,
-                     const CSweepJournal& journal, const SSweepArgs& args)
-{
-    SResultTable table;
-    table.axes = grid.axes;
-    table.sort = args.sort;
-    table.gridPoints = static_cast<int64_t>(grid.points.size());
-    table.shardIndex = args.shardIndex;
-    table.shardCount = args.shardCount;
-    for (const SGridPoint* p : points) {
-        SResultRow row;
-        row.runId = p->runId;
-        row.axisValues = p->axisValues;
-        if (p->valid)
-            row.settings = nlohmann::json::parse(p->settingsText);
-        if (!p->valid) {
-            row.status = ERowStatus::Invalid;
-            row.message = p->message;
-        } else {
-            const auto found = journal.Rows().find(p->runId);
-            if (found == journal.Rows().end())
-                continue;
-            const SJournalRow& recorded = found->second;
-            row.status = recorded.ok ? ERowStatus::Ok : ERowStatus::Failed;
-            row.message = recorded.message;
-            row.days = recorded.days;
-            row.figures = recorded.figures;
-        }
-        table.rows.push_back(std::move(row));
-    }
-    SortRows(table);
-    return table;
-}
-
 void PrintTop(const SResultTable& table, std::FILE* out)
 {
     std::fprintf(out, "top %zu by %s:\n", std::min(kTopRows, table.rows.size()),
@@ -210,7 +177,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         return kExitOk;
     }
     if (!complaint.empty()) {
-        std::fprintf(io.err, "sweep: %s\n%s", complaint.c_str(), SweepUsage());
+        PrintError(io.err, kWho, complaint);
+        std::fputs(SweepUsage(), io.err);
         return kExitUsage;
     }
 
@@ -220,20 +188,18 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     if (!host.Plugin()) {
         const terminal::SModuleLoadResult loaded = host.LoadModule(modulePath);
         if (!loaded.ok()) {
-            std::fprintf(io.err, "sweep: %s\n", loaded.error.c_str());
+            PrintError(io.err, kWho, loaded.error);
             return loaded.exitCode();
         }
     }
     backtest::CHostSettingsResolver resolver(host);
     const SGrid grid = ExpandGridFile(parsed.grid, resolver);
     if (!grid.ok) {
-        std::fprintf(io.err, "sweep: grid %s: %s\n", parsed.grid.c_str(), grid.message.c_str());
+        PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;
     }
-    std::vector<const SGridPoint*> points;
-    for (const SGridPoint& p : grid.points)
-        if (p.position % parsed.shardCount == parsed.shardIndex)
-            points.push_back(&p);
+    const std::vector<const SGridPoint*> points =
+        ShardPoints(grid, parsed.shardIndex, parsed.shardCount);
     if (parsed.dryRun)
         return DryRun(grid, points, io.out);
 
@@ -241,7 +207,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     CSweepJournal journal;
     std::string error;
     if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
-        std::fprintf(io.err, "sweep: %s\n", error.c_str());
+        PrintError(io.err, kWho, error);
         return kExitFailed;
     }
     if (journal.DroppedLines() > 0)
@@ -249,16 +215,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
                      journal.DroppedLines());
 
-    std::vector<const SGridPoint*> todo;
-    std::set<std::string> seen;
-    int64_t runs = 0;
-    for (const SGridPoint* p : points) {
-        if (!p->valid || !seen.insert(p->runId).second)
-            continue;
-        ++runs;
-        if (!journal.Has(p->runId))
-            todo.push_back(p);
-    }
+    const auto [runs, todo] = RunsToDo(points, journal);
     const unsigned workers =
         parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
@@ -287,13 +244,14 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      static_cast<long long>(outcome.done), seconds,
                      static_cast<double>(outcome.done) / std::max(seconds, 1e-9));
 
-    const SResultTable table = TableOf(grid, points, journal, parsed);
+    const SResultTable table =
+        ResultTable(grid, points, journal, parsed.sort, parsed.shardIndex, parsed.shardCount);
     if (!WriteResults(folder, table, error)) {
-        std::fprintf(io.err, "sweep: %s\n", error.c_str());
+        PrintError(io.err, kWho, error);
         return kExitFailed;
     }
     if (!outcome.error.empty()) {
-        std::fprintf(io.err, "sweep: %s\n", outcome.error.c_str());
+        PrintError(io.err, kWho, outcome.error);
         return kExitFailed;
     }
     if (outcome.stopped || interrupts.Interrupted()) {
@@ -322,20 +280,20 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
             (args[i] == "--out" ? out : sort) = args[i + 1];
             ++i;
         } else if (args[i].starts_with("--")) {
-            std::fprintf(io.err, "sweep merge: unexpected argument \"%s\"\n%s", args[i].c_str(),
-                         SweepUsage());
+            PrintError(io.err, kWhoMerge, "unexpected argument \"" + args[i] + "\"");
+            std::fputs(SweepUsage(), io.err);
             return kExitUsage;
         } else {
             folders.push_back(args[i]);
         }
     }
     if (out.empty() || folders.empty()) {
-        std::fprintf(io.err, "sweep merge: --out DIR and at least one shard folder are required\n%s",
-                     SweepUsage());
+        PrintError(io.err, kWhoMerge, "--out DIR and at least one shard folder are required");
+        std::fputs(SweepUsage(), io.err);
         return kExitUsage;
     }
     if (!sort.empty() && !FindFigure(sort)) {
-        std::fprintf(io.err, "sweep merge: --sort takes one of %s\n", FigureNames().c_str());
+        PrintError(io.err, kWhoMerge, "--sort takes one of " + FigureNames());
         return kExitUsage;
     }
 
@@ -346,7 +304,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
         SResultTable part;
         std::string error;
         if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, part, error)) {
-            std::fprintf(io.err, "sweep merge: %s\n", error.c_str());
+            PrintError(io.err, kWhoMerge, error);
             return kExitUsage;
         }
         if (f == 0) {
@@ -356,8 +314,8 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
             merged.shardCount = part.shardCount;
         } else if (part.axes != merged.axes || part.gridPoints != merged.gridPoints ||
                    part.shardCount != merged.shardCount) {
-            std::fprintf(io.err, "sweep merge: %s is a shard of another grid than %s\n",
-                         folders[f].c_str(), folders[0].c_str());
+            PrintError(io.err, kWhoMerge,
+                       folders[f] + " is a shard of another grid than " + folders[0]);
             return kExitUsage;
         }
         if (!shards.insert(part.shardIndex).second) {
@@ -378,7 +336,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
     fs::create_directories(out, ec);
     std::string error;
     if (!WriteResults(out, merged, error)) {
-        std::fprintf(io.err, "sweep merge: %s\n", error.c_str());
+        PrintError(io.err, kWhoMerge, error);
         return kExitFailed;
     }
     PrintTop(merged, io.out);

@@ -253,4 +253,13 @@ SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resol
     return ExpandGridText(text.str(), resolver);
 }
 
+std::vector<const SGridPoint*> ShardPoints(const SGrid& grid, int32_t index, int32_t count)
+{
+    std::vector<const SGridPoint*> points;
+    for (const SGridPoint& p : grid.points)
+        if (p.position % count == index)
+            points.push_back(&p);
+    return points;
+}
+
 } // namespace terminal::sweep

@@ -43,6 +43,10 @@ struct SGrid {
 // Points beyond this are refused: a grid that large is a typing slip.
 inline constexpr int64_t kMaxGridPoints = 1'000'000;
 
+// The points of shard index of count (0 <= index < count): those whose
+// position in the grid is index modulo count, in grid order.
+std::vector<const SGridPoint*> ShardPoints(const SGrid& grid, int32_t index, int32_t count);
+
 // The grid of a JSON text (UTF-8).
 SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver);
 // The grid of a file; an unreadable file is refused.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -223,6 +224,20 @@ bool CSweepJournal::Append(const SJournalRow& row)
         return false;
     m_rows[row.runId] = row;
     return true;
+}
+
+SRunsToDo RunsToDo(const std::vector<const SGridPoint*>& points, const CSweepJournal& journal)
+{
+    SRunsToDo out;
+    std::set<std::string> seen;
+    for (const SGridPoint* p : points) {
+        if (!p->valid || !seen.insert(p->runId).second)
+            continue;
+        ++out.runs;
+        if (!journal.Has(p->runId))
+            out.todo.push_back(p);
+    }
+    return out;
 }
 
 } // namespace terminal::sweep

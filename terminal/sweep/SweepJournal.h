@@ -9,12 +9,14 @@
 #pragma once
 
 #include "terminal/sweep/SweepFigures.h"
+#include "terminal/sweep/SweepGrid.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace terminal {
 class CMarket;
@@ -67,5 +69,13 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, SJournalRow> m_rows;
 };
+
+// The runs of a sweep's points: each valid point's run id once, and those
+// of them the journal has not recorded yet, in the points' order.
+struct SRunsToDo {
+    int64_t runs = 0;
+    std::vector<const SGridPoint*> todo;
+};
+SRunsToDo RunsToDo(const std::vector<const SGridPoint*>& points, const CSweepJournal& journal);
 
 } // namespace terminal::sweep

@@ -137,6 +137,41 @@ void SortRows(SResultTable& table)
               });
 }
 
+SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>& points,
+                         const CSweepJournal& journal, const std::string& sort,
+                         int32_t shardIndex, int32_t shardCount)
+{
+    SResultTable table;
+    table.axes = grid.axes;
+    table.sort = sort;
+    table.gridPoints = static_cast<int64_t>(grid.points.size());
+    table.shardIndex = shardIndex;
+    table.shardCount = shardCount;
+    for (const SGridPoint* p : points) {
+        SResultRow row;
+        row.runId = p->runId;
+        row.axisValues = p->axisValues;
+        if (p->valid)
+            row.settings = nlohmann::json::parse(p->settingsText);
+        if (!p->valid) {
+            row.status = ERowStatus::Invalid;
+            row.message = p->message;
+        } else {
+            const auto found = journal.Rows().find(p->runId);
+            if (found == journal.Rows().end())
+                continue;
+            const SJournalRow& recorded = found->second;
+            row.status = recorded.ok ? ERowStatus::Ok : ERowStatus::Failed;
+            row.message = recorded.message;
+            row.days = recorded.days;
+            row.figures = recorded.figures;
+        }
+        table.rows.push_back(std::move(row));
+    }
+    SortRows(table);
+    return table;
+}
+
 std::string ResultsJsonText(const SResultTable& table)
 {
     ojson root;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "terminal/sweep/SweepFigures.h"
+#include "terminal/sweep/SweepGrid.h"
+#include "terminal/sweep/SweepJournal.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +43,12 @@ struct SResultTable {
 
 inline constexpr const char* kResultsJson = "results.json";
 inline constexpr const char* kResultsCsv = "results.csv";
+
+// The table of a sweep's points (of the shard shardIndex of shardCount): a
+// row per invalid point and per valid one the journal has recorded, sorted.
+SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>& points,
+                         const CSweepJournal& journal, const std::string& sort,
+                         int32_t shardIndex, int32_t shardCount);
 
 // Best first by the table's sort figure; rows without it (invalid, failed,
 // no figure) after, then by run id and axis values.

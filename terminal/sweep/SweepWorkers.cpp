@@ -2,12 +2,13 @@
 #include "terminal/sweep/SweepWorkers.h"
 
 #include "common/Text.h"
-#include "terminal/runner/InProcessRunner.h"
+#include "terminal/runner/RunnerPool.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace terminal::sweep {
@@ -70,8 +71,12 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& points,
             error = std::move(why);
         failed.store(1);
     };
+    // Fresh runners unless the caller lends warm ones; their engines go
+    // before the call returns.
+    std::optional<runner::CRunnerPool> own;
+    runner::CRunnerPool& pool = options.runners ? *options.runners : own.emplace(m_host);
     auto work = [&] {
-        runner::CInProcessRunner runner(m_host);
+        runner::CRunnerPool::CLease runner = pool.Take();
         runner::SRunOptions runOptions;
         runOptions.reports = options.keepRuns;
         runOptions.stop = options.stop;
@@ -80,7 +85,7 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& points,
             if (i >= points.size())
                 break;
             const SGridPoint& point = *points[i];
-            runner::SRunResult result = runner.Run(point.settings, point.boardPath, runOptions);
+            runner::SRunResult result = runner->Run(point.settings, point.boardPath, runOptions);
             if (result.cancelled)
                 break;
             SJournalRow row;

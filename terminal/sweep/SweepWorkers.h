@@ -19,6 +19,10 @@ namespace terminal {
 class CTerminalHost;
 }
 
+namespace terminal::runner {
+class CRunnerPool;
+}
+
 namespace terminal::sweep {
 
 struct SWorkOptions {
@@ -30,6 +34,9 @@ struct SWorkOptions {
     // Called on the calling thread now and then, and once at the end, with
     // the runs done so far.
     std::function<void(int64_t)> progress;
+    // Lends the threads their runners, warm from earlier calls; none: fresh
+    // runners for this call only.
+    runner::CRunnerPool* runners = nullptr;
 };
 
 struct SWorkOutcome {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "host/IPluginInterfaces.h"
-#include "terminal/window/ChartDataSource.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/window/ChartDataSource.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/GoodsMatcher.h"
 

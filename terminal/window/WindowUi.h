@@ -4,8 +4,8 @@
 #pragma once
 
 #include "host/IMarketObjects.h"
-#include "terminal/model/Market.h"
 #include "terminal/host/TerminalUi.h"
+#include "terminal/model/Market.h"
 
 #include <QObject>
 #include <QPointer>

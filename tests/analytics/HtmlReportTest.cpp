@@ -7,6 +7,7 @@
 #include "analytics/HtmlReport.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
+#include "tests/analytics/FixtureRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,37 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path kFixture = VELTRUM_ANALYTICS_FIXTURE;
-
+// The fixture run with a title and a few settings, as a report shows them.
 analytics::SRunData FixtureRun()
 {
-    analytics::SRunData run;
-    std::string error;
-    EXPECT_TRUE(analytics::ReadIndexFile((kFixture / "AtvIdx900001.dat").string(), run.days, error));
-    EXPECT_TRUE(analytics::ReadFundsReport((kFixture / "funds.txt").string(), run.funds, error));
-    EXPECT_TRUE(analytics::ReadHoldingsReport((kFixture / "Pool.csv").string(), run.holdings, error));
-    run.holdingsListed = true;
-    run.facts.totalCapital = 1e6;
-    run.facts.fixedIncomeRate = 0.03f;
-    run.facts.feeFraction = 0.001;
-    run.facts.feesPaid = 4321.66;
+    analytics::SRunData run = analytics::test::FixtureRun();
     run.facts.title = "run-settings.json";
     run.facts.settings = {{"起始日期", "2025-01-02"}, {"股票池", "内地股市\\沪深A股"}, {"仓位数", "10"}};
     return run;
 }
 
-analytics::SBenchmarkSeries FixtureBenchmark()
-{
-    analytics::SBenchmarkSeries bench{"SHHQ000001", "上证指数", {}};
-    std::ifstream file(kFixture / "benchmark.csv");
-    std::string line;
-    std::getline(file, line);
-    while (std::getline(file, line)) {
-        const std::size_t comma = line.find(',');
-        bench.points.push_back({std::stoi(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
-    }
-    return bench;
-}
+using analytics::test::FixtureBenchmark;
 
 std::string Page(const analytics::SRunData& run, const analytics::SBenchmarkSeries& bench)
 {

@@ -5,6 +5,7 @@
 #include "analytics/MetricsJson.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
+#include "tests/analytics/FixtureRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,39 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path kFixture = VELTRUM_ANALYTICS_FIXTURE;
-
-analytics::SRunData FixtureRun()
-{
-    analytics::SRunData run;
-    std::string error;
-    EXPECT_TRUE(analytics::ReadIndexFile((kFixture / "AtvIdx900001.dat").string(), run.days, error))
-        << error;
-    EXPECT_TRUE(analytics::ReadFundsReport((kFixture / "funds.txt").string(), run.funds, error))
-        << error;
-    EXPECT_TRUE(analytics::ReadHoldingsReport((kFixture / "Pool.csv").string(), run.holdings, error))
-        << error;
-    run.holdingsListed = true;
-    const json facts = json::parse(std::ifstream(kFixture / "facts.json"));
-    run.facts.totalCapital = facts["totalCapital"];
-    run.facts.fixedIncomeRate = facts["fixedIncomeRate"];
-    run.facts.feeFraction = facts["feeFraction"];
-    run.facts.feesPaid = facts["feesPaid"];
-    return run;
-}
-
-analytics::SBenchmarkSeries FixtureBenchmark()
-{
-    analytics::SBenchmarkSeries bench{"SHHQ000001", "上证指数", {}};
-    std::ifstream file(kFixture / "benchmark.csv");
-    std::string line;
-    std::getline(file, line);
-    while (std::getline(file, line)) {
-        const std::size_t comma = line.find(',');
-        bench.points.push_back({std::stoi(line.substr(0, comma)), std::stod(line.substr(comma + 1))});
-    }
-    return bench;
-}
+using analytics::test::FixtureBenchmark;
+using analytics::test::FixtureRun;
+using analytics::test::kFixture;
 
 void ExpectClose(const json& expected, double actual, const std::string& what)
 {

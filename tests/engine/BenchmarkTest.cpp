@@ -2,9 +2,9 @@
 // the target index's averages) and the interest of the fixed-income part.
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
+#include "tests/support/Builders.h"
 #include "tests/support/CountedGoods.h"
 #include "tests/support/EngineTestMarket.h"
-#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 

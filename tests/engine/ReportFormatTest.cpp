@@ -2,8 +2,8 @@
 // runs under: a point before the decimals, never a comma, so the
 // comma-separated columns stay where they are.
 #include "engine/CalcEngine.h"
-#include "tests/support/EngineTestMarket.h"
 #include "tests/support/Builders.h"
+#include "tests/support/EngineTestMarket.h"
 
 #include <gtest/gtest.h>
 

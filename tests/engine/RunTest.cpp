@@ -5,11 +5,12 @@
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "engine/RunLock.h"
+#include "index/IndexFile.h"
 #include "index/YieldItem.h"
+#include "tests/support/Builders.h"
 #include "tests/support/CountedGoods.h"
 #include "tests/support/EngineTestMarket.h"
 #include "tests/support/NoTableFinance.h"
-#include "tests/support/Builders.h"
 #include "tests/support/SmallDisk.h"
 #include "work/SafeMessageHelper.h"
 
@@ -178,6 +179,15 @@ protected:
         summary = engine.LastRun();
     }
 
+    // The value of the run's 103 message, -1 when none came.
+    int32_t SavedValue() const
+    {
+        for (const SMessage& m : collector.messages)
+            if (m.id == kMsgRunSaved)
+                return m.value;
+        return -1;
+    }
+
     int Count(int32_t id) const
     {
         int n = 0;
@@ -217,6 +227,50 @@ TEST_F(RunTest, TwoHundredFiftyBarsSimulateTwoHundredFortyNineDays)
     EXPECT_TRUE(summary.saved);
     EXPECT_EQ(summary.days, 249);
     EXPECT_EQ(summary.indexFile, market.HostDirectory() + "Quantor\\External\\AtvIdx900001.dat");
+}
+
+// The host root with its directory given without the trailing separator
+// (the host's contract has one; a host that leaves it off must not make
+// the run write where the module cannot read).
+class CBareDirectoryRoot final : public host::IHostRoot {
+public:
+    explicit CBareDirectoryRoot(host::IHostRoot& inner) : m_inner(inner) {}
+    void GetHostDirectory(char* buffer256) override
+    {
+        m_inner.GetHostDirectory(buffer256);
+        const std::size_t n = std::strlen(buffer256);
+        if (n > 0 && (buffer256[n - 1] == '/' || buffer256[n - 1] == '\\'))
+            buffer256[n - 1] = '\0';
+    }
+    int32_t QueryService(int32_t id, void** out) override { return m_inner.QueryService(id, out); }
+    host::ICommandSite* GetCommandSite(int32_t id) override { return m_inner.GetCommandSite(id); }
+    host::IHostTooltip* CreateTooltip(host::HostWnd owner, int32_t reserved) override
+    {
+        return m_inner.CreateTooltip(owner, reserved);
+    }
+    host::HostWnd GetMainWindow() override { return m_inner.GetMainWindow(); }
+    int32_t GetScreenDpi() override { return m_inner.GetScreenDpi(); }
+
+private:
+    host::IHostRoot& m_inner;
+};
+
+TEST_F(RunTest, IndexFileGoesWhereTheModuleReadsItWithoutATrailingSeparator)
+{
+    const auto dates = enginetest::Weekdays(20230102, 10);
+    market.Calendar(dates);
+    BoardStock("SHHQ600000", "浦发银行", 10.0f, 1.0f, 10);
+    SEngineHost services = market.Services();
+    CBareDirectoryRoot bare(market.Host());
+    services.root = &bare;
+    const std::string hostDir = HostDirectory(&bare);
+    ASSERT_FALSE(hostDir.empty());
+    ASSERT_NE(hostDir.back(), '/');
+    RunOn(services, market.Board(), builders::BasicSettings(dates[0], 1));
+
+    EXPECT_TRUE(summary.saved);
+    EXPECT_EQ(summary.indexFile, IndexFilePath(hostDir));
+    EXPECT_EQ(ReadIndex().size(), 9u);
 }
 
 TEST_F(RunTest, ASecondRunInTheSameEngineGivesTheSameIndex)
@@ -527,9 +581,7 @@ TEST_F(PreviousIndexTest, FailedWriteKeepsThePreviousIndexFileAndReportsIt)
     Run(builders::BasicSettings(dates[0], 1));
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(Count(kMsgRunSaved), 1);
-    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
-                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
-    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(SavedValue(), 0);
     EXPECT_EQ(collector.messages.back(), (SMessage{kMsgRunEnded, 0, 1}));
     EXPECT_FALSE(summary.saved);
     EXPECT_NE(summary.saveError.find("AtvIdx900001.dat: No space left on device"), std::string::npos)
@@ -567,10 +619,7 @@ TEST_F(PreviousIndexTest, ReportsOnAFullDiskFailTheRunAndReplaceNothing)
         << summary.saveError;
     EXPECT_TRUE(summary.holdingsReport.empty());
     EXPECT_TRUE(summary.fundsReport.empty());
-    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
-                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
-    ASSERT_NE(saved, collector.messages.end());
-    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(SavedValue(), 0);
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(ReadFile(reports / "a.csv"), "previous holdings\n");
     EXPECT_EQ(ReadFile(reports / "900001资金状况.txt"), "previous funds\n");
@@ -641,10 +690,7 @@ TEST_F(RunTest, IndexThatIsNotFiniteFailsTheRun)
     Run(s);
     EXPECT_FALSE(summary.saved);
     EXPECT_EQ(summary.saveError, "指数含有无效数值（NaN或无穷大），指数文件未替换");
-    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
-                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
-    ASSERT_NE(saved, collector.messages.end());
-    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(SavedValue(), 0);
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(ReadFile(dir / "a.csv"), "previous holdings\n");
 }

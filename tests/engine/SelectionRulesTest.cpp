@@ -3,8 +3,8 @@
 // the output list, and the constituent-change and membership rules at the
 // edges of the calendar.
 #include "engine/CalcEngine.h"
-#include "tests/support/EngineTestMarket.h"
 #include "tests/support/Builders.h"
+#include "tests/support/EngineTestMarket.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // value rows, the technical conditions before and after ranking, and the
 // candidates that selection passes over.
 #include "engine/CalcEngine.h"
+#include "tests/support/Builders.h"
 #include "tests/support/CountedGoods.h"
 #include "tests/support/EngineTestMarket.h"
-#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 

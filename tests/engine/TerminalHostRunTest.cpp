@@ -4,8 +4,8 @@
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 #include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>

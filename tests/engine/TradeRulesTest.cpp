@@ -2,8 +2,8 @@
 // single-precision product widened to double, and money below zero never
 // buys a negative number of lots.
 #include "engine/CalcEngine.h"
-#include "tests/support/EngineTestMarket.h"
 #include "tests/support/Builders.h"
+#include "tests/support/EngineTestMarket.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // holdings (matching, replacement, free positions, the fallback fund for a
 // delisted stock) and the settlement of the day's books.
 #include "engine/CalcEngine.h"
+#include "tests/support/Builders.h"
 #include "tests/support/CountedGoods.h"
 #include "tests/support/EngineTestMarket.h"
-#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // the close box, timers, control colours and window destruction.
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
+#include "platform/FileDialog.h"
 #include "platform/Dialog.h"
 #include "platform/Platform.h"
 #include "platform/PlatformImpl.h"
@@ -15,6 +16,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -581,6 +587,42 @@ TEST(DcTest, PuttingBackTheFontRestoresTheTextMeasure)
         dc.SelectObject(c.selected);
         EXPECT_EQ(dc.GetTextExtent(text).cx, c.expected.cx);
         EXPECT_EQ(dc.GetTextExtent(text).cy, c.expected.cy);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The save-file dialog given a full path (the current report path, which
+// the module writes with backslashes) opens in that path's folder with the
+// name filled in.
+TEST(PlatformFileDialogTest, OpensInTheFolderOfTheGivenPath)
+{
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string current = (dir.path() + QStringLiteral("/Pool.csv")).toStdString();
+    std::string backslashed = current;
+    for (char& c : backslashed)
+        if (c == '/')
+            c = '\\';
+    for (const std::string& given : {current, backslashed}) {
+        QString folder, name;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            folder = dialog->directory().absolutePath();
+            const QStringList chosen = dialog->selectedFiles();
+            name = chosen.isEmpty() ? QString() : QFileInfo(chosen.front()).fileName();
+            dialog->reject();
+        });
+        platform::CFileDialog save(false, ".csv", given.c_str(), platform::OFN_OVERWRITEPROMPT,
+                                   "报告(*.csv)|*.csv||");
+        EXPECT_EQ(save.DoModal(), platform::IDCANCEL);
+        EXPECT_EQ(folder, QDir(dir.path()).absolutePath()) << given;
+        EXPECT_EQ(name, QStringLiteral("Pool.csv")) << given;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +54,12 @@ protected:
         std::vector<std::pair<int32_t, int32_t>> calls;
         std::atomic<uint8_t>* stopAt = nullptr;
         int32_t stopDay = 0;
+        std::vector<SYieldItem> series;
     };
+    static void OnSeries(void* user, const SYieldItem* items, int32_t count)
+    {
+        static_cast<SProgress*>(user)->series.assign(items, items + count);
+    }
     static void OnProgress(void* user, int32_t done, int32_t total)
     {
         auto* p = static_cast<SProgress*>(user);
@@ -78,7 +85,7 @@ TEST_F(BatchEntryTest, RunsAndReportsProgressAndResults)
     std::atomic<uint8_t> stop{0};
     SBatchResult result;
     EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), &BatchEntryTest::OnProgress, &progress,
-                                 &stop, &result),
+                                 &stop, &result, &BatchEntryTest::OnSeries),
               1);
     EXPECT_EQ(result.saved, 1);
     EXPECT_EQ(result.cancelled, 0);
@@ -91,19 +98,25 @@ TEST_F(BatchEntryTest, RunsAndReportsProgressAndResults)
     ASSERT_EQ(progress.calls.size(), 118u);
     EXPECT_EQ(progress.calls.front(), std::make_pair(1, 118));
     EXPECT_EQ(progress.calls.back(), std::make_pair(118, 118));
+    // The caller is handed the series the run saved.
+    ASSERT_EQ(progress.series.size(), 118u);
+    std::ifstream in(common::GbkPathToFs(result.indexFile), std::ios::binary);
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, std::string(reinterpret_cast<const char*>(progress.series.data()),
+                                 progress.series.size() * sizeof(SYieldItem)));
 }
 
 TEST_F(BatchEntryTest, StopFlagCancelsAndKeepsThePreviousIndexFile)
 {
     SCalcSettings s = builders::BasicSettings(dates[1], 2);
     SBatchResult first;
-    ASSERT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &first), 1);
+    ASSERT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &first, nullptr), 1);
     const auto before = fs::file_size(common::GbkPathToFs(first.indexFile));
 
     s.beginDate = dates[60]; // a shorter run would replace it with fewer days
     std::atomic<uint8_t> stop{1};
     SBatchResult result;
-    EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, &stop, &result), 0);
+    EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, &stop, &result, nullptr), 0);
     EXPECT_EQ(result.cancelled, 1);
     EXPECT_EQ(result.saved, 0);
     EXPECT_EQ(fs::file_size(common::GbkPathToFs(first.indexFile)), before);
@@ -113,22 +126,22 @@ TEST_F(BatchEntryTest, RefusesWhatItCannotRun)
 {
     SCalcSettings s = builders::BasicSettings(dates[1], 2);
     SBatchResult result;
-    EXPECT_EQ(VeltrumRunBacktest(&s, "no such board", nullptr, nullptr, nullptr, &result), 0);
+    EXPECT_EQ(VeltrumRunBacktest(&s, "no such board", nullptr, nullptr, nullptr, &result, nullptr), 0);
     EXPECT_STRNE(result.message, "");
-    EXPECT_EQ(VeltrumRunBacktest(nullptr, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
+    EXPECT_EQ(VeltrumRunBacktest(nullptr, boardPath.c_str(), nullptr, nullptr, nullptr, &result, nullptr), 0);
     EXPECT_STRNE(result.message, "");
-    EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     SModuleHost services = support::ModuleHostOf(market.Host());
     enginetest::CNoTableFinance noTable(services.finance);
     services.finance = &noTable;
     {
         CHostPointerScope noIndicatorTable(services);
-        EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
+        EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result, nullptr), 0);
         EXPECT_STRNE(result.message, "");
     }
     services.goodsDirectory = nullptr;
     CHostPointerScope notInitialised(services);
-    EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result), 0);
+    EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result, nullptr), 0);
     EXPECT_STRNE(result.message, "");
 }
 

@@ -65,14 +65,41 @@ def sample_market(sample_store):
 
 @pytest.fixture
 def cli_backtest(tmp_path, terminal, sample_store):
-    """Runs a settings dict through the command line's backtest; returns the
-    folder its index file and reports went to."""
+    """Runs a settings dict through the command line's backtest (its figures
+    into run.json beside the settings file); returns the folder its index
+    file and reports went to."""
 
-    def run(settings):
+    def run(settings, *args):
         home = tmp_path / "home"
         settings_file = tmp_path / "settings.json"
         settings_file.write_text(json.dumps(settings, ensure_ascii=False), encoding="utf-8")
-        terminal(home, "backtest", "--settings", settings_file, market=sample_store)
+        terminal(home, "backtest", "--settings", settings_file, "--json", tmp_path / "run.json",
+                 *args, market=sample_store)
         return home / "Quantor" / "External"
+
+    return run
+
+
+def example_grid(**axes):
+    """The example with axes over switching, allocation and rebalancing; one
+    allocation the rules refuse, so the table has invalid rows as well."""
+    grid = example_settings()
+    grid["axes"] = axes or {"switchPeriod": ["周", "月"], "fixedEquityPct": [50, 70, 150],
+                            "stockDeviationPct": [3, 5]}
+    return grid
+
+
+@pytest.fixture
+def cli_sweep(tmp_path, terminal):
+    """Runs a grid dict through the command line's sweep on a store; returns
+    the folder of its results."""
+
+    def run(grid, store, *args):
+        grid_file = tmp_path / "grid.json"
+        grid_file.write_text(json.dumps(grid, ensure_ascii=False), encoding="utf-8")
+        out = tmp_path / "cli-sweep"
+        terminal(tmp_path / "home", "sweep", "--grid", grid_file, "--out", out, *args,
+                 market=store)
+        return out
 
     return run

@@ -49,9 +49,39 @@ def test_outputs_equal_the_command_lines(sample_market, cli_backtest, changes):
     assert holdings.iloc[:, 4].astype(float).tolist() == ours["market_value"].tolist()
 
 
-def test_summary_is_the_command_lines(sample_market, terminal, sample_store, tmp_path):
+@pytest.mark.parametrize("changes, options, cli_options", [
+    pytest.param({}, {}, [], id="defaults"),
+    pytest.param({"writeHoldingsReport": False}, {}, [], id="without-reports"),
+    pytest.param({}, {"benchmark": "SHHQ510050", "risk_free": 0.0},
+                 ["--benchmark", "SHHQ510050", "--risk-free", "0"], id="benchmark-and-rate"),
+])
+def test_metrics_are_the_command_lines_json(sample_market, cli_backtest, tmp_path, changes,
+                                            options, cli_options):
+    settings = example_settings(**changes)
+    cli_backtest(settings, *cli_options)
+    figures = json.loads((tmp_path / "run.json").read_text(encoding="utf-8"))
+    metrics = veltrum.backtest(settings, sample_market, **options).metrics
+    # The command line names the run after its settings file.
+    assert figures.pop("title") == "settings.json"
+    assert metrics.pop("title") == ""
+    assert metrics == figures
+    assert metrics["sharpe"] is not None and metrics["days"] > 0
+
+
+def test_an_unknown_benchmark(sample_market):
+    with pytest.raises(ValueError, match="unknown benchmark"):
+        veltrum.backtest(example_settings(), sample_market, benchmark="SHHQ999999")
+
+
+@pytest.mark.parametrize("changes", [
+    pytest.param({}, id="example"),
+    pytest.param({"valueIndicators": [{"indicatorName": "市盈率", "lowBound": 0,
+                                       "highBound": 0.0001, "topCount": 20}]},
+                 id="nothing-selected"),
+])
+def test_summary_is_the_command_lines(sample_market, terminal, sample_store, tmp_path, changes):
     settings_file = tmp_path / "settings.json"
-    settings_file.write_text(json.dumps(example_settings(), ensure_ascii=False),
+    settings_file.write_text(json.dumps(example_settings(**changes), ensure_ascii=False),
                              encoding="utf-8")
     printed = terminal(tmp_path / "home", "backtest", "--settings", settings_file,
                        market=sample_store).stdout
@@ -91,6 +121,8 @@ def test_tables_have_their_types(sample_market):
      "valueIndicators[0].indicatorName", 'unknown indicator "没有"'),
     ({"beginDate": 20190230}, "beginDate", "not a date"),
     ({"positionCount": "ten"}, "positionCount", ""),
+    # The market's calendar ends on 2020-12-31.
+    ({"beginDate": 20201231}, "beginDate", "2020-12-31"),
 ])
 def test_refused_settings_raise_settings_error(sample_market, changes, field, message):
     with pytest.raises(veltrum.SettingsError) as refused:

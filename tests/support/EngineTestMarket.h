@@ -8,8 +8,8 @@
 #include "engine/EngineHost.h"
 #include "host/IGoodsInfo.h"
 #include "host/IMarketObjects.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <array>
 #include <chrono>

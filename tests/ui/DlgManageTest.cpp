@@ -6,6 +6,8 @@
 // widget helpers.
 #include "ui/DlgManage.h"
 
+#include "engine/RunLock.h"
+
 #include "tests/support/ManageHost.h"
 #include "ui/ArgSelComboBox.h"
 
@@ -14,6 +16,8 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,8 +42,9 @@ using platform::ScaleDpi;
 fs::path TestDir()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fs::temp_directory_path() /
-           (std::string("veltrum-manage-") + info->test_suite_name() + "-" + info->name());
+    // With the process id: the same test may run in another checkout at once.
+    return fs::temp_directory_path() / ("veltrum-manage-" + std::to_string(::getpid()) + "-" +
+                                        info->test_suite_name() + "-" + info->name());
 }
 
 std::string ReadBytes(const fs::path& path)
@@ -157,6 +164,29 @@ struct SRig {
         date->setDate(d);
     }
     void Generate() { pagehost::Click(W(platform::IDOK)); }
+    // A run over two positions with the test indicator from 2024-01-02 (its
+    // range left at 0 to 0 unless set), to its first box and back to idle.
+    bool RunToTheEnd()
+    {
+        SetPositions(2);
+        ChooseOneIndicator();
+        SetDate(QDate(2024, 1, 2));
+        Generate();
+        return PumpUntil([this] { return !host.Boxes().empty(); }) && WaitIdle();
+    }
+    // Starts a run of two positions from 2024-01-02 on a gated host and waits
+    // until it holds at the gate; a reason when it never got there.
+    std::string StartHeldRun()
+    {
+        SetPositions(2);
+        ChooseOneIndicator();
+        SetDate(QDate(2024, 1, 2));
+        Generate();
+        if (host.Gate().WaitReached())
+            return std::string();
+        host.Gate().Open();
+        return host.Boxes().empty() ? std::string("no run") : host.Boxes().back();
+    }
     bool WaitIdle()
     {
         return PumpUntil([this] { return !dialog->IsRunning(); }) &&
@@ -282,15 +312,43 @@ TEST_F(DlgManageTest, ValidRunEndsWithItsMessageAndIndexFile)
     EXPECT_EQ(requests.m_kinds, std::vector<int32_t>{20});
 }
 
-TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousResults)
+// The dialog follows the same one-run-per-home rule as the command line: a
+// back-test holding the home makes "生 成" say so and write nothing.
+TEST_F(DlgManageTest, AnotherBackTestOnTheHomeIsRefused)
 {
     SRig rig;
     rig.SetPositions(2);
     rig.ChooseOneIndicator();
+    rig.SetRange("0", "100");
     rig.SetDate(QDate(2024, 1, 2));
     rig.Generate();
     ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
     ASSERT_TRUE(rig.WaitIdle());
+    const fs::path index = TestDir() / "Quantor" / "External" / "AtvIdx900001.dat";
+    const std::string before = ReadBytes(index);
+    ASSERT_FALSE(before.empty());
+
+    auto other = std::make_unique<engine::CRunLock>();
+    ASSERT_EQ(other->TryLock(common::Utf8ToGbk(TestDir().string() + "/")),
+              engine::CRunLock::EResult::Taken);
+    rig.SetDate(QDate(2024, 1, 10)); // a run that would write another index
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return rig.host.Boxes().size() == 2u; }));
+    ASSERT_TRUE(rig.WaitIdle());
+    EXPECT_EQ(rig.host.Boxes().back(), "另一个回测正在使用这个主目录，请等它结束后再试！");
+    EXPECT_EQ(ReadBytes(index), before);
+
+    other.reset();
+    rig.Generate();
+    ASSERT_TRUE(PumpUntil([&] { return rig.host.Boxes().size() == 3u; }));
+    EXPECT_EQ(rig.host.Boxes().back(), "数据计算完毕");
+    EXPECT_NE(ReadBytes(index), before);
+}
+
+TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousResults)
+{
+    SRig rig;
+    ASSERT_TRUE(rig.RunToTheEnd());
     const std::string indexFile = rig.dialog->TEST_GetEngine().LastRun().indexFile;
     const fs::path index = common::GbkPathToFs(indexFile);
     const std::string before = ReadBytes(index);
@@ -324,27 +382,17 @@ TEST_F(DlgManageTest, AStartWithoutADayToSimulateIsRefusedAndKeepsThePreviousRes
 TEST_F(DlgManageTest, ARunWithoutAnySelectedStockSaysSo)
 {
     SRig rig;
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator(); // its range stays 0 to 0: no stock lies in it
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
+    ASSERT_TRUE(rig.RunToTheEnd()); // the range stays 0 to 0: no stock lies in it
     const std::string message = rig.host.Boxes().back();
     EXPECT_EQ(message.rfind("数据计算完毕", 0), 0u) << message;
     EXPECT_NE(message.find("没有股票通过选股条件"), std::string::npos) << message;
-    ASSERT_TRUE(rig.WaitIdle());
     EXPECT_TRUE(rig.dialog->TEST_GetEngine().LastRun().saved);
 }
 
 TEST_F(DlgManageTest, RunAfterTheWindowIsGoneDoesNothing)
 {
     SRig rig;
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    ASSERT_TRUE(PumpUntil([&] { return !rig.host.Boxes().empty(); }));
-    ASSERT_TRUE(rig.WaitIdle());
+    ASSERT_TRUE(rig.RunToTheEnd());
     const std::string indexFile = rig.dialog->TEST_GetEngine().LastRun().indexFile;
     ASSERT_TRUE(rig.dialog->TEST_GetEngine().LastRun().saved);
     std::error_code ec;
@@ -362,14 +410,7 @@ TEST_F(DlgManageTest, CancelDuringARunStopsItAndReturnsToIdle)
 {
     SRig rig(Gated());
     managehost::CGatedGoods& gate = rig.host.Gate();
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    if (!gate.WaitReached()) {
-        gate.Open();
-        FAIL() << (rig.host.Boxes().empty() ? std::string("no run") : rig.host.Boxes().back());
-    }
+    ASSERT_EQ(rig.StartHeldRun(), "");
     EXPECT_TRUE(rig.dialog->IsRunning());
     // "生 成" while running only asks the run to stop ...
     rig.Generate();
@@ -389,14 +430,7 @@ TEST_F(DlgManageTest, GenerateDuringARunAloneStopsIt)
 {
     SRig rig(Gated());
     managehost::CGatedGoods& gate = rig.host.Gate();
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    if (!gate.WaitReached()) {
-        gate.Open();
-        FAIL() << (rig.host.Boxes().empty() ? std::string("no run") : rig.host.Boxes().back());
-    }
+    ASSERT_EQ(rig.StartHeldRun(), "");
     rig.Generate();
     gate.Open();
     ASSERT_TRUE(PumpUntil([&] { return !rig.dialog->IsRunning(); }));
@@ -464,11 +498,7 @@ TEST_F(DlgManageTest, DestroyingTheDialogDuringARunWaitsForIt)
 {
     SRig rig(Gated());
     managehost::CGatedGoods& gate = rig.host.Gate();
-    rig.SetPositions(2);
-    rig.ChooseOneIndicator();
-    rig.SetDate(QDate(2024, 1, 2));
-    rig.Generate();
-    ASSERT_TRUE(gate.WaitReached());
+    ASSERT_EQ(rig.StartHeldRun(), "");
     std::thread opener([&gate] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         gate.Open();
@@ -518,6 +548,48 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
     QTest::mouseClick(rig.Widget(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(second.right + 2, second.bottom - 2));
     EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
+}
+
+// On a screen smaller than the dialog (the offscreen screen is 800×600, less
+// than a 1366×768 laptop's room for it) the dialog fits the screen area and
+// scrolls; every control can be brought into view and works there.
+TEST_F(DlgManageTest, OnASmallScreenTheDialogFitsAndScrollsToEveryControl)
+{
+    SRig rig;
+    QWidget* dialog = rig.Widget();
+    const QSize whole = dialog->size();
+    const QRect room = dialog->screen()->availableGeometry();
+    ASSERT_GT(whole.height(), room.height()) << "the screen is not smaller than the dialog";
+    rig.dialog->CenterWindow();
+    EXPECT_LE(dialog->frameGeometry().height(), room.height());
+    EXPECT_LE(dialog->frameGeometry().width(), room.width());
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : dialog->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (b->orientation() == Qt::Vertical && b->isVisible())
+            bar = b;
+    ASSERT_TRUE(bar);
+
+    // Scrolled to the end, the buttons at the bottom are inside the window.
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    QWidget* generate = rig.W(platform::IDOK);
+    const QRect seen = QRect(generate->mapTo(dialog, QPoint(0, 0)), generate->size());
+    EXPECT_TRUE(dialog->rect().contains(seen)) << seen.y() << " in " << dialog->height();
+    // The dialog's own coordinates stay those of the whole dialog.
+    const platform::CRect logical = rig.dialog->GetDlgItemRect(platform::IDOK);
+    EXPECT_EQ(logical.top, seen.y() + bar->value());
+
+    // The page tabs, painted where they are now, still answer clicks.
+    dialog->grab();
+    const platform::CRect tab = rig.dialog->TEST_GetTabs()[1].rcTab;
+    QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier,
+                      QPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2 - bar->value()));
+    EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
+    // Its pages stay in their panel after a repaint.
+    dialog->grab();
+    const platform::CRect page = rig.dialog->TEST_GetPageRect();
+    QWidget* fixCalc = pagehost::WidgetOf(rig.dialog->TEST_GetFixCalcPage());
+    EXPECT_EQ(fixCalc->geometry().top() + bar->value(), page.top);
 }
 
 TEST_F(DlgManageTest, ModeChoiceShowsItsPageAndPassesItsPositionCount)

@@ -2,8 +2,8 @@
 // command item opens the main dialog, a back-test runs to its end through
 // the dialog, and the host then serves the new custom index.
 #include "common/Text.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include "tests/support/PageHost.h"
 

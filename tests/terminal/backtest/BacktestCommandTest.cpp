@@ -4,9 +4,10 @@
 // index file.
 #include "terminal/backtest/BacktestCommand.h"
 
+#include "engine/RunLock.h"
 #include "index/YieldItem.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <pthread.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -311,6 +313,69 @@ TEST_F(BacktestCommandTest, InterruptCancelsAndKeepsThePreviousIndexFile)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "previous");
+}
+
+// Ctrl-C once the last day has begun no longer stops the run: its index file
+// is saved, and the command says so instead of "cancelled ... kept".
+TEST_F(BacktestCommandTest, InterruptAfterTheLastDayBeganTellsTheRunFinished)
+{
+    fs::create_directories(IndexFile().parent_path());
+    std::ofstream(IndexFile(), std::ios::binary) << "previous";
+    // The progress stream raises the interrupt as the last day is shown.
+    cookie_io_functions_t functions{};
+    functions.write = [](void*, const char* data, std::size_t size) -> ssize_t {
+        if (std::string(data, size).find("100%") != std::string::npos) {
+            kill(getpid(), SIGINT);
+            // Time for the watcher thread to take it.
+            usleep(100 * 1000);
+        }
+        return static_cast<ssize_t>(size);
+    };
+    std::FILE* progress = fopencookie(nullptr, "w", functions);
+    ASSERT_NE(progress, nullptr);
+    terminal::SCommandIo io;
+    io.out = m_out.File();
+    io.err = progress;
+    const int code = terminal::backtest::RunBacktestCommand(
+        *m_host, ModulePath(), {"--settings", WriteSettings(Settings())}, io);
+    std::fclose(progress);
+    EXPECT_EQ(code, 0);
+    std::ifstream in(IndexFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().size(), static_cast<std::size_t>(m_days - 1) * sizeof(SYieldItem));
+    EXPECT_NE(m_out.Text().find("index file:"), std::string::npos);
+}
+
+// One back-test per home: while another holds the home's run lock the
+// command refuses at once (exit 1) and writes nothing, or with --wait it
+// waits for the lock and then runs.
+TEST_F(BacktestCommandTest, AnotherRunOnTheHomeRefusesOrWaits)
+{
+    fs::create_directories(IndexFile().parent_path());
+    std::ofstream(IndexFile(), std::ios::binary) << "previous";
+    char hostDir[256] = {};
+    m_host->GetHostDirectory(hostDir);
+    auto other = std::make_unique<engine::CRunLock>();
+    ASSERT_EQ(other->TryLock(hostDir), engine::CRunLock::EResult::Taken);
+
+    EXPECT_EQ(Run({"--settings", WriteSettings(Settings())}), 1);
+    EXPECT_NE(m_err.Text().find("another back-test is running on this home"), std::string::npos)
+        << m_err.Text();
+    std::ifstream in(IndexFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "previous");
+
+    std::thread release([&other] {
+        usleep(300 * 1000);
+        other.reset();
+    });
+    EXPECT_EQ(Run({"--settings", WriteSettings(Settings()), "--wait"}), 0) << m_err.Text();
+    release.join();
+    EXPECT_NE(m_err.Text().find("waiting for the back-test running on this home"),
+              std::string::npos);
+    EXPECT_EQ(fs::file_size(IndexFile()), static_cast<std::size_t>(m_days - 1) * sizeof(SYieldItem));
 }
 
 // A chart of the custom index after a second run shows the second run, as

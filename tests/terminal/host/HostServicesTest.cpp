@@ -2,9 +2,9 @@
 // resources, boards, goods, day series, name history, indicators, board
 // history, configuration store, command sites and external goods.
 #include "common/Text.h"
+#include "terminal/host/TerminalHost.h"
 #include "terminal/model/FieldDictionary.h"
 #include "terminal/model/MarketBuilder.h"
-#include "terminal/host/TerminalHost.h"
 #include "tests/support/HostFakes.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Loading plug-in modules: the factory, initialisation, dependencies,
 // notification order, unloading, and the errors for missing modules,
 // missing exports and refused initialisation.
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/ModuleLoader.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 #include "tests/support/HostFakes.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // indicator and the custom index served as "AIDX900001".
 #include "common/Text.h"
 #include "index/YieldItem.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,26 +1,31 @@
 // The in-process runner over a generated sample market and the real module:
 // its series and reports are the bytes the backtest command writes to files;
 // one runner gives the same results run after run, several runners on one
-// host at once give the same results as one; a stop flag, an unknown board
-// and a refused start are told apart.
+// host at once give the same results as one; a pool lends each runner to one
+// holder at a time; a stop flag, an unknown board and a refused start are
+// told apart.
 #include "terminal/runner/InProcessRunner.h"
 
 #include "common/Text.h"
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/SettingsFile.h"
-#include "terminal/host/TerminalHost.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/runner/RunnerPool.h"
 
 #include "tests/support/CommandStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -209,6 +214,47 @@ TEST_F(InProcessRunnerTest, ResultsDoNotDependOnReuseOrConcurrentRunners)
                 << "thread " << t << " run " << k;
 }
 
+// A pool lends each runner to one holder at a time, and again once it is back.
+TEST_F(InProcessRunnerTest, PoolLendsEachRunnerToOneHolderAtATime)
+{
+    terminal::runner::CRunnerPool pool(*s_host);
+    terminal::runner::CInProcessRunner* returned = nullptr;
+    {
+        terminal::runner::CRunnerPool::CLease a = pool.Take();
+        terminal::runner::CRunnerPool::CLease b = pool.Take();
+        EXPECT_NE(&*a, &*b);
+        returned = &*a;
+    }
+    {
+        terminal::runner::CRunnerPool::CLease c = pool.Take();
+        terminal::runner::CRunnerPool::CLease d = pool.Take();
+        EXPECT_NE(&*c, &*d);
+        EXPECT_TRUE(&*c == returned || &*d == returned);
+    }
+
+    std::mutex mutex;
+    std::set<terminal::runner::CInProcessRunner*> held;
+    std::atomic<bool> shared{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 200; ++k) {
+                terminal::runner::CRunnerPool::CLease lease = pool.Take();
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (!held.insert(&*lease).second)
+                        shared = true;
+                }
+                std::this_thread::yield();
+                std::lock_guard<std::mutex> lock(mutex);
+                held.erase(&*lease);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(shared);
+}
+
 TEST_F(InProcessRunnerTest, StopUnknownBoardAndRefusedStartAreReported)
 {
     std::string board;
@@ -236,6 +282,14 @@ TEST_F(InProcessRunnerTest, StopUnknownBoardAndRefusedStartAreReported)
     EXPECT_FALSE(refused.finished);
     EXPECT_FALSE(refused.failure.empty());
     EXPECT_TRUE(runner.Run(settings, board).finished);
+
+    // A capital and a rate past the rules overflow the index: in memory too
+    // that run has not finished.
+    settings.configure.totalCapital = 1e308;
+    settings.condition.fixedIncomeRate = 1e37f;
+    const terminal::runner::SRunResult overflowed = runner.Run(settings, board);
+    EXPECT_FALSE(overflowed.finished);
+    EXPECT_EQ(overflowed.failure, "指数含有无效数值（NaN或无穷大），指数文件未替换");
 }
 
 } // namespace

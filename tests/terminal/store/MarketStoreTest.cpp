@@ -1,8 +1,8 @@
 // The market store file: a saved market loads back unchanged, and a missing,
 // newer, damaged or unwritable store gives an error naming the file while
 // the market in memory and the file on disk stay as they were.
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/model/MarketBuilder.h"
 #include "terminal/store/MarketStore.h"
 #include "terminal/store/SqliteDb.h"
 

@@ -7,8 +7,8 @@
 #include "terminal/sweep/SweepCommand.h"
 
 #include "index/YieldItem.h"
-#include "terminal/generate/SampleGenerator.h"
 #include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"

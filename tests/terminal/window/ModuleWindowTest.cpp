@@ -4,11 +4,11 @@
 // command item sits in the menu and on the toolbar, and closing the window
 // releases the module.
 #include "index/YieldItem.h"
-#include "terminal/model/MarketBuilder.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/model/MarketBuilder.h"
 #include "terminal/window/ChartWidget.h"
-#include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/CsvTableView.h"
+#include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/ResultView.h"
 #include "terminal/window/WindowCommands.h"
@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -364,8 +365,13 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     item->trigger();
     QWidget* dialog = ModuleDialog();
     ASSERT_TRUE(dialog);
-    // Owned by the terminal's window.
+    // Owned by the terminal's window: it stays above it, also when the
+    // chart is clicked.
     EXPECT_EQ(dialog->parentWidget(), &window);
+    ASSERT_TRUE(dialog->windowHandle());
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), window.windowHandle());
+    QTest::mouseClick(window.Chart(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
 
     // The dialog's board button brings up the terminal's board chooser.
     QPushButton* boardButton = nullptr;
@@ -404,6 +410,23 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     auto* report = Control<QCheckBox>(dialog, 5086);
     ASSERT_TRUE(report);
     report->setChecked(true);
+    // The date picker's default, today, lies after the market's last day:
+    // the run is refused with a box that names that day.
+    QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
+    QElapsedTimer refusal;
+    refusal.start();
+    auto sawRefusal = [&answerer] {
+        return std::any_of(answerer.texts.begin(), answerer.texts.end(), [](const std::string& t) {
+            return t.find("2024-01-31") != std::string::npos &&
+                   t.find("请选择更早的起始日期") != std::string::npos;
+        });
+    };
+    while (!sawRefusal() && refusal.elapsed() < 15000)
+        QTest::qWait(20);
+    ASSERT_TRUE(sawRefusal()) << (answerer.texts.empty() ? std::string("no box") : answerer.texts.back());
+    EXPECT_FALSE(answerer.Saw("数据计算完毕"));
+    EXPECT_EQ(window.Chart()->Model().Series().fullCode, "SHHQ000001");
+
     Control<QDateEdit>(dialog, 2000, true)->setDate(QDate(2024, 1, 2));
     QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
 

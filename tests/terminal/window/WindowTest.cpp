@@ -20,6 +20,9 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -429,6 +432,26 @@ TEST_F(WindowTest, BoxesOneAfterTheOtherAreOwnedByTheWindowTheUserWorksIn)
     ASSERT_EQ(owners.size(), 2u);
     EXPECT_EQ(owners[0], &dialog);
     EXPECT_EQ(owners[1], &dialog);
+}
+
+TEST_F(WindowTest, ChartsOpenOnRecentBarsAndTheStatusTextOutlivesMenuTips)
+{
+    auto window = MakeWindow();
+    window->show();
+    ASSERT_TRUE(window->OpenChart("SHHQ600000"));
+    // 40 bars: all of them; a longer series would show its last 120.
+    EXPECT_EQ(window->Chart()->Model().Visible(), 40);
+    const QString status = window->StatusText();
+    EXPECT_TRUE(status.contains(QStringLiteral("SHHQ600000"))) << status.toStdString();
+    // Hovering a menu item shows its tip and clears it afterwards.
+    QStatusTipEvent tip(QStringLiteral("打开商品"));
+    QApplication::sendEvent(window.get(), &tip);
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(window.get(), &none);
+    EXPECT_EQ(window->StatusText(), status);
+    auto* label = window->statusBar()->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->isHidden());
 }
 
 TEST_F(WindowTest, ShowGoodsOpensItsChartAndDpiIsTheConfiguredOne)

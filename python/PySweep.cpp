@@ -1,0 +1,176 @@
+// The sweep binding. The run goes on the calling thread with the interpreter
+// lock released; the workers' progress calls come back to it, and there it
+// looks for Ctrl-C and sets the stop flag (the journal keeps finished runs).
+#include "python/PySweep.h"
+
+#include "analytics/RunReader.h"
+#include "python/PyMarket.h"
+#include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/sweep/SweepCommand.h"
+#include "terminal/sweep/SweepGrid.h"
+#include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepProgress.h"
+#include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/SweepWorkers.h"
+
+#include <pybind11/stl.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace py = pybind11;
+
+namespace pyveltrum {
+
+namespace {
+
+// Raised as veltrum.SettingsError by the Python layer.
+class CGridError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+terminal::sweep::SGrid Expand(CPyMarket& market, const std::string& gridText)
+{
+    terminal::backtest::CHostSettingsResolver resolver(market.Host());
+    terminal::sweep::SGrid grid;
+    {
+        py::gil_scoped_release unlocked;
+        grid = terminal::sweep::ExpandGridText(gridText, resolver);
+    }
+    if (!grid.ok)
+        throw CGridError(grid.message);
+    return grid;
+}
+
+// Points, runs (valid points, each run id once) of the grid.
+py::tuple GridSize(CPyMarket& market, const std::string& gridText)
+{
+    const terminal::sweep::SGrid grid = Expand(market, gridText);
+    const terminal::sweep::CSweepJournal none;
+    const auto runs = terminal::sweep::RunsToDo(terminal::sweep::ShardPoints(grid, 0, 1), none);
+    return py::make_tuple(grid.points.size(), runs.runs);
+}
+
+// Runs shard shardIndex of shardCount of the grid with jobs worker threads
+// (0: every core), its journal in folder; returns the shard's results.json
+// text. progress: print the sweep's progress line on stderr.
+std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t shardIndex,
+                     int32_t shardCount, unsigned jobs, const std::string& folder,
+                     const std::string& sort, bool progress)
+{
+    if (shardCount < 1 || shardIndex < 0 || shardIndex >= shardCount)
+        throw py::value_error("the shard must be I of N with 0 <= I < N");
+    if (!terminal::sweep::FindFigure(sort))
+        throw py::value_error("unknown sort figure \"" + sort + "\"");
+    const terminal::sweep::SGrid grid = Expand(market, gridText);
+    const std::vector<const terminal::sweep::SGridPoint*> points =
+        terminal::sweep::ShardPoints(grid, shardIndex, shardCount);
+
+    terminal::sweep::CSweepJournal journal;
+    std::string error;
+    if (!journal.Open(folder, market.Identity(), error))
+        throw std::runtime_error(error);
+    const auto [runs, todo] = terminal::sweep::RunsToDo(points, journal);
+
+    terminal::CTerminalHost& host = market.Host();
+    const analytics::SBenchmarkSeries benchmark =
+        analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
+    std::unique_ptr<terminal::sweep::CSweepProgress> bar;
+    if (progress)
+        bar = std::make_unique<terminal::sweep::CSweepProgress>(
+            stderr, isatty(STDERR_FILENO) != 0, runs, runs - static_cast<int64_t>(todo.size()));
+    std::atomic<uint8_t> stop{0};
+    bool interrupted = false;
+    terminal::sweep::SWorkOptions options;
+    options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.stop = &stop;
+    options.runners = &market.Runners();
+    options.progress = [&](int64_t done) {
+        if (bar)
+            bar->Update(done);
+        if (interrupted)
+            return;
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) {
+            interrupted = true;
+            stop = 1;
+        }
+    };
+    terminal::sweep::SWorkOutcome outcome;
+    {
+        py::gil_scoped_release unlocked;
+        terminal::sweep::CSweepWorkers pool(host, journal, benchmark);
+        outcome = pool.Run(todo, options);
+        if (bar)
+            bar->Finish();
+    }
+    if (interrupted)
+        throw py::error_already_set();
+    if (!outcome.error.empty())
+        throw std::runtime_error(outcome.error);
+    return terminal::sweep::ResultsJsonText(
+        terminal::sweep::ResultTable(grid, points, journal, sort, shardIndex, shardCount));
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The results.csv text of the shard folders (a results.json each) merged
+// by `sweep merge` into out, sorted by sort; its complaints are raised.
+std::string MergeShards(const std::vector<std::string>& shardFolders, const std::string& out,
+                        const std::string& sort)
+{
+    std::vector<std::string> args = shardFolders;
+    args.insert(args.end(), {"--out", out, "--sort", sort});
+    struct SCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, SCloser> table(std::tmpfile()), complaints(std::tmpfile());
+    if (!table || !complaints)
+        throw std::runtime_error("cannot make a temporary file");
+    int code = 0;
+    {
+        py::gil_scoped_release unlocked;
+        code = terminal::sweep::RunSweepMerge(args, {table.get(), complaints.get(), false});
+    }
+    std::rewind(complaints.get());
+    std::string message;
+    for (int c; (c = std::fgetc(complaints.get())) != EOF;)
+        message += static_cast<char>(c);
+    if (code != terminal::kExitOk)
+        throw std::runtime_error(message.empty() ? "the shards could not be merged" : message);
+    return ReadText(std::filesystem::path(out) / terminal::sweep::kResultsCsv);
+}
+
+} // namespace
+
+void BindSweep(py::module_& m)
+{
+    py::register_exception<CGridError>(m, "GridError");
+    m.def("grid_size", &GridSize, py::arg("market"), py::arg("grid_text"));
+    m.def("run_shard", &RunShard, py::arg("market"), py::arg("grid_text"),
+          py::arg("shard_index"), py::arg("shard_count"), py::arg("jobs"), py::arg("folder"),
+          py::arg("sort"), py::arg("progress"));
+    m.def("merge_shards", &MergeShards, py::arg("shard_folders"), py::arg("out"),
+          py::arg("sort"));
+    m.attr("default_sort") = terminal::sweep::kDefaultSort;
+    py::list figures;
+    for (const terminal::sweep::SFigureInfo& figure : terminal::sweep::Figures())
+        figures.append(figure.name);
+    m.attr("figure_names") = figures;
+}
+
+} // namespace pyveltrum

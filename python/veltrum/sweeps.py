@@ -1,0 +1,109 @@
+"""veltrum.sweep: a grid of back-tests on this machine's cores or on a Dask
+cluster, its results table as a DataFrame."""
+
+import io
+import json
+import os
+import pathlib
+import tempfile
+
+import pandas as pd
+
+from veltrum import _veltrum
+from veltrum.errors import SettingsError
+
+
+def grid_text(grid):
+    """The JSON text of a grid given as a dict or as the path of a grid file."""
+    if isinstance(grid, dict):
+        return json.dumps(grid, ensure_ascii=False)
+    if isinstance(grid, (str, os.PathLike)):
+        return pathlib.Path(grid).read_text(encoding="utf-8")
+    raise TypeError("grid must be a dict or the path of a grid file")
+
+
+def read_results(path):
+    """A results.csv as the DataFrame ``sweep`` returns: run ids, statuses
+    and messages as text, the figures as numbers (NaN where a row has none)."""
+    return _table(pathlib.Path(path).read_text(encoding="utf-8"))
+
+
+def _table(csv_text):
+    text = csv_text.lstrip("\ufeff")
+    header = text.split("\n", 1)[0].split(",")
+    figures = [name for name in header if name in _veltrum.figure_names]
+    return pd.read_csv(io.StringIO(text), dtype={"run_id": str, "status": str, "message": str},
+                       keep_default_na=False, na_values={name: [""] for name in figures})
+
+
+def grid_size(grid, market):
+    """(points, runs) of the grid on the market: every point, and the
+    distinct valid ones that run."""
+    try:
+        return _veltrum.grid_size(market._native, grid_text(grid))
+    except _veltrum.GridError as refused:
+        raise SettingsError(str(refused)) from None
+
+
+def _merged(shard_texts, sort, out=None):
+    """The results.csv text of the shards' results.json texts, merged as
+    ``sweep merge`` merges shard folders; into out when given."""
+    with tempfile.TemporaryDirectory(prefix="veltrum-merge-") as work:
+        folders = []
+        for i, text in enumerate(shard_texts):
+            folder = pathlib.Path(work) / f"shard-{i}"
+            folder.mkdir()
+            (folder / "results.json").write_text(text, encoding="utf-8")
+            folders.append(str(folder))
+        return _veltrum.merge_shards(folders, os.fspath(out or pathlib.Path(work) / "all"), sort)
+
+
+def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=None,
+          progress=False, timeout=None):
+    """Runs every point of the grid (a dict or the path of a grid file in the
+    ``sweep`` command's form) and returns the results table, the content of
+    the command line's results.csv.
+
+    ``out`` names a folder for results.csv and results.json, as the command
+    line's ``--out``. Without a client the runs go on this machine's cores
+    (``jobs`` threads, all cores by default), and the folder keeps the
+    journal as well, so that the same call goes on where an interrupted one
+    stopped. With a ``dask.distributed.Client`` the grid goes to the
+    cluster's workers in ``shards`` shards (default: four per worker
+    thread), each worker opening the market's store file (``market.path``,
+    readable at the same path on every worker) once; ``jobs`` is then the
+    threads each shard uses (default 1), and ``timeout`` (seconds) bounds the
+    wait for the cluster.
+
+    ``sort`` names the figure the rows are sorted by, best first (default
+    sharpe); ``progress`` prints the command line's progress line on stderr
+    for a sweep on this machine. Raises SettingsError when the grid itself is
+    refused; a point the settings rules refuse is a row with their message.
+    Ctrl-C stops a sweep on this machine; with ``out`` its finished runs are
+    kept."""
+    text = grid_text(grid)
+    sort = sort or _veltrum.default_sort
+    if sort not in _veltrum.figure_names:
+        raise ValueError(f"unknown sort figure {sort!r}: one of {', '.join(_veltrum.figure_names)}")
+    try:
+        points, _ = _veltrum.grid_size(market._native, text)
+    except _veltrum.GridError as refused:
+        raise SettingsError(str(refused)) from None
+    if client is not None:
+        from veltrum import cluster
+        shard_texts = cluster.run_shards(client, market, text, sort, shards, jobs or 1, points,
+                                         timeout)
+        if out is not None:
+            os.makedirs(out, exist_ok=True)
+        return _table(_merged(shard_texts, sort, out))
+    if out is not None:
+        # The folder ends as the command line's --out folder: journal and results.
+        os.makedirs(out, exist_ok=True)
+        shard = _run_local(market, text, jobs, os.fspath(out), sort, progress)
+        return _table(_merged([shard], sort, out))
+    with tempfile.TemporaryDirectory(prefix="veltrum-sweep-") as folder:
+        return _table(_merged([_run_local(market, text, jobs, folder, sort, progress)], sort))
+
+
+def _run_local(market, text, jobs, folder, sort, progress):
+    return _veltrum.run_shard(market._native, text, 0, 1, jobs or 0, folder, sort, progress)

@@ -1,0 +1,148 @@
+"""Sweeps on a real Dask cluster: a LocalCluster of two worker processes
+talking TCP on 127.0.0.1 gives the local table, and a worker process
+killed during a sweep costs only its shards."""
+
+import os
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import pandas as pd
+import pytest
+
+distributed = pytest.importorskip("distributed")
+
+import veltrum  # noqa: E402
+from veltrum.cluster import local_cluster  # noqa: E402
+from conftest import EXAMPLES, example_grid, example_settings  # noqa: E402
+
+# Every wait on the cluster is bounded: a hang fails the test instead of CI.
+CLUSTER_TIMEOUT = 240
+
+
+@pytest.fixture(scope="module")
+def client():
+    cluster = local_cluster(workers=2, threads=1, timeout=60)
+    client = distributed.Client(cluster, timeout=60)
+    try:
+        yield client
+    finally:
+        client.close(timeout=30)
+        cluster.close(timeout=30)
+
+
+def listening_addresses(pid):
+    """The local addresses the process listens on (TCP)."""
+    import psutil  # Dask's own dependency
+    return [f"{c.laddr.ip}:{c.laddr.port}" for c in psutil.Process(pid).connections(kind="tcp")
+            if c.status == psutil.CONN_LISTEN]
+
+
+def test_the_cluster_listens_on_loopback_only(client):
+    assert client.scheduler.address.startswith("tcp://127.0.0.1:")
+    pids = list(client.run(os.getpid).values()) + [os.getpid()]
+    addresses = [address for pid in pids for address in listening_addresses(pid)]
+    assert addresses, "no listening socket found"
+    assert all(address.startswith("127.0.0.1:") for address in addresses), addresses
+
+
+def test_cluster_table_equals_the_local_ones(client, sample_market, sample_store, cli_sweep,
+                                             tmp_path):
+    assert len(client.nthreads()) == 2
+    grid = example_grid()
+    on_cluster = veltrum.sweep(grid, sample_market, client=client, timeout=CLUSTER_TIMEOUT,
+                               out=tmp_path / "cluster")
+    pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=1))
+    pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=4))
+    cli = cli_sweep(grid, sample_store)
+    assert (tmp_path / "cluster" / "results.csv").read_bytes() == (cli / "results.csv").read_bytes()
+    pd.testing.assert_frame_equal(on_cluster, veltrum.read_results(cli / "results.csv"))
+    # As many shards as points, and a single one, give the same table.
+    for shards in (12, 1):
+        pd.testing.assert_frame_equal(
+            veltrum.sweep(grid, sample_market, client=client, shards=shards,
+                          timeout=CLUSTER_TIMEOUT), on_cluster)
+
+
+def test_the_dask_sweep_script_writes_the_command_lines_results(
+        client, sample_store, cli_sweep, tmp_path):
+    grid_file = tmp_path / "grid.json"
+    cli = cli_sweep(example_grid(), sample_store)
+    done = subprocess.run([sys.executable, str(EXAMPLES / "dask_sweep.py"),
+                           client.scheduler.address, str(grid_file), str(sample_store),
+                           str(tmp_path / "script")],
+                          capture_output=True, text=True, timeout=CLUSTER_TIMEOUT)
+    assert done.returncode == 0, done.stderr
+    assert "run_id" in done.stdout
+    assert (tmp_path / "script" / "results.csv").read_bytes() == \
+        (cli / "results.csv").read_bytes()
+
+
+def test_workers_open_each_store_once_per_process(client, sample_market):
+    veltrum.sweep(example_grid(), sample_market, client=client, timeout=CLUSTER_TIMEOUT)
+    veltrum.sweep(example_grid(), sample_market, client=client, timeout=CLUSTER_TIMEOUT)
+
+    def opened():
+        from veltrum import cluster
+        return sorted(cluster._markets)
+
+    for stores in client.run(opened).values():
+        assert stores in ([], [sample_market.path])
+
+
+@pytest.fixture(scope="module")
+def longer_store(tmp_path_factory):
+    """A market whose shards last long enough to kill a worker during one."""
+    path = tmp_path_factory.mktemp("longer") / "longer.db"
+    veltrum.Market.generate(path, stocks=400, start=20150105, end=20201231, seed=3)
+    return path
+
+
+def busy_worker(client):
+    """The address of a worker running or holding a shard, or None."""
+    for address, keys in client.processing().items():
+        if any("run_shard" in str(key) for key in keys):
+            return address
+    return None
+
+
+def test_a_worker_killed_during_a_sweep_costs_only_its_shards(client, longer_store):
+    market = veltrum.Market.open(longer_store)
+    grid = dict(example_settings(beginDate=20150302),
+                axes={"switchPeriod": ["周", "月"], "fixedEquityPct": [40, 50, 60, 70],
+                      "stockDeviationPct": [3, 4, 5, 6]})
+    expected = veltrum.sweep(grid, market, jobs=4)
+    assert (expected["status"] == "ok").all()
+
+    outcome = {}
+
+    def run():
+        try:
+            outcome["table"] = veltrum.sweep(grid, market, client=client, shards=16,
+                                             timeout=CLUSTER_TIMEOUT)
+        except BaseException as error:  # handed to the test thread
+            outcome["error"] = error
+
+    pids = client.run(os.getpid)
+    sweeping = threading.Thread(target=run)
+    sweeping.start()
+    deadline = time.monotonic() + CLUSTER_TIMEOUT
+    victim = None
+    while victim is None and sweeping.is_alive() and time.monotonic() < deadline:
+        victim = busy_worker(client)
+        time.sleep(0.01)
+    assert victim is not None, "no worker was seen running a shard"
+    os.kill(pids[victim], signal.SIGKILL)
+    killed_during_sweep = sweeping.is_alive()
+
+    sweeping.join(CLUSTER_TIMEOUT)
+    assert not sweeping.is_alive(), "the sweep did not end"
+    assert killed_during_sweep
+    assert "error" not in outcome, outcome.get("error")
+    pd.testing.assert_frame_equal(outcome["table"], expected)
+
+    # The nanny brings the worker back for later sweeps.
+    client.wait_for_workers(2, timeout=CLUSTER_TIMEOUT)
+    assert pids[victim] not in client.run(os.getpid).values()
