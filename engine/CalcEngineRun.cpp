@@ -112,7 +112,7 @@ bool HasOwnSignature(const fs::path& file)
     const std::streamsize n = in.gcount();
     static const char kSqlite[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                      'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    static const unsigned char kProducts[4] = {0xCD, 0x16, 0x34, 0x01};
+    static const unsigned char kProducts[4] = {0xCD, 0x16, 0x34, 0x01}; // magic 0x013416CD
     return (n == 16 && std::memcmp(head, kSqlite, 16) == 0) ||
            (n >= 4 && std::memcmp(head, kProducts, 4) == 0);
 }
@@ -126,7 +126,8 @@ ReportFile OpenReport(const std::string& gbkPath)
     const fs::path target = ReportTarget(gbkPath);
     std::error_code ec;
     // Opening the place itself used to answer these.
-    if (fs::is_directory(target, ec) || (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0))
+    if (fs::is_directory(target, ec) ||
+        (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0))
         return nullptr;
     common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : ".",
                              common::CReplacingFile::kTag, target.filename().string());
