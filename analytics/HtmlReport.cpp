@@ -111,6 +111,9 @@ constexpr const char* kScript = R"JS(
                color: ['#e15759', '#f1ce63', '#4e79a7'][i % 3] };
     })
   });
+  // A row per year that stays readable however many years the run spans.
+  var months = document.getElementById('chart-months');
+  if (months) months.style.height = Math.max(240, 90 + 24 * D.years.length) + 'px';
   var limit = 0.01;
   D.months.forEach(function (m) { limit = Math.max(limit, Math.abs(m[2])); });
   make('chart-months', {

@@ -1,13 +1,13 @@
 // Whole-or-nothing report writes.
 #include "analytics/ReportFile.h"
 
+#include "common/TempFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace analytics {
 
@@ -22,8 +22,7 @@ bool WriteReportFile(const std::string& path, std::string_view text, std::string
         error = "cannot write " + path + ": it is a folder";
         return false;
     }
-    fs::path temp = target;
-    temp += ".tmp-" + std::to_string(::getpid());
+    const fs::path temp = common::UniqueTempPath(target, "part");
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (!file) {
         error = "cannot write " + path + ": " + std::strerror(errno);

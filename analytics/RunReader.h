@@ -40,8 +40,8 @@ bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
 bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::string& error);
 bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, std::string& error);
 
-// The figures and the settings text of a run's settings record. boardPath and
-// benchmarkName are UTF-8; feesPaid as the run reported it (NaN: unknown).
+// The figures and the settings text of a run's settings record. boardPath is
+// UTF-8; feesPaid as the run reported it (NaN: unknown).
 SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& boardPath,
                             double feesPaid);
 

@@ -96,10 +96,11 @@ CReplacingFile::~CReplacingFile()
 {
     if (m_stream)
         std::fclose(m_stream);
-    if (!m_committed && !m_temp.empty()) {
-        std::error_code ec;
+    std::error_code ec;
+    if (!m_committed && !m_temp.empty())
         std::filesystem::remove(m_temp, ec);
-    }
+    if (!m_previous.empty())
+        std::filesystem::remove(m_previous, ec);
 }
 
 bool CReplacingFile::Fail(int error)
@@ -147,13 +148,22 @@ bool CReplacingFile::Commit()
 {
     if (m_stream || m_temp.empty() || !m_error.empty())
         return m_error.empty() ? Fail(EBADF) : false;
+    // A second name for the file being replaced; where the file system has
+    // no hard links the rename simply frees it.
+    const std::filesystem::path previous = UniqueTempPath(m_target, kTag);
+    if (::link(m_target.c_str(), previous.c_str()) == 0)
+        m_previous = previous;
     std::error_code ec;
     std::filesystem::rename(m_temp, m_target, ec);
     if (ec)
         return Fail(ec.value());
     m_committed = true;
-    SyncToDisk(m_target.has_parent_path() ? m_target.parent_path() : ".", true);
     return true;
+}
+
+void CReplacingFile::SyncFolder() const
+{
+    SyncToDisk(m_target.has_parent_path() ? m_target.parent_path() : ".", true);
 }
 
 } // namespace common

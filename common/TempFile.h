@@ -55,8 +55,13 @@ public:
     // Flushes the data to the disk and closes the stream; false (Error set)
     // when that or any earlier write failed.
     bool Close();
-    // Renames the closed file over the target and syncs the folder.
+    // Renames the closed file over the target. Its data is on the disk
+    // already; SyncFolder makes the rename last as well. The previous file
+    // is kept under a temporary name until this object goes, so that the
+    // rename does not free its blocks: renames of several files then follow
+    // one another within microseconds.
     bool Commit();
+    void SyncFolder() const;
 
     const std::filesystem::path& Target() const { return m_target; }
     // "<target>: <reason>" of the first failure, empty while all went well.
@@ -67,6 +72,7 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
+    std::filesystem::path m_previous; // the replaced file's other name, once committed
     std::FILE* m_stream = nullptr;
     bool m_committed = false;
     std::string m_error;

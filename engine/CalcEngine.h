@@ -255,7 +255,9 @@ private:
                         HoldList& targets);
     void Post(int32_t id, int32_t data, int32_t value);
     void ShowMessage(const char* utf8Text);
-    bool WriteIndexFile(const std::vector<struct SYieldItem>& series);
+    // The index file written beside the old one and on the disk, for
+    // FinishOutputs to rename; null (saveError set) when it cannot be.
+    std::unique_ptr<common::CReplacingFile> WriteIndexFile(const std::vector<struct SYieldItem>& series);
     // Whether either report would overwrite one of the program's own files
     // (or the other report); paths are GBK.
     bool IsOwnFile(const std::string& holdingsPath, const std::string& fundsPath) const;

@@ -112,7 +112,7 @@ bool HasOwnSignature(const fs::path& file)
     const std::streamsize n = in.gcount();
     static const char kSqlite[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                      'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    static const unsigned char kProducts[4] = {0xCD, 0x16, 0x34, 0x01};
+    static const unsigned char kProducts[4] = {0xCD, 0x16, 0x34, 0x01}; // magic 0x013416CD
     return (n == 16 && std::memcmp(head, kSqlite, 16) == 0) ||
            (n >= 4 && std::memcmp(head, kProducts, 4) == 0);
 }
@@ -126,7 +126,8 @@ ReportFile OpenReport(const std::string& gbkPath)
     const fs::path target = ReportTarget(gbkPath);
     std::error_code ec;
     // Opening the place itself used to answer these.
-    if (fs::is_directory(target, ec) || (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0))
+    if (fs::is_directory(target, ec) ||
+        (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0))
         return nullptr;
     common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : ".",
                              common::CReplacingFile::kTag, target.filename().string());
@@ -161,14 +162,15 @@ void CCalcEngine::ShowMessage(const char* utf8Text)
         m_host.messages->MessageBox(host::kMessageBoxOk, common::Utf8ToGbk(utf8Text).c_str(), 0, 0);
 }
 
-// The index file is first written beside the old one, flushed to the disk
-// and renamed over it only when every byte is down, so a failed write, or a
-// kill, keeps the previous file.
-bool CCalcEngine::WriteIndexFile(const std::vector<SYieldItem>& series)
+// The index file is first written beside the old one and flushed to the
+// disk; it is renamed over it only when every byte is down, so a failed
+// write, or a kill, keeps the previous file.
+std::unique_ptr<common::CReplacingFile> CCalcEngine::WriteIndexFile(
+    const std::vector<SYieldItem>& series)
 {
     if (!m_host.root) {
         m_summary.saveError = "没有主目录";
-        return false;
+        return nullptr;
     }
     const std::string path = IndexFilePath(HostDirectory(m_host.root));
     common::CreateFolderOfPath(path);
@@ -177,13 +179,13 @@ bool CCalcEngine::WriteIndexFile(const std::vector<SYieldItem>& series)
     const fs::path target = common::GbkPathToFs(path);
     common::RemoveStaleTemps(target.parent_path(), common::CReplacingFile::kTag,
                              target.filename().string());
-    common::CReplacingFile file(target);
-    if (file.Open() && !series.empty())
-        std::fwrite(series.data(), sizeof(SYieldItem), series.size(), file.Stream());
-    if (file.Close() && file.Commit())
-        return true;
-    m_summary.saveError = file.Error();
-    return false;
+    auto file = std::make_unique<common::CReplacingFile>(target);
+    if (file->Open() && !series.empty())
+        std::fwrite(series.data(), sizeof(SYieldItem), series.size(), file->Stream());
+    if (file->Close())
+        return file;
+    m_summary.saveError = file->Error();
+    return nullptr;
 }
 
 void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
@@ -434,24 +436,38 @@ void CCalcEngine::FinishOutputs(const std::vector<SYieldItem>& series, bool canc
     if (!finite && m_summary.saveError.empty())
         m_summary.saveError = kMsgNotFinite;
 
-    bool keepReports = reportsWritten && (cancelled || finite);
-    if (!cancelled && m_outputs.writeIndexFile) {
-        m_summary.saved = reportsWritten && finite && WriteIndexFile(series);
-        keepReports = keepReports && m_summary.saved;
-        Post(kMsgRunSaved, 0, m_summary.saved ? 1 : 0);
+    const bool saveIndex = !cancelled && m_outputs.writeIndexFile;
+    std::unique_ptr<common::CReplacingFile> index;
+    if (saveIndex && reportsWritten && finite)
+        index = WriteIndexFile(series);
+    bool keepReports = reportsWritten && (cancelled || finite) && (!saveIndex || index);
+
+    // Every byte is on the disk before the first rename, and the renames
+    // follow one another: only a kill between two of them could leave the
+    // new index beside the previous reports.
+    if (index) {
+        m_summary.saved = index->Commit();
+        if (!m_summary.saved) {
+            m_summary.saveError = index->Error();
+            keepReports = false;
+        }
     }
-    if (!keepReports)
-        return;
-    if (holdFile) {
+    if (keepReports && holdFile) {
         if (holdFile->Commit())
             m_summary.holdingsReport = m_strHoldReport;
         else if (m_summary.saveError.empty())
             m_summary.saveError = holdFile->Error();
     }
-    if (fundsFile) {
+    if (keepReports && fundsFile) {
         if (fundsFile->Commit())
             m_summary.fundsReport = fundsPath;
         else if (m_summary.saveError.empty())
             m_summary.saveError = fundsFile->Error();
     }
+    for (common::CReplacingFile* file : {index.get(), keepReports ? holdFile : nullptr,
+                                         keepReports ? fundsFile : nullptr})
+        if (file)
+            file->SyncFolder();
+    if (saveIndex)
+        Post(kMsgRunSaved, 0, m_summary.saved ? 1 : 0);
 }

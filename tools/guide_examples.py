@@ -939,6 +939,7 @@ def block_sweep(tools, home, market_path, value_run):
            abs(float(own[0]["fees"]) - fees) < 0.006,
            "the sweep's row for value.json's settings differs from that run")
     text = out.stdout.replace(out_dir, "build/sweep-guide").strip()
+    value_run.sweep_table = table
     return ("```\n" + text + "\n```\n\n"
             f"仓位数 {value_run.settings['positionCount']}、每{value_run.settings['switchPeriod']}换股那一行就是 "
             f"value.json 本身：总收益 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
@@ -990,6 +991,39 @@ def block_report_figures(run, report):
         show = {"pct": lambda v: f"{v * 100:.2f} %", "yuan": lambda v: f"{money(v)} 元",
                 "int": lambda v: f"{int(round(v))}", "num": lambda v: f"{v:.1f}"}[kind]
         out.append(f"| {name} | {show(theirs)} | {show(mine)} | {how} |")
+    return "\n".join(out)
+
+
+def block_delist(market, run):
+    """The first day on which a delisted holding became the fallback fund."""
+    days = run.days
+    k = next(i for i in range(1, len(days)) if any(r["code"] == "510050" for r in run.pool[days[i]]))
+    d, prev = days[k], days[k - 1]
+    slot = next(i for i, r in enumerate(run.pool[d]) if r["code"] == "510050")
+    gone = run.pool[prev][slot]
+    g = next(x for x in market.goods.values() if x["code"] == gone["code"] and x["kind"] == 0)
+    expect(g["delist"] == d, f"{gone['code']} was replaced by the fund on {d}, not on its delisting day")
+    expect(d // 100 == prev // 100, "the guide's delisting example is not a switch day")
+    fund = market.by_full["SHHQ510050"]
+    f = f32(run.condition()["fee_bp"] / 10000.0)
+    cash = run.funds[prev]["cash"]
+    c, q = market.close(g, d), market.close(fund, d)
+    proceeds = cash + float(f32(f32(1 - f) * f32(f32(gone["shares"]) * c)))
+    n = int(proceeds / f32(f32(1 + f) * q) / 100.0) * 100
+    after = run.pool[d][slot]["shares"]
+    later = next(x for x in days[k + 1:] if not any(r["code"] == "510050" for r in run.pool[x]))
+    expect(later // 100 != run.days[days.index(later) - 1] // 100,
+           "the fund left the portfolio on a day that is not a switch day")
+    replaced = run.pool[later][slot]
+    out = [f"[examples/backtest.json](../../examples/backtest.json) 的回测里，{stock_label(g)} 在 {ymd(d)} 退市"
+           f"（这天它有最后一根日线），这天不是换股日，没有新入选的股票接替它：", "",
+           f"- 卖出 {gone['shares']} 股 × {c:.2f} 元 × {1 - f:g}，加上机动资金 {money(cash)}，共 "
+           f"{money(proceeds)} 元；",
+           f"- 按 50ETF 当天的收盘价 {q:.3f} 元买整手：{money(proceeds)} ÷ ({q:.3f} × {1 + f:g}) = "
+           f"{proceeds / (q * (1 + f)):.0f} 股，取整手 {n} 股"
+           + (f"；随后的均衡又调整为 {after} 股" if after != n else "") + "。", "",
+           f"50ETF 留在第 {slot + 1} 个仓位，直到下一个换股日 {ymd(later)}，由新入选的 "
+           f"{replaced['code']} {replaced['name']} 接替。"]
     return "\n".join(out)
 
 
@@ -1166,8 +1200,23 @@ def python_blocks(tools, value_run):
     expect(out.stdout.splitlines()[:len(figures)] == figures,
            "the Python recipe's summary differs from the command line's for value.json")
     code = open(recipe, encoding="utf-8").read().rstrip("\n")
-    return {"python-recipe": "```python\n" + code + "\n```",
-            "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
+    blocks = {"python-recipe": "```python\n" + code + "\n```",
+              "python-output": "```\n" + out.stdout.rstrip("\n") + "\n```"}
+    # The sweep recipe: the command line's table, best first.
+    recipe = os.path.join(GUIDE, "examples", "sweep_recipe.py")
+    out = subprocess.run([tools.python, recipe], cwd=ROOT, env=env, capture_output=True,
+                         text=True, encoding="utf-8", errors="replace", check=False)
+    if out.returncode != 0:
+        raise Mismatch(f"{recipe}: exited {out.returncode}: {out.stderr[-400:]}")
+    lines = out.stdout.strip().splitlines()[1:]
+    cli = value_run.sweep_table[:len(lines)]
+    expect([line.split()[0] for line in lines] == [r["run_id"] for r in cli] and
+           [line.split()[3] for line in lines] == [r["return"] for r in cli],
+           "the Python sweep's best rows differ from the sweep command's")
+    code = open(recipe, encoding="utf-8").read().rstrip("\n")
+    blocks["python-sweep-recipe"] = "```python\n" + code + "\n```"
+    blocks["python-sweep-output"] = "```\n" + out.stdout.rstrip("\n") + "\n```"
+    return blocks
 
 
 def compute_blocks(tools):
@@ -1182,6 +1231,7 @@ def compute_blocks(tools):
         ex = os.path.join(GUIDE, "examples")
         main = Run(tools, home, market_path, os.path.join(ROOT, "examples", "backtest.json"))
         blocks["summary"] = block_summary(main)
+        blocks["delist"] = block_delist(market, main)
         blocks["reports-head"] = block_reports_head(main)
         report = os.path.join(tmp, "value-report.json")
         value = Run(tools, home, market_path, os.path.join(ex, "value.json"), ("--json", report))

@@ -99,7 +99,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const fs::path out = fs::path(host->HomeDir()) / "bench-analytics";
+    // The run's reports and the pages stay in the build folder for a look.
+    const fs::path out = VELTRUM_BENCH_OUT;
     fs::create_directories(out);
     const SCalcSettings settings = DailySettings(options.from, (out / "Pool.csv").string());
     CCalcEngine engine(terminal::runner::HostServices(*host));
@@ -171,5 +172,6 @@ int main(int argc, char** argv)
                 addSeconds, median(readTimes), median(measureTimes), median(writeTimes), share * 100.0);
     std::printf("HTML report: %.2f MB (goal under 3 MB), JSON %.1f KB -> %s\n", pageMb,
                 static_cast<double>(json.size()) / 1024.0, met ? "met" : "MISSED");
+    std::printf("pages: %s, %s\n", (out / "run.html").c_str(), (out / "run.json").c_str());
     return met ? 0 : 1;
 }

@@ -215,14 +215,6 @@ int main(int argc, char** argv)
     engine.SetBoard(board);
     engine.SetSettings(points.front()->settings);
     engine.RunSimulation(nullptr); // every series the runs read loaded once
-    auto started = Clock::now();
-    double cpu0 = ProcessCpuSeconds();
-    for (const sweep::SGridPoint* p : points) {
-        engine.SetSettings(p->settings);
-        engine.RunSimulation(nullptr);
-    }
-    const double tEngine = Seconds(started);
-    const double cpuEngine = ProcessCpuSeconds() - cpu0;
 
     sweep::CSweepJournal journal;
     if (!journal.Open(work / "overhead", sweep::MarketIdentity(host->Market()), error)) {
@@ -234,23 +226,39 @@ int main(int argc, char** argv)
     sweep::CSweepWorkers workers(*host, journal, benchmark);
     sweep::SWorkOptions work1;
     work1.workers = 1;
-    // The worker's engine loads its own series once, as the engine above did.
-    sweep::CSweepWorkers(*host, journal, benchmark).Run({points.front()}, work1);
-    std::vector<const sweep::SGridPoint*> rest(points.begin() + 1, points.end());
-    started = Clock::now();
-    cpu0 = ProcessCpuSeconds();
-    const sweep::SWorkOutcome outcome = workers.Run(rest, work1);
-    const double tSweep = Seconds(started) * 100.0 / 99.0;
-    const double cpuSweep = (ProcessCpuSeconds() - cpu0) * 100.0 / 99.0;
+    // The engine alone on half the runs before the sweep and on the other
+    // half after it, so that a steady change in the machine's load falls on
+    // both alike. The sweep's worker starts with an engine of its own, as
+    // every worker of a sweep does.
+    double tEngine = 0, cpuEngine = 0;
+    auto engineRuns = [&](std::size_t begin, std::size_t end) {
+        const auto started = Clock::now();
+        const double cpu0 = ProcessCpuSeconds();
+        for (std::size_t i = begin; i < end; ++i) {
+            engine.SetSettings(points[i]->settings);
+            engine.RunSimulation(nullptr);
+        }
+        tEngine += Seconds(started);
+        cpuEngine += ProcessCpuSeconds() - cpu0;
+    };
+    engineRuns(0, points.size() / 2);
+    const auto sweepStarted = Clock::now();
+    const double sweepCpu0 = ProcessCpuSeconds();
+    const int64_t swept = workers.Run(points, work1).done;
+    const double tSweep = Seconds(sweepStarted);
+    const double cpuSweep = ProcessCpuSeconds() - sweepCpu0;
+    engineRuns(points.size() / 2, points.size());
+    const bool allSwept = swept == static_cast<int64_t>(points.size());
+    const double runs = static_cast<double>(points.size());
     // Judged on CPU time: wall time on a shared machine moves by more than 5 %.
     const double overhead = cpuSweep / cpuEngine - 1.0;
     std::printf("one worker in process: engine alone %.3f s per run (cpu %.3f s), sweep %.3f s "
                 "per run (cpu %.3f s; runner, figures, journal): overhead %.1f %% of cpu, "
                 "%.1f %% of wall (goal 5 %%) -> %s\n",
-                tEngine / 100.0, cpuEngine / 100.0, tSweep / 100.0, cpuSweep / 100.0,
+                tEngine / runs, cpuEngine / runs, tSweep / runs, cpuSweep / runs,
                 overhead * 100.0, (tSweep / tEngine - 1.0) * 100.0,
-                overhead < 0.05 && outcome.done == 99 ? "met" : "MISSED");
-    met = met && overhead < 0.05 && outcome.done == 99;
+                overhead < 0.05 && allSwept ? "met" : "MISSED");
+    met = met && overhead < 0.05 && allSwept;
 
     // The CPU each run costs with every worker against one: on a machine
     // that others share, wall time says more about them than about us, but
@@ -263,14 +271,14 @@ int main(int argc, char** argv)
     }
     sweep::SWorkOptions workAll;
     workAll.workers = cores;
-    cpu0 = ProcessCpuSeconds();
-    started = Clock::now();
+    const double cpu0 = ProcessCpuSeconds();
+    const auto started = Clock::now();
     sweep::CSweepWorkers(*host, allJournal, benchmark).Run(points, workAll);
-    const double cpuAll = (ProcessCpuSeconds() - cpu0) / 100.0;
+    const double cpuAll = (ProcessCpuSeconds() - cpu0) / runs;
     const double wallAll = Seconds(started);
     std::printf("in process, %u workers: %.2f s, cpu %.3f s per run against %.3f s with one "
                 "worker: cpu efficiency %.2f\n",
-                cores, wallAll, cpuAll, cpuSweep / 100.0, (cpuSweep / 100.0) / cpuAll);
+                cores, wallAll, cpuAll, cpuSweep / runs, (cpuSweep / runs) / cpuAll);
 
     fs::remove_all(work, ec);
     return met ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
@@ -71,4 +72,52 @@ TEST(TempFile, OnlyTheFilesOfGoneProcessesAreRemoved)
     fs::remove_all(dir);
 }
 
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int PartFiles(const fs::path& dir)
+{
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        n += entry.path().filename().string().find(".part-") != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// The target changes only at Commit; an uncommitted file leaves nothing, and
+// the replaced file's second name goes with the object.
+TEST(TempFile, ReplacingFileChangesItsTargetOnlyAtCommit)
+{
+    const fs::path dir = fs::temp_directory_path() / ("replacing-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path target = dir / "Pool.csv";
+    std::ofstream(target) << "old";
+    {
+        common::CReplacingFile file(target);
+        ASSERT_TRUE(file.Open());
+        std::fputs("dropped", file.Stream());
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(Read(target), "old");
+    }
+    EXPECT_EQ(PartFiles(dir), 0);
+    {
+        common::CReplacingFile file(target);
+        ASSERT_TRUE(file.Open());
+        std::fputs("new", file.Stream());
+        ASSERT_TRUE(file.Close());
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(Read(target), "new");
+        EXPECT_EQ(PartFiles(dir), 1); // the old file, until the object goes
+    }
+    EXPECT_EQ(PartFiles(dir), 0);
+    common::CReplacingFile nowhere(dir / "none" / "x.csv");
+    EXPECT_FALSE(nowhere.Open());
+    EXPECT_NE(nowhere.Error().find("No such file or directory"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 } // namespace
+

@@ -179,6 +179,15 @@ protected:
         summary = engine.LastRun();
     }
 
+    // The value of the run's 103 message, -1 when none came.
+    int32_t SavedValue() const
+    {
+        for (const SMessage& m : collector.messages)
+            if (m.id == kMsgRunSaved)
+                return m.value;
+        return -1;
+    }
+
     int Count(int32_t id) const
     {
         int n = 0;
@@ -572,9 +581,7 @@ TEST_F(PreviousIndexTest, FailedWriteKeepsThePreviousIndexFileAndReportsIt)
     Run(builders::BasicSettings(dates[0], 1));
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(Count(kMsgRunSaved), 1);
-    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
-                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
-    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(SavedValue(), 0);
     EXPECT_EQ(collector.messages.back(), (SMessage{kMsgRunEnded, 0, 1}));
     EXPECT_FALSE(summary.saved);
     EXPECT_NE(summary.saveError.find("AtvIdx900001.dat: No space left on device"), std::string::npos)
@@ -612,10 +619,7 @@ TEST_F(PreviousIndexTest, ReportsOnAFullDiskFailTheRunAndReplaceNothing)
         << summary.saveError;
     EXPECT_TRUE(summary.holdingsReport.empty());
     EXPECT_TRUE(summary.fundsReport.empty());
-    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
-                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
-    ASSERT_NE(saved, collector.messages.end());
-    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(SavedValue(), 0);
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(ReadFile(reports / "a.csv"), "previous holdings\n");
     EXPECT_EQ(ReadFile(reports / "900001资金状况.txt"), "previous funds\n");
@@ -686,10 +690,7 @@ TEST_F(RunTest, IndexThatIsNotFiniteFailsTheRun)
     Run(s);
     EXPECT_FALSE(summary.saved);
     EXPECT_EQ(summary.saveError, "指数含有无效数值（NaN或无穷大），指数文件未替换");
-    const auto saved = std::find_if(collector.messages.begin(), collector.messages.end(),
-                                    [](const SMessage& m) { return m.id == kMsgRunSaved; });
-    ASSERT_NE(saved, collector.messages.end());
-    EXPECT_EQ(saved->value, 0);
+    EXPECT_EQ(SavedValue(), 0);
     EXPECT_EQ(ReadFile(IndexFile()), "previous");
     EXPECT_EQ(ReadFile(dir / "a.csv"), "previous holdings\n");
 }

@@ -4,13 +4,13 @@
 // SIGKILL leaves the previous index file and reports whole.
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/store/MarketStore.h"
+#include "tests/support/CommandStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using support::ReadFileBytes;
 
 // A started veltrum-terminal; its stderr goes to a file.
 struct SProcess {
@@ -44,7 +38,7 @@ struct SProcess {
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
-    std::string Err() const { return ReadBytes(errFile); }
+    std::string Err() const { return ReadFileBytes(errFile); }
 };
 
 class BacktestProcessTest : public ::testing::Test {
@@ -146,10 +140,10 @@ TEST_F(BacktestProcessTest, ASecondRunIsRefusedAndTheIndexIsTheFirstRunsWhole)
 {
     // What each run writes by itself.
     ASSERT_EQ(Start(Settings(200)).Wait(), 0);
-    const std::string alone = ReadBytes(IndexFile());
+    const std::string alone = ReadFileBytes(IndexFile());
     ASSERT_FALSE(alone.empty());
     ASSERT_EQ(Start(Settings(100)).Wait(), 0);
-    ASSERT_NE(ReadBytes(IndexFile()), alone);
+    ASSERT_NE(ReadFileBytes(IndexFile()), alone);
 
     const SProcess first = Start(Settings(200));
     ASSERT_TRUE(WaitForReports(first)) << first.Err();
@@ -161,13 +155,13 @@ TEST_F(BacktestProcessTest, ASecondRunIsRefusedAndTheIndexIsTheFirstRunsWhole)
     EXPECT_EQ(secondCode, 1);
     EXPECT_NE(second.Err().find("another back-test is running on this home"), std::string::npos)
         << second.Err();
-    EXPECT_EQ(ReadBytes(IndexFile()), alone);
+    EXPECT_EQ(ReadFileBytes(IndexFile()), alone);
 }
 
 TEST_F(BacktestProcessTest, WithWaitTheSecondRunFollowsTheFirst)
 {
     ASSERT_EQ(Start(Settings(100)).Wait(), 0);
-    const std::string second100 = ReadBytes(IndexFile());
+    const std::string second100 = ReadFileBytes(IndexFile());
 
     const SProcess first = Start(Settings(200));
     ASSERT_TRUE(WaitForReports(first)) << first.Err();
@@ -179,15 +173,15 @@ TEST_F(BacktestProcessTest, WithWaitTheSecondRunFollowsTheFirst)
     EXPECT_EQ(first.Wait(), 0) << first.Err();
     EXPECT_EQ(second.Wait(), 0) << second.Err();
     EXPECT_NE(second.Err().find("waiting for the back-test"), std::string::npos) << second.Err();
-    EXPECT_EQ(ReadBytes(IndexFile()), second100);
+    EXPECT_EQ(ReadFileBytes(IndexFile()), second100);
 }
 
 TEST_F(BacktestProcessTest, AKilledRunLeavesThePreviousResultsWhole)
 {
     ASSERT_EQ(Start(Settings(100)).Wait(), 0);
-    const std::string index = ReadBytes(IndexFile());
-    const std::string holdings = ReadBytes(ExternalDir() / "Pool.csv");
-    const std::string funds = ReadBytes(ExternalDir() / "900001资金状况.txt");
+    const std::string index = ReadFileBytes(IndexFile());
+    const std::string holdings = ReadFileBytes(ExternalDir() / "Pool.csv");
+    const std::string funds = ReadFileBytes(ExternalDir() / "900001资金状况.txt");
     ASSERT_FALSE(holdings.empty());
 
     const SProcess killed = Start(Settings(200));
@@ -195,9 +189,9 @@ TEST_F(BacktestProcessTest, AKilledRunLeavesThePreviousResultsWhole)
     ::usleep(20 * 1000);
     ::kill(killed.pid, SIGKILL);
     EXPECT_EQ(killed.Wait(), -SIGKILL);
-    EXPECT_EQ(ReadBytes(IndexFile()), index);
-    EXPECT_EQ(ReadBytes(ExternalDir() / "Pool.csv"), holdings);
-    EXPECT_EQ(ReadBytes(ExternalDir() / "900001资金状况.txt"), funds);
+    EXPECT_EQ(ReadFileBytes(IndexFile()), index);
+    EXPECT_EQ(ReadFileBytes(ExternalDir() / "Pool.csv"), holdings);
+    EXPECT_EQ(ReadFileBytes(ExternalDir() / "900001资金状况.txt"), funds);
 
     // The next run clears what the killed one left.
     ASSERT_EQ(Start(Settings(100)).Wait(), 0);

@@ -11,6 +11,7 @@
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/runner/InProcessRunner.h"
 #include "terminal/store/MarketStore.h"
 
 #include <QCryptographicHash>
@@ -223,13 +224,7 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
     host::IBoard* board = Host().BoardDirectory()->FindBoard(read.boardPath.c_str());
     ASSERT_NE(board, nullptr);
 
-    SEngineHost services;
-    services.goodsDirectory = Host().GoodsDirectory();
-    services.goodsById = Host().GoodsById();
-    services.boardHistory = Host().BoardHistory();
-    services.finance = Host().FinanceIndicators();
-    services.root = &Host();
-    services.messages = Host().MessageService();
+    const SEngineHost services = terminal::runner::HostServices(Host());
     for (unsigned helpers : {0u, 3u}) {
         CCalcEngine engine(services);
         engine.SetSelectHelpers(helpers);
