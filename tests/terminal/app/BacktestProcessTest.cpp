@@ -186,7 +186,8 @@ TEST_F(BacktestProcessTest, AKilledRunLeavesThePreviousResultsWhole)
 
     const SProcess killed = Start(Settings(200));
     ASSERT_TRUE(WaitForReports(killed)) << killed.Err();
-    ::usleep(20 * 1000);
+    // Killed the moment its reports are open: a fast run could otherwise
+    // finish in any fixed pause and leave nothing to test.
     ::kill(killed.pid, SIGKILL);
     EXPECT_EQ(killed.Wait(), -SIGKILL);
     EXPECT_EQ(ReadFileBytes(IndexFile()), index);
