@@ -38,11 +38,11 @@ py::array_t<T> Column(std::size_t size)
 }
 
 // Single-precision bar figures widen to float64 exactly.
-py::array_t<double> Widened(const std::vector<float>& values)
+py::array_t<double> Widened(const float* values, std::size_t count)
 {
-    auto out = Column<double>(values.size());
+    auto out = Column<double>(count);
     double* p = out.mutable_data();
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
         p[i] = values[i];
     return out;
 }
@@ -88,7 +88,10 @@ std::unique_ptr<CPyMarket> CPyMarket::Open(const std::string& path)
     bool loaded = false;
     {
         py::gil_scoped_release unlocked;
-        loaded = terminal::CMarketStore::Load(path, *market, error);
+        // As the command line opens a market for runs: bars and reports
+        // mapped from the store's column cache, so worker processes on one
+        // machine share their pages.
+        loaded = terminal::CMarketStore::Open(path, *market, error);
     }
     if (!loaded)
         throw CMarketError(error);
@@ -147,7 +150,22 @@ const std::string& CPyMarket::Identity()
 
 void CPyMarket::Save(const std::string& path)
 {
-    SaveOrThrow(Market(), path);
+    if (Market().mappedColumns) {
+        // The store writes the bars and reports a market holds itself, not
+        // mapped ones: those come whole from the store it was opened from.
+        terminal::CMarket whole;
+        std::string error;
+        bool loaded = false;
+        {
+            py::gil_scoped_release unlocked;
+            loaded = terminal::CMarketStore::Load(m_path, whole, error);
+        }
+        if (!loaded)
+            throw CMarketError(error);
+        SaveOrThrow(whole, path);
+    } else {
+        SaveOrThrow(Market(), path);
+    }
     m_path = std::filesystem::absolute(path).string();
 }
 
@@ -174,9 +192,10 @@ py::dict CPyMarket::GoodsColumns() const
         name.append(g.name);
         kind.append(KindName(g.kind));
         delist.mutable_data()[i] = g.delistDate;
-        first.mutable_data()[i] = g.bars.size() ? g.bars.dates.front() : 0;
-        last.mutable_data()[i] = g.bars.size() ? g.bars.dates.back() : 0;
-        bars.mutable_data()[i] = static_cast<int64_t>(g.bars.size());
+        const terminal::SGoodsColumns c = g.Columns();
+        first.mutable_data()[i] = c.count > 0 ? c.dates[0] : 0;
+        last.mutable_data()[i] = c.count > 0 ? c.dates[c.count - 1] : 0;
+        bars.mutable_data()[i] = c.count;
     }
     py::dict out;
     out["code"] = code;
@@ -197,17 +216,15 @@ py::dict CPyMarket::BarColumns(const std::string& code) const
     const terminal::SGoods* goods = full.empty() ? nullptr : Market().Find(full);
     if (!goods)
         throw py::key_error("no goods " + code + " in the market");
-    const terminal::SDayBars& b = goods->bars;
-    auto dates = Column<int32_t>(b.size());
-    std::copy(b.dates.begin(), b.dates.end(), dates.mutable_data());
+    const terminal::SGoodsColumns c = goods->Columns();
+    const std::size_t count = static_cast<std::size_t>(c.count);
+    auto dates = Column<int32_t>(count);
+    std::copy(c.dates, c.dates + count, dates.mutable_data());
     py::dict out;
     out["date"] = dates;
-    out["open"] = Widened(b.open);
-    out["high"] = Widened(b.high);
-    out["low"] = Widened(b.low);
-    out["close"] = Widened(b.close);
-    out["volume"] = Widened(b.volume);
-    out["amount"] = Widened(b.amount);
+    const char* names[] = {"open", "high", "low", "close", "volume", "amount"};
+    for (std::size_t f = 0; f < c.fields.size(); ++f)
+        out[names[f]] = Widened(c.fields[f], count);
     return out;
 }
 

@@ -24,6 +24,14 @@ def test_generated_market_equals_the_command_lines_store(sample_store, tmp_path)
     reopened = veltrum.Market.open(tmp_path / "py.db")
     pd.testing.assert_frame_equal(reopened.goods(), generated.goods())
 
+    # An opened market saved elsewhere is the whole market again.
+    opened.save(tmp_path / "copy.db")
+    assert opened.path == str(tmp_path / "copy.db")
+    copy = veltrum.Market.open(tmp_path / "copy.db")
+    pd.testing.assert_frame_equal(copy.goods(), generated.goods())
+    for code in ("SHHQ000001", "SHHQ600000", "SHHQ510050"):
+        pd.testing.assert_frame_equal(copy.bars(code), generated.bars(code))
+
 
 def test_goods_and_bars_are_typed_tables(sample_store):
     market = veltrum.Market.open(sample_store)
