@@ -139,6 +139,7 @@ int main(int argc, char** argv)
     services.finance = host->FinanceIndicators();
     services.root = host.get();
     services.messages = host->MessageService();
+    services.columns = host->SeriesColumns();
     host::IBoard* board =
         host->BoardDirectory()->FindBoard(common::Utf8ToGbk("内地股市\\沪深A股").c_str());
     if (!board) {
