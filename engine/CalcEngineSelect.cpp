@@ -68,36 +68,62 @@ void FillMA(SCandidate& cand)
                          cand.item.ma240);
 }
 
-// A candidate's value on the row being ranked and its place in the list
-// before that ranking.
+// A candidate's values on the rows and its place in the list before the
+// ranking.
 struct SRankKey {
-    float value;
+    float values[kMaxValueIndicators];
     uint32_t order;
 };
 
-// Ranks the list by row k and keeps its first topCount items. Equal values
-// keep their previous order; with the place as the last key every two
-// candidates compare unequal, so the kept part and its order are exactly
-// what a stable sort and a cut give, whichever sorting method finds them.
-void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
-                std::vector<SCandidate>& scratch, int32_t k, bool ascending, int32_t topCount)
-{
-    keys.resize(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        keys[i] = {list[i].item.values[k], static_cast<uint32_t>(i)};
-    auto before = [ascending](const SRankKey& a, const SRankKey& b) {
-        if (a.value != b.value)
-            return ascending ? a.value < b.value : a.value > b.value;
+// Ranking by rows 0..k one after another, each stable: the later row first,
+// an equal value then decided by the row before, and so on to the place.
+// Every two candidates compare unequal.
+struct SRowsBefore {
+    const SCalcCondition& condition;
+    int32_t k;
+    bool operator()(const SRankKey& a, const SRankKey& b) const
+    {
+        for (int32_t j = k; j >= 0; --j) {
+            const float x = a.values[j], y = b.values[j];
+            if (x != y)
+                return condition.valueIndicators[j].ascending == 1 ? x < y : x > y;
+        }
         return a.order < b.order;
-    };
-    const auto keep = std::min(static_cast<std::size_t>(std::max(topCount, 0)), keys.size());
-    const auto cut = keys.begin() + static_cast<std::ptrdiff_t>(keep);
-    if (keep < keys.size())
-        std::nth_element(keys.begin(), cut, keys.end(), before);
-    std::sort(keys.begin(), cut, before);
+    }
+};
+
+// Ranks the list by each row in turn, keeping a row's first topCount items
+// before the next row ranks them: what a stable sort and a cut per row
+// give. A cut keeps the same items whatever their order, and each row's
+// ranking breaks its ties by the rows before, so only the last row's kept
+// items need sorting, by all the rows at once.
+void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
+                std::vector<SCandidate>& scratch, const SCalcCondition& condition, int32_t rows)
+{
+    if (rows <= 0)
+        return;
+    keys.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SRankKey& key = keys[i];
+        for (int32_t k = 0; k < kMaxValueIndicators; ++k)
+            key.values[k] = k < rows ? list[i].item.values[k] : 0.0f;
+        key.order = static_cast<uint32_t>(i);
+    }
+    auto cut = keys.end();
+    for (int32_t k = 0; k < rows; ++k) {
+        const auto size = static_cast<std::size_t>(cut - keys.begin());
+        const auto top = static_cast<std::size_t>(std::max(condition.valueIndicators[k].topCount, 0));
+        const std::size_t keep = std::min(top, size);
+        if (keep < size) {
+            cut = keys.begin() + static_cast<std::ptrdiff_t>(keep);
+            std::nth_element(keys.begin(), cut, keys.begin() + static_cast<std::ptrdiff_t>(size),
+                             SRowsBefore{condition, k});
+        }
+    }
+    std::sort(keys.begin(), cut, SRowsBefore{condition, rows - 1});
     scratch.clear();
-    for (std::size_t i = 0; i < keep; ++i)
-        scratch.push_back(list[keys[i].order]);
+    for (auto key = keys.begin(); key != cut; ++key)
+        scratch.push_back(list[key->order]);
     list.swap(scratch);
 }
 
@@ -137,10 +163,7 @@ void Finish(std::vector<SCandidate>& list, const SCalcCondition& condition, int3
             std::vector<SRankKey>& keys, std::vector<SCandidate>& scratch,
             CCalcEngine::HoldList& out)
 {
-    for (int32_t k = 0; k < rows; ++k) {
-        const SValueIndicatorItem& row = condition.valueIndicators[k];
-        RankAndCut(list, keys, scratch, k, row.ascending == 1, row.topCount);
-    }
+    RankAndCut(list, keys, scratch, condition, rows);
     if (condition.selectMethod == kSelectValueThenTech) {
         for (std::size_t i = list.size(); i-- > 0;) {
             FillMA(list[i]);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -199,6 +200,63 @@ TEST_F(SelectionTest, EachRowRanksTheSurvivorsOfTheRowBefore)
     for (int i = 79; i >= 41; i -= 2)
         expected.push_back("S" + std::to_string(i));
     EXPECT_EQ(Select(c), expected);
+}
+
+TEST_F(SelectionTest, RowsWithManyTiesRankAsAStableSortAndCutPerRow)
+{
+    // Few distinct values per row, so most comparisons are ties that the
+    // rows before, and then board order, decide.
+    struct SValues {
+        float v[3];
+    };
+    std::vector<SValues> values;
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<float>((state >> 16) % n);
+    };
+    for (int i = 0; i < 400; ++i) {
+        values.push_back({{next(4), next(3), next(5)}});
+        Flat("S" + std::to_string(i),
+             {{kField1, values.back().v[0]}, {kField2, values.back().v[1]}, {kField3, values.back().v[2]}});
+    }
+    struct SCase {
+        int rows;
+        uint8_t ascending[3];
+        int32_t top[3];
+    };
+    const SCase cases[] = {
+        {3, {0, 1, 0}, {300, 100, 20}},
+        {3, {1, 1, 1}, {150, 150, 7}},   // a row that cuts nothing still orders
+        {3, {0, 0, 1}, {500, 60, 400}},  // the last row cuts nothing
+        {2, {1, 0, 0}, {0, 10, 10}},     // nothing kept
+        {1, {0, 0, 0}, {25, 0, 0}},
+    };
+    for (const SCase& k : cases) {
+        SCalcCondition c = builders::BasicSettings(0, 20).condition;
+        c.valueIndicatorCount = k.rows;
+        const int32_t fields[3] = {kField1, kField2, kField3};
+        for (int r = 0; r < 3; ++r) {
+            c.valueIndicators[r] = c.valueIndicators[0];
+            c.valueIndicators[r].indicatorId = fields[r];
+            c.valueIndicators[r].ascending = k.ascending[r];
+            c.valueIndicators[r].topCount = k.top[r];
+        }
+        std::vector<int> order(values.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        for (int r = 0; r < k.rows; ++r) {
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                return k.ascending[r] ? values[a].v[r] < values[b].v[r] : values[a].v[r] > values[b].v[r];
+            });
+            order.resize(std::min(order.size(), static_cast<std::size_t>(k.top[r])));
+        }
+        std::vector<std::string> expected;
+        for (int i : order)
+            expected.push_back("S" + std::to_string(i));
+        EXPECT_EQ(Select(c), expected) << k.rows << " rows, top " << k.top[0] << "/" << k.top[1]
+                                       << "/" << k.top[2];
+    }
 }
 
 TEST_F(SelectionTest, RangeKeepsBothEndsAndRefusesNaN)
