@@ -343,3 +343,23 @@ private:
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
 };
+
+// Read for every row of every candidate on every switch day: inline.
+inline float CCalcEngine::ValueOf(SSeriesSlot& slot, int32_t pos, int32_t row, int32_t field,
+                                  ISeriesColumns* columns)
+{
+    if (!columns)
+        return slot.series->GetValue(pos, field);
+    SValueRun& run = slot.runs[row];
+    if (run.field == field) {
+        if (run.perBar)
+            return slot.series->GetValue(pos, field);
+        if (run.from <= pos && pos < run.until)
+            return run.value;
+    }
+    columns->SameValueBars(slot.series, pos, field, run.from, run.until);
+    run.field = field;
+    run.perBar = run.from == pos && run.until == pos + 1;
+    run.value = slot.series->GetValue(pos, field);
+    return run.value;
+}

@@ -171,25 +171,6 @@ int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int
                         slot.hint, day, onDay, step);
 }
 
-float CCalcEngine::ValueOf(SSeriesSlot& slot, int32_t pos, int32_t row, int32_t field,
-                           ISeriesColumns* columns)
-{
-    if (!columns)
-        return slot.series->GetValue(pos, field);
-    SValueRun& run = slot.runs[row];
-    if (run.field == field) {
-        if (run.perBar)
-            return slot.series->GetValue(pos, field);
-        if (run.from <= pos && pos < run.until)
-            return run.value;
-    }
-    columns->SameValueBars(slot.series, pos, field, run.from, run.until);
-    run.field = field;
-    run.perBar = run.from == pos && run.until == pos + 1;
-    run.value = slot.series->GetValue(pos, field);
-    return run.value;
-}
-
 int32_t CCalcEngine::HostPosition(host::IGoodsInfo* goods, int32_t day)
 {
     SSeriesSlot& slot = SlotOf(goods);
