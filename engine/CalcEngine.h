@@ -8,8 +8,9 @@
 // (deviation rebalancing) and CalcEngineRun.cpp (the day loop and outputs).
 //
 // Speed: the engine keeps no copy of the host's series, only small state
-// derived from them - per goods its series and the position of the last day
-// found in it, per board goods its delisting date - and, while a run's
+// derived from them - per goods its series, the position of the last day
+// found in it and, with a host's direct reads, per value row the last value
+// read and the bars it holds for; per board goods its delisting date - and, while a run's
 // helpers work out coming switch days ahead (SelectAhead.h), each helper's
 // own positions and the target lists not yet traded. All of it changes
 // nothing the run writes, and stays well under 100 MB on a full market.
@@ -141,6 +142,10 @@ public:
     // CalcMA with n 10, 60 and 240 at once, the same three values.
     static void CalcMAs(int32_t pos, host::IKlineChain* series, float& ma10, float& ma60,
                         float& ma240);
+    // The same over closes, the series' close array (pos in range), when
+    // not null.
+    static void CalcMAs(int32_t pos, host::IKlineChain* series, const float* closes, float& ma10,
+                        float& ma60, float& ma240);
     void LoadBoardGoods();
     const GoodsList& BoardGoods() const { return m_arrBoardGoods; }
     bool IsHistoryBoard(const char* boardName);
@@ -204,11 +209,29 @@ private:
         bool hasBar = false;
     };
 
+    // The value a row's indicator reads over the bars [from, until); perBar:
+    // the host could not tell such bars, the series is read every time.
+    struct SValueRun {
+        int32_t field = -1;
+        int32_t from = 0;
+        int32_t until = 0;
+        float value = 0;
+        bool perBar = false;
+    };
+
     // A cached series and the position of the last day found in it: the
-    // next trading day is usually the next bar, which saves a search.
+    // next trading day is usually the next bar, which saves a search. With
+    // the host's direct reads (SEngineHost::columns) its date and close
+    // arrays too, and per value row the last value read and the bars it
+    // holds for, so a candidate's values are read again only when its
+    // report changes.
     struct SSeriesSlot {
         host::IKlineChain* series = nullptr;
         int32_t hint = -1;
+        const int32_t* dates = nullptr; // null: the series' calls are read
+        const float* closes = nullptr;
+        int32_t count = 0;
+        SValueRun runs[kMaxValueIndicators];
     };
 
     // A board goods as the selection reads it every switch day: its series
@@ -224,6 +247,21 @@ private:
     // onDay tells whether the bar there is dated day.
     // step > 1 tries the bar that many after the hint first.
     static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step = 1);
+    // Asks the memory for the slot's date step bars on from its position
+    // (null slot or no date array: nothing).
+    static void PrefetchBar(const SSeriesSlot* slot, int32_t step)
+    {
+        if (slot && slot->dates && slot->hint >= 0 && slot->hint + step < slot->count)
+            __builtin_prefetch(slot->dates + slot->hint + step);
+    }
+    // What the series reads at bar pos (in range) for field, the field of
+    // value row row, through the slot's value runs when the host has direct
+    // reads (columns, may be null).
+    static float ValueOf(SSeriesSlot& slot, int32_t pos, int32_t row, int32_t field,
+                         ISeriesColumns* columns);
+    // The series filled in with the host's direct reads of it, when it has
+    // them.
+    SSeriesSlot SlotOver(host::IKlineChain* series) const;
     // The position of day in the goods' series exactly as the series' own
     // search returns it (-1 without a series), found from the cached hint
     // when the series holds day.

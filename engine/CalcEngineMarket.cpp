@@ -28,6 +28,104 @@ void CopyCut(char* dst, std::size_t dstSize, const char* src, std::size_t maxByt
     std::memcpy(dst, src, n);
 }
 
+// The position search of PositionOf over dateAt, the series' dates; hint
+// is the slot's.
+template <class DateAt>
+int32_t FindPosition(host::IKlineChain* series, int32_t count, DateAt dateAt, int32_t& hintSlot,
+                     int32_t day, bool& onDay, int32_t step)
+{
+    const int32_t hint = hintSlot;
+    const auto u = static_cast<uint32_t>(day);
+    onDay = true;
+    if (step > 1 && hint >= 0 && hint < count - step && dateAt(hint + step) == day) {
+        hintSlot = hint + step;
+        return hint + step;
+    }
+    // The series' own search takes the last bar dated on or before day, so
+    // a day found at, or bracketed by, the bars around the hint gets exactly
+    // the position that search would give. Hint -1 stands before the first
+    // bar.
+    if (hint >= -1 && hint < count) {
+        bool belowNext = true;
+        if (hint + 1 < count) {
+            const int32_t next = dateAt(hint + 1);
+            if (next == day) {
+                hintSlot = hint + 1;
+                return hint + 1;
+            }
+            belowNext = u < static_cast<uint32_t>(next);
+        }
+        if (hint >= 0) {
+            const int32_t here = dateAt(hint);
+            if (here == day)
+                return hint;
+            if (belowNext && static_cast<uint32_t>(here) < u) {
+                onDay = false;
+                return hint;
+            }
+        } else if (belowNext) {
+            onDay = false;
+            return -1;
+        }
+        // Later than the bar after the hint: days go forward, usually by a
+        // few bars, so gallop from there before halving.
+        if (!belowNext) {
+            int32_t low = hint + 1; // dated before day
+            int32_t step = 1;
+            int32_t high = low + step;
+            while (high < count && static_cast<uint32_t>(dateAt(high)) < u) {
+                low = high;
+                step *= 2;
+                high = low + step;
+            }
+            // The first bar dated on or after day lies in (low, min(high, count)].
+            int32_t first = std::min(high, count);
+            while (first - low > 1) {
+                const int32_t mid = low + (first - low) / 2;
+                if (static_cast<uint32_t>(dateAt(mid)) < u)
+                    low = mid;
+                else
+                    first = mid;
+            }
+            if (first < count && dateAt(first) == day) {
+                hintSlot = first;
+                return first;
+            }
+            // Not held: the host decides the position of such a day.
+        }
+    }
+    const int32_t pos = series->IndexOfDate(day);
+    onDay = pos >= 0 && pos < count && dateAt(pos) == day;
+    if (onDay)
+        hintSlot = pos;
+    return pos;
+}
+
+// The averages of CalcMAs over closeAt, the closes of bars pos and before;
+// left as they are without such bars.
+template <class CloseAt>
+void AveragesOver(CloseAt closeAt, int32_t pos, float& ma10, float& ma60, float& ma240)
+{
+    // Each shorter window's running sum is the first additions of the
+    // longer one, in the same order, so one walk gives all three exactly.
+    float sum = 0.0f, sum10 = 0.0f, sum60 = 0.0f;
+    int32_t added = 0;
+    for (int32_t i = pos; i > pos - 240 && i >= 0; --i) {
+        sum = sum + closeAt(i);
+        ++added;
+        if (added == 10)
+            sum10 = sum;
+        if (added == 60)
+            sum60 = sum;
+    }
+    if (added == 0)
+        return;
+    const int32_t added10 = std::min(added, 10), added60 = std::min(added, 60);
+    ma10 = (added < 10 ? sum : sum10) / static_cast<float>(added10);
+    ma60 = (added < 60 ? sum : sum60) / static_cast<float>(added60);
+    ma240 = sum / static_cast<float>(added);
+}
+
 } // namespace
 
 CCalcEngine::CCalcEngine(const SEngineHost& host) : m_host(host) {}
@@ -47,80 +145,49 @@ CCalcEngine::SSeriesSlot& CCalcEngine::SlotOf(host::IGoodsInfo* goods)
     if (found != m_mapKline.end())
         return found->second;
     // A null series is kept too, so the host is asked once per goods.
+    return m_mapKline.emplace(goods, SlotOver(goods->GetDayKline(0, -1))).first->second;
+}
+
+CCalcEngine::SSeriesSlot CCalcEngine::SlotOver(host::IKlineChain* series) const
+{
     SSeriesSlot slot;
-    slot.series = goods->GetDayKline(0, -1);
-    return m_mapKline.emplace(goods, slot).first->second;
+    slot.series = series;
+    SDayColumns columns;
+    if (series && m_host.columns && m_host.columns->DayColumns(series, columns)) {
+        slot.dates = columns.dates;
+        slot.closes = columns.closes;
+        slot.count = columns.count;
+    }
+    return slot;
 }
 
 int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step)
 {
+    if (const int32_t* dates = slot.dates)
+        return FindPosition(slot.series, slot.count, [dates](int32_t i) { return dates[i]; },
+                            slot.hint, day, onDay, step);
     host::IKlineChain* series = slot.series;
-    const int32_t hint = slot.hint;
-    const int32_t count = series->GetCount();
-    const auto u = static_cast<uint32_t>(day);
-    onDay = true;
-    if (step > 1 && hint >= 0 && hint < count - step && series->GetDate(hint + step) == day) {
-        slot.hint = hint + step;
-        return hint + step;
+    return FindPosition(series, series->GetCount(), [series](int32_t i) { return series->GetDate(i); },
+                        slot.hint, day, onDay, step);
+}
+
+float CCalcEngine::ValueOf(SSeriesSlot& slot, int32_t pos, int32_t row, int32_t field,
+                           ISeriesColumns* columns)
+{
+    if (!columns)
+        return slot.series->GetValue(pos, field);
+    SValueRun& run = slot.runs[row];
+    if (run.field == field) {
+        if (run.perBar)
+            return slot.series->GetValue(pos, field);
+        if (run.from <= pos && pos < run.until)
+            return run.value;
     }
-    // The series' own search takes the last bar dated on or before day, so
-    // a day found at, or bracketed by, the bars around the hint gets exactly
-    // the position that search would give. Hint -1 stands before the first
-    // bar.
-    if (hint >= -1 && hint < count) {
-        bool belowNext = true;
-        if (hint + 1 < count) {
-            const int32_t next = series->GetDate(hint + 1);
-            if (next == day) {
-                slot.hint = hint + 1;
-                return hint + 1;
-            }
-            belowNext = u < static_cast<uint32_t>(next);
-        }
-        if (hint >= 0) {
-            const int32_t here = series->GetDate(hint);
-            if (here == day)
-                return hint;
-            if (belowNext && static_cast<uint32_t>(here) < u) {
-                onDay = false;
-                return hint;
-            }
-        } else if (belowNext) {
-            onDay = false;
-            return -1;
-        }
-        // Later than the bar after the hint: days go forward, usually by a
-        // few bars, so gallop from there before halving.
-        if (!belowNext) {
-            int32_t low = hint + 1; // dated before day
-            int32_t step = 1;
-            int32_t high = low + step;
-            while (high < count && static_cast<uint32_t>(series->GetDate(high)) < u) {
-                low = high;
-                step *= 2;
-                high = low + step;
-            }
-            // The first bar dated on or after day lies in (low, min(high, count)].
-            int32_t first = std::min(high, count);
-            while (first - low > 1) {
-                const int32_t mid = low + (first - low) / 2;
-                if (static_cast<uint32_t>(series->GetDate(mid)) < u)
-                    low = mid;
-                else
-                    first = mid;
-            }
-            if (first < count && series->GetDate(first) == day) {
-                slot.hint = first;
-                return first;
-            }
-            // Not held: the host decides the position of such a day.
-        }
-    }
-    const int32_t pos = series->IndexOfDate(day);
-    onDay = pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day;
-    if (onDay)
-        slot.hint = pos;
-    return pos;
+    columns->SameValueBars(slot.series, pos, field, run.from, run.until);
+    run.field = field;
+    run.perBar = run.from == pos && run.until == pos + 1;
+    run.value = slot.series->GetValue(pos, field);
+    return run.value;
 }
 
 int32_t CCalcEngine::HostPosition(host::IGoodsInfo* goods, int32_t day)
@@ -144,26 +211,20 @@ void CCalcEngine::CalcMAs(int32_t pos, host::IKlineChain* series, float& ma10, f
                           float& ma240)
 {
     ma10 = ma60 = ma240 = 0.0f;
-    if (!series)
+    if (series)
+        AveragesOver([series](int32_t i) { return series->GetValue(i, host::kFieldClose); }, pos,
+                     ma10, ma60, ma240);
+}
+
+void CCalcEngine::CalcMAs(int32_t pos, host::IKlineChain* series, const float* closes, float& ma10,
+                          float& ma60, float& ma240)
+{
+    if (!closes) {
+        CalcMAs(pos, series, ma10, ma60, ma240);
         return;
-    // Each shorter window's running sum is the first additions of the
-    // longer one, in the same order, so one walk gives all three exactly.
-    float sum = 0.0f, sum10 = 0.0f, sum60 = 0.0f;
-    int32_t added = 0;
-    for (int32_t i = pos; i > pos - 240 && i >= 0; --i) {
-        sum = sum + series->GetValue(i, host::kFieldClose);
-        ++added;
-        if (added == 10)
-            sum10 = sum;
-        if (added == 60)
-            sum60 = sum;
     }
-    if (added == 0)
-        return;
-    const int32_t added10 = std::min(added, 10), added60 = std::min(added, 60);
-    ma10 = (added < 10 ? sum : sum10) / static_cast<float>(added10);
-    ma60 = (added < 60 ? sum : sum60) / static_cast<float>(added60);
-    ma240 = sum / static_cast<float>(added);
+    ma10 = ma60 = ma240 = 0.0f;
+    AveragesOver([closes](int32_t i) { return closes[i]; }, pos, ma10, ma60, ma240);
 }
 
 float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)

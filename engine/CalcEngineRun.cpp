@@ -293,7 +293,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     if (historyBoard)
         LoadBoardHistory(boardName.c_str(), history);
     LoadBoardGoods();
-    m_calendarSlot = SSeriesSlot{calendar, -1};
+    m_calendarSlot = SlotOver(calendar);
     m_nLastBoardSelect = -1;
     StartSelectAhead(calendar, start, last);
 

@@ -55,16 +55,18 @@ bool FailsTech(const SCalcTmpItem& item, uint8_t techFlags)
     return false;
 }
 
-void FillMA(SCalcTmpItem& item, host::IKlineChain* series, int32_t pos)
-{
-    CCalcEngine::CalcMAs(pos, series, item.ma10, item.ma60, item.ma240);
-}
-
 struct SCandidate {
     SCalcTmpItem item;
     host::IKlineChain* series;
+    const float* closes; // the series' close array, or null
     int32_t pos;
 };
+
+void FillMA(SCandidate& cand)
+{
+    CCalcEngine::CalcMAs(cand.pos, cand.series, cand.closes, cand.item.ma10, cand.item.ma60,
+                         cand.item.ma240);
+}
 
 // A candidate's value on the row being ranked and its place in the list
 // before that ranking.
@@ -100,25 +102,28 @@ void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
 }
 
 // A candidate with a bar at pos: its averages when method 2 needs them and
-// its value on each row. False when a technical condition or a row's range
-// turns it away.
-bool Evaluate(SCandidate& cand, host::IGoodsInfo* goods, host::IKlineChain* series, int32_t pos,
-              const SCalcCondition& condition, int32_t rows)
+// its value on each row, valueAt(row, field) reading the series at pos.
+// False when a technical condition or a row's range turns it away.
+template <class ValueAt>
+bool Evaluate(SCandidate& cand, host::IGoodsInfo* goods, host::IKlineChain* series,
+              const float* closes, int32_t pos, const SCalcCondition& condition, int32_t rows,
+              ValueAt valueAt)
 {
     cand = SCandidate{};
     cand.item.goods = goods;
     cand.series = series;
+    cand.closes = closes;
     cand.pos = pos;
     // The averages only decide here for method 2; method 3 needs them for
     // the survivors of the ranking only and fills them there.
     if (condition.selectMethod == kSelectTechThenValue) {
-        FillMA(cand.item, series, pos);
+        FillMA(cand);
         if (FailsTech(cand.item, condition.techFlags))
             return false;
     }
     for (int32_t k = 0; k < rows; ++k) {
         const SValueIndicatorItem& row = condition.valueIndicators[k];
-        const float v = series->GetValue(pos, row.indicatorId);
+        const float v = valueAt(k, row.indicatorId);
         if (!(row.lowBound <= v && v <= row.highBound))
             return false;
         cand.item.values[k] = v;
@@ -138,7 +143,7 @@ void Finish(std::vector<SCandidate>& list, const SCalcCondition& condition, int3
     }
     if (condition.selectMethod == kSelectValueThenTech) {
         for (std::size_t i = list.size(); i-- > 0;) {
-            FillMA(list[i].item, list[i].series, list[i].pos);
+            FillMA(list[i]);
             if (FailsTech(list[i].item, condition.techFlags))
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -152,13 +157,19 @@ void Finish(std::vector<SCandidate>& list, const SCalcCondition& condition, int3
 }
 
 // What one worker of the selections ahead keeps from chunk to chunk: its
-// own position in every board goods' series and its scratch lists.
+// own position and value runs in every board goods' series and its scratch
+// lists.
+template <class Slot>
 struct SAheadWorker {
-    std::vector<int32_t> hints;
+    std::vector<Slot> slots;
     std::vector<std::vector<SCandidate>> days; // the candidates kept, per day of a chunk
     std::vector<SCandidate> scratch;
     std::vector<SRankKey> keys;
 };
+
+// How many probes ahead of the one evaluated the bar to be looked at is
+// fetched.
+constexpr std::size_t kPrefetchProbes = 8;
 
 // Switch days together with this many board goods are worth working ahead.
 constexpr std::size_t kAheadCandidateDays = 100000;
@@ -176,7 +187,7 @@ struct CCalcEngine::SSelectScratch {
     std::vector<SProbe> probes;
     std::vector<SCandidate> found, list, scratch;
     std::vector<uint8_t> kept;
-    std::vector<int32_t> hints;
+    std::vector<SSeriesSlot> slots; // copies of the probes' slots, when shared out
     std::vector<SRankKey> keys;
 };
 
@@ -234,8 +245,20 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
         found.resize(probes.size());
     std::vector<uint8_t>& kept = work.kept;
     kept.assign(probes.size(), 0);
-    std::vector<int32_t>& hints = work.hints;
-    hints.assign(probes.size(), -1);
+    if (probes.size() >= m_nParallelFrom && !m_bWorkersTried) {
+        m_bWorkersTried = true;
+        if (const unsigned helpers = CSelectWorkers::DefaultHelpers())
+            m_pWorkers = std::make_unique<CSelectWorkers>(helpers);
+    }
+    const bool shared = m_pWorkers && probes.size() >= m_nParallelFrom;
+    // Shared out, a goods listed twice must not have its slot written by two
+    // threads: each probe then reads a copy, put back afterwards. The board's
+    // entries are the board goods' own.
+    const bool inPlace = boardList || !shared;
+    std::vector<SSeriesSlot>& slots = work.slots;
+    if (!inPlace && slots.size() < probes.size())
+        slots.resize(probes.size());
+    ISeriesColumns* columns = m_host.columns;
     // The board's positions are those of the last board selection: during a
     // run its bars lie as many trading days on, but for suspensions.
     int32_t step = 1;
@@ -248,22 +271,23 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     }
     auto evaluate = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            // The bar looked at first, fetched while the probes before it
+            // are evaluated: it is where a day's time would go otherwise.
+            if (i + kPrefetchProbes < end)
+                PrefetchBar(probes[i + kPrefetchProbes].slot, step);
             if (!probes[i].slot || !probes[i].slot->series)
                 continue;
-            SSeriesSlot slot = *probes[i].slot;
+            SSeriesSlot& slot = inPlace ? *probes[i].slot : (slots[i] = *probes[i].slot);
             bool onDay = false;
             const int32_t pos = PositionOf(slot, day, onDay, step);
-            hints[i] = slot.hint;
             if (onDay)
-                kept[i] = Evaluate(found[i], probes[i].goods, slot.series, pos, condition, rows);
+                kept[i] = Evaluate(found[i], probes[i].goods, slot.series, slot.closes, pos,
+                                   condition, rows, [&slot, pos, columns](int32_t k, int32_t field) {
+                                       return ValueOf(slot, pos, k, field, columns);
+                                   });
         }
     };
-    if (probes.size() >= m_nParallelFrom && !m_bWorkersTried) {
-        m_bWorkersTried = true;
-        if (const unsigned helpers = CSelectWorkers::DefaultHelpers())
-            m_pWorkers = std::make_unique<CSelectWorkers>(helpers);
-    }
-    if (m_pWorkers && probes.size() >= m_nParallelFrom)
+    if (shared)
         m_pWorkers->Run(probes.size(), evaluate);
     else
         evaluate(0, probes.size());
@@ -271,8 +295,8 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     std::vector<SCandidate>& list = work.list;
     list.clear();
     for (std::size_t i = 0; i < probes.size(); ++i) {
-        if (hints[i] >= 0)
-            probes[i].slot->hint = hints[i];
+        if (!inPlace && probes[i].slot && probes[i].slot->series)
+            *probes[i].slot = slots[i];
         if (kept[i])
             list.push_back(found[i]);
     }
@@ -337,28 +361,32 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
     m_aheadEntries = m_boardEntries;
     m_aheadTargets.assign(m_aheadDays.size(), HoldList{});
 
-    auto workers = std::make_shared<std::vector<SAheadWorker>>(helpers + 1);
-    for (SAheadWorker& w : *workers) {
-        w.hints.resize(m_aheadEntries.size());
+    using SWorker = SAheadWorker<SSeriesSlot>;
+    auto workers = std::make_shared<std::vector<SWorker>>(helpers + 1);
+    for (SWorker& w : *workers) {
+        w.slots.resize(m_aheadEntries.size());
         for (std::size_t i = 0; i < m_aheadEntries.size(); ++i)
-            w.hints[i] = m_aheadEntries[i].slot.hint;
+            w.slots[i] = m_aheadEntries[i].slot;
     }
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     // A chunk's days goods by goods: each goods' series is read for all of
     // them while it is at hand, and each day's list still comes out in
     // board order.
-    auto work = [this, workers, rows](unsigned worker, std::size_t begin, std::size_t end) {
-        SAheadWorker& w = (*workers)[worker];
+    ISeriesColumns* columns = m_host.columns;
+    auto work = [this, workers, rows, columns](unsigned worker, std::size_t begin, std::size_t end) {
+        SWorker& w = (*workers)[worker];
         const SCalcCondition& condition = m_settings.condition;
         const std::size_t n = end - begin;
         w.days.resize(std::max(w.days.size(), n));
         for (std::size_t k = 0; k < n; ++k)
             w.days[k].clear();
         for (std::size_t i = 0; i < m_aheadEntries.size(); ++i) {
+            if (i + kPrefetchProbes < m_aheadEntries.size())
+                PrefetchBar(&w.slots[i + kPrefetchProbes], 1);
             const SBoardEntry& entry = m_aheadEntries[i];
             if (!entry.known || !entry.slot.series)
                 continue;
-            SSeriesSlot slot{entry.slot.series, w.hints[i]};
+            SSeriesSlot& slot = w.slots[i];
             int32_t lastFound = -1; // day index of the last bar found
             for (std::size_t k = 0; k < n; ++k) {
                 const int32_t day = m_aheadDays[begin + k];
@@ -375,10 +403,12 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
                 lastFound = static_cast<int32_t>(k);
                 std::vector<SCandidate>& list = w.days[k];
                 list.emplace_back();
-                if (!Evaluate(list.back(), m_arrBoardGoods[i], slot.series, pos, condition, rows))
+                if (!Evaluate(list.back(), m_arrBoardGoods[i], slot.series, slot.closes, pos,
+                              condition, rows, [&slot, pos, columns](int32_t k, int32_t field) {
+                                  return ValueOf(slot, pos, k, field, columns);
+                              }))
                     list.pop_back();
             }
-            w.hints[i] = slot.hint;
         }
         for (std::size_t k = 0; k < n; ++k)
             Finish(w.days[k], condition, rows, w.keys, w.scratch, m_aheadTargets[begin + k]);

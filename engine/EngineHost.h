@@ -3,10 +3,36 @@
 #pragma once
 
 #include "host/IFinance.h"
+#include "host/IGoodsInfo.h"
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
 #include "host/ModuleHost.h"
+
+// A day series' dates and closes as arrays of its GetCount() bars, valid
+// while the series is held.
+struct SDayColumns {
+    const int32_t* dates = nullptr;
+    const float* closes = nullptr;
+    int32_t count = 0;
+};
+
+// Optional: direct reads of the series of a host that keeps them in arrays,
+// so that a selection need not call the series for every candidate and day.
+// Every read gives exactly what the series' own calls give.
+class ISeriesColumns {
+public:
+    // False when the host has no arrays for series: its calls are read then.
+    virtual bool DayColumns(host::IKlineChain* series, SDayColumns& out) = 0;
+    // The bars [from, until) around bar index over which field reads the
+    // value it reads at index (the bars of one report); just index when the
+    // host cannot tell.
+    virtual void SameValueBars(host::IKlineChain* series, int32_t index, int32_t field,
+                               int32_t& from, int32_t& until) = 0;
+
+protected:
+    ~ISeriesColumns() = default;
+};
 
 struct SEngineHost {
     host::IGoodsDirectory* goodsDirectory = nullptr;     // find goods by full code
@@ -15,6 +41,7 @@ struct SEngineHost {
     host::IFinanceIndicators* finance = nullptr;         // indicator table test
     host::IHostRoot* root = nullptr;                     // host directory
     host::IMessageService* messages = nullptr;           // message box (type 2)
+    ISeriesColumns* columns = nullptr;                   // may be missing
 };
 
 // The part of the module's services a run inside the module (its dialog or

@@ -105,7 +105,7 @@ SCalcSettings BaseSettings(int32_t begin)
 struct SCase {
     const char* name;
     SCalcSettings settings;
-    double goalSeconds;
+    double goalCpuSeconds; // the run with its selection on one thread
 };
 
 } // namespace
@@ -139,6 +139,7 @@ int main(int argc, char** argv)
     services.finance = host->FinanceIndicators();
     services.root = host.get();
     services.messages = host->MessageService();
+    services.columns = host->SeriesColumns();
     host::IBoard* board =
         host->BoardDirectory()->FindBoard(common::Utf8ToGbk("内地股市\\沪深A股").c_str());
     if (!board) {
@@ -147,11 +148,11 @@ int main(int argc, char** argv)
     }
 
     SCase monthly{"monthly, method 1, three rows, 定期均衡+总资产均衡+个股偏离均衡",
-                  BaseSettings(options.from), 2.0};
+                  BaseSettings(options.from), 0.10};
     monthly.settings.condition.selectMethod = kSelectValueOnly;
     monthly.settings.condition.switchPeriod = kPeriodMonthly;
     SCase daily{"daily, method 3, both MA conditions, three rows", BaseSettings(options.from),
-                10.0};
+                0.7};
     daily.settings.condition.selectMethod = kSelectValueThenTech;
     daily.settings.condition.techFlags = kTechMa10AboveMa240 | kTechMa10AboveMa60;
     daily.settings.condition.switchPeriod = kPeriodDaily;
@@ -180,17 +181,18 @@ int main(int argc, char** argv)
         // What the run held at its peak beyond what was there before it.
         const double ownMb = static_cast<double>(g_heapPeak.load() - heapBefore) / (1024.0 * 1024.0);
         const SRunSummary& run = engine.LastRun();
-        const bool ok = elapsed <= c.goalSeconds && ownMb <= 100.0 && run.saved;
+        const bool ok = ownMb <= 100.0 && run.saved;
         met = met && ok;
-        std::printf("%s: %d days in %.3f s (cpu %.3f s; goal %.0f s), engine memory %.1f MB "
+        std::printf("%s: %d days in %.3f s (cpu %.3f s), engine memory %.1f MB "
                     "(goal 100 MB), fees %.2f, saved %d, index sum %016llx -> %s\n",
-                    c.name, run.days, elapsed, cpu, c.goalSeconds, ownMb, run.feesPaid,
+                    c.name, run.days, elapsed, cpu, ownMb, run.feesPaid,
                     run.saved ? 1 : 0, static_cast<unsigned long long>(FileSum(run.indexFile)),
                     ok ? "met" : "MISSED");
         sums[caseIndex++] = FileSum(run.indexFile);
     }
 
-    // The same runs with the selection on one thread must give the same bytes.
+    // The same runs with the selection on one thread must give the same bytes;
+    // their CPU time is held to the goals of the full market (5000 stocks).
     engine.SetSelectHelpers(0);
     caseIndex = 0;
     for (const SCase& c : {monthly, daily}) {
@@ -202,10 +204,12 @@ int main(int argc, char** argv)
         const double cpu = ThreadCpuSeconds() - cpu0;
         const uint64_t sum = FileSum(engine.LastRun().indexFile);
         const bool same = sum == sums[caseIndex++];
-        met = met && same;
-        std::printf("%s, selection on one thread: %.3f s (cpu %.3f s), index sum %016llx -> %s\n",
-                    c.name, elapsed, cpu, static_cast<unsigned long long>(sum),
-                    same ? "identical" : "DIFFERENT");
+        const bool fast = options.stocks < 5000 || cpu <= c.goalCpuSeconds;
+        met = met && same && fast;
+        std::printf("%s, selection on one thread: %.3f s (cpu %.3f s; goal %.2f s at 5000 stocks), "
+                    "index sum %016llx -> %s, %s\n",
+                    c.name, elapsed, cpu, c.goalCpuSeconds, static_cast<unsigned long long>(sum),
+                    same ? "identical" : "DIFFERENT", fast ? "met" : "MISSED");
     }
     return met ? 0 : 1;
 }

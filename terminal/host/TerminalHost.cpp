@@ -12,6 +12,7 @@
 #include "terminal/host/MarketObjects.h"
 #include "terminal/host/MessageService.h"
 #include "terminal/host/ModuleLoader.h"
+#include "terminal/host/SeriesColumns.h"
 #include "terminal/store/ConfigStore.h"
 
 #include <cstdio>
@@ -206,6 +207,13 @@ host::IFinanceIndicators* CTerminalHost::FinanceIndicators() { return m_finance.
 host::IBoardDirectory* CTerminalHost::BoardDirectory() { return m_boards.get(); }
 host::IGoodsDirectory* CTerminalHost::GoodsDirectory() { return m_goods.get(); }
 host::IInterfaceFactory* CTerminalHost::InterfaceFactory() { return &m_marketObjects->Factory(); }
+
+ISeriesColumns* CTerminalHost::SeriesColumns()
+{
+    // It keeps no state: one serves every host.
+    static CSeriesColumns columns;
+    return &columns;
+}
 
 host::IGoodsInfo* CTerminalHost::FindGoods(const std::string& fullCode)
 {

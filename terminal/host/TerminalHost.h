@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+class ISeriesColumns;
+
 namespace terminal {
 
 class CBoardDirectory;
@@ -108,6 +110,9 @@ public:
     host::IBoardDirectory* BoardDirectory();
     host::IGoodsDirectory* GoodsDirectory();
     host::IInterfaceFactory* InterfaceFactory();
+    // The engine's direct reads of this host's day series (not a service a
+    // module can query).
+    ISeriesColumns* SeriesColumns();
 
     // The goods with the full code (UTF-8, e.g. "SHHQ600000" or, once the
     // module registered it, "AIDX900001"), or null.

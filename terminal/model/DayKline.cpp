@@ -89,6 +89,21 @@ float CDayKline::StoredValue(const SReport& report, int pos, float close)
     return value;
 }
 
+void CDayKline::SameValueBars(int32_t index, int32_t field, int32_t& from, int32_t& until) const
+{
+    from = index;
+    until = index + 1;
+    if (m_reports == nullptr || !CFieldDictionary::IsStoredIndicator(field))
+        return;
+    const int pos = field - kFirstIndicatorId;
+    if (pos == kPricePerEarnings || pos == kPricePerBook)
+        return;
+    // Before the first report every bar reads 0; after a start, its report.
+    const int32_t s = StartAt(m_starts, m_startCount, index);
+    from = s < 0 ? 0 : m_starts[s].bar;
+    until = s + 1 < m_startCount ? m_starts[s + 1].bar : m_count;
+}
+
 CDayKline::CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns)
     : m_owned(std::make_unique<SOwned>())
 {

@@ -41,6 +41,15 @@ public:
 
     bool CallerOwned() const { return m_owned != nullptr; }
 
+    // The date and close arrays of the series' bars.
+    const int32_t* Dates() const { return m_dates; }
+    const float* Closes() const { return m_columns[host::kFieldClose]; }
+    // The bars [from, until) around bar index (in range) over which
+    // GetValue(., field) gives what it gives at index: the bars of one
+    // report for a stored indicator that does not follow the close, else
+    // index alone.
+    void SameValueBars(int32_t index, int32_t field, int32_t& from, int32_t& until) const;
+
     // The served value of stored indicator pos of report, on a bar closing
     // at close: the per-share entries are turned into ratios of the close.
     static float StoredValue(const SReport& report, int pos, float close);
@@ -51,9 +60,6 @@ private:
     // The report of bar index (-1 none), trying the start last used first.
     int32_t ReportOfBar(int32_t index);
 
-public:
-
-private:
     float IndicatorValue(int32_t index, int32_t id) const;
 
     struct SOwned {

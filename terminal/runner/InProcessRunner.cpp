@@ -60,6 +60,7 @@ SEngineHost HostServices(terminal::CTerminalHost& host)
     services.finance = host.FinanceIndicators();
     services.root = &host;
     services.messages = host.MessageService();
+    services.columns = host.SeriesColumns();
     return services;
 }
 

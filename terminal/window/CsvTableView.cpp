@@ -6,8 +6,29 @@
 
 namespace terminal {
 
+namespace {
+
+// Sorts by value with empty cells last in either order, so rows without a
+// figure (a sweep's refused runs) never head a table sorted by that figure.
+class CEmptyLastProxy final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const bool leftEmpty = !left.data(sortRole()).isValid();
+        const bool rightEmpty = !right.data(sortRole()).isValid();
+        if (leftEmpty != rightEmpty)
+            return leftEmpty == (sortOrder() == Qt::DescendingOrder);
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
+};
+
+} // namespace
+
 CCsvTableView::CCsvTableView(QWidget* parent)
-    : QTableView(parent), m_model(new CCsvTableModel(this)), m_proxy(new QSortFilterProxyModel(this))
+    : QTableView(parent), m_model(new CCsvTableModel(this)), m_proxy(new CEmptyLastProxy(this))
 {
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(CCsvTableModel::kSortRole);

@@ -224,8 +224,15 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
     host::IBoard* board = Host().BoardDirectory()->FindBoard(read.boardPath.c_str());
     ASSERT_NE(board, nullptr);
 
-    const SEngineHost services = terminal::runner::HostServices(Host());
-    for (unsigned helpers : {0u, 3u}) {
+    // The host's direct reads of its series and the series' own calls give
+    // the same bytes: a host without the former is read through the latter.
+    SEngineHost services = terminal::runner::HostServices(Host());
+    ASSERT_NE(services.columns, nullptr);
+    ISeriesColumns* const direct = services.columns;
+    for (const auto& [columns, helpers] :
+         {std::pair{direct, 0u}, std::pair{direct, 3u}, std::pair{static_cast<ISeriesColumns*>(nullptr), 0u},
+          std::pair{static_cast<ISeriesColumns*>(nullptr), 3u}}) {
+        services.columns = columns;
         CCalcEngine engine(services);
         engine.SetSelectHelpers(helpers);
         engine.SetSettings(read.settings);
@@ -235,7 +242,8 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
         std::string all;
         for (const std::string& sum : TakeOutputs())
             all += sum;
-        EXPECT_EQ(Sha256(all), c.sum) << helpers << " helpers";
+        EXPECT_EQ(Sha256(all), c.sum)
+            << helpers << " helpers, " << (columns ? "direct reads" : "series calls");
     }
 }
 

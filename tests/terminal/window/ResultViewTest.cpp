@@ -96,6 +96,25 @@ TEST_F(ResultViewTest, ReportTablesKeepTheirTextShowDatesAndSortByValue)
     EXPECT_EQ(Cell(sorted, 0, 0), QStringLiteral("2024-01-02"));
 }
 
+TEST_F(ResultViewTest, EmptyNumberCellsSortLastInEitherOrder)
+{
+    const fs::path results = dir / "results.csv";
+    std::ofstream(results, std::ios::binary) << "run,sharpe\n"
+                                                "a,0.5\n"
+                                                "refused,\n"
+                                                "b,1.5\n";
+    CCsvTableView view;
+    std::string error;
+    ASSERT_TRUE(view.Load(results, error)) << error;
+    QSortFilterProxyModel& sorted = view.Sorted();
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        sorted.sort(1, order);
+        EXPECT_EQ(Cell(sorted, 2, 0), QStringLiteral("refused")) << order;
+        EXPECT_EQ(Cell(sorted, 0, 0), order == Qt::AscendingOrder ? QStringLiteral("a")
+                                                                   : QStringLiteral("b"));
+    }
+}
+
 TEST_F(ResultViewTest, HoldingsNamesAndCodesStayText)
 {
     const fs::path holdings = WriteGbk("Pool.csv",
