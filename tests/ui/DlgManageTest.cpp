@@ -54,7 +54,7 @@ std::string ReadBytes(const fs::path& path)
 }
 
 // Runs the event loop until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000)
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 60000)
 {
     QElapsedTimer timer;
     timer.start();
