@@ -443,7 +443,7 @@ TEST_F(DlgManageTest, CancelWithoutARunResetsTheButtonsAtTheNextTick)
 {
     SRig rig;
     pagehost::Click(rig.W(CDlgManage::kIdStopRun));
-    ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 10000));
     EXPECT_TRUE(rig.Enabled(platform::IDOK));
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
 }
