@@ -176,7 +176,7 @@ std::string Money(double yuan)
     std::size_t point = text.find('.');
     const std::size_t start = text[0] == '-' ? 1 : 0;
     for (std::size_t i = point; i > start + 3; i -= 3)
-        text.insert(i - 3, ",");
+        text.insert(i - 3, 1, ',');
     return text + " 元";
 }
 

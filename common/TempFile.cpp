@@ -43,8 +43,10 @@ pid_t PidOfSuffix(std::string_view suffix)
 std::filesystem::path UniqueTempPath(const std::filesystem::path& target, std::string_view tag)
 {
     std::filesystem::path temp = target;
-    temp += "." + std::string(tag) + "-" + std::to_string(::getpid()) + "-" +
-            std::to_string(g_tempCounter.fetch_add(1));
+    std::string suffix = ".";
+    suffix.append(tag).append("-").append(std::to_string(::getpid()));
+    suffix.append("-").append(std::to_string(g_tempCounter.fetch_add(1)));
+    temp += suffix;
     return temp;
 }
 
@@ -69,7 +71,7 @@ bool ProcessAlive(pid_t pid)
 int RemoveStaleTemps(const std::filesystem::path& folder, std::string_view tag,
                      std::string_view baseName)
 {
-    const std::string marker = "." + std::string(tag) + "-";
+    const std::string marker = std::string(".").append(tag).append("-");
     int removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;

@@ -98,34 +98,28 @@ std::unique_ptr<CPyMarket> CPyMarket::Open(const std::string& path)
     return std::make_unique<CPyMarket>(std::move(market), std::filesystem::absolute(path).string());
 }
 
-std::unique_ptr<CPyMarket> CPyMarket::Generate(const SGenerateArgs& args, const std::string& out)
+std::unique_ptr<CPyMarket> CPyMarket::Generate(const terminal::SGenerateOptions& options,
+                                               const std::string& out)
 {
-    terminal::SGenerateOptions options;
-    options.stocks = args.stocks;
-    options.from = args.from;
-    options.to = args.to;
-    options.seed = args.seed;
-    std::string error;
-    std::unique_ptr<terminal::CMarket> market;
-    {
-        py::gil_scoped_release unlocked;
-        market = terminal::CSampleGenerator::Generate(options, error);
-    }
-    if (!market)
-        throw CMarketError(error);
-    auto result = std::make_unique<CPyMarket>(std::move(market), std::string());
-    if (!out.empty())
-        result->Save(out);
-    return result;
+    return Made(
+        [&](std::string& error) { return terminal::CSampleGenerator::Generate(options, error); },
+        out);
 }
 
 std::unique_ptr<CPyMarket> CPyMarket::ImportCsv(const std::string& folder, const std::string& out)
 {
+    return Made(
+        [&](std::string& error) { return terminal::CCsvImporter::Import(folder, error); }, out);
+}
+
+template <typename FMake>
+std::unique_ptr<CPyMarket> CPyMarket::Made(const FMake& make, const std::string& out)
+{
     std::string error;
     std::unique_ptr<terminal::CMarket> market;
     {
         py::gil_scoped_release unlocked;
-        market = terminal::CCsvImporter::Import(folder, error);
+        market = make(error);
     }
     if (!market)
         throw CMarketError(error);
@@ -144,7 +138,8 @@ CPyMarket::CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path
 
 const std::string& CPyMarket::Identity()
 {
-    std::call_once(m_identityOnce, [this] { m_identity = terminal::sweep::MarketIdentity(Market()); });
+    std::call_once(m_identityOnce,
+                   [this] { m_identity = terminal::sweep::MarketIdentity(Market()); });
     return m_identity;
 }
 
@@ -232,12 +227,12 @@ void BindMarket(py::module_& m)
 {
     py::register_exception<CMarketError>(m, "MarketError");
 
-    py::class_<SGenerateArgs>(m, "GenerateArgs")
+    py::class_<terminal::SGenerateOptions>(m, "GenerateArgs")
         .def(py::init<>())
-        .def_readwrite("stocks", &SGenerateArgs::stocks)
-        .def_readwrite("start", &SGenerateArgs::from)
-        .def_readwrite("end", &SGenerateArgs::to)
-        .def_readwrite("seed", &SGenerateArgs::seed);
+        .def_readwrite("stocks", &terminal::SGenerateOptions::stocks)
+        .def_readwrite("start", &terminal::SGenerateOptions::from)
+        .def_readwrite("end", &terminal::SGenerateOptions::to)
+        .def_readwrite("seed", &terminal::SGenerateOptions::seed);
 
     py::class_<CPyMarket>(m, "Market")
         .def_static("open", &CPyMarket::Open, py::arg("path"))

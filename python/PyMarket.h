@@ -4,6 +4,7 @@
 // and day bars as columns for pandas.
 #pragma once
 
+#include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/Market.h"
 #include "terminal/runner/RunnerPool.h"
@@ -26,18 +27,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct SGenerateArgs {
-    int32_t stocks = 0;
-    int32_t from = 0;
-    int32_t to = 0;
-    uint64_t seed = 0;
-};
-
 class CPyMarket {
 public:
     static std::unique_ptr<CPyMarket> Open(const std::string& path);
     // out: the store file to write the market to; empty keeps it in memory.
-    static std::unique_ptr<CPyMarket> Generate(const SGenerateArgs& args, const std::string& out);
+    static std::unique_ptr<CPyMarket> Generate(const terminal::SGenerateOptions& options,
+                                               const std::string& out);
     static std::unique_ptr<CPyMarket> ImportCsv(const std::string& folder, const std::string& out);
 
     CPyMarket(std::unique_ptr<terminal::CMarket> market, std::string path);
@@ -64,6 +59,11 @@ public:
     pybind11::dict BarColumns(const std::string& code) const;
 
 private:
+    // A market make(error) builds with the interpreter lock released (null
+    // with error set when it cannot), kept in memory or written to out.
+    template <typename FMake>
+    static std::unique_ptr<CPyMarket> Made(const FMake& make, const std::string& out);
+
     std::unique_ptr<terminal::CTerminalHost> m_host; // owns the market
     std::string m_path;
     // After the host: its runners hold day series of the host's goods.

@@ -213,7 +213,7 @@ std::string ResultsCsvText(const SResultTable& table)
     std::string text = "\xEF\xBB\xBF";
     std::string header = "run_id";
     for (const std::string& axis : table.axes)
-        header += "," + CsvCell(axis);
+        header.append(",").append(CsvCell(axis));
     for (const SFigureInfo& figure : Figures())
         header += std::string(",") + figure.name;
     header += ",status,message\n";
@@ -221,11 +221,13 @@ std::string ResultsCsvText(const SResultTable& table)
     for (const SResultRow& row : table.rows) {
         std::string line = row.runId;
         for (std::size_t a = 0; a < table.axes.size(); ++a)
-            line += "," + CsvCell(a < row.axisValues.size() ? CellText(row.axisValues[a]) : "");
-        for (const SFigureInfo& figure : Figures())
-            line += "," + (row.status == ERowStatus::Ok
-                               ? Number(row.figures.*figure.member, figure.decimals)
-                               : std::string());
+            line.append(",").append(
+                CsvCell(a < row.axisValues.size() ? CellText(row.axisValues[a]) : ""));
+        for (const SFigureInfo& figure : Figures()) {
+            line += ',';
+            if (row.status == ERowStatus::Ok)
+                line += Number(row.figures.*figure.member, figure.decimals);
+        }
         line += std::string(",") + StatusName(row.status) + "," + CsvCell(row.message) + "\n";
         text += line;
     }

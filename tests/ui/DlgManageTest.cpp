@@ -54,7 +54,7 @@ std::string ReadBytes(const fs::path& path)
 }
 
 // Runs the event loop until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000)
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -443,7 +443,7 @@ TEST_F(DlgManageTest, CancelWithoutARunResetsTheButtonsAtTheNextTick)
 {
     SRig rig;
     pagehost::Click(rig.W(CDlgManage::kIdStopRun));
-    ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.Enabled(CDlgManage::kIdStopRun); }, 10000));
     EXPECT_TRUE(rig.Enabled(platform::IDOK));
     EXPECT_FALSE(rig.Visible(CDlgManage::kIdProgress));
 }

@@ -93,8 +93,9 @@ TEST(SeriesColumns, EveryBarOfAValueRunReadsTheSeriesValue)
                     << row.code << " field " << row.field << " bar " << bar << " of " << index;
             // A run ends where the value may change: the bar after it reads
             // another report's value.
-            if (row.byReport && until < count)
+            if (row.byReport && until < count) {
                 EXPECT_NE(series->GetValue(until, row.field), series->GetValue(index, row.field));
+            }
             longest = std::max(longest, until - from);
         }
         EXPECT_EQ(longest > 1, row.byReport) << row.code << " field " << row.field;

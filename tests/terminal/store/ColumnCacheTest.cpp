@@ -70,10 +70,11 @@ public:
                 EXPECT_EQ(std::vector<float>(ca.fields[f], ca.fields[f] + ca.count), *fields[f])
                     << b.fullCode() << " field " << f;
             ASSERT_EQ(a.Reports().size(), b.reports.size());
-            if (!b.reports.empty())
+            if (!b.reports.empty()) {
                 EXPECT_EQ(std::memcmp(a.Reports().data(), b.reports.data(),
                                       b.reports.size() * sizeof(SReport)),
                           0);
+            }
 
             CHostGoods ga(a, int32_t(i + 1), dictionary), gb(b, int32_t(i + 1), dictionary);
             host::IKlineChain* sa = ga.GetDayKline(0, -1);
@@ -81,9 +82,10 @@ public:
             ASSERT_EQ(sa->GetCount(), sb->GetCount());
             for (int32_t bar = 0; bar < sb->GetCount(); bar += 7)
                 for (int32_t field = 0; field < kFirstIndicatorId + kIndicatorCount; ++field)
-                    if (field < 6 || field >= kFirstIndicatorId)
+                    if (field < 6 || field >= kFirstIndicatorId) {
                         ASSERT_EQ(sa->GetValue(bar, field), sb->GetValue(bar, field))
                             << b.fullCode() << " bar " << bar << " field " << field;
+                    }
         }
     }
 
