@@ -145,22 +145,7 @@ const std::string& CPyMarket::Identity()
 
 void CPyMarket::Save(const std::string& path)
 {
-    if (Market().mappedColumns) {
-        // The store writes the bars and reports a market holds itself, not
-        // mapped ones: those come whole from the store it was opened from.
-        terminal::CMarket whole;
-        std::string error;
-        bool loaded = false;
-        {
-            py::gil_scoped_release unlocked;
-            loaded = terminal::CMarketStore::Load(m_path, whole, error);
-        }
-        if (!loaded)
-            throw CMarketError(error);
-        SaveOrThrow(whole, path);
-    } else {
-        SaveOrThrow(Market(), path);
-    }
+    SaveOrThrow(Market(), path);
     m_path = std::filesystem::absolute(path).string();
 }
 

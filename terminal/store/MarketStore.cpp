@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <set>
+#include <span>
 #include <system_error>
 
 namespace terminal {
@@ -67,7 +68,7 @@ struct SColumnBlob {
     std::size_t size = 0;
     std::string swapped;
 
-    explicit SColumnBlob(const std::vector<T>& v) {
+    explicit SColumnBlob(std::span<const T> v) {
         if constexpr (std::endian::native == std::endian::little) {
             data = v.data();
             size = v.size() * 4;
@@ -147,18 +148,21 @@ private:
                 names.Reset();
             }
 
-            if (!WriteBars(bars, id, g.bars)) return false;
+            if (!WriteBars(bars, id, g)) return false;
 
-            if (!g.reports.empty()) {
+            // Reports() reads them wherever they are held: a market opened
+            // for a run keeps them in its mapped columns, not in the vector.
+            const std::span<const SReport> goodsReports = g.Reports();
+            if (!goodsReports.empty()) {
                 std::string blob;
-                blob.reserve(g.reports.size() * kReportBytes);
-                for (const SReport& r : g.reports) {
+                blob.reserve(goodsReports.size() * kReportBytes);
+                for (const SReport& r : goodsReports) {
                     AppendLe(blob, r.periodDate);
                     AppendLe(blob, r.publishDate);
                     for (float v : r.values) AppendLe(blob, v);
                 }
                 reports.Bind(1, id);
-                reports.Bind(2, int64_t(g.reports.size()));
+                reports.Bind(2, int64_t(goodsReports.size()));
                 reports.BindBlob(3, blob.data(), blob.size());
                 if (reports.Step() != SQLITE_DONE) return false;
                 reports.Reset();
@@ -167,14 +171,19 @@ private:
         return true;
     }
 
-    static bool WriteBars(CSqliteStmt& stmt, int64_t id, const SDayBars& b) {
-        const std::size_t n = b.dates.size();
+    // The bars wherever they are held (own vectors or mapped columns).
+    static bool WriteBars(CSqliteStmt& stmt, int64_t id, const SGoods& g) {
+        if (g.mapped == nullptr) {
+            const SDayBars& b = g.bars;
+            for (const auto* col : {&b.open, &b.high, &b.low, &b.close, &b.volume, &b.amount})
+                if (col->size() != b.dates.size()) return false;
+        }
+        const SGoodsColumns c = g.Columns();
+        const std::size_t n = static_cast<std::size_t>(c.count);
         if (n == 0) return true;
-        for (const auto* col : {&b.open, &b.high, &b.low, &b.close, &b.volume, &b.amount})
-            if (col->size() != n) return false;
-        SColumnBlob<int32_t> dates(b.dates);
-        SColumnBlob<float> open(b.open), high(b.high), low(b.low), close(b.close),
-            volume(b.volume), amount(b.amount);
+        SColumnBlob<int32_t> dates({c.dates, n});
+        SColumnBlob<float> open({c.fields[0], n}), high({c.fields[1], n}), low({c.fields[2], n}),
+            close({c.fields[3], n}), volume({c.fields[4], n}), amount({c.fields[5], n});
         stmt.Bind(1, id);
         stmt.Bind(2, int64_t(n));
         stmt.BindBlob(3, dates.data, dates.size);

@@ -5,6 +5,7 @@
 #include "analytics/RunReader.h"
 #include "common/Text.h"
 #include "engine/CalcSettings.h"
+#include "engine/SettingsRules.h"
 #include "host/IConfigStore.h"
 #include "index/IndexFile.h"
 #include "terminal/host/TerminalHost.h"
@@ -115,11 +116,19 @@ SRunResultFiles LastRunFiles(CTerminalHost& host)
     files.indexFile = common::GbkPathToFs(IndexFilePath(hostDir));
     const SSavedSettings saved = ReadSavedSettings(host.ConfigStore());
     const SCalcCondition& condition = saved.settings.condition;
-    if (!saved.hasCondition || !condition.writeHoldingsReport)
-        return files;
-    const std::string holdings(condition.holdingsReportPath,
-                               strnlen(condition.holdingsReportPath,
-                                       sizeof condition.holdingsReportPath));
+    std::string holdings;
+    if (saved.hasCondition) {
+        if (!condition.writeHoldingsReport)
+            return files;
+        holdings.assign(condition.holdingsReportPath,
+                        strnlen(condition.holdingsReportPath, sizeof condition.holdingsReportPath));
+    } else {
+        // No dialog run has saved its settings (a run from a settings file,
+        // say): the reports are where such a run writes them by default.
+        holdings = engine::DefaultHoldingsReportPath(hostDir, false);
+        if (!std::filesystem::exists(common::GbkPathToFs(holdings)))
+            return files;
+    }
     if (holdings.empty())
         return files;
     files.holdingsReport = common::GbkPathToFs(holdings);

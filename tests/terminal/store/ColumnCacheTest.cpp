@@ -170,3 +170,40 @@ TEST_F(ColumnCacheTest, ACacheThatCannotBeWrittenLeavesTheMarketInMemory)
 }
 
 } // namespace
+
+namespace {
+
+// A market opened for a run saves everything it serves, though its bars and
+// reports live in the mapped cache rather than in the goods' vectors.
+TEST_F(ColumnCacheTest, AnOpenedMarketSavesItsBarsAndReports)
+{
+    SaveMarket(4);
+    CMarket opened;
+    std::string error;
+    ASSERT_TRUE(CMarketStore::Open(m_path, opened, error)) << error;
+    ASSERT_NE(opened.mappedColumns, nullptr);
+    const fs::path copy = m_dir / "copy.db";
+    ASSERT_TRUE(CMarketStore::Save(opened, copy, error)) << error;
+
+    CMarket original, saved;
+    ASSERT_TRUE(CMarketStore::Load(m_path, original, error)) << error;
+    ASSERT_TRUE(CMarketStore::Load(copy, saved, error)) << error;
+    ASSERT_EQ(saved.goods.size(), original.goods.size());
+    for (std::size_t i = 0; i < original.goods.size(); ++i) {
+        const SGoods& a = *original.goods[i];
+        const SGoods& b = *saved.goods[i];
+        ASSERT_FALSE(a.bars.dates.empty()) << a.fullCode();
+        EXPECT_EQ(b.bars.dates, a.bars.dates) << a.fullCode();
+        EXPECT_EQ(b.bars.close, a.bars.close) << a.fullCode();
+        EXPECT_EQ(b.bars.amount, a.bars.amount) << a.fullCode();
+        ASSERT_EQ(b.reports.size(), a.reports.size()) << a.fullCode();
+        if (!a.reports.empty()) {
+            EXPECT_EQ(std::memcmp(b.reports.data(), a.reports.data(),
+                                  a.reports.size() * sizeof(SReport)),
+                      0)
+                << a.fullCode();
+        }
+    }
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/ResultView.h"
+#include "terminal/window/RunResult.h"
 #include "terminal/window/WindowCommands.h"
 #include "terminal/window/WindowUi.h"
 
@@ -141,6 +142,20 @@ protected:
 
     std::unique_ptr<CTerminalHost> m_host;
 };
+
+// A run from a settings file saves no dialog settings: its reports are found
+// where such a run writes them by default, once they are there.
+TEST_F(ModuleWindowTest, ReportsOfARunWithoutSavedSettingsAreFoundInTheirDefaultPlace)
+{
+    Load();
+    const auto dir = std::filesystem::path(m_host->HomeDir()) / "Quantor" / "External";
+    EXPECT_TRUE(LastRunFiles(*m_host).holdingsReport.empty());
+    std::ofstream(dir / "Pool.csv") << "调仓日期,股票代码,股票代码,持股数量,市值\n";
+    const SRunResultFiles files = LastRunFiles(*m_host);
+    EXPECT_EQ(files.holdingsReport, dir / "Pool.csv");
+    EXPECT_EQ(files.fundsReport, dir / std::filesystem::u8path("900001资金状况.txt"));
+    EXPECT_EQ(files.indexFile, dir / "AtvIdx900001.dat");
+}
 
 TEST_F(ModuleWindowTest, CustomIndexComesFromTheModuleAndEveryRecordIsFreed)
 {
