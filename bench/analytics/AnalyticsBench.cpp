@@ -11,6 +11,7 @@
 #include "analytics/ReportFile.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
+#include "bench/support/BenchSettings.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "engine/CalcSettings.h"
@@ -29,45 +30,13 @@
 
 namespace {
 
-SValueIndicatorItem Row(int32_t id, const char* name, uint8_t ascending, int32_t top)
-{
-    SValueIndicatorItem row{};
-    row.indicatorId = id;
-    std::strncpy(row.indicatorName, common::Utf8ToGbk(name).c_str(), sizeof row.indicatorName - 1);
-    row.lowBound = -1.0e9f;
-    row.highBound = 1.0e9f;
-    row.ascending = ascending;
-    row.topCount = top;
-    return row;
-}
-
 // The engine benchmark's daily case, with both reports written.
 SCalcSettings DailySettings(int32_t begin, const std::string& reportPath)
 {
-    SCalcSettings s{};
-    s.beginDate = begin;
-    s.configure.totalCapital = 10000000.0;
-    s.configure.configMode = kConfigFixed;
-    s.configure.positionCount = 20;
-    s.configure.fixedEquityPct = 70.0f;
-    SCalcCondition& c = s.condition;
-    c.selectMethod = kSelectValueThenTech;
-    c.techFlags = kTechMa10AboveMa240 | kTechMa10AboveMa60;
-    c.valueIndicatorCount = 3;
-    c.valueIndicators[0] = Row(terminal::kFirstIndicatorId + 0, "净资产收益率", 0, 300);
-    c.valueIndicators[1] = Row(terminal::kFirstIndicatorId + 1, "资产负债率", 1, 100);
-    c.valueIndicators[2] = Row(terminal::kFirstIndicatorId + 2, "净利润率", 0, 20);
-    c.switchPeriod = kPeriodDaily;
-    c.equityFeeBp = 10;
-    c.fixedIncomeRate = 0.03f;
-    c.limitPriceRule = 1;
-    c.rebalanceFlags = kRebalancePeriodic | kRebalanceTotal | kRebalanceSingle;
-    c.rebalancePeriod = kPeriodMonthly;
-    c.periodicMinDeviationPct = 5.0f;
-    c.totalDeviationPct = 10.0f;
-    c.stockDeviationPct = 30.0f;
-    c.writeHoldingsReport = 1;
-    std::strncpy(c.holdingsReportPath, reportPath.c_str(), sizeof c.holdingsReportPath - 1);
+    SCalcSettings s = bench::DailySettings(begin);
+    s.condition.writeHoldingsReport = 1;
+    std::strncpy(s.condition.holdingsReportPath, reportPath.c_str(),
+                 sizeof s.condition.holdingsReportPath - 1);
     return s;
 }
 

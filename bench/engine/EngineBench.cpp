@@ -4,6 +4,7 @@
 // and the goal it is held to; exits 1 when a goal is missed.
 //
 // Usage: bench_engine [stocks] [from] [to]
+#include "bench/support/BenchSettings.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "engine/CalcSettings.h"
@@ -66,42 +67,6 @@ uint64_t FileSum(const std::string& gbkPath)
     return h;
 }
 
-SValueIndicatorItem Row(int32_t id, const char* name, uint8_t ascending, int32_t top)
-{
-    SValueIndicatorItem row{};
-    row.indicatorId = id;
-    std::strncpy(row.indicatorName, common::Utf8ToGbk(name).c_str(), sizeof row.indicatorName - 1);
-    row.lowBound = -1.0e9f;
-    row.highBound = 1.0e9f;
-    row.ascending = ascending;
-    row.topCount = top;
-    return row;
-}
-
-SCalcSettings BaseSettings(int32_t begin)
-{
-    SCalcSettings s{};
-    s.beginDate = begin;
-    s.configure.totalCapital = 10000000.0;
-    s.configure.configMode = kConfigFixed;
-    s.configure.positionCount = 20;
-    s.configure.fixedEquityPct = 70.0f;
-    SCalcCondition& c = s.condition;
-    c.valueIndicatorCount = 3;
-    c.valueIndicators[0] = Row(terminal::kFirstIndicatorId + 0, "净资产收益率", 0, 300);
-    c.valueIndicators[1] = Row(terminal::kFirstIndicatorId + 1, "资产负债率", 1, 100);
-    c.valueIndicators[2] = Row(terminal::kFirstIndicatorId + 2, "净利润率", 0, 20);
-    c.equityFeeBp = 10;
-    c.fixedIncomeRate = 0.03f;
-    c.limitPriceRule = 1;
-    c.rebalanceFlags = kRebalancePeriodic | kRebalanceTotal | kRebalanceSingle;
-    c.rebalancePeriod = kPeriodMonthly;
-    c.periodicMinDeviationPct = 5.0f;
-    c.totalDeviationPct = 10.0f;
-    c.stockDeviationPct = 30.0f;
-    return s;
-}
-
 struct SCase {
     const char* name;
     SCalcSettings settings;
@@ -148,14 +113,9 @@ int main(int argc, char** argv)
     }
 
     SCase monthly{"monthly, method 1, three rows, 定期均衡+总资产均衡+个股偏离均衡",
-                  BaseSettings(options.from), 0.10};
-    monthly.settings.condition.selectMethod = kSelectValueOnly;
-    monthly.settings.condition.switchPeriod = kPeriodMonthly;
-    SCase daily{"daily, method 3, both MA conditions, three rows", BaseSettings(options.from),
-                0.7};
-    daily.settings.condition.selectMethod = kSelectValueThenTech;
-    daily.settings.condition.techFlags = kTechMa10AboveMa240 | kTechMa10AboveMa60;
-    daily.settings.condition.switchPeriod = kPeriodDaily;
+                  bench::MonthlySettings(options.from), 0.10};
+    SCase daily{"daily, method 3, both MA conditions, three rows",
+                bench::DailySettings(options.from), 0.7};
 
     CCalcEngine engine(services);
     engine.SetBoard(board);
