@@ -289,6 +289,21 @@ def failing_tech(item, cond):
            (cond["ma60"] and item["ma60"] >= item["ma10"])
 
 
+def trimmed_lots(t, shares):
+    """The share count a trim keeps for a wanted count t: whole lots below or
+    above t (at most the holding), or the lots below with the odd lot kept,
+    whichever is nearest to t."""
+    r = (t // 100) * 100
+    up = min(r if t == r else r + 100, shares)
+    o = r + shares % 100
+    n = r
+    if abs(r - t) > abs(up - t):
+        n = up
+    if abs(n - t) > abs(o - t):
+        n = o
+    return n
+
+
 def balance_single(held, cash, P, b, f, stock_dev):
     """The single-stock rebalance: trims the holdings above their equal share by
     the threshold, then tops up the lightest. held: dicts with g, close, shares
@@ -309,14 +324,7 @@ def balance_single(held, cash, P, b, f, stock_dev):
         if w < threshold:
             break
         t = int(per / f32(one_plus * h["close"]))
-        r = (t // 100) * 100
-        up = min(r if t == r else r + 100, h["shares"])
-        o = r + h["shares"] % 100
-        n = r
-        if abs(r - t) > abs(up - t):
-            n = up
-        if abs(n - t) > abs(o - t):
-            n = o
+        n = trimmed_lots(t, h["shares"])
         if n == 0 or n >= h["shares"]:
             continue
         qty = h["shares"] - n
@@ -444,14 +452,7 @@ def reduce_equity(held, cash, P, f, eq, fixed, dev, moves):
         if not raised < target:
             break
         t = int(per / f32(one_plus * h["close"]))
-        r = (t // 100) * 100
-        up = min(r if t == r else r + 100, h["shares"])
-        o = r + h["shares"] % 100
-        n = r
-        if abs(r - t) > abs(up - t):
-            n = up
-        if abs(n - t) > abs(o - t):
-            n = o
+        n = trimmed_lots(t, h["shares"])
         if n == 0:
             continue
         qty = h["shares"] - n
