@@ -16,6 +16,7 @@
 #include "engine/CalcEngine.h"
 #include "engine/CalcSettings.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/EngineServices.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     const fs::path out = VELTRUM_BENCH_OUT;
     fs::create_directories(out);
     const SCalcSettings settings = DailySettings(options.from, (out / "Pool.csv").string());
-    CCalcEngine engine(terminal::runner::HostServices(*host));
+    CCalcEngine engine(terminal::EngineServicesOf(*host));
     engine.SetBoard(board);
     engine.SetSettings(settings);
     engine.RunSimulation(nullptr); // loads every day series, as a second run finds them

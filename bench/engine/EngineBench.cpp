@@ -9,6 +9,7 @@
 #include "engine/CalcEngine.h"
 #include "engine/CalcSettings.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/EngineServices.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <atomic>
@@ -97,14 +98,7 @@ int main(int argc, char** argv)
     std::printf("market: %d stocks %d-%d generated in %.2f s\n", options.stocks, options.from,
                 options.to, seconds(t0, Clock::now()));
 
-    SEngineHost services;
-    services.goodsDirectory = host->GoodsDirectory();
-    services.goodsById = host->GoodsById();
-    services.boardHistory = host->BoardHistory();
-    services.finance = host->FinanceIndicators();
-    services.root = host.get();
-    services.messages = host->MessageService();
-    services.columns = host->SeriesColumns();
+    const SEngineHost services = terminal::EngineServicesOf(*host);
     host::IBoard* board =
         host->BoardDirectory()->FindBoard(common::Utf8ToGbk("内地股市\\沪深A股").c_str());
     if (!board) {

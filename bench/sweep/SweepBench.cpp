@@ -16,6 +16,7 @@
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/host/EngineServices.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"
 #include "terminal/store/MarketStore.h"
@@ -204,7 +205,7 @@ int main(int argc, char** argv)
     for (const sweep::SGridPoint& p : expanded.points)
         points.push_back(&p);
 
-    CCalcEngine engine(terminal::runner::HostServices(*host));
+    CCalcEngine engine(terminal::EngineServicesOf(*host));
     engine.SetSelectHelpers(0);
     std::vector<SYieldItem> series;
     SRunOutputs outputs;

@@ -3,6 +3,7 @@
 #include "terminal/runner/InProcessRunner.h"
 
 #include "engine/CalcEngine.h"
+#include "terminal/host/EngineServices.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <cstdio>
@@ -51,21 +52,8 @@ private:
 
 } // namespace
 
-SEngineHost HostServices(terminal::CTerminalHost& host)
-{
-    SEngineHost services;
-    services.goodsDirectory = host.GoodsDirectory();
-    services.goodsById = host.GoodsById();
-    services.boardHistory = host.BoardHistory();
-    services.finance = host.FinanceIndicators();
-    services.root = &host;
-    services.messages = host.MessageService();
-    services.columns = host.SeriesColumns();
-    return services;
-}
-
 CInProcessRunner::CInProcessRunner(terminal::CTerminalHost& host)
-    : m_host(host), m_engine(std::make_unique<CCalcEngine>(HostServices(host)))
+    : m_host(host), m_engine(std::make_unique<CCalcEngine>(terminal::EngineServicesOf(host)))
 {
     m_engine->SetSelectHelpers(0);
 }

@@ -60,9 +60,6 @@ struct SRunResult {
     std::string fundsReport;
 };
 
-// The engine's services from the terminal host.
-SEngineHost HostServices(terminal::CTerminalHost& host);
-
 class CInProcessRunner {
 public:
     explicit CInProcessRunner(terminal::CTerminalHost& host);

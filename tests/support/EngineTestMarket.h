@@ -8,6 +8,7 @@
 #include "engine/EngineHost.h"
 #include "host/IGoodsInfo.h"
 #include "host/IMarketObjects.h"
+#include "terminal/host/EngineServices.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/MarketBuilder.h"
 
@@ -179,16 +180,11 @@ public:
     std::vector<std::string> Messages() { return Host().Messages(); } // UTF-8
     void ClearMessages() { Host().ClearMessages(); }
 
+    // The plain interface reads, without the host's direct column reads.
     SEngineHost Services()
     {
-        terminal::CTerminalHost& h = Host();
-        SEngineHost s;
-        s.goodsDirectory = h.GoodsDirectory();
-        s.goodsById = h.GoodsById();
-        s.boardHistory = h.BoardHistory();
-        s.finance = h.FinanceIndicators();
-        s.root = &h;
-        s.messages = h.MessageService();
+        SEngineHost s = terminal::EngineServicesOf(Host());
+        s.columns = nullptr;
         return s;
     }
 

@@ -11,6 +11,7 @@
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/host/EngineServices.h"
 #include "terminal/runner/InProcessRunner.h"
 #include "terminal/store/MarketStore.h"
 
@@ -226,7 +227,7 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
 
     // The host's direct reads of its series and the series' own calls give
     // the same bytes: a host without the former is read through the latter.
-    SEngineHost services = terminal::runner::HostServices(Host());
+    SEngineHost services = terminal::EngineServicesOf(Host());
     ASSERT_NE(services.columns, nullptr);
     ISeriesColumns* const direct = services.columns;
     for (const auto& [columns, helpers] :
