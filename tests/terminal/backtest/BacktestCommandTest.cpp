@@ -8,6 +8,7 @@
 #include "index/YieldItem.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/MarketBuilder.h"
+#include "tests/support/CommandStreams.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,33 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ModulePath()
-{
-    const char* dir = std::getenv("VELTRUM_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/plugin/veltrum.so";
-}
-
-// Captures what the command writes to a stream.
-class CCapture {
-public:
-    CCapture() : m_file(std::tmpfile()) {}
-    ~CCapture() { std::fclose(m_file); }
-    std::FILE* File() { return m_file; }
-    std::string Text()
-    {
-        std::fflush(m_file);
-        std::rewind(m_file);
-        std::string text;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), m_file)) > 0)
-            text.append(buffer, n);
-        return text;
-    }
-
-private:
-    std::FILE* m_file;
-};
+using support::BuiltModulePath;
+using support::CCapture;
 
 class BacktestCommandTest : public ::testing::Test {
 protected:
@@ -112,7 +88,7 @@ protected:
         terminal::SCommandIo io;
         io.out = m_out.File();
         io.err = m_err.File();
-        return terminal::backtest::RunBacktestCommand(*m_host, ModulePath(), args, io);
+        return terminal::backtest::RunBacktestCommand(*m_host, BuiltModulePath(), args, io);
     }
 
     fs::path m_dir;
@@ -217,7 +193,7 @@ TEST_F(BacktestCommandTest, StartOnOrAfterTheLastTradingDayIsRefusedAndWritesNot
         io.out = m_out.File();
         io.err = err.File();
         EXPECT_EQ(terminal::backtest::RunBacktestCommand(
-                      *m_host, ModulePath(), {"--settings", WriteSettings(Settings("2", begin))},
+                      *m_host, BuiltModulePath(), {"--settings", WriteSettings(Settings("2", begin))},
                       io),
                   2)
             << begin;
@@ -337,7 +313,7 @@ TEST_F(BacktestCommandTest, InterruptAfterTheLastDayBeganTellsTheRunFinished)
     io.out = m_out.File();
     io.err = progress;
     const int code = terminal::backtest::RunBacktestCommand(
-        *m_host, ModulePath(), {"--settings", WriteSettings(Settings())}, io);
+        *m_host, BuiltModulePath(), {"--settings", WriteSettings(Settings())}, io);
     std::fclose(progress);
     EXPECT_EQ(code, 0);
     std::ifstream in(IndexFile(), std::ios::binary);
