@@ -10,12 +10,15 @@
 // Speed: the engine keeps no copy of the host's series, only small state
 // derived from them - per goods its series, the position of the last day
 // found in it and, with a host's direct reads, per value row the last value
-// read and the bars it holds for; per board goods its delisting date - and, while a run's
-// helpers work out coming switch days ahead (SelectAhead.h), each helper's
-// own positions and the target lists not yet traded. All of it changes
-// nothing the run writes, and stays well under 100 MB on a full market.
+// read and the bars it holds for; per board goods its delisting date and a
+// cursor (BoardCursor.h: the stretch of calendar days its bars follow and
+// its rows' current report values) - and, while a run's helpers work out
+// coming switch days ahead (SelectAhead.h), each helper's own positions and
+// cursors and the target lists not yet traded. All of it changes nothing
+// the run writes, and stays well under 100 MB on a full market.
 #pragma once
 
+#include "engine/BoardCursor.h"
 #include "engine/BoardHisItem.h"
 #include "engine/CalcSettings.h"
 #include "engine/CalcTmpItem.h"
@@ -96,6 +99,14 @@ struct SRunOutputs {
     // made at all. Not owned, not closed.
     std::FILE* holdingsReport = nullptr;
     std::FILE* fundsReport = nullptr;
+};
+
+// A candidate of a switch day as the ranking orders it: its values on the
+// rows, its place in the candidate list (the last tie-break) and its bar.
+struct SSelectKey {
+    float values[kMaxValueIndicators];
+    uint32_t order;
+    int32_t pos;
 };
 
 struct SRebalanceResult {
@@ -231,6 +242,8 @@ private:
         const int32_t* dates = nullptr; // null: the series' calls are read
         const float* closes = nullptr;
         int32_t count = 0;
+        bool ascending = false; // dates strictly increase
+        void* reader = nullptr;  // the host's handle for ReadRows
         SValueRun runs[kMaxValueIndicators];
     };
 
@@ -240,6 +253,26 @@ private:
         SSeriesSlot slot;
         int32_t delistDate = 0;
         bool known = false; // slot and delistDate filled
+    };
+
+    // How a board goods is read on a switch day.
+    enum class EBoardRead : uint8_t {
+        unknown, // not looked up yet
+        cursor,  // through its cursor
+        search,  // through its slot's position search
+    };
+    // What a switch day reads of each board goods, side by side with the
+    // others': its delisting date and cursor. The rest is in SBoardEntry.
+    struct SBoardGoods {
+        SBoardCursor cursor;
+        uint32_t delistDate = 0;
+        EBoardRead read = EBoardRead::unknown;
+    };
+    // A board goods' reading of one switch day.
+    struct SBoardDay {
+        int32_t day = 0;
+        int32_t at = -1;   // its calendar position, -1 when off the calendar
+        int32_t step = 1;  // bars a search tries first past its hint
     };
 
     SSeriesSlot& SlotOf(host::IGoodsInfo* goods);
@@ -280,6 +313,26 @@ private:
     // the goods is still listed on day; true when it is listed and has a
     // series.
     bool KnowBoardEntry(std::size_t index, uint32_t day);
+    // What ReadBoardGoods made of a goods.
+    enum class EBoardKey : uint8_t {
+        rejected, // no bar, or turned away
+        kept,     // key filled
+        pending,  // key's order and bar filled, its values read by ReadPending
+    };
+    // Reads board goods index (known and listed) on the day through the
+    // goods' cursor or slot: its bar (onDay) and, when it passes the
+    // technical conditions of method 2 and every row's range, its key. A
+    // cursor whose report values end at the bar has them read again at
+    // once, or, given a batch, by ReadPending with the batch's others.
+    EBoardKey ReadBoardGoods(SBoardGoods& goods, SSeriesSlot& slot, uint32_t index,
+                             const SBoardDay& day, const SCalcCondition& condition, int32_t rows,
+                             bool& onDay, SSelectKey& key, std::vector<SRowRead>* batch) const;
+    // Reads the batch's values and finishes the keys they belong to
+    // (keys[at[i]] for read i): each gets its values or, when a row's range
+    // turns it away, leaves the list, which keeps its order.
+    void ReadPending(std::vector<SRowRead>& batch, const std::vector<uint32_t>& at,
+                     std::vector<SSelectKey>& keys, const SCalcCondition& condition,
+                     int32_t rows) const;
     // Has helpers work out the target lists of the run's regular switch days
     // (calendar positions start to last) ahead of the day loop, when there
     // are helpers and enough work; TakeAheadTargets then hands out the list
@@ -312,6 +365,9 @@ private:
     GoodsList m_arrBoardGoods;
     // Parallel to m_arrBoardGoods: each goods' series once it was used.
     std::vector<SBoardEntry> m_boardEntries;
+    std::vector<SBoardGoods> m_boardGoods; // parallel too
+    // The run's calendar dates when its cursors may be used (ascending).
+    SDateArray m_calendarDates;
     std::string m_strHoldReport;
     SRunState m_run;
     SRunSummary m_summary;
@@ -328,6 +384,7 @@ private:
     std::vector<int32_t> m_aheadIndex; // their calendar positions
     std::vector<HoldList> m_aheadTargets;
     std::vector<SBoardEntry> m_aheadEntries;
+    std::vector<SBoardGoods> m_aheadGoods;
     std::size_t m_nAheadNext = 0;
     std::unique_ptr<CSelectAhead> m_pAhead; // last: its helpers read the above
     // The run's calendar and the calendar position of the last selection

@@ -157,6 +157,8 @@ CCalcEngine::SSeriesSlot CCalcEngine::SlotOver(host::IKlineChain* series) const
         slot.dates = columns.dates;
         slot.closes = columns.closes;
         slot.count = columns.count;
+        slot.ascending = board_cursor::IsAscending(columns.dates, columns.count);
+        slot.reader = columns.reader;
     }
     return slot;
 }
@@ -227,6 +229,7 @@ void CCalcEngine::LoadBoardGoods()
 {
     m_arrBoardGoods.clear();
     m_boardEntries.clear();
+    m_boardGoods.clear();
     if (!m_pBoard)
         return;
     host::IGoodsInfo** list = nullptr;
@@ -236,6 +239,7 @@ void CCalcEngine::LoadBoardGoods()
         m_pBoard->ReleaseGoodsList(list);
     }
     m_boardEntries.assign(m_arrBoardGoods.size(), SBoardEntry{});
+    m_boardGoods.assign(m_arrBoardGoods.size(), SBoardGoods{});
 }
 
 bool CCalcEngine::IsHistoryBoard(const char* boardName)

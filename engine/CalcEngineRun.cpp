@@ -294,6 +294,9 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         LoadBoardHistory(boardName.c_str(), history);
     LoadBoardGoods();
     m_calendarSlot = SlotOver(calendar);
+    m_calendarDates = m_calendarSlot.ascending
+                          ? SDateArray{m_calendarSlot.dates, m_calendarSlot.count}
+                          : SDateArray{};
     m_nLastBoardSelect = -1;
     StartSelectAhead(calendar, start, last);
 
@@ -387,6 +390,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
 
     StopSelectAhead();
     m_calendarSlot = SSeriesSlot{};
+    m_calendarDates = SDateArray{};
     Post(kMsgRunState, 0, 0);
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());

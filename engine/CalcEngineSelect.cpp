@@ -6,6 +6,8 @@
 #include "engine/SelectWorkers.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cstdint>
 
 bool CCalcEngine::IsSamePeriod(int32_t beginDate, int32_t lastDate, int32_t day,
                                host::IKlineChain* calendar, uint8_t periodCode,
@@ -44,7 +46,6 @@ bool CCalcEngine::IsSamePeriod(int32_t beginDate, int32_t lastDate, int32_t day,
 
 namespace {
 
-
 // The technical conditions: every chosen one must hold.
 bool FailsTech(const SCalcTmpItem& item, uint8_t techFlags)
 {
@@ -68,12 +69,10 @@ void FillMA(SCandidate& cand)
                          cand.item.ma240);
 }
 
-// A candidate's values on the rows and its place in the list before the
-// ranking.
-struct SRankKey {
-    float values[kMaxValueIndicators];
-    uint32_t order;
-};
+bool Better(float x, float y, uint8_t ascending)
+{
+    return ascending == 1 ? x < y : x > y;
+}
 
 // Ranking by rows 0..k one after another, each stable: the later row first,
 // an equal value then decided by the row before, and so on to the place.
@@ -81,50 +80,133 @@ struct SRankKey {
 struct SRowsBefore {
     const SCalcCondition& condition;
     int32_t k;
-    bool operator()(const SRankKey& a, const SRankKey& b) const
+    bool operator()(const SSelectKey& a, const SSelectKey& b) const
     {
         for (int32_t j = k; j >= 0; --j) {
             const float x = a.values[j], y = b.values[j];
             if (x != y)
-                return condition.valueIndicators[j].ascending == 1 ? x < y : x > y;
+                return Better(x, y, condition.valueIndicators[j].ascending);
         }
         return a.order < b.order;
     }
 };
 
-// Ranks the list by each row in turn, keeping a row's first topCount items
-// before the next row ranks them: what a stable sort and a cut per row
-// give. A cut keeps the same items whatever their order, and each row's
-// ranking breaks its ties by the rows before, so only the last row's kept
-// items need sorting, by all the rows at once.
-void RankAndCut(std::vector<SCandidate>& list, std::vector<SRankKey>& keys,
-                std::vector<SCandidate>& scratch, const SCalcCondition& condition, int32_t rows)
+// A row value as an integer that is larger the better the value ranks:
+// equal values (0 and -0 too) give equal integers. Values are never NaN (a
+// row's range turns NaN away).
+uint32_t RankBits(float v, uint8_t ascending)
 {
-    if (rows <= 0)
+    v += 0.0f; // -0 becomes 0
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    u = (u & 0x80000000u) ? ~u : (u | 0x80000000u); // increasing with v
+    return ascending == 1 ? ~u : u;
+}
+
+// Moves the keep first keys of [0, size) by row 0 (value, then place) to
+// the front, in their order: every key better than the keep-th best value,
+// then as many of those equal to it as fit, first placed first. keys are in
+// place order. The keep-th best value is found digit by digit of RankBits
+// (most significant first, a count per digit): no comparisons to guess.
+void CutByFirstRow(std::vector<SSelectKey>& keys, std::size_t size, std::size_t keep,
+                   uint8_t ascending, std::vector<uint32_t>& bits)
+{
+    if (keep == 0)
         return;
-    keys.resize(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        SRankKey& key = keys[i];
-        for (int32_t k = 0; k < kMaxValueIndicators; ++k)
-            key.values[k] = k < rows ? list[i].item.values[k] : 0.0f;
-        key.order = static_cast<uint32_t>(i);
+    bits.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bits[i] = RankBits(keys[i].values[0], ascending);
+    std::vector<uint32_t> left(bits.begin(), bits.end());
+    uint32_t bound = 0;
+    std::size_t need = keep; // the rank sought among left, from the best
+    constexpr struct {
+        int shift, width;
+    } kDigits[] = {{21, 11}, {10, 11}, {0, 10}};
+    for (const auto digit : kDigits) {
+        uint32_t count[1u << 11] = {};
+        const uint32_t mask = (1u << digit.width) - 1;
+        for (const uint32_t b : left)
+            ++count[(b >> digit.shift) & mask];
+        uint32_t chosen = mask;
+        while (count[chosen] < need) {
+            need -= count[chosen];
+            --chosen;
+        }
+        bound |= chosen << digit.shift;
+        std::size_t kept = 0;
+        for (const uint32_t b : left)
+            if (((b >> digit.shift) & mask) == chosen)
+                left[kept++] = b;
+        left.resize(kept);
     }
-    auto cut = keys.end();
+    std::size_t better = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        better += bits[i] > bound ? 1 : 0;
+    std::size_t ties = keep - better, out = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const uint32_t b = bits[i];
+        if (b > bound || (b == bound && ties > 0 && ties--))
+            keys[out++] = keys[i];
+    }
+}
+
+// Ranks the keys (in place order) by each row in turn, keeping a row's
+// first topCount before the next row ranks them: what a stable sort and a
+// cut per row give. A cut keeps the same keys whatever their order, and each
+// row's ranking breaks its ties by the rows before, so only the last row's
+// kept keys need sorting, by all the rows at once. Returns how many are
+// kept, first in rank order.
+std::size_t RankKeys(std::vector<SSelectKey>& keys, const SCalcCondition& condition, int32_t rows,
+                     std::vector<uint32_t>& bits)
+{
+    std::size_t size = keys.size();
     for (int32_t k = 0; k < rows; ++k) {
-        const auto size = static_cast<std::size_t>(cut - keys.begin());
         const auto top = static_cast<std::size_t>(std::max(condition.valueIndicators[k].topCount, 0));
         const std::size_t keep = std::min(top, size);
         if (keep < size) {
-            cut = keys.begin() + static_cast<std::ptrdiff_t>(keep);
-            std::nth_element(keys.begin(), cut, keys.begin() + static_cast<std::ptrdiff_t>(size),
-                             SRowsBefore{condition, k});
+            if (k == 0)
+                CutByFirstRow(keys, size, keep, condition.valueIndicators[0].ascending, bits);
+            else
+                std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep),
+                                 keys.begin() + static_cast<std::ptrdiff_t>(size),
+                                 SRowsBefore{condition, k});
+            size = keep;
         }
     }
-    std::sort(keys.begin(), cut, SRowsBefore{condition, rows - 1});
-    scratch.clear();
-    for (auto key = keys.begin(); key != cut; ++key)
-        scratch.push_back(list[key->order]);
-    list.swap(scratch);
+    if (rows > 0)
+        std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(size),
+                  SRowsBefore{condition, rows - 1});
+    return size;
+}
+
+// The key of a candidate at place order.
+SSelectKey KeyOf(const SCalcTmpItem& item, uint32_t order, int32_t pos, int32_t rows)
+{
+    SSelectKey key{};
+    for (int32_t k = 0; k < rows; ++k)
+        key.values[k] = item.values[k];
+    key.order = order;
+    key.pos = pos;
+    return key;
+}
+
+// Method 3's conditions on the ranked list, and the targets appended to out.
+void AppendTargets(std::vector<SCandidate>& list, const SCalcCondition& condition,
+                   CCalcEngine::HoldList& out)
+{
+    if (condition.selectMethod == kSelectValueThenTech) {
+        for (std::size_t i = list.size(); i-- > 0;) {
+            FillMA(list[i]);
+            if (FailsTech(list[i].item, condition.techFlags))
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SHoldItem target;
+        target.goods = list[i].item.goods;
+        target.slot = static_cast<int32_t>(i);
+        out.push_back(target);
+    }
 }
 
 // A candidate with a bar at pos: its averages when method 2 needs them and
@@ -157,37 +239,47 @@ bool Evaluate(SCandidate& cand, host::IGoodsInfo* goods, host::IKlineChain* seri
     return true;
 }
 
-// The ranking of the evaluated candidates (in candidate order), method 3's
-// conditions on the survivors, and the targets appended to out.
-void Finish(std::vector<SCandidate>& list, const SCalcCondition& condition, int32_t rows,
-            std::vector<SRankKey>& keys, std::vector<SCandidate>& scratch,
-            CCalcEngine::HoldList& out)
+// The lists a ranking of board keys works with.
+struct SRankScratch {
+    std::vector<SSelectKey> keys;
+    std::vector<uint32_t> bits;
+    std::vector<SCandidate> list;
+};
+
+// The ranking of a switch day's board keys (in board order) and its
+// targets appended to out; slotOf(index) is board goods index's slot.
+template <class SlotOf>
+void FinishBoard(SRankScratch& work, const SCalcCondition& condition, int32_t rows,
+                 const CCalcEngine::GoodsList& board, SlotOf slotOf, CCalcEngine::HoldList& out)
 {
-    RankAndCut(list, keys, scratch, condition, rows);
-    if (condition.selectMethod == kSelectValueThenTech) {
-        for (std::size_t i = list.size(); i-- > 0;) {
-            FillMA(list[i]);
-            if (FailsTech(list[i].item, condition.techFlags))
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+    const std::size_t kept = RankKeys(work.keys, condition, rows, work.bits);
+    work.list.clear();
+    for (std::size_t i = 0; i < kept; ++i) {
+        const SSelectKey& key = work.keys[i];
+        const auto& slot = slotOf(key.order);
+        SCandidate cand{};
+        cand.item.goods = board[key.order];
+        for (int32_t k = 0; k < rows; ++k)
+            cand.item.values[k] = key.values[k];
+        cand.series = slot.series;
+        cand.closes = slot.closes;
+        cand.pos = key.pos;
+        work.list.push_back(cand);
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        SHoldItem target;
-        target.goods = list[i].item.goods;
-        target.slot = static_cast<int32_t>(i);
-        out.push_back(target);
-    }
+    AppendTargets(work.list, condition, out);
 }
 
 // What one worker of the selections ahead keeps from chunk to chunk: its
-// own position and value runs in every board goods' series and its scratch
-// lists.
-template <class Slot>
+// own positions, value runs and cursors in every board goods' series and
+// its scratch lists.
+template <class Slot, class Goods>
 struct SAheadWorker {
     std::vector<Slot> slots;
-    std::vector<std::vector<SCandidate>> days; // the candidates kept, per day of a chunk
-    std::vector<SCandidate> scratch;
-    std::vector<SRankKey> keys;
+    std::vector<Goods> goods;
+    std::vector<int32_t> lastFound; // per goods, the chunk day of its last bar
+    std::vector<SRowRead> pending;
+    std::vector<uint32_t> pendingAt;
+    SRankScratch rank;
 };
 
 // How many probes ahead of the one evaluated the bar to be looked at is
@@ -208,10 +300,13 @@ struct CCalcEngine::SSelectScratch {
         SSeriesSlot* slot; // null: passed over
     };
     std::vector<SProbe> probes;
-    std::vector<SCandidate> found, list, scratch;
+    std::vector<SCandidate> found, list;
+    std::vector<SSelectKey> foundKeys; // per board goods, when shared out
+    std::vector<SRowRead> pending;      // value reads of the day's keys at pendingAt
+    std::vector<uint32_t> pendingAt;
     std::vector<uint8_t> kept;
     std::vector<SSeriesSlot> slots; // copies of the probes' slots, when shared out
-    std::vector<SRankKey> keys;
+    SRankScratch rank;
 };
 
 void CCalcEngine::SScratchDeleter::operator()(SSelectScratch* scratch) const
@@ -228,33 +323,196 @@ void CCalcEngine::SetSelectHelpers(unsigned helpers)
     m_pWorkers = helpers ? std::make_unique<CSelectWorkers>(helpers) : nullptr;
 }
 
+CCalcEngine::EBoardKey CCalcEngine::ReadBoardGoods(SBoardGoods& goods, SSeriesSlot& slot,
+                                                   uint32_t index, const SBoardDay& day,
+                                                   const SCalcCondition& condition, int32_t rows,
+                                                   bool& onDay, SSelectKey& key,
+                                                   std::vector<SRowRead>* batch) const
+{
+    ISeriesColumns* columns = m_host.columns;
+    SCandidate cand;
+    if (goods.read == EBoardRead::search) {
+        const int32_t pos = PositionOf(slot, day.day, onDay, day.step);
+        if (!onDay || !Evaluate(cand, m_arrBoardGoods[index], slot.series, slot.closes, pos,
+                                condition, rows, [&slot, pos, columns](int32_t k, int32_t field) {
+                                    return ValueOf(slot, pos, k, field, columns);
+                                }))
+            return EBoardKey::rejected;
+        key = KeyOf(cand.item, index, pos, rows);
+        return EBoardKey::kept;
+    }
+    SBoardCursor& cursor = goods.cursor;
+    int32_t pos = -1;
+    if (day.at >= 0) {
+        pos = cursor.BarAt(day.at, m_calendarDates,
+                           [&slot] { return SDateArray{slot.dates, slot.count}; });
+    } else {
+        const int32_t* found = std::lower_bound(slot.dates, slot.dates + slot.count, day.day);
+        if (found != slot.dates + slot.count && *found == day.day)
+            pos = static_cast<int32_t>(found - slot.dates);
+    }
+    onDay = pos >= 0;
+    if (!onDay)
+        return EBoardKey::rejected;
+    if (condition.selectMethod == kSelectTechThenValue) {
+        cand.series = slot.series;
+        cand.closes = slot.closes;
+        cand.pos = pos;
+        FillMA(cand);
+        if (FailsTech(cand.item, condition.techFlags))
+            return EBoardKey::rejected;
+    }
+    key.order = index;
+    key.pos = pos;
+    if (!cursor.ValuesHold(pos)) {
+        const SRowRead read{slot.reader, pos, cursor.values, &cursor.valuesFrom, &cursor.valuesUntil};
+        if (batch) {
+            batch->push_back(read);
+            return EBoardKey::pending;
+        }
+        int32_t fields[kMaxValueIndicators];
+        for (int32_t k = 0; k < rows; ++k)
+            fields[k] = condition.valueIndicators[k].indicatorId;
+        columns->ReadRows(&read, 1, fields, rows);
+    }
+    for (int32_t k = 0; k < rows; ++k) {
+        const SValueIndicatorItem& row = condition.valueIndicators[k];
+        const float v = cursor.values[k];
+        if (!(row.lowBound <= v && v <= row.highBound))
+            return EBoardKey::rejected;
+        key.values[k] = v;
+    }
+    return EBoardKey::kept;
+}
+
+void CCalcEngine::ReadPending(std::vector<SRowRead>& batch, const std::vector<uint32_t>& at,
+                              std::vector<SSelectKey>& keys, const SCalcCondition& condition,
+                              int32_t rows) const
+{
+    if (batch.empty())
+        return;
+    int32_t fields[kMaxValueIndicators];
+    for (int32_t k = 0; k < rows; ++k)
+        fields[k] = condition.valueIndicators[k].indicatorId;
+    m_host.columns->ReadRows(batch.data(), batch.size(), fields, rows);
+    bool dropped = false;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        SSelectKey& key = keys[at[i]];
+        for (int32_t k = 0; k < rows; ++k) {
+            const SValueIndicatorItem& row = condition.valueIndicators[k];
+            const float v = batch[i].values[k];
+            if (!(row.lowBound <= v && v <= row.highBound)) {
+                key.order = UINT32_MAX;
+                dropped = true;
+                break;
+            }
+            key.values[k] = v;
+        }
+    }
+    if (dropped)
+        keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                  [](const SSelectKey& key) { return key.order == UINT32_MAX; }),
+                   keys.end());
+    batch.clear();
+}
+
 void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
                                const GoodsList& candidates, HoldList& out)
 {
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     const auto d = static_cast<uint32_t>(day);
-    // The board's own list keeps its series, positions and delisting dates
-    // at hand across days, side by side in the order they are read.
+    // The board's own list keeps its series, positions, cursors and
+    // delisting dates at hand across days, side by side in the order they
+    // are read.
     const bool boardList = &candidates == &m_arrBoardGoods &&
                            m_boardEntries.size() == m_arrBoardGoods.size();
 
-    // The cache is only filled here, on this thread; a goods met for the
-    // first time is looked up only when it is still listed.
     if (!m_pScratch)
         m_pScratch.reset(new SSelectScratch);
     SSelectScratch& work = *m_pScratch;
+    if (candidates.size() >= m_nParallelFrom && !m_bWorkersTried) {
+        m_bWorkersTried = true;
+        if (const unsigned helpers = CSelectWorkers::DefaultHelpers())
+            m_pWorkers = std::make_unique<CSelectWorkers>(helpers);
+    }
+    const bool shared = m_pWorkers && candidates.size() >= m_nParallelFrom;
+
+    if (boardList) {
+        // The board's positions are those of the last board selection:
+        // during a run its bars lie as many trading days on, but for
+        // suspensions.
+        SBoardDay at{day, -1, 1};
+        if (m_calendarSlot.series) {
+            bool onCalendar = false;
+            const int32_t now = PositionOf(m_calendarSlot, day, onCalendar);
+            if (onCalendar && m_nLastBoardSelect >= 0 && now > m_nLastBoardSelect)
+                at.step = now - m_nLastBoardSelect;
+            m_nLastBoardSelect = onCalendar ? now : -1;
+            if (onCalendar && m_calendarDates.dates)
+                at.at = now;
+        }
+        // Goods met for the first time are looked up here, on this thread,
+        // and only while still listed.
+        auto listed = [this, d](std::size_t index) {
+            SBoardGoods& goods = m_boardGoods[index];
+            if (goods.read == EBoardRead::unknown)
+                return m_arrBoardGoods[index] && KnowBoardEntry(index, d);
+            return goods.delistDate > d;
+        };
+        std::vector<SSelectKey>& keys = work.rank.keys;
+        keys.clear();
+        if (!shared) {
+            SSelectKey key;
+            work.pendingAt.clear();
+            for (std::size_t index = 0; index < m_boardGoods.size(); ++index) {
+                bool onDay = false;
+                if (!listed(index))
+                    continue;
+                const EBoardKey read = ReadBoardGoods(m_boardGoods[index], m_boardEntries[index].slot,
+                                                      static_cast<uint32_t>(index), at, condition, rows, onDay,
+                                                      key, &work.pending);
+                if (read == EBoardKey::pending)
+                    work.pendingAt.push_back(static_cast<uint32_t>(keys.size()));
+                if (read != EBoardKey::rejected)
+                    keys.push_back(key);
+            }
+            ReadPending(work.pending, work.pendingAt, keys, condition, rows);
+        } else {
+            // Each range of goods writes only its own entries, so the
+            // outcome is the same however it is shared out.
+            const std::size_t n = m_boardGoods.size();
+            std::vector<uint8_t>& kept = work.kept;
+            kept.assign(n, 0);
+            for (std::size_t index = 0; index < n; ++index)
+                kept[index] = listed(index) ? 1 : 0;
+            if (work.foundKeys.size() < n)
+                work.foundKeys.resize(n);
+            m_pWorkers->Run(n, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t index = begin; index < end; ++index) {
+                    bool onDay = false;
+                    kept[index] = kept[index] &&
+                                  ReadBoardGoods(m_boardGoods[index], m_boardEntries[index].slot,
+                                                 static_cast<uint32_t>(index), at, condition, rows, onDay,
+                                                 work.foundKeys[index], nullptr) == EBoardKey::kept;
+                }
+            });
+            for (std::size_t index = 0; index < n; ++index)
+                if (kept[index])
+                    keys.push_back(work.foundKeys[index]);
+        }
+        FinishBoard(work.rank, condition, rows, m_arrBoardGoods,
+                    [this](uint32_t index) -> const SSeriesSlot& { return m_boardEntries[index].slot; },
+                    out);
+        return;
+    }
+
+    // Any other list: its goods' cached slots, each goods met for the first
+    // time looked up only when it is still listed.
     std::vector<SSelectScratch::SProbe>& probes = work.probes;
     probes.assign(candidates.size(), SSelectScratch::SProbe{nullptr, nullptr});
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         host::IGoodsInfo* goods = candidates[index];
-        if (!goods)
-            continue;
-        if (boardList) {
-            if (KnowBoardEntry(index, d))
-                probes[index] = {goods, &m_boardEntries[index].slot};
-            continue;
-        }
-        if (static_cast<uint32_t>(goods->GetDelistDate()) <= d)
+        if (!goods || static_cast<uint32_t>(goods->GetDelistDate()) <= d)
             continue;
         probes[index] = {goods, &SlotOf(goods)};
     }
@@ -268,41 +526,24 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
         found.resize(probes.size());
     std::vector<uint8_t>& kept = work.kept;
     kept.assign(probes.size(), 0);
-    if (probes.size() >= m_nParallelFrom && !m_bWorkersTried) {
-        m_bWorkersTried = true;
-        if (const unsigned helpers = CSelectWorkers::DefaultHelpers())
-            m_pWorkers = std::make_unique<CSelectWorkers>(helpers);
-    }
-    const bool shared = m_pWorkers && probes.size() >= m_nParallelFrom;
     // Shared out, a goods listed twice must not have its slot written by two
-    // threads: each probe then reads a copy, put back afterwards. The board's
-    // entries are the board goods' own.
-    const bool inPlace = boardList || !shared;
+    // threads: each probe then reads a copy, put back afterwards.
+    const bool inPlace = !shared;
     std::vector<SSeriesSlot>& slots = work.slots;
     if (!inPlace && slots.size() < probes.size())
         slots.resize(probes.size());
     ISeriesColumns* columns = m_host.columns;
-    // The board's positions are those of the last board selection: during a
-    // run its bars lie as many trading days on, but for suspensions.
-    int32_t step = 1;
-    if (boardList && m_calendarSlot.series) {
-        bool onCalendar = false;
-        const int32_t now = PositionOf(m_calendarSlot, day, onCalendar);
-        if (onCalendar && m_nLastBoardSelect >= 0 && now > m_nLastBoardSelect)
-            step = now - m_nLastBoardSelect;
-        m_nLastBoardSelect = onCalendar ? now : -1;
-    }
     auto evaluate = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             // The bar looked at first, fetched while the probes before it
             // are evaluated: it is where a day's time would go otherwise.
             if (i + kPrefetchProbes < end)
-                PrefetchBar(probes[i + kPrefetchProbes].slot, step);
+                PrefetchBar(probes[i + kPrefetchProbes].slot, 1);
             if (!probes[i].slot || !probes[i].slot->series)
                 continue;
             SSeriesSlot& slot = inPlace ? *probes[i].slot : (slots[i] = *probes[i].slot);
             bool onDay = false;
-            const int32_t pos = PositionOf(slot, day, onDay, step);
+            const int32_t pos = PositionOf(slot, day, onDay);
             if (onDay)
                 kept[i] = Evaluate(found[i], probes[i].goods, slot.series, slot.closes, pos,
                                    condition, rows, [&slot, pos, columns](int32_t k, int32_t field) {
@@ -323,8 +564,16 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
         if (kept[i])
             list.push_back(found[i]);
     }
-
-    Finish(list, condition, rows, work.keys, work.scratch, out);
+    // The ranking keys place candidates by their place in the list.
+    std::vector<SSelectKey>& keys = work.rank.keys;
+    keys.clear();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        keys.push_back(KeyOf(list[i].item, static_cast<uint32_t>(i), list[i].pos, rows));
+    const std::size_t rankKept = RankKeys(keys, condition, rows, work.rank.bits);
+    work.rank.list.clear();
+    for (std::size_t i = 0; i < rankKept; ++i)
+        work.rank.list.push_back(list[keys[i].order]);
+    AppendTargets(work.rank.list, condition, out);
 }
 
 bool CCalcEngine::KnowBoardEntry(std::size_t index, uint32_t day)
@@ -338,6 +587,16 @@ bool CCalcEngine::KnowBoardEntry(std::size_t index, uint32_t day)
         entry.slot = SlotOf(goods);
         entry.delistDate = delistDate;
         entry.known = true;
+        SBoardGoods& hot = m_boardGoods[index];
+        hot = SBoardGoods{};
+        hot.delistDate = static_cast<uint32_t>(delistDate);
+        // Without a series the goods is never listed to the selection.
+        if (!entry.slot.series)
+            hot.delistDate = 0;
+        // A cursor needs the series' dates, ascending like the calendar's,
+        // and the host's reads of its report values.
+        const bool cursor = m_calendarDates.dates && entry.slot.dates && entry.slot.ascending;
+        hot.read = cursor ? EBoardRead::cursor : EBoardRead::search;
     }
     return static_cast<uint32_t>(entry.delistDate) > day && entry.slot.series;
 }
@@ -349,8 +608,7 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
     m_aheadIndex.clear();
     m_aheadTargets.clear();
     m_nAheadNext = 0;
-    // Alone, the loop selects day by day: the runs' lists of kept
-    // candidates cost it more than their reads save.
+    // Alone, the loop selects day by day.
     const unsigned helpers = m_bHelpersSet ? m_nHelpers : CSelectWorkers::UsableCores() - 1;
     if (helpers == 0 || m_arrBoardGoods.empty())
         return;
@@ -382,63 +640,59 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
         if (m_arrBoardGoods[index])
             KnowBoardEntry(index, first);
     m_aheadEntries = m_boardEntries;
+    m_aheadGoods = m_boardGoods;
     m_aheadTargets.assign(m_aheadDays.size(), HoldList{});
 
-    using SWorker = SAheadWorker<SSeriesSlot>;
+    using SWorker = SAheadWorker<SSeriesSlot, SBoardGoods>;
     auto workers = std::make_shared<std::vector<SWorker>>(helpers + 1);
     for (SWorker& w : *workers) {
         w.slots.resize(m_aheadEntries.size());
         for (std::size_t i = 0; i < m_aheadEntries.size(); ++i)
             w.slots[i] = m_aheadEntries[i].slot;
+        w.goods = m_aheadGoods;
+        w.lastFound.assign(m_aheadEntries.size(), -1);
     }
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
-    // A chunk's days goods by goods: each goods' series is read for all of
-    // them while it is at hand, and each day's list still comes out in
-    // board order.
-    ISeriesColumns* columns = m_host.columns;
-    auto work = [this, workers, rows, columns](unsigned worker, std::size_t begin, std::size_t end) {
+    // A chunk's days one after another, each over the board in its order;
+    // a worker's cursors and positions move on from chunk to chunk.
+    auto work = [this, workers, rows](unsigned worker, std::size_t begin, std::size_t end) {
         SWorker& w = (*workers)[worker];
         const SCalcCondition& condition = m_settings.condition;
-        const std::size_t n = end - begin;
-        w.days.resize(std::max(w.days.size(), n));
-        for (std::size_t k = 0; k < n; ++k)
-            w.days[k].clear();
-        for (std::size_t i = 0; i < m_aheadEntries.size(); ++i) {
-            if (i + kPrefetchProbes < m_aheadEntries.size())
-                PrefetchBar(&w.slots[i + kPrefetchProbes], 1);
-            const SBoardEntry& entry = m_aheadEntries[i];
-            if (!entry.known || !entry.slot.series)
-                continue;
-            SSeriesSlot& slot = w.slots[i];
-            int32_t lastFound = -1; // day index of the last bar found
-            for (std::size_t k = 0; k < n; ++k) {
-                const int32_t day = m_aheadDays[begin + k];
-                if (static_cast<uint32_t>(entry.delistDate) <= static_cast<uint32_t>(day))
-                    break; // and so on every later day
-                // Bars follow the calendar but for suspensions: the bar as
-                // many trading days on is tried first.
-                const int32_t step =
-                    lastFound >= 0 ? m_aheadIndex[begin + k] - m_aheadIndex[begin + lastFound] : 1;
-                bool onDay = false;
-                const int32_t pos = PositionOf(slot, day, onDay, step);
-                if (!onDay)
+        std::fill(w.lastFound.begin(), w.lastFound.end(), -1);
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto d = static_cast<uint32_t>(m_aheadDays[k]);
+            w.rank.keys.clear();
+            w.pendingAt.clear();
+            SSelectKey key;
+            for (std::size_t i = 0; i < m_aheadEntries.size(); ++i) {
+                const SBoardEntry& entry = m_aheadEntries[i];
+                SBoardGoods& goods = w.goods[i];
+                if (!entry.known || goods.delistDate <= d)
                     continue;
-                lastFound = static_cast<int32_t>(k);
-                std::vector<SCandidate>& list = w.days[k];
-                list.emplace_back();
-                if (!Evaluate(list.back(), m_arrBoardGoods[i], slot.series, slot.closes, pos,
-                              condition, rows, [&slot, pos, columns](int32_t k, int32_t field) {
-                                  return ValueOf(slot, pos, k, field, columns);
-                              }))
-                    list.pop_back();
+                // Bars follow the calendar but for suspensions: a search
+                // tries the bar as many trading days on first.
+                SBoardDay at{m_aheadDays[k], m_calendarDates.dates ? m_aheadIndex[k] : -1, 1};
+                if (w.lastFound[i] >= 0)
+                    at.step = m_aheadIndex[k] - m_aheadIndex[static_cast<std::size_t>(w.lastFound[i])];
+                bool onDay = false;
+                const EBoardKey read = ReadBoardGoods(goods, w.slots[i], static_cast<uint32_t>(i), at,
+                                                      condition, rows, onDay, key, &w.pending);
+                if (read == EBoardKey::pending)
+                    w.pendingAt.push_back(static_cast<uint32_t>(w.rank.keys.size()));
+                if (read != EBoardKey::rejected)
+                    w.rank.keys.push_back(key);
+                if (onDay)
+                    w.lastFound[i] = static_cast<int32_t>(k);
             }
+            ReadPending(w.pending, w.pendingAt, w.rank.keys, condition, rows);
+            w.pendingAt.clear();
+            FinishBoard(w.rank, condition, rows, m_arrBoardGoods,
+                        [&w](uint32_t index) -> const SSeriesSlot& { return w.slots[index]; },
+                        m_aheadTargets[k]);
         }
-        for (std::size_t k = 0; k < n; ++k)
-            Finish(w.days[k], condition, rows, w.keys, w.scratch, m_aheadTargets[begin + k]);
     };
-    // Runs of days short enough that every helper gets several and that a
-    // run's kept candidates stay small (about kAheadChunkCandidates), long
-    // enough that neighbouring days share their reads.
+    // Runs of days short enough that every helper gets several, long enough
+    // that a worker's cursors mostly move on by a few bars.
     const std::size_t chunk = std::clamp<std::size_t>(
         std::min(m_aheadDays.size() / (4 * (helpers + 1)),
                  kAheadChunkCandidates / m_arrBoardGoods.size()),
@@ -461,4 +715,5 @@ void CCalcEngine::StopSelectAhead()
     m_pAhead.reset();
     m_aheadTargets.clear();
     m_aheadEntries.clear();
+    m_aheadGoods.clear();
 }

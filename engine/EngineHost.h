@@ -9,12 +9,25 @@
 #include "host/IMessageService.h"
 #include "host/ModuleHost.h"
 
+#include <cstddef>
+
 // A day series' dates and closes as arrays of its GetCount() bars, valid
 // while the series is held.
 struct SDayColumns {
     const int32_t* dates = nullptr;
     const float* closes = nullptr;
     int32_t count = 0;
+    void* reader = nullptr; // the host's own handle of the series, for ReadRows
+};
+
+// One read of a ReadRows batch: bar index of the series whose reader the
+// host gave, and where the values (one per field) and their bars go.
+struct SRowRead {
+    void* reader;
+    int32_t index;
+    float* values;
+    int32_t* from;
+    int32_t* until;
 };
 
 // Optional: direct reads of the series of a host that keeps them in arrays,
@@ -29,6 +42,13 @@ public:
     // host cannot tell.
     virtual void SameValueBars(host::IKlineChain* series, int32_t index, int32_t field,
                                int32_t& from, int32_t& until) = 0;
+    // For each read: what fields[0..n) read at its bar, exactly as the
+    // series' GetValue reads them, and the bars [from, until) around it over
+    // which every one of them reads the same (SameValueBars of all of them
+    // at once). A batch lets the host fetch the memory of all its reads
+    // before it reads any.
+    virtual void ReadRows(const SRowRead* reads, std::size_t count, const int32_t* fields,
+                          int32_t n) = 0;
 
 protected:
     ~ISeriesColumns() = default;

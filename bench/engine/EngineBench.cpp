@@ -4,6 +4,8 @@
 // and the goal it is held to; exits 1 when a goal is missed.
 //
 // Usage: bench_engine [stocks] [from] [to]
+// With VELTRUM_BENCH_PROFILE=monthly or daily it only runs that case five
+// times on one thread, for a profiler.
 #include "bench/support/BenchSettings.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
@@ -119,6 +121,15 @@ int main(int argc, char** argv)
     engine.SetSettings(monthly.settings);
     engine.RunSimulation(nullptr);
     std::printf("first run (loads every series): %.2f s\n", seconds(t0, Clock::now()));
+
+    // For a profiler: one case only, on one thread, repeated.
+    if (const char* only = std::getenv("VELTRUM_BENCH_PROFILE")) {
+        engine.SetSelectHelpers(0);
+        engine.SetSettings(std::strcmp(only, "daily") == 0 ? daily.settings : monthly.settings);
+        for (int i = 0; i < 5; ++i)
+            engine.RunSimulation(nullptr);
+        return 0;
+    }
 
     bool met = true;
     uint64_t sums[2] = {0, 0};

@@ -12,6 +12,8 @@ public:
     bool DayColumns(host::IKlineChain* series, SDayColumns& out) override;
     void SameValueBars(host::IKlineChain* series, int32_t index, int32_t field, int32_t& from,
                        int32_t& until) override;
+    void ReadRows(const SRowRead* reads, std::size_t count, const int32_t* fields,
+                  int32_t n) override;
 };
 
 } // namespace terminal

@@ -63,7 +63,7 @@ int32_t CDayKline::StartAt(const SReportStart* starts, int32_t count, int32_t in
     return static_cast<int32_t>(base - starts);
 }
 
-int32_t CDayKline::ReportOfBar(int32_t index)
+int32_t CDayKline::StartOfBar(int32_t index)
 {
     const int32_t count = m_startCount;
     const int32_t last = m_lastStart.load(std::memory_order_relaxed);
@@ -71,14 +71,19 @@ int32_t CDayKline::ReportOfBar(int32_t index)
         if (m_starts[s].bar <= index && (s + 1 == count || index < m_starts[s + 1].bar)) {
             if (s != last)
                 m_lastStart.store(s, std::memory_order_relaxed);
-            return m_starts[s].report;
+            return s;
         }
     }
     const int32_t s = StartAt(m_starts, count, index);
-    if (s < 0)
-        return -1;
-    m_lastStart.store(s, std::memory_order_relaxed);
-    return m_starts[s].report;
+    if (s >= 0)
+        m_lastStart.store(s, std::memory_order_relaxed);
+    return s;
+}
+
+int32_t CDayKline::ReportOfBar(int32_t index)
+{
+    const int32_t s = StartOfBar(index);
+    return s < 0 ? -1 : m_starts[s].report;
 }
 
 float CDayKline::StoredValue(const SReport& report, int pos, float close)
@@ -102,6 +107,60 @@ void CDayKline::SameValueBars(int32_t index, int32_t field, int32_t& from, int32
     const int32_t s = StartAt(m_starts, m_startCount, index);
     from = s < 0 ? 0 : m_starts[s].bar;
     until = s + 1 < m_startCount ? m_starts[s + 1].bar : m_count;
+}
+
+void CDayKline::RowValues(int32_t index, const int32_t* fields, int32_t n, float* values,
+                          int32_t& from, int32_t& until)
+{
+    from = 0;
+    until = m_count;
+    // The report of the bar, found once for every stored row: what
+    // GetValue and SameValueBars each find.
+    int32_t start = -2;
+    for (int32_t r = 0; r < n; ++r) {
+        const int32_t field = fields[r];
+        const int pos = field - kFirstIndicatorId;
+        if (m_reports == nullptr || !CFieldDictionary::IsStoredIndicator(field) ||
+            static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count)) {
+            values[r] = GetValue(index, field);
+            int32_t f = 0, u = 0;
+            SameValueBars(index, field, f, u);
+            from = std::max(from, f);
+            until = std::min(until, u);
+            continue;
+        }
+        if (start == -2)
+            start = StartOfBar(index);
+        const int32_t report = start < 0 ? -1 : m_starts[start].report;
+        values[r] = report < 0 ? 0.0f
+                               : StoredValue(m_reports[report], pos, m_columns[host::kFieldClose][index]);
+        if (pos == kPricePerEarnings || pos == kPricePerBook) {
+            from = std::max(from, index);
+            until = std::min(until, index + 1);
+        } else {
+            from = std::max(from, start < 0 ? 0 : m_starts[start].bar);
+            until = std::min(until, start + 1 < m_startCount ? m_starts[start + 1].bar : m_count);
+        }
+    }
+    if (n == 0) {
+        from = index;
+        until = index + 1;
+    }
+}
+
+void CDayKline::FetchStarts() const
+{
+    if (m_starts != nullptr)
+        __builtin_prefetch(m_starts + m_lastStart.load(std::memory_order_relaxed));
+}
+
+void CDayKline::FetchReport(int32_t index)
+{
+    if (m_reports == nullptr || static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
+        return;
+    const int32_t report = ReportOfBar(index);
+    if (report >= 0)
+        __builtin_prefetch(&m_reports[report]);
 }
 
 CDayKline::CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns)

@@ -49,6 +49,14 @@ public:
     // report for a stored indicator that does not follow the close, else
     // index alone.
     void SameValueBars(int32_t index, int32_t field, int32_t& from, int32_t& until) const;
+    // GetValue of fields[0..n) at index, and the bars over which all of them
+    // read the same (SameValueBars of each, met).
+    void RowValues(int32_t index, const int32_t* fields, int32_t n, float* values, int32_t& from,
+                   int32_t& until);
+    // Ask the memory for what RowValues reads: the report starts around the
+    // last one read, and the report of bar index.
+    void FetchStarts() const;
+    void FetchReport(int32_t index);
 
     // The served value of stored indicator pos of report, on a bar closing
     // at close: the per-share entries are turned into ratios of the close.
@@ -57,7 +65,9 @@ public:
     static int32_t StartAt(const SReportStart* starts, int32_t count, int32_t index);
 
 private:
-    // The report of bar index (-1 none), trying the start last used first.
+    // The report start of bar index (-1 before the first), trying the one
+    // last used first; ReportOfBar: its report (-1 none).
+    int32_t StartOfBar(int32_t index);
     int32_t ReportOfBar(int32_t index);
 
     float IndicatorValue(int32_t index, int32_t id) const;
