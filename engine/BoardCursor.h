@@ -1,10 +1,12 @@
 // SBoardCursor: where one board goods stands on the run's calendar, kept so
 // that a switch day reads this small record for almost every goods instead
 // of the goods' series. Bars mostly follow the calendar one for one, broken
-// only by suspensions, so the cursor holds the stretch of calendar positions
-// whose bars are known (a run) and the report values the rows read with the
-// bars they hold for. The series is read again only where a run or a report
-// ends: in one sequential sweep, not once per goods and day.
+// only by suspensions, so a series is described by its runs along the
+// calendar (CalendarRuns.h: worked out once per series and calendar, by the
+// host for all its engines or by the engine, and kept with the series'
+// slot); the cursor holds the
+// run it is in and the gap before it, and the report values the rows read
+// with the bars they hold for.
 //
 // Only series and calendars whose dates strictly increase are read so: the
 // bar dated a day is then the one bar the series' own search finds, whatever
@@ -12,56 +14,51 @@
 #pragma once
 
 #include "engine/CalcSettings.h"
+#include "engine/CalendarRuns.h"
 
 #include <cstdint>
 
-// A day series' dates as an array.
-struct SDateArray {
-    const int32_t* dates = nullptr;
-    int32_t count = 0;
-};
-
 struct SBoardCursor {
-    // Calendar positions [knownFrom, runBegin) have no bar in the series;
+    // Calendar positions [gapFrom, runBegin) have no bar in the series;
     // position runBegin + j has bar runBegin + j + offset for j below
-    // runEnd - runBegin.
-    int32_t knownFrom = 0;
+    // runEnd - runBegin. run: that run's index in the series' runs.
+    int32_t gapFrom = 0;
     int32_t runBegin = 0;
     int32_t runEnd = 0;
     int32_t offset = 0;
+    int32_t run = -1;
     // Bars [valuesFrom, valuesUntil) read values on the rows.
     int32_t valuesFrom = 0;
     int32_t valuesUntil = 0;
     float values[kMaxValueIndicators] = {0, 0, 0};
+    int32_t valuesPlace = 0; // the host's place in the series' values
+    // The series' runs, owned by whoever made them.
+    const SCalendarRun* runs = nullptr;
+    int32_t runCount = 0;
 
-    // The bar of the series dated calendar position t (in the calendar),
-    // or -1 when it has none; seriesDates() gives the series' SDateArray,
-    // asked for only when the cursor does not tell.
-    template <class SeriesDates>
-    int32_t BarAt(int32_t t, const SDateArray& calendar, SeriesDates seriesDates)
+    // Walks runs from the start.
+    void Attach(const SCalendarRuns& table)
+    {
+        *this = SBoardCursor{};
+        runs = table.runs.data();
+        runCount = static_cast<int32_t>(table.runs.size());
+    }
+
+    // The bar of the series dated calendar position t, or -1 when it has
+    // none.
+    int32_t BarAt(int32_t t)
     {
         if (static_cast<uint32_t>(t - runBegin) < static_cast<uint32_t>(runEnd - runBegin))
             return t + offset;
-        if (knownFrom <= t && t < runBegin)
+        if (gapFrom <= t && t < runBegin)
             return -1;
-        return Locate(t, calendar, seriesDates());
+        return Seek(t);
     }
 
     // Whether the values hold for bar pos.
     bool ValuesHold(int32_t pos) const { return valuesFrom <= pos && pos < valuesUntil; }
 
 private:
-    // Finds the bar of position t and the run it starts, or, without such a
-    // bar, the run of the next bar; the cursor then tells every position up
-    // to that run's end.
-    int32_t Locate(int32_t t, const SDateArray& calendar, const SDateArray& series);
+    // Moves to the run that holds t, or the first one after it.
+    int32_t Seek(int32_t t);
 };
-
-namespace board_cursor {
-
-// Whether count dates strictly increase.
-bool IsAscending(const int32_t* dates, int32_t count);
-// How many leading dates a and b (of na and nb dates) have equal.
-int32_t CommonLength(const int32_t* a, int32_t na, const int32_t* b, int32_t nb);
-
-} // namespace board_cursor

@@ -25,6 +25,7 @@
 #include "engine/EngineHost.h"
 #include "engine/HoldItem.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -244,6 +245,9 @@ private:
         int32_t count = 0;
         bool ascending = false; // dates strictly increase
         void* reader = nullptr;  // the host's handle for ReadRows
+        // The series' runs along the run's calendar, made when the goods is
+        // first read through a cursor and kept for later runs.
+        std::shared_ptr<const SCalendarRuns> calendarRuns;
         SValueRun runs[kMaxValueIndicators];
     };
 
@@ -313,6 +317,10 @@ private:
     // the goods is still listed on day; true when it is listed and has a
     // series.
     bool KnowBoardEntry(std::size_t index, uint32_t day);
+    // KnowBoardEntry of every board goods on the run's first day, the
+    // earliest a selection reads them: one delisted by then stays so and
+    // is never asked for its series.
+    void KnowBoard(uint32_t day);
     // What ReadBoardGoods made of a goods.
     enum class EBoardKey : uint8_t {
         rejected, // no bar, or turned away
@@ -362,6 +370,12 @@ private:
     CSafeMessageHelper* m_pRelay = nullptr;
     SRunOutputs m_outputs;
     std::unordered_map<host::IGoodsInfo*, SSeriesSlot> m_mapKline;
+    struct SRecentSlot {
+        host::IGoodsInfo* goods = nullptr;
+        SSeriesSlot* slot = nullptr; // into m_mapKline
+    };
+    std::array<SRecentSlot, 64> m_recentSlots{}; // SlotOf's last finds
+
     GoodsList m_arrBoardGoods;
     // Parallel to m_arrBoardGoods: each goods' series once it was used.
     std::vector<SBoardEntry> m_boardEntries;

@@ -137,15 +137,23 @@ CCalcEngine::~CCalcEngine()
         if (entry.second.series)
             entry.second.series->Release();
     m_mapKline.clear();
+    m_recentSlots.fill(SRecentSlot{});
 }
 
 CCalcEngine::SSeriesSlot& CCalcEngine::SlotOf(host::IGoodsInfo* goods)
 {
+    // The holdings are looked up several times a day: a few recent ones are
+    // kept in front of the map, whose entries never move.
+    SRecentSlot& recent =
+        m_recentSlots[(reinterpret_cast<std::uintptr_t>(goods) >> 4) % m_recentSlots.size()];
+    if (recent.goods == goods && recent.slot)
+        return *recent.slot;
     auto found = m_mapKline.find(goods);
-    if (found != m_mapKline.end())
-        return found->second;
     // A null series is kept too, so the host is asked once per goods.
-    return m_mapKline.emplace(goods, SlotOver(goods->GetDayKline(0, -1))).first->second;
+    if (found == m_mapKline.end())
+        found = m_mapKline.emplace(goods, SlotOver(goods->GetDayKline(0, -1))).first;
+    recent = {goods, &found->second};
+    return found->second;
 }
 
 CCalcEngine::SSeriesSlot CCalcEngine::SlotOver(host::IKlineChain* series) const
@@ -157,7 +165,7 @@ CCalcEngine::SSeriesSlot CCalcEngine::SlotOver(host::IKlineChain* series) const
         slot.dates = columns.dates;
         slot.closes = columns.closes;
         slot.count = columns.count;
-        slot.ascending = board_cursor::IsAscending(columns.dates, columns.count);
+        slot.ascending = columns.ascending;
         slot.reader = columns.reader;
     }
     return slot;

@@ -298,6 +298,8 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
                           ? SDateArray{m_calendarSlot.dates, m_calendarSlot.count}
                           : SDateArray{};
     m_nLastBoardSelect = -1;
+    if (start < last)
+        KnowBoard(static_cast<uint32_t>(calendar->GetDate(start)));
     StartSelectAhead(calendar, start, last);
 
     HoldList holdings, newHoldings, targets;

@@ -109,14 +109,14 @@ uint32_t RankBits(float v, uint8_t ascending)
 // place order. The keep-th best value is found digit by digit of RankBits
 // (most significant first, a count per digit): no comparisons to guess.
 void CutByFirstRow(std::vector<SSelectKey>& keys, std::size_t size, std::size_t keep,
-                   uint8_t ascending, std::vector<uint32_t>& bits)
+                   uint8_t ascending, std::vector<uint32_t>& bits, std::vector<uint32_t>& left)
 {
     if (keep == 0)
         return;
     bits.resize(size);
     for (std::size_t i = 0; i < size; ++i)
         bits[i] = RankBits(keys[i].values[0], ascending);
-    std::vector<uint32_t> left(bits.begin(), bits.end());
+    left.assign(bits.begin(), bits.end());
     uint32_t bound = 0;
     std::size_t need = keep; // the rank sought among left, from the best
     constexpr struct {
@@ -157,7 +157,7 @@ void CutByFirstRow(std::vector<SSelectKey>& keys, std::size_t size, std::size_t 
 // kept keys need sorting, by all the rows at once. Returns how many are
 // kept, first in rank order.
 std::size_t RankKeys(std::vector<SSelectKey>& keys, const SCalcCondition& condition, int32_t rows,
-                     std::vector<uint32_t>& bits)
+                     std::vector<uint32_t>& bits, std::vector<uint32_t>& left)
 {
     std::size_t size = keys.size();
     for (int32_t k = 0; k < rows; ++k) {
@@ -165,7 +165,7 @@ std::size_t RankKeys(std::vector<SSelectKey>& keys, const SCalcCondition& condit
         const std::size_t keep = std::min(top, size);
         if (keep < size) {
             if (k == 0)
-                CutByFirstRow(keys, size, keep, condition.valueIndicators[0].ascending, bits);
+                CutByFirstRow(keys, size, keep, condition.valueIndicators[0].ascending, bits, left);
             else
                 std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep),
                                  keys.begin() + static_cast<std::ptrdiff_t>(size),
@@ -242,7 +242,7 @@ bool Evaluate(SCandidate& cand, host::IGoodsInfo* goods, host::IKlineChain* seri
 // The lists a ranking of board keys works with.
 struct SRankScratch {
     std::vector<SSelectKey> keys;
-    std::vector<uint32_t> bits;
+    std::vector<uint32_t> bits, left; // CutByFirstRow's
     std::vector<SCandidate> list;
 };
 
@@ -252,7 +252,7 @@ template <class SlotOf>
 void FinishBoard(SRankScratch& work, const SCalcCondition& condition, int32_t rows,
                  const CCalcEngine::GoodsList& board, SlotOf slotOf, CCalcEngine::HoldList& out)
 {
-    const std::size_t kept = RankKeys(work.keys, condition, rows, work.bits);
+    const std::size_t kept = RankKeys(work.keys, condition, rows, work.bits, work.left);
     work.list.clear();
     for (std::size_t i = 0; i < kept; ++i) {
         const SSelectKey& key = work.keys[i];
@@ -344,8 +344,7 @@ CCalcEngine::EBoardKey CCalcEngine::ReadBoardGoods(SBoardGoods& goods, SSeriesSl
     SBoardCursor& cursor = goods.cursor;
     int32_t pos = -1;
     if (day.at >= 0) {
-        pos = cursor.BarAt(day.at, m_calendarDates,
-                           [&slot] { return SDateArray{slot.dates, slot.count}; });
+        pos = cursor.BarAt(day.at);
     } else {
         const int32_t* found = std::lower_bound(slot.dates, slot.dates + slot.count, day.day);
         if (found != slot.dates + slot.count && *found == day.day)
@@ -365,7 +364,8 @@ CCalcEngine::EBoardKey CCalcEngine::ReadBoardGoods(SBoardGoods& goods, SSeriesSl
     key.order = index;
     key.pos = pos;
     if (!cursor.ValuesHold(pos)) {
-        const SRowRead read{slot.reader, pos, cursor.values, &cursor.valuesFrom, &cursor.valuesUntil};
+        const SRowRead read{slot.reader,         pos, cursor.values, &cursor.valuesFrom,
+                            &cursor.valuesUntil, &cursor.valuesPlace};
         if (batch) {
             batch->push_back(read);
             return EBoardKey::pending;
@@ -569,7 +569,7 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     keys.clear();
     for (std::size_t i = 0; i < list.size(); ++i)
         keys.push_back(KeyOf(list[i].item, static_cast<uint32_t>(i), list[i].pos, rows));
-    const std::size_t rankKept = RankKeys(keys, condition, rows, work.rank.bits);
+    const std::size_t rankKept = RankKeys(keys, condition, rows, work.rank.bits, work.rank.left);
     work.rank.list.clear();
     for (std::size_t i = 0; i < rankKept; ++i)
         work.rank.list.push_back(list[keys[i].order]);
@@ -584,7 +584,18 @@ bool CCalcEngine::KnowBoardEntry(std::size_t index, uint32_t day)
         const int32_t delistDate = goods->GetDelistDate();
         if (static_cast<uint32_t>(delistDate) <= day)
             return false;
-        entry.slot = SlotOf(goods);
+        SSeriesSlot& cached = SlotOf(goods);
+        // A cursor needs the series' dates, ascending like the calendar's,
+        // and the host's reads of its report values.
+        const bool cursor = m_calendarDates.dates && cached.dates && cached.ascending;
+        if (cursor && (!cached.calendarRuns || cached.calendarRuns->calendar != m_calendarDates.dates)) {
+            // The host's, made once for all its engines, or the engine's own.
+            cached.calendarRuns = m_host.columns->CalendarRuns(cached.series, m_calendarSlot.series);
+            if (!cached.calendarRuns || cached.calendarRuns->calendar != m_calendarDates.dates)
+                cached.calendarRuns = std::make_shared<const SCalendarRuns>(
+                    SCalendarRuns::Of(SDateArray{cached.dates, cached.count}, m_calendarDates));
+        }
+        entry.slot = cached;
         entry.delistDate = delistDate;
         entry.known = true;
         SBoardGoods& hot = m_boardGoods[index];
@@ -593,12 +604,24 @@ bool CCalcEngine::KnowBoardEntry(std::size_t index, uint32_t day)
         // Without a series the goods is never listed to the selection.
         if (!entry.slot.series)
             hot.delistDate = 0;
-        // A cursor needs the series' dates, ascending like the calendar's,
-        // and the host's reads of its report values.
-        const bool cursor = m_calendarDates.dates && entry.slot.dates && entry.slot.ascending;
         hot.read = cursor ? EBoardRead::cursor : EBoardRead::search;
+        if (cursor)
+            hot.cursor.Attach(*entry.slot.calendarRuns);
     }
     return static_cast<uint32_t>(entry.delistDate) > day && entry.slot.series;
+}
+
+void CCalcEngine::KnowBoard(uint32_t day)
+{
+    // Engines that start together (a sweep's) each begin at a place of their
+    // own, so that they ask the host for different goods' runs first.
+    const std::size_t n = m_arrBoardGoods.size();
+    const std::size_t from = n ? (reinterpret_cast<std::uintptr_t>(this) >> 6) % n : 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t index = (from + k) % n;
+        if (m_arrBoardGoods[index])
+            KnowBoardEntry(index, day);
+    }
 }
 
 void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, int32_t last)
@@ -632,13 +655,8 @@ void CCalcEngine::StartSelectAhead(host::IKlineChain* calendar, int32_t start, i
     if (m_aheadDays.empty() ||
         (!m_bHelpersSet && m_aheadDays.size() * m_arrBoardGoods.size() < kAheadCandidateDays))
         return;
-    // Every board goods the loop would look up, looked up here on its first
-    // switch day, the earliest: one delisted by then stays so and is never
-    // asked for its series.
-    const auto first = static_cast<uint32_t>(m_aheadDays.front());
-    for (std::size_t index = 0; index < m_arrBoardGoods.size(); ++index)
-        if (m_arrBoardGoods[index])
-            KnowBoardEntry(index, first);
+    // Every board goods the loop would look up is known from its first day
+    // (KnowBoard).
     m_aheadEntries = m_boardEntries;
     m_aheadGoods = m_boardGoods;
     m_aheadTargets.assign(m_aheadDays.size(), HoldList{});

@@ -10,6 +10,9 @@
 #include "host/ModuleHost.h"
 
 #include <cstddef>
+#include <memory>
+
+struct SCalendarRuns;
 
 // A day series' dates and closes as arrays of its GetCount() bars, valid
 // while the series is held.
@@ -18,16 +21,20 @@ struct SDayColumns {
     const float* closes = nullptr;
     int32_t count = 0;
     void* reader = nullptr; // the host's own handle of the series, for ReadRows
+    bool ascending = false;  // the dates strictly increase
 };
 
 // One read of a ReadRows batch: bar index of the series whose reader the
-// host gave, and where the values (one per field) and their bars go.
+// host gave, where the values (one per field) and their bars go, and the
+// host's place in the series, kept by the caller from read to read (0 at
+// first; one per caller and series, so that no two threads write one).
 struct SRowRead {
     void* reader;
     int32_t index;
     float* values;
     int32_t* from;
     int32_t* until;
+    int32_t* place;
 };
 
 // Optional: direct reads of the series of a host that keeps them in arrays,
@@ -49,6 +56,11 @@ public:
     // before it reads any.
     virtual void ReadRows(const SRowRead* reads, std::size_t count, const int32_t* fields,
                           int32_t n) = 0;
+    // The runs of series along calendar (both with ascending dates, see
+    // BoardCursor.h), made once and shared by every engine that asks; null
+    // when the host keeps none for them (the engine makes its own then).
+    virtual std::shared_ptr<const SCalendarRuns> CalendarRuns(host::IKlineChain* series,
+                                                              host::IKlineChain* calendar) = 0;
 
 protected:
     ~ISeriesColumns() = default;

@@ -1,6 +1,7 @@
 // Direct reads of the terminal's day series.
 #include "terminal/host/SeriesColumns.h"
 
+#include "engine/CalendarRuns.h"
 #include "terminal/model/DayKline.h"
 
 namespace terminal {
@@ -14,6 +15,7 @@ bool CSeriesColumns::DayColumns(host::IKlineChain* series, SDayColumns& out)
     out.closes = kline->Closes();
     out.count = series->GetCount();
     out.reader = const_cast<CDayKline*>(kline);
+    out.ascending = kline->Ascending();
     return true;
 }
 
@@ -35,14 +37,38 @@ void CSeriesColumns::ReadRows(const SRowRead* reads, std::size_t count, const in
     for (std::size_t i = 0; i < count; ++i)
         __builtin_prefetch(reads[i].reader);
     for (std::size_t i = 0; i < count; ++i)
-        static_cast<const CDayKline*>(reads[i].reader)->FetchStarts();
+        static_cast<const CDayKline*>(reads[i].reader)->FetchStarts(*reads[i].place);
     for (std::size_t i = 0; i < count; ++i)
-        static_cast<CDayKline*>(reads[i].reader)->FetchReport(reads[i].index);
+        static_cast<const CDayKline*>(reads[i].reader)->FetchReport(reads[i].index, *reads[i].place);
     for (std::size_t i = 0; i < count; ++i) {
         const SRowRead& read = reads[i];
-        static_cast<CDayKline*>(read.reader)->RowValues(read.index, fields, n, read.values, *read.from,
-                                                        *read.until);
+        static_cast<const CDayKline*>(read.reader)
+            ->RowValues(read.index, fields, n, read.values, *read.from, *read.until, *read.place);
     }
+}
+
+std::shared_ptr<const SCalendarRuns> CSeriesColumns::CalendarRuns(host::IKlineChain* series,
+                                                                  host::IKlineChain* calendar)
+{
+    const auto* kline = dynamic_cast<const CDayKline*>(series);
+    const auto* days = dynamic_cast<const CDayKline*>(calendar);
+    // A caller's copy goes with its Release: nothing kept for it.
+    if (!kline || !days || kline->CallerOwned() || days->CallerOwned() || !kline->Ascending() ||
+        !days->Ascending())
+        return nullptr;
+    const std::pair<const void*, const void*> key{kline, days};
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_runs.find(key);
+        if (found != m_runs.end())
+            return found->second;
+    }
+    // Made outside the lock: engines that ask for the same series at once
+    // each make it rather than wait, and the first one kept serves later.
+    auto runs = std::make_shared<const SCalendarRuns>(SCalendarRuns::Of(
+        SDateArray{kline->Dates(), kline->Count()}, SDateArray{days->Dates(), days->Count()}));
+    std::lock_guard lock(m_mutex);
+    return m_runs.emplace(key, std::move(runs)).first->second;
 }
 
 } // namespace terminal

@@ -1,8 +1,15 @@
 // CSeriesColumns: the engine's direct reads of the terminal's day series,
-// which keep their dates, closes and report starts in arrays.
+// which keep their dates, closes and report starts in arrays, and the runs of
+// the market's series along a calendar, made once for every engine of the
+// host (the workers of a sweep each run their own engine).
 #pragma once
 
 #include "engine/EngineHost.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace terminal {
 
@@ -14,6 +21,13 @@ public:
                        int32_t& until) override;
     void ReadRows(const SRowRead* reads, std::size_t count, const int32_t* fields,
                   int32_t n) override;
+    // Kept for the market's own series, which live as long as the host.
+    std::shared_ptr<const SCalendarRuns> CalendarRuns(host::IKlineChain* series,
+                                                      host::IKlineChain* calendar) override;
+
+private:
+    std::mutex m_mutex; // guards the map, not the making of its entries
+    std::map<std::pair<const void*, const void*>, std::shared_ptr<const SCalendarRuns>> m_runs;
 };
 
 } // namespace terminal

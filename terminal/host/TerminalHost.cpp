@@ -68,7 +68,8 @@ std::unique_ptr<CTerminalHost> CTerminalHost::Create(std::unique_ptr<CMarket> ma
 }
 
 CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions options)
-    : m_options(std::move(options)), m_market(std::move(market))
+    : m_options(std::move(options)), m_market(std::move(market)),
+      m_seriesColumns(std::make_unique<CSeriesColumns>())
 {
     if (!m_market)
         m_market = std::make_unique<CMarket>();
@@ -210,9 +211,7 @@ host::IInterfaceFactory* CTerminalHost::InterfaceFactory() { return &m_marketObj
 
 ISeriesColumns* CTerminalHost::SeriesColumns()
 {
-    // It keeps no state: one serves every host.
-    static CSeriesColumns columns;
-    return &columns;
+    return m_seriesColumns.get();
 }
 
 host::IGoodsInfo* CTerminalHost::FindGoods(const std::string& fullCode)

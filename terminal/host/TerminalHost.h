@@ -43,6 +43,7 @@ class CFinanceIndicators;
 class CGoodsRegistry;
 class CHeadlessUi;
 class CMarketObjects;
+class CSeriesColumns;
 class CMessageService;
 class CModuleLoader;
 class CRequiredService2015;
@@ -185,6 +186,8 @@ private:
     std::unique_ptr<CCommandSite> m_menuSite;
     std::unique_ptr<CCommandSite> m_toolbarSite;
     std::unique_ptr<CModuleLoader> m_loader;
+    // The engines' direct reads and the calendar runs they share.
+    std::unique_ptr<CSeriesColumns> m_seriesColumns;
 
     mutable std::mutex m_mutex; // guards the records below
     std::vector<std::string> m_messages;

@@ -63,20 +63,29 @@ int32_t CDayKline::StartAt(const SReportStart* starts, int32_t count, int32_t in
     return static_cast<int32_t>(base - starts);
 }
 
-int32_t CDayKline::StartOfBar(int32_t index)
+int32_t CDayKline::StartFrom(int32_t index, int32_t& place) const
 {
     const int32_t count = m_startCount;
-    const int32_t last = m_lastStart.load(std::memory_order_relaxed);
-    for (int32_t s = last; s <= last + 1 && s < count; ++s) {
+    const int32_t last = place;
+    for (int32_t s = std::max(last, 0); s <= last + 1 && s < count; ++s) {
         if (m_starts[s].bar <= index && (s + 1 == count || index < m_starts[s + 1].bar)) {
-            if (s != last)
-                m_lastStart.store(s, std::memory_order_relaxed);
+            place = s;
             return s;
         }
     }
     const int32_t s = StartAt(m_starts, count, index);
     if (s >= 0)
-        m_lastStart.store(s, std::memory_order_relaxed);
+        place = s;
+    return s;
+}
+
+int32_t CDayKline::StartOfBar(int32_t index)
+{
+    int32_t place = m_lastStart.load(std::memory_order_relaxed);
+    const int32_t last = place;
+    const int32_t s = StartFrom(index, place);
+    if (place != last)
+        m_lastStart.store(place, std::memory_order_relaxed);
     return s;
 }
 
@@ -86,7 +95,7 @@ int32_t CDayKline::ReportOfBar(int32_t index)
     return s < 0 ? -1 : m_starts[s].report;
 }
 
-float CDayKline::StoredValue(const SReport& report, int pos, float close)
+float CDayKline::StoredValue(const SReport& report, int pos, const float& close)
 {
     const float value = report.values[static_cast<std::size_t>(pos)];
     if (pos == kPricePerEarnings || pos == kPricePerBook)
@@ -110,7 +119,7 @@ void CDayKline::SameValueBars(int32_t index, int32_t field, int32_t& from, int32
 }
 
 void CDayKline::RowValues(int32_t index, const int32_t* fields, int32_t n, float* values,
-                          int32_t& from, int32_t& until)
+                          int32_t& from, int32_t& until, int32_t& place) const
 {
     from = 0;
     until = m_count;
@@ -122,7 +131,13 @@ void CDayKline::RowValues(int32_t index, const int32_t* fields, int32_t n, float
         const int pos = field - kFirstIndicatorId;
         if (m_reports == nullptr || !CFieldDictionary::IsStoredIndicator(field) ||
             static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count)) {
-            values[r] = GetValue(index, field);
+            // GetValue's other branches, none of which writes.
+            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
+                values[r] = 0.0f;
+            else if (static_cast<uint32_t>(field) < 6)
+                values[r] = m_columns[static_cast<uint32_t>(field)][index];
+            else
+                values[r] = IndicatorValue(index, field);
             int32_t f = 0, u = 0;
             SameValueBars(index, field, f, u);
             from = std::max(from, f);
@@ -130,7 +145,7 @@ void CDayKline::RowValues(int32_t index, const int32_t* fields, int32_t n, float
             continue;
         }
         if (start == -2)
-            start = StartOfBar(index);
+            start = StartFrom(index, place);
         const int32_t report = start < 0 ? -1 : m_starts[start].report;
         values[r] = report < 0 ? 0.0f
                                : StoredValue(m_reports[report], pos, m_columns[host::kFieldClose][index]);
@@ -148,19 +163,36 @@ void CDayKline::RowValues(int32_t index, const int32_t* fields, int32_t n, float
     }
 }
 
-void CDayKline::FetchStarts() const
+bool CDayKline::Ascending() const
 {
-    if (m_starts != nullptr)
-        __builtin_prefetch(m_starts + m_lastStart.load(std::memory_order_relaxed));
+    std::call_once(m_ascendingOnce, [this] {
+        // No early exit, so that the loop runs over whole vectors.
+        bool falls = false;
+        for (int32_t i = 1; i < m_count; ++i)
+            falls |= m_dates[i - 1] >= m_dates[i];
+        m_ascending = !falls;
+    });
+    return m_ascending;
 }
 
-void CDayKline::FetchReport(int32_t index)
+void CDayKline::FetchStarts(int32_t place) const
+{
+    if (m_starts != nullptr && place >= 0 && place < m_startCount)
+        __builtin_prefetch(m_starts + place);
+}
+
+void CDayKline::FetchReport(int32_t index, int32_t& place) const
 {
     if (m_reports == nullptr || static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
         return;
-    const int32_t report = ReportOfBar(index);
-    if (report >= 0)
-        __builtin_prefetch(&m_reports[report]);
+    const int32_t s = StartFrom(index, place);
+    const int32_t report = s < 0 ? -1 : m_starts[s].report;
+    if (report >= 0) {
+        // A report may span two cache lines.
+        const char* at = reinterpret_cast<const char*>(&m_reports[report]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + sizeof(SReport) - 1);
+    }
 }
 
 CDayKline::CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns)

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace terminal {
@@ -31,6 +32,7 @@ public:
     CDayKline(std::vector<int32_t> dates, std::array<std::vector<float>, 6> columns);
 
     int32_t GetCount() override { return m_count; }
+    int32_t Count() const { return m_count; }
     int32_t GetDate(int32_t index) override
     {
         return static_cast<uint32_t>(index) < static_cast<uint32_t>(m_count) ? m_dates[index] : 0;
@@ -41,6 +43,9 @@ public:
 
     bool CallerOwned() const { return m_owned != nullptr; }
 
+    // Whether the dates strictly increase; worked out on the first call and
+    // kept, so that every reader of a shared series asks it once.
+    bool Ascending() const;
     // The date and close arrays of the series' bars.
     const int32_t* Dates() const { return m_dates; }
     const float* Closes() const { return m_columns[host::kFieldClose]; }
@@ -50,17 +55,20 @@ public:
     // index alone.
     void SameValueBars(int32_t index, int32_t field, int32_t& from, int32_t& until) const;
     // GetValue of fields[0..n) at index, and the bars over which all of them
-    // read the same (SameValueBars of each, met).
+    // read the same (SameValueBars of each, met). place is the caller's own
+    // hint of the report start last read (0 at first), so that readers on
+    // several threads share no written memory.
     void RowValues(int32_t index, const int32_t* fields, int32_t n, float* values, int32_t& from,
-                   int32_t& until);
-    // Ask the memory for what RowValues reads: the report starts around the
-    // last one read, and the report of bar index.
-    void FetchStarts() const;
-    void FetchReport(int32_t index);
+                   int32_t& until, int32_t& place) const;
+    // Ask the memory for what RowValues reads: the report starts around
+    // place, and the report of bar index.
+    void FetchStarts(int32_t place) const;
+    void FetchReport(int32_t index, int32_t& place) const;
 
     // The served value of stored indicator pos of report, on a bar closing
     // at close: the per-share entries are turned into ratios of the close.
-    static float StoredValue(const SReport& report, int pos, float close);
+    // The close is read only for those: it lies on a page of its own.
+    static float StoredValue(const SReport& report, int pos, const float& close);
     // The last of starts at or before bar index; -1 before the first.
     static int32_t StartAt(const SReportStart* starts, int32_t count, int32_t index);
 
@@ -68,6 +76,8 @@ private:
     // The report start of bar index (-1 before the first), trying the one
     // last used first; ReportOfBar: its report (-1 none).
     int32_t StartOfBar(int32_t index);
+    // The same from the caller's hint place (updated), writing nothing here.
+    int32_t StartFrom(int32_t index, int32_t& place) const;
     int32_t ReportOfBar(int32_t index);
 
     float IndicatorValue(int32_t index, int32_t id) const;
@@ -87,6 +97,8 @@ private:
     // report holds for many bars. Any thread may set it; it is checked
     // against the starts before use, so it only saves the search.
     std::atomic<int32_t> m_lastStart{0};
+    mutable std::once_flag m_ascendingOnce; // Ascending() is worked out once
+    mutable bool m_ascending = false;
     const SReport* m_reports = nullptr;
     std::unique_ptr<SOwned> m_owned;
 };

@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "terminal/runner/RunnerPool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,7 +28,33 @@ bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t 
     return ok;
 }
 
+// What a run costs, roughly: a switch day more often costs a selection more
+// often, and every position is valued and checked every day.
+int64_t CostOf(const SCalcSettings& settings)
+{
+    const SCalcCondition& c = settings.condition;
+    int64_t selections = 1; // per quarter
+    if (c.switchPeriod == kPeriodDaily)
+        selections = 60;
+    else if (c.switchPeriod == kPeriodWeekly)
+        selections = 12;
+    else if (c.switchPeriod == kPeriodMonthly)
+        selections = 3;
+    else if (c.switchPeriod == kPeriodCustom)
+        selections = 60 / std::max<int64_t>(c.customSwitchDays, 1) + 1;
+    return selections * 64 + settings.configure.positionCount;
+}
+
 } // namespace
+
+std::vector<const SGridPoint*> CSweepWorkers::LongestFirst(const std::vector<const SGridPoint*>& points)
+{
+    std::vector<const SGridPoint*> order = points;
+    std::stable_sort(order.begin(), order.end(), [](const SGridPoint* a, const SGridPoint* b) {
+        return CostOf(a->settings) > CostOf(b->settings);
+    });
+    return order;
+}
 
 CSweepWorkers::CSweepWorkers(terminal::CTerminalHost& host, CSweepJournal& journal,
                              const analytics::SBenchmarkSeries& benchmark)
@@ -51,9 +78,13 @@ bool CSweepWorkers::WriteRunFiles(const std::filesystem::path& folder,
     return ok;
 }
 
-SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& points,
+SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints,
                                 const SWorkOptions& options)
 {
+    // The long runs first, so that the last ones to finish are short and no
+    // worker waits long for the others at the end. A run's figures do not
+    // depend on when it runs.
+    const std::vector<const SGridPoint*> points = LongestFirst(gridPoints);
     std::atomic<std::size_t> next{0};
     std::atomic<int64_t> done{0};
     std::atomic<uint8_t> failed{0};

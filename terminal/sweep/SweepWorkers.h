@@ -55,6 +55,9 @@ public:
     // recorded, the stop flag is set, or a write failed.
     SWorkOutcome Run(const std::vector<const SGridPoint*>& points, const SWorkOptions& options);
 
+    // The points in the order they are run: the costliest first (more
+    // frequent switch days, then more positions), grid order among equals.
+    static std::vector<const SGridPoint*> LongestFirst(const std::vector<const SGridPoint*>& points);
     // The index file and both reports of a run into folder.
     static bool WriteRunFiles(const std::filesystem::path& folder,
                               const std::vector<SYieldItem>& series,
