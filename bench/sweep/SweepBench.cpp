@@ -4,7 +4,8 @@
 //    second, parallel efficiency (one-core time / (cores x all-core time),
 //    goal >= 0.8), and peak resident memory with one and with every worker
 //    against a process that only loaded the market (goal: at most 20 MB
-//    more per worker).
+//    more per worker); beside the efficiency, the machine's own ceiling:
+//    the same number of tasks of pure arithmetic, as long as a run.
 //  - In this process: the sweep's time on one worker against the engine's own
 //    time for the same runs (the simulations alone, series kept in memory):
 //    the overhead per run, goal under 5 %.
@@ -24,6 +25,8 @@
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepWorkers.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +109,39 @@ double SweepSeconds(const std::string& err)
     return at == std::string::npos ? -1.0 : std::atof(err.c_str() + at + 9);
 }
 
+// The machine's own ceiling for work of the sweep's shape: tasks of pure
+// arithmetic (no memory traffic), each about as long as a run (taskSeconds on
+// one core), taken from one queue by every core and by one. What the cores
+// of a shared virtual machine give any such work bounds the sweep's figure.
+double ArithmeticEfficiency(unsigned cores, int tasks, double taskSeconds)
+{
+    // Calibrated on this core: iterations per second of the loop below.
+    auto spin = [](uint64_t n) {
+        volatile uint64_t x = 0;
+        for (uint64_t i = 0; i < n; ++i)
+            x = x + i * i;
+    };
+    const auto t0 = Clock::now();
+    spin(20000000);
+    const double perSecond = 20000000 / std::max(Seconds(t0), 1e-6);
+    const auto iterations = static_cast<uint64_t>(perSecond * taskSeconds);
+    auto run = [&](unsigned workers) {
+        std::atomic<int> next{0};
+        const auto started = Clock::now();
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w)
+            threads.emplace_back([&] {
+                while (next.fetch_add(1) < tasks)
+                    spin(iterations);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        return Seconds(started);
+    };
+    const double one = run(1), all = run(cores);
+    return one / (cores * all);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,6 +211,9 @@ int main(int argc, char** argv)
         std::printf("parallel efficiency: %.2f (goal 0.8) -> %s\n", efficiency,
                     efficiency >= 0.8 ? "met" : "MISSED");
         met = met && efficiency >= 0.8;
+        std::printf("the machine's ceiling for this shape: 100 tasks of pure arithmetic of %.3f s each: "
+                    "parallel efficiency %.2f\n",
+                    tOne / 100.0, ArithmeticEfficiency(cores, 100, tOne / 100.0));
         std::printf("peak memory: market loaded alone %.0f MB, 1 worker %.0f MB, %u workers %.0f MB: "
                     "%.1f MB per worker beyond the first (goal 20 MB) -> %s\n",
                     dry.peakMb, one.peakMb, cores, all.peakMb, perWorkerMb,
