@@ -239,6 +239,25 @@ bool Evaluate(SCandidate& cand, host::IGoodsInfo* goods, host::IKlineChain* seri
     return true;
 }
 
+// The rows' indicator fields.
+void RowFields(const SCalcCondition& condition, int32_t rows, int32_t* fields)
+{
+    for (int32_t k = 0; k < rows; ++k)
+        fields[k] = condition.valueIndicators[k].indicatorId;
+}
+
+// Copies the rows' values to out when every one lies in its row's range.
+bool WithinRanges(const SCalcCondition& condition, int32_t rows, const float* values, float* out)
+{
+    for (int32_t k = 0; k < rows; ++k) {
+        const SValueIndicatorItem& row = condition.valueIndicators[k];
+        if (!(row.lowBound <= values[k] && values[k] <= row.highBound))
+            return false;
+        out[k] = values[k];
+    }
+    return true;
+}
+
 // The lists a ranking of board keys works with.
 struct SRankScratch {
     std::vector<SSelectKey> keys;
@@ -371,18 +390,11 @@ CCalcEngine::EBoardKey CCalcEngine::ReadBoardGoods(SBoardGoods& goods, SSeriesSl
             return EBoardKey::pending;
         }
         int32_t fields[kMaxValueIndicators];
-        for (int32_t k = 0; k < rows; ++k)
-            fields[k] = condition.valueIndicators[k].indicatorId;
+        RowFields(condition, rows, fields);
         columns->ReadRows(&read, 1, fields, rows);
     }
-    for (int32_t k = 0; k < rows; ++k) {
-        const SValueIndicatorItem& row = condition.valueIndicators[k];
-        const float v = cursor.values[k];
-        if (!(row.lowBound <= v && v <= row.highBound))
-            return EBoardKey::rejected;
-        key.values[k] = v;
-    }
-    return EBoardKey::kept;
+    return WithinRanges(condition, rows, cursor.values, key.values) ? EBoardKey::kept
+                                                                    : EBoardKey::rejected;
 }
 
 void CCalcEngine::ReadPending(std::vector<SRowRead>& batch, const std::vector<uint32_t>& at,
@@ -392,21 +404,14 @@ void CCalcEngine::ReadPending(std::vector<SRowRead>& batch, const std::vector<ui
     if (batch.empty())
         return;
     int32_t fields[kMaxValueIndicators];
-    for (int32_t k = 0; k < rows; ++k)
-        fields[k] = condition.valueIndicators[k].indicatorId;
+    RowFields(condition, rows, fields);
     m_host.columns->ReadRows(batch.data(), batch.size(), fields, rows);
     bool dropped = false;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         SSelectKey& key = keys[at[i]];
-        for (int32_t k = 0; k < rows; ++k) {
-            const SValueIndicatorItem& row = condition.valueIndicators[k];
-            const float v = batch[i].values[k];
-            if (!(row.lowBound <= v && v <= row.highBound)) {
-                key.order = UINT32_MAX;
-                dropped = true;
-                break;
-            }
-            key.values[k] = v;
+        if (!WithinRanges(condition, rows, batch[i].values, key.values)) {
+            key.order = UINT32_MAX;
+            dropped = true;
         }
     }
     if (dropped)
