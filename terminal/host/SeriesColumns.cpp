@@ -57,18 +57,19 @@ std::shared_ptr<const SCalendarRuns> CSeriesColumns::CalendarRuns(host::IKlineCh
         !days->Ascending())
         return nullptr;
     const std::pair<const void*, const void*> key{kline, days};
+    SStripe& stripe = m_stripes[(reinterpret_cast<std::uintptr_t>(kline) >> 6) % m_stripes.size()];
     {
-        std::lock_guard lock(m_mutex);
-        auto found = m_runs.find(key);
-        if (found != m_runs.end())
+        std::lock_guard lock(stripe.mutex);
+        auto found = stripe.runs.find(key);
+        if (found != stripe.runs.end())
             return found->second;
     }
     // Made outside the lock: engines that ask for the same series at once
     // each make it rather than wait, and the first one kept serves later.
     auto runs = std::make_shared<const SCalendarRuns>(SCalendarRuns::Of(
         SDateArray{kline->Dates(), kline->Count()}, SDateArray{days->Dates(), days->Count()}));
-    std::lock_guard lock(m_mutex);
-    return m_runs.emplace(key, std::move(runs)).first->second;
+    std::lock_guard lock(stripe.mutex);
+    return stripe.runs.emplace(key, std::move(runs)).first->second;
 }
 
 } // namespace terminal

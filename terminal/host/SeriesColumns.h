@@ -6,6 +6,7 @@
 
 #include "engine/EngineHost.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,8 +27,13 @@ public:
                                                       host::IKlineChain* calendar) override;
 
 private:
-    std::mutex m_mutex; // guards the map, not the making of its entries
-    std::map<std::pair<const void*, const void*>, std::shared_ptr<const SCalendarRuns>> m_runs;
+    // The runs made so far, in stripes by series so that the engines of a
+    // sweep, asking for every series at once, seldom wait for each other.
+    struct SStripe {
+        std::mutex mutex; // guards runs, not the making of its entries
+        std::map<std::pair<const void*, const void*>, std::shared_ptr<const SCalendarRuns>> runs;
+    };
+    std::array<SStripe, 64> m_stripes;
 };
 
 } // namespace terminal
