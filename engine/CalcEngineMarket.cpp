@@ -144,8 +144,12 @@ CCalcEngine::SSeriesSlot& CCalcEngine::SlotOf(host::IGoodsInfo* goods)
 {
     // The holdings are looked up several times a day: a few recent ones are
     // kept in front of the map, whose entries never move.
-    SRecentSlot& recent =
-        m_recentSlots[(reinterpret_cast<std::uintptr_t>(goods) >> 4) % m_recentSlots.size()];
+    // Goods objects lie at regular strides: their addresses are mixed
+    // (Fibonacci hashing) so that they spread over the slots.
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(goods)) *
+                           0x9E3779B97F4A7C15ull;
+    static_assert(std::tuple_size_v<decltype(m_recentSlots)> == 64);
+    SRecentSlot& recent = m_recentSlots[mixed >> 58];
     if (recent.goods == goods && recent.slot)
         return *recent.slot;
     auto found = m_mapKline.find(goods);
