@@ -13,6 +13,8 @@
 
 #include <string>
 
+class ISeriesColumns;
+
 class IIndexReload {
 public:
     // The next request for the custom index reads its file again.
@@ -34,6 +36,7 @@ struct SModuleHost {
     host::IGoodsDirectory* goodsDirectory = nullptr;    // sub-object of 100
     host::IFinanceIndicators* finance = nullptr;        // from notification 50000
     IIndexReload* reload = nullptr;                     // the plug-in object
+    ISeriesColumns* seriesColumns = nullptr;            // our terminal's own service, may be missing
 };
 
 // The host directory (GBK, as the host writes it), or empty without a host.

@@ -90,6 +90,12 @@ int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
         host::kSubGoodsDirectoryKind, host::kSubGoodsDirectoryId));
     if (!g_pGoodsDirectory)
         return 0;
+    // Optional: a host without direct reads of its series is read through
+    // the series' calls.
+    void* columns = nullptr;
+    g_pSeriesColumns = root->QueryService(host::kServiceSeriesColumns, &columns) != 0
+                           ? static_cast<ISeriesColumns*>(columns)
+                           : nullptr;
     void* service = nullptr;
     const int32_t found = root->QueryService(host::kServiceRequired2015, &service);
     g_pService2015 = static_cast<host::IRequiredService2015*>(service);

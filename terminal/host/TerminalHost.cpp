@@ -164,6 +164,9 @@ int32_t CTerminalHost::QueryService(int32_t serviceId, void** out)
     case host::kServiceRequired2015:
         service = static_cast<host::IRequiredService2015*>(m_service2015.get());
         break;
+    case host::kServiceSeriesColumns:
+        service = static_cast<ISeriesColumns*>(m_seriesColumns.get());
+        break;
     default:
         break;
     }
