@@ -2,6 +2,7 @@
 // initialisation against missing services, notifications in either order,
 // the command record bytes, the derived indicator's registration and the
 // calls that need no main dialog.
+#include "engine/EngineHost.h"
 #include "finarg/FinRawArg.h"
 #include "host/HostTypes.h"
 #include "plugin/HostPointers.h"
@@ -108,6 +109,33 @@ TEST_F(PluginTest, InitialiseKeepsEveryService)
     EXPECT_EQ(g_pBoardDirectory, &m_root.m_boardDirectory);
     EXPECT_EQ(g_pGoodsDirectory, &m_root.m_goodsDirectory);
     EXPECT_NE(g_pService2015, nullptr);
+    // The fixture host has no direct reads of its series: none is asked for.
+    EXPECT_EQ(g_pSeriesColumns, nullptr);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).columns, nullptr);
+}
+
+// A host's direct reads of its series, never read here.
+struct SNoReads final : ISeriesColumns {
+    bool DayColumns(host::IKlineChain*, SDayColumns&) override { return false; }
+    void SameValueBars(host::IKlineChain*, int32_t index, int32_t, int32_t& from, int32_t& until) override
+    {
+        from = index;
+        until = index + 1;
+    }
+    void ReadRows(const SRowRead*, std::size_t, const int32_t*, int32_t) override {}
+    std::shared_ptr<const SCalendarRuns> CalendarRuns(host::IKlineChain*, host::IKlineChain*) override
+    {
+        return nullptr;
+    }
+};
+
+TEST_F(PluginTest, AHostsDirectSeriesReadsReachTheEngine)
+{
+    SNoReads reads;
+    m_root.m_services[host::kServiceSeriesColumns] = static_cast<ISeriesColumns*>(&reads);
+    ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
+    EXPECT_EQ(g_pSeriesColumns, &reads);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).columns, &reads);
 }
 
 struct SMissingCase {
