@@ -169,9 +169,10 @@ TEST(BoardCursor, TableOfSeriesAgreesWithTheDatesSearch)
         const std::vector<int32_t> expected = Reference(c.series, calendar);
         SBoardCursor cursor;
         cursor.Attach(runs);
-        ExpectCursorAnswers(cursor, Forward(calendar.size()), expected, std::string(c.name) + " forward");
-        ExpectCursorAnswers(cursor, Backward(calendar.size()), expected, std::string(c.name) + " backward");
-        ExpectCursorAnswers(cursor, Forward(calendar.size()), expected, std::string(c.name) + " again");
+        const std::string name = c.name;
+        ExpectCursorAnswers(cursor, Forward(calendar.size()), expected, name + " forward");
+        ExpectCursorAnswers(cursor, Backward(calendar.size()), expected, name + " backward");
+        ExpectCursorAnswers(cursor, Forward(calendar.size()), expected, name + " again");
     }
     // A series that follows the calendar one for one is one run.
     EXPECT_EQ(RunsOf(calendar, calendar).runs.size(), 1u);

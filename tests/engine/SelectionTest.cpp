@@ -291,7 +291,8 @@ TEST_F(SelectionTest, FirstRowCutOrdersSignsZerosAndTiniesAsTheirValues)
             std::vector<std::string> expected;
             for (int i : order)
                 expected.push_back("S" + std::to_string(i));
-            EXPECT_EQ(Select(c), expected) << (ascending ? "ascending" : "descending") << ", top " << top;
+            EXPECT_EQ(Select(c), expected)
+                << (ascending ? "ascending" : "descending") << ", top " << top;
         }
     }
 }

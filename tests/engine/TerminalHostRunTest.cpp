@@ -163,11 +163,14 @@ public:
         const std::size_t publish[] = {0, 15, 30, 45, 60};
         for (std::size_t g = 0; g < m_codes.size(); ++g) {
             const float* row = values[std::min<std::size_t>(g, 10)];
-            for (std::size_t r = 0; r < 5; ++r)
+            for (std::size_t r = 0; r < 5; ++r) {
+                // Earnings per share: the ratio row is the close over it.
+                const float eps = g == 5 || g == 6
+                                      ? 20.0f
+                                      : 0.5f + 0.1f * static_cast<float>((g * 7 + r * 3) % 11);
                 builder.ReportByName(m_codes[g], m_days[publish[r]] - 100, m_days[publish[r]],
-                                     {{"净资产收益率", row[r]},
-                                      {"市盈率", g == 5 || g == 6 ? 20.0f
-                                                                : 0.5f + 0.1f * static_cast<float>((g * 7 + r * 3) % 11)}});
+                                     {{"净资产收益率", row[r]}, {"市盈率", eps}});
+            }
         }
         builder.Board("沪深A股", {"内地股市"}, m_codes);
         auto market = builder.Build();
@@ -189,7 +192,8 @@ public:
     terminal::CTerminalHost& Host() { return *m_host; }
     host::IBoard* Board()
     {
-        return m_host->BoardDirectory()->FindBoard(common::Utf8ToGbk("内地股市\\沪深A股").c_str());
+        return m_host->BoardDirectory()->FindBoard(
+            common::Utf8ToGbk("内地股市\\沪深A股").c_str());
     }
 
 private:
@@ -224,7 +228,8 @@ SRunBytes RunOnce(CBoardRunMarket& market, const SCalcSettings& settings, bool d
     engine.SetOutputs(outputs);
     engine.RunSimulation(nullptr);
     SRunBytes bytes;
-    bytes.series.assign(reinterpret_cast<const char*>(series.data()), series.size() * sizeof(SYieldItem));
+    bytes.series.assign(reinterpret_cast<const char*>(series.data()),
+                        series.size() * sizeof(SYieldItem));
     bytes.holdings = holdings.Text();
     bytes.funds = funds.Text();
     return bytes;

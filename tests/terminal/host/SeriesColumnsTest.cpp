@@ -159,7 +159,9 @@ bool SameBits(float a, float b)
 
 // One ReadRows batch of (reader, bar) reads, each checked against the
 // series' GetValue of every field and the meet of their SameValueBars.
-void ExpectBatchReadsAsTheSeries(ISeriesColumns* direct, const std::vector<std::pair<SReader*, int32_t>>& batch,
+using SBatch = std::vector<std::pair<SReader*, int32_t>>; // a reader and its bar, per read
+
+void ExpectBatchReadsAsTheSeries(ISeriesColumns* direct, const SBatch& batch,
                                  const std::vector<int32_t>& fields, const std::string& what)
 {
     const auto n = static_cast<int32_t>(fields.size());
@@ -175,13 +177,13 @@ void ExpectBatchReadsAsTheSeries(ISeriesColumns* direct, const std::vector<std::
         host::IKlineChain* series = batch[i].first->series;
         const int32_t index = batch[i].second;
         int32_t meetFrom = 0, meetUntil = series->GetCount();
-        for (int32_t r = 0; r < n; ++r) {
-            const float expected = series->GetValue(index, fields[static_cast<std::size_t>(r)]);
-            EXPECT_TRUE(SameBits(values[i][static_cast<std::size_t>(r)], expected))
-                << what << ": bar " << index << " field " << fields[static_cast<std::size_t>(r)] << " read "
-                << values[i][static_cast<std::size_t>(r)] << ", the series reads " << expected;
+        for (std::size_t r = 0; r < fields.size(); ++r) {
+            const float expected = series->GetValue(index, fields[r]);
+            EXPECT_TRUE(SameBits(values[i][r], expected))
+                << what << ": bar " << index << " field " << fields[r] << " read " << values[i][r]
+                << ", the series reads " << expected;
             int32_t f = -1, u = -1;
-            direct->SameValueBars(series, index, fields[static_cast<std::size_t>(r)], f, u);
+            direct->SameValueBars(series, index, fields[r], f, u);
             meetFrom = std::max(meetFrom, f);
             meetUntil = std::min(meetUntil, u);
         }
@@ -200,7 +202,8 @@ TEST(SeriesColumns, RowReadsAreTheSeriesValuesWhateverTheOrderAndHints)
         {Field("净资产收益率"), Field("市盈率")}, // a ratio row: one bar at a time
         {host::kFieldClose, Field("净资产收益率")},
         {Field("市盈率"), Field("市净率"), host::kFieldClose},
-        {Field("资产负债率"), Field("净资产收益率"), Field("资产负债率")}, // a row never reported, a row twice
+        // A row never reported, and a row twice.
+        {Field("资产负债率"), Field("净资产收益率"), Field("资产负债率")},
     };
     for (const std::vector<int32_t>& fields : rowSets) {
         const std::string rows = "rows from " + std::to_string(fields[0]);
@@ -213,26 +216,26 @@ TEST(SeriesColumns, RowReadsAreTheSeriesValuesWhateverTheOrderAndHints)
         // A batch per bar with every stock, places kept from batch to batch:
         // bar after bar, then back from the last bar to the first.
         for (int32_t index = 0; index < count; ++index) {
-            std::vector<std::pair<SReader*, int32_t>> batch;
+            SBatch batch;
             for (SReader& r : readers)
                 batch.push_back({&r, index});
             ExpectBatchReadsAsTheSeries(direct, batch, fields, rows + ", forward");
         }
         for (int32_t index = count; index-- > 0;) {
-            std::vector<std::pair<SReader*, int32_t>> batch;
+            SBatch batch;
             for (SReader& r : readers)
                 batch.push_back({&r, index});
             ExpectBatchReadsAsTheSeries(direct, batch, fields, rows + ", backward");
         }
         // One batch of every bar of a series in reverse, all on one place.
-        std::vector<std::pair<SReader*, int32_t>> whole;
+        SBatch whole;
         for (int32_t index = count; index-- > 0;)
             whole.push_back({&readers[0], index});
         ExpectBatchReadsAsTheSeries(direct, whole, fields, rows + ", one batch");
         // Places far off the series' reports, or another series' place.
         for (const int32_t place : {-5, 3, 1000000}) {
             for (int32_t index : {0, 3, count - 1, 5, 4}) {
-                std::vector<std::pair<SReader*, int32_t>> batch;
+                SBatch batch;
                 for (SReader& r : readers) {
                     r.place = place;
                     batch.push_back({&r, index});
@@ -252,16 +255,18 @@ TEST(SeriesColumns, MarketSeriesAreAscending)
         host::IKlineChain* series = host->GoodsDirectory()->FindGoods(code)->GetDayKline(0, -1);
         ASSERT_TRUE(host->SeriesColumns()->DayColumns(series, columns)) << code;
         EXPECT_TRUE(columns.ascending) << code;
-        EXPECT_EQ(columns.reader, static_cast<void*>(dynamic_cast<terminal::CDayKline*>(series))) << code;
+        EXPECT_EQ(columns.reader, static_cast<void*>(dynamic_cast<terminal::CDayKline*>(series)))
+            << code;
     }
 }
 
 bool SameRuns(const SCalendarRuns& a, const SCalendarRuns& b)
 {
+    auto same = [](const SCalendarRun& x, const SCalendarRun& y) {
+        return x.begin == y.begin && x.end == y.end && x.offset == y.offset;
+    };
     return a.calendar == b.calendar && a.runs.size() == b.runs.size() &&
-           std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), [](const SCalendarRun& x, const SCalendarRun& y) {
-               return x.begin == y.begin && x.end == y.end && x.offset == y.offset;
-           });
+           std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), same);
 }
 
 SCalendarRuns RunsOf(host::IKlineChain* series, host::IKlineChain* calendar)
@@ -285,7 +290,9 @@ TEST(SeriesColumns, CalendarRunsAreMadeOncePerSeriesAndCalendar)
             .Stock("SHHQ600001", "甲股份", {1, 2, 3, 4, 5, 6, 7})
             .Build());
     ISeriesColumns* direct = host->SeriesColumns();
-    auto series = [&](const char* code) { return host->GoodsDirectory()->FindGoods(code)->GetDayKline(0, -1); };
+    auto series = [&](const char* code) {
+        return host->GoodsDirectory()->FindGoods(code)->GetDayKline(0, -1);
+    };
     host::IKlineChain* calendar = series("SHHQ000001");
     host::IKlineChain* stock = series("SHHQ600000");
     host::IKlineChain* other = series("SHHQ600001");
