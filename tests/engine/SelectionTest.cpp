@@ -259,6 +259,44 @@ TEST_F(SelectionTest, RowsWithManyTiesRankAsAStableSortAndCutPerRow)
     }
 }
 
+TEST_F(SelectionTest, FirstRowCutOrdersSignsZerosAndTiniesAsTheirValues)
+{
+    // The first row's cut ranks by the values' bits: values of either sign,
+    // 0 and -0 (equal, so board order decides), subnormals and the largest
+    // magnitudes must rank as the values themselves.
+    const float pool[] = {-0.0f, 0.0f, -1.5f, 1.5f, -1e30f, 1e30f, 2.0f, -2.0f,
+                          1e-40f, -1e-40f, 1.17549435e-38f, -0.0f, 0.0f, 3.0e38f};
+    std::vector<float> values;
+    uint32_t state = 777;
+    for (int i = 0; i < 300; ++i) {
+        state = state * 1103515245u + 12345u;
+        values.push_back(pool[(state >> 16) % std::size(pool)]);
+        Flat("S" + std::to_string(i), {{kField1, values.back()}});
+    }
+    for (const uint8_t ascending : {uint8_t{0}, uint8_t{1}}) {
+        for (const int32_t top : {1, 7, 40, 150, 299}) {
+            SCalcCondition c = builders::BasicSettings(0, 1).condition;
+            c.valueIndicators[0].indicatorId = kField1;
+            c.valueIndicators[0].lowBound = -3.4e38f;
+            c.valueIndicators[0].highBound = 3.4e38f;
+            c.valueIndicators[0].ascending = ascending;
+            c.valueIndicators[0].topCount = top;
+            std::vector<int> order(values.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = static_cast<int>(i);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                return ascending ? values[a] < values[b] : values[a] > values[b];
+            });
+            order.resize(static_cast<std::size_t>(top));
+            std::vector<std::string> expected;
+            for (int i : order)
+                expected.push_back("S" + std::to_string(i));
+            EXPECT_EQ(Select(c), expected)
+                << (ascending ? "ascending" : "descending") << ", top " << top;
+        }
+    }
+}
+
 TEST_F(SelectionTest, RangeKeepsBothEndsAndRefusesNaN)
 {
     const float values[] = {9.99f, 10.0f, 30.0f, 50.0f, 50.01f,
