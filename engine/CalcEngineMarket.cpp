@@ -177,6 +177,18 @@ CCalcEngine::SSeriesSlot CCalcEngine::SlotOver(host::IKlineChain* series) const
 
 int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step)
 {
+    // Dates that do not rise have no one answer near a hint: the series' own
+    // search decides, so that every thread and every run finds the same bar.
+    // (Read through its calls, a series is not checked: that would read
+    // every date of it.)
+    if (slot.dates && !slot.ascending) {
+        host::IKlineChain* series = slot.series;
+        const int32_t pos = series->IndexOfDate(day);
+        onDay = pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day;
+        if (onDay)
+            slot.hint = pos;
+        return pos;
+    }
     if (const int32_t* dates = slot.dates)
         return FindPosition(slot.series, slot.count, [dates](int32_t i) { return dates[i]; },
                             slot.hint, day, onDay, step);

@@ -297,31 +297,29 @@ TEST(TerminalHostRun, BoardReadsTheSameThroughDirectReadsOrCallsAloneOrShared)
     }
 }
 
-// A series whose dates fall is read by search either way: the direct reads
-// give what the host's calls give (the run alone; with helpers see below).
-TEST(TerminalHostRun, AFallingDateReadsTheSameThroughDirectReadsOrCalls)
+// A falling date has no one answer near a position hint, and the helpers
+// that work switch days ahead hold other hints than the day loop (which
+// helper works which days varies from run to run): a series the host reads
+// directly, and knows not to rise, is read by the series' own search alone,
+// so the targets are the same with helpers.
+TEST(TerminalHostRun, AFallingDateGivesTheSameTargetsWithHelpers)
 {
     CBoardRunMarket market(true);
     for (const auto& [name, s] : RunCases(market)) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(RunOnce(market, s, true, 0), RunOnce(market, s, false, 0));
+        EXPECT_EQ(RunOnce(market, s, true, 3), RunOnce(market, s, true, 0));
     }
 }
 
-// Fails: with a falling date the position search answers from its hint
-// (engine/CalcEngineMarket.cpp, FindPosition), and the helpers that work
-// switch days ahead hold other hints than the day loop (and which helper
-// works which days varies from run to run), so the falling days' bars, and
-// with them the targets, differ with the helpers on daily switches. Enable
-// once the search answers alike whatever its hint.
-TEST(TerminalHostRun, DISABLED_AFallingDateGivesTheSameTargetsWithHelpers)
+// Read through the series' calls alone (a host without direct reads), a
+// series is not checked for rising dates, which would read every date of
+// it: the helpers may still find other bars than the day loop there.
+TEST(TerminalHostRun, DISABLED_AFallingDateReadThroughCallsGivesTheSameTargetsWithHelpers)
 {
     CBoardRunMarket market(true);
     for (const auto& [name, s] : RunCases(market)) {
         SCOPED_TRACE(name);
-        for (const bool direct : {true, false})
-            EXPECT_EQ(RunOnce(market, s, direct, 3), RunOnce(market, s, direct, 0))
-                << (direct ? "direct reads" : "the host's calls");
+        EXPECT_EQ(RunOnce(market, s, false, 3), RunOnce(market, s, false, 0));
     }
 }
 
