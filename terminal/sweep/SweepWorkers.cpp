@@ -5,6 +5,7 @@
 #include "terminal/runner/RunnerPool.h"
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,21 +29,25 @@ bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t 
     return ok;
 }
 
-// What a run costs, roughly: a switch day more often costs a selection more
-// often, and every position is valued and checked every day.
-int64_t CostOf(const SCalcSettings& settings)
+// What a run costs, roughly: its switch days in a quarter of 63 trading
+// days (each costs a selection), then its positions (each is valued and
+// checked every day).
+std::pair<int64_t, int32_t> CostOf(const SCalcSettings& settings)
 {
     const SCalcCondition& c = settings.condition;
-    int64_t selections = 1; // per quarter
+    constexpr int64_t kQuarterDays = 63;
+    int64_t selections = 1; // quarterly
     if (c.switchPeriod == kPeriodDaily)
-        selections = 60;
+        selections = kQuarterDays;
     else if (c.switchPeriod == kPeriodWeekly)
-        selections = 12;
+        selections = 13;
     else if (c.switchPeriod == kPeriodMonthly)
         selections = 3;
-    else if (c.switchPeriod == kPeriodCustom)
-        selections = 60 / std::max<int64_t>(c.customSwitchDays, 1) + 1;
-    return selections * 64 + settings.configure.positionCount;
+    else if (c.switchPeriod == kPeriodCustom) {
+        const int64_t days = std::max<int64_t>(c.customSwitchDays, 1);
+        selections = (kQuarterDays + days - 1) / days;
+    }
+    return {selections, settings.configure.positionCount};
 }
 
 } // namespace
