@@ -380,6 +380,9 @@ private:
     // Parallel to m_arrBoardGoods: each goods' series once it was used.
     std::vector<SBoardEntry> m_boardEntries;
     std::vector<SBoardGoods> m_boardGoods; // parallel too
+    // The rows' fields the cursors' values were read for.
+    int32_t m_cursorRows = -1;
+    std::array<int32_t, kMaxValueIndicators> m_cursorFields{};
     // The run's calendar dates when its cursors may be used (ascending).
     SDateArray m_calendarDates;
     std::string m_strHoldReport;

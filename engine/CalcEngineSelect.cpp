@@ -443,6 +443,16 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     const bool shared = m_pWorkers && candidates.size() >= m_nParallelFrom;
 
     if (boardList) {
+        // The cursors' values are those of the rows' fields they were read
+        // for: other rows (a caller's own condition) read them again.
+        std::array<int32_t, kMaxValueIndicators> fields{};
+        RowFields(condition, rows, fields.data());
+        if (rows != m_cursorRows || fields != m_cursorFields) {
+            for (SBoardGoods& goods : m_boardGoods)
+                goods.cursor.valuesFrom = goods.cursor.valuesUntil = 0;
+            m_cursorRows = rows;
+            m_cursorFields = fields;
+        }
         // The board's positions are those of the last board selection:
         // during a run its bars lie as many trading days on, but for
         // suspensions.

@@ -324,3 +324,46 @@ TEST(TerminalHostRun, DISABLED_AFallingDateReadThroughCallsGivesTheSameTargetsWi
 }
 
 } // namespace
+
+namespace {
+
+// After a run has read the board through its cursors, a selection with other
+// rows (a caller's own condition) reads those rows' values, not the ones the
+// cursors hold from the run.
+TEST(TerminalHostRun, ASelectionWithOtherRowsAfterARunReadsThoseRows)
+{
+    CBoardRunMarket market(false);
+    // The run ranks by 净资产收益率 alone, whose values hold for a report's
+    // bars; the later selection by 资产负债率, which no report gives (0 for
+    // every stock: board order).
+    SCalcSettings run = RunCases(market).front().second;
+    run.condition.valueIndicatorCount = 1;
+    SCalcCondition other = run.condition;
+    other.valueIndicators[0].indicatorId =
+        terminal::kFirstIndicatorId + terminal::CMarketBuilder::IndicatorIndex("资产负债率");
+    auto codes = [](const CCalcEngine::HoldList& list) {
+        std::vector<std::string> out;
+        for (const SHoldItem& h : list)
+            out.push_back(h.goods->GetFullCode());
+        return out;
+    };
+    // Every day, by an engine that ran first and by a fresh one (which reads
+    // by search: no run, no cursors).
+    SEngineHost services = terminal::EngineServicesOf(market.Host());
+    CCalcEngine ran(services);
+    ran.SetSettings(run);
+    ran.SetBoard(market.Board());
+    ran.RunSimulation(nullptr);
+    CCalcEngine fresh(services);
+    fresh.SetBoard(market.Board());
+    fresh.LoadBoardGoods();
+    // Backwards: the first day asked lies in the stretch the run read last.
+    for (std::size_t i = market.Days().size() - 2; i >= 1; --i) {
+        CCalcEngine::HoldList afterRun, alone;
+        ran.SelectStocks(market.Days()[i], other, ran.BoardGoods(), afterRun);
+        fresh.SelectStocks(market.Days()[i], other, fresh.BoardGoods(), alone);
+        EXPECT_EQ(codes(afterRun), codes(alone)) << "day " << market.Days()[i];
+    }
+}
+
+} // namespace
