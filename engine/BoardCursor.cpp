@@ -30,3 +30,24 @@ int32_t SBoardCursor::Seek(int32_t t)
     offset = runs[i].offset;
     return t >= runBegin ? t + offset : -1;
 }
+
+bool SBoardCursor::SeekValues(int32_t pos)
+{
+    if (!valueRuns)
+        return false;
+    // Bars go forward: the run after the last one is tried first.
+    int32_t i = valueRun + 1;
+    if (!(i >= 0 && i < valueRunCount && valueRuns[i].from <= pos && pos < valueRuns[i].until))
+        i = static_cast<int32_t>(
+            std::upper_bound(valueRuns, valueRuns + valueRunCount, pos,
+                             [](int32_t at, const SRowValueRun& r) { return at < r.until; }) -
+            valueRuns);
+    if (i >= valueRunCount || valueRuns[i].from > pos)
+        return false;
+    valueRun = i;
+    valuesFrom = valueRuns[i].from;
+    valuesUntil = valueRuns[i].until;
+    for (int32_t k = 0; k < kMaxValueIndicators; ++k)
+        values[k] = valueRuns[i].values[k];
+    return true;
+}

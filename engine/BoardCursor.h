@@ -15,6 +15,7 @@
 
 #include "engine/CalcSettings.h"
 #include "engine/CalendarRuns.h"
+#include "engine/RowValueRuns.h"
 
 #include <cstdint>
 
@@ -35,6 +36,11 @@ struct SBoardCursor {
     // The series' runs, owned by whoever made them.
     const SCalendarRun* runs = nullptr;
     int32_t runCount = 0;
+    // The rows' value runs when the host made them (else the values are
+    // read from the host), and the one the values are from.
+    const SRowValueRun* valueRuns = nullptr;
+    int32_t valueRunCount = 0;
+    int32_t valueRun = -1;
 
     // Walks runs from the start.
     void Attach(const SCalendarRuns& table)
@@ -55,8 +61,25 @@ struct SBoardCursor {
         return Seek(t);
     }
 
+    // Takes the rows' values from table from now on.
+    void AttachValues(const SRowValueRuns& table)
+    {
+        valueRuns = table.runs.data();
+        valueRunCount = static_cast<int32_t>(table.runs.size());
+        valueRun = -1;
+    }
+    void DetachValues()
+    {
+        valueRuns = nullptr;
+        valueRunCount = 0;
+        valueRun = -1;
+        valuesFrom = valuesUntil = 0;
+    }
+
     // Whether the values hold for bar pos.
     bool ValuesHold(int32_t pos) const { return valuesFrom <= pos && pos < valuesUntil; }
+    // The values of bar pos from the value runs; false without them.
+    bool SeekValues(int32_t pos);
 
 private:
     // Moves to the run that holds t, or the first one after it.

@@ -255,6 +255,7 @@ private:
     // and position hint kept in place, its delisting date read once a run.
     struct SBoardEntry {
         SSeriesSlot slot;
+        std::shared_ptr<const SRowValueRuns> valueRuns; // the run's rows', when the host made them
         int32_t delistDate = 0;
         bool known = false; // slot and delistDate filled
     };

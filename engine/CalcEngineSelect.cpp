@@ -382,7 +382,7 @@ CCalcEngine::EBoardKey CCalcEngine::ReadBoardGoods(SBoardGoods& goods, SSeriesSl
     }
     key.order = index;
     key.pos = pos;
-    if (!cursor.ValuesHold(pos)) {
+    if (!cursor.ValuesHold(pos) && !cursor.SeekValues(pos)) {
         const SRowRead read{slot.reader,         pos, cursor.values, &cursor.valuesFrom,
                             &cursor.valuesUntil, &cursor.valuesPlace};
         if (batch) {
@@ -449,7 +449,7 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
         RowFields(condition, rows, fields.data());
         if (rows != m_cursorRows || fields != m_cursorFields) {
             for (SBoardGoods& goods : m_boardGoods)
-                goods.cursor.valuesFrom = goods.cursor.valuesUntil = 0;
+                goods.cursor.DetachValues();
             m_cursorRows = rows;
             m_cursorFields = fields;
         }
@@ -620,14 +620,28 @@ bool CCalcEngine::KnowBoardEntry(std::size_t index, uint32_t day)
         if (!entry.slot.series)
             hot.delistDate = 0;
         hot.read = cursor ? EBoardRead::cursor : EBoardRead::search;
-        if (cursor)
+        if (cursor) {
             hot.cursor.Attach(*entry.slot.calendarRuns);
+            // The run's rows' values laid out by the host, when it can.
+            const SCalcCondition& condition = m_settings.condition;
+            const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
+            int32_t fields[kMaxValueIndicators] = {};
+            RowFields(condition, rows, fields);
+            if (rows > 0)
+                entry.valueRuns = m_host.columns->RowValueRuns(entry.slot.series, fields, rows);
+            if (entry.valueRuns)
+                hot.cursor.AttachValues(*entry.valueRuns);
+        }
     }
     return static_cast<uint32_t>(entry.delistDate) > day && entry.slot.series;
 }
 
 void CCalcEngine::KnowBoard(uint32_t day)
 {
+    // The cursors made here read the run's rows.
+    m_cursorRows = std::clamp(m_settings.condition.valueIndicatorCount, 0, kMaxValueIndicators);
+    m_cursorFields.fill(0);
+    RowFields(m_settings.condition, m_cursorRows, m_cursorFields.data());
     // Engines that start together (a sweep's) each begin at a place of their
     // own, so that they ask the host for different goods' runs first.
     const std::size_t n = m_arrBoardGoods.size();

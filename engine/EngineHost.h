@@ -13,6 +13,7 @@
 #include <memory>
 
 struct SCalendarRuns;
+struct SRowValueRuns;
 
 // A day series' dates and closes as arrays of its GetCount() bars, valid
 // while the series is held.
@@ -61,6 +62,12 @@ public:
     // when the host keeps none for them (the engine makes its own then).
     virtual std::shared_ptr<const SCalendarRuns> CalendarRuns(host::IKlineChain* series,
                                                               host::IKlineChain* calendar) = 0;
+    // The series' stretches of bars over which every one of fields[0..n)
+    // reads one value, with the values (RowValueRuns.h): what ReadRows gives
+    // at each bar, made once and shared; null when a field's value may
+    // change from bar to bar, or the host keeps none (ReadRows then).
+    virtual std::shared_ptr<const SRowValueRuns> RowValueRuns(host::IKlineChain* series,
+                                                              const int32_t* fields, int32_t n) = 0;
 
 protected:
     ~ISeriesColumns() = default;

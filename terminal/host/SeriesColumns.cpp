@@ -2,6 +2,7 @@
 #include "terminal/host/SeriesColumns.h"
 
 #include "engine/CalendarRuns.h"
+#include "engine/RowValueRuns.h"
 #include "terminal/model/DayKline.h"
 
 namespace terminal {
@@ -68,6 +69,44 @@ std::shared_ptr<const SCalendarRuns> CSeriesColumns::CalendarRuns(host::IKlineCh
     // each make it rather than wait, and the first one kept serves later.
     auto runs = std::make_shared<const SCalendarRuns>(SCalendarRuns::Of(
         SDateArray{kline->Dates(), kline->Count()}, SDateArray{days->Dates(), days->Count()}));
+    std::lock_guard lock(stripe.mutex);
+    return stripe.runs.emplace(key, std::move(runs)).first->second;
+}
+
+std::shared_ptr<const SRowValueRuns> CSeriesColumns::RowValueRuns(host::IKlineChain* series,
+                                                                  const int32_t* fields, int32_t n)
+{
+    const auto* kline = dynamic_cast<const CDayKline*>(series);
+    if (!kline || kline->CallerOwned() || n < 0 || n > kMaxValueIndicators ||
+        !kline->ValuesFollowReports(fields, n))
+        return nullptr;
+    SValueKey key{kline, n, 0, 0, 0};
+    if (n > 0)
+        std::get<2>(key) = fields[0];
+    if (n > 1)
+        std::get<3>(key) = fields[1];
+    if (n > 2)
+        std::get<4>(key) = fields[2];
+    SValueStripe& stripe =
+        m_valueStripes[(reinterpret_cast<std::uintptr_t>(kline) >> 6) % m_valueStripes.size()];
+    {
+        std::lock_guard lock(stripe.mutex);
+        auto found = stripe.runs.find(key);
+        if (found != stripe.runs.end())
+            return found->second;
+    }
+    // Bar by bar as ReadRows reads them: each read tells the bars its values
+    // hold for, and the next read starts after them.
+    auto made = std::make_shared<SRowValueRuns>();
+    int32_t place = 0;
+    for (int32_t bar = 0; bar < kline->Count();) {
+        SRowValueRun run{};
+        kline->RowValues(bar, fields, n, run.values, run.from, run.until, place);
+        run.from = bar;
+        made->runs.push_back(run);
+        bar = std::max(run.until, bar + 1);
+    }
+    std::shared_ptr<const SRowValueRuns> runs = std::move(made);
     std::lock_guard lock(stripe.mutex);
     return stripe.runs.emplace(key, std::move(runs)).first->second;
 }

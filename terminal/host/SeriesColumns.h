@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace terminal {
@@ -25,6 +26,10 @@ public:
     // Kept for the market's own series, which live as long as the host.
     std::shared_ptr<const SCalendarRuns> CalendarRuns(host::IKlineChain* series,
                                                       host::IKlineChain* calendar) override;
+    // For the market's own series whose fields are all stored indicators
+    // that do not follow the close.
+    std::shared_ptr<const SRowValueRuns> RowValueRuns(host::IKlineChain* series,
+                                                      const int32_t* fields, int32_t n) override;
 
 private:
     // The runs made so far, in stripes by series so that the engines of a
@@ -34,6 +39,13 @@ private:
         std::map<std::pair<const void*, const void*>, std::shared_ptr<const SCalendarRuns>> runs;
     };
     std::array<SStripe, 64> m_stripes;
+    // The same for the rows' value runs, by series and fields.
+    using SValueKey = std::tuple<const void*, int32_t, int32_t, int32_t, int32_t>;
+    struct SValueStripe {
+        std::mutex mutex;
+        std::map<SValueKey, std::shared_ptr<const SRowValueRuns>> runs;
+    };
+    std::array<SValueStripe, 64> m_valueStripes;
 };
 
 } // namespace terminal

@@ -175,6 +175,19 @@ bool CDayKline::Ascending() const
     return m_ascending;
 }
 
+bool CDayKline::ValuesFollowReports(const int32_t* fields, int32_t n) const
+{
+    if (m_reports == nullptr || n <= 0)
+        return false;
+    for (int32_t r = 0; r < n; ++r) {
+        const int pos = fields[r] - kFirstIndicatorId;
+        if (!CFieldDictionary::IsStoredIndicator(fields[r]) || pos == kPricePerEarnings ||
+            pos == kPricePerBook)
+            return false;
+    }
+    return true;
+}
+
 void CDayKline::FetchStarts(int32_t place) const
 {
     if (m_starts != nullptr && place >= 0 && place < m_startCount)

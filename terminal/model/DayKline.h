@@ -60,6 +60,9 @@ public:
     // several threads share no written memory.
     void RowValues(int32_t index, const int32_t* fields, int32_t n, float* values, int32_t& from,
                    int32_t& until, int32_t& place) const;
+    // Whether each of fields[0..n) (n > 0) reads one value over the bars of
+    // a report: stored indicators that do not follow the close.
+    bool ValuesFollowReports(const int32_t* fields, int32_t n) const;
     // Ask the memory for what RowValues reads: the report starts around
     // place, and the report of bar index.
     void FetchStarts(int32_t place) const;

@@ -127,6 +127,10 @@ struct SNoReads final : ISeriesColumns {
     {
         return nullptr;
     }
+    std::shared_ptr<const SRowValueRuns> RowValueRuns(host::IKlineChain*, const int32_t*, int32_t) override
+    {
+        return nullptr;
+    }
 };
 
 TEST_F(PluginTest, AHostsDirectSeriesReadsReachTheEngine)

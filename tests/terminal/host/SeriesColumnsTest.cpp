@@ -6,6 +6,7 @@
 #include "engine/CalendarRuns.h"
 #include "engine/CalcSettings.h"
 #include "engine/EngineHost.h"
+#include "engine/RowValueRuns.h"
 #include "terminal/host/SeriesColumns.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/DayKline.h"
@@ -352,6 +353,48 @@ TEST(SeriesColumns, ASeriesWhoseDatesDoNotRiseHasNoCalendarRuns)
         EXPECT_EQ(host->SeriesColumns()->CalendarRuns(series, calendar), nullptr) << code;
         EXPECT_EQ(host->SeriesColumns()->CalendarRuns(calendar, series), nullptr) << code;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The rows' value runs of a series give at every bar what the series reads
+// there, over stretches that cover the bars in order; they are made only for
+// rows that hold over a report's bars, once per series and rows.
+TEST(SeriesColumns, RowValueRunsReadAsTheSeriesAtEveryBar)
+{
+    auto host = HostWithReports();
+    ISeriesColumns* direct = host->SeriesColumns();
+    const std::vector<int32_t> stored = {Field("净资产收益率"), Field("资产负债率")};
+    for (const char* code : {"SHHQ600000", "SHHQ600001"}) {
+        host::IKlineChain* series = host->GoodsDirectory()->FindGoods(code)->GetDayKline(0, -1);
+        const auto table = direct->RowValueRuns(series, stored.data(), 2);
+        ASSERT_NE(table, nullptr) << code;
+        EXPECT_EQ(direct->RowValueRuns(series, stored.data(), 2), table); // shared
+        int32_t bar = 0;
+        for (const SRowValueRun& run : table->runs) {
+            EXPECT_EQ(run.from, bar) << code;
+            ASSERT_LT(run.from, run.until) << code;
+            for (; bar < run.until; ++bar)
+                for (std::size_t r = 0; r < stored.size(); ++r)
+                    EXPECT_TRUE(SameBits(run.values[r], series->GetValue(bar, stored[r])))
+                        << code << " bar " << bar << " field " << stored[r];
+        }
+        EXPECT_EQ(bar, series->GetCount()) << code;
+        // Other rows have their own; a row that follows the close, or the
+        // close itself, has none.
+        EXPECT_NE(direct->RowValueRuns(series, stored.data(), 1), table);
+        for (const int32_t bad : {Field("市盈率"), Field("市净率"), int32_t{host::kFieldClose}}) {
+            const int32_t rows[] = {stored[0], bad};
+            EXPECT_EQ(direct->RowValueRuns(series, rows, 2), nullptr) << bad;
+        }
+        EXPECT_EQ(direct->RowValueRuns(series, stored.data(), 0), nullptr);
+        series->Release();
+    }
+    // None for a series another host made.
+    SForeignSeries foreign;
+    EXPECT_EQ(direct->RowValueRuns(&foreign, stored.data(), 2), nullptr);
 }
 
 } // namespace
