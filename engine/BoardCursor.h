@@ -6,7 +6,8 @@
 // host for all its engines or by the engine, and kept with the series'
 // slot); the cursor holds the
 // run it is in and the gap before it, and the report values the rows read
-// with the bars they hold for.
+// with the bars they hold for (walked in the host's SRowValueRuns where it
+// made them, else read from the host).
 //
 // Only series and calendars whose dates strictly increase are read so: the
 // bar dated a day is then the one bar the series' own search finds, whatever
