@@ -15,6 +15,8 @@
 #include "terminal/host/TerminalHost.h"
 
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <chrono>
 #include <malloc.h>
 #include <new>
@@ -75,6 +77,18 @@ struct SCase {
     SCalcSettings settings;
     double goalCpuSeconds; // the run with its selection on one thread
 };
+
+// Keeps the calling thread on the core it runs on now.
+void PinToCurrentCore()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
 
 } // namespace
 
@@ -158,6 +172,9 @@ int main(int argc, char** argv)
 
     // The same runs with the selection on one thread must give the same bytes;
     // their CPU time is held to the goals of the full market (5000 stocks).
+    // The thread stays on the core it is on: moved to another, it would find
+    // its cursors gone from that core's cache and time the move, not the run.
+    PinToCurrentCore();
     engine.SetSelectHelpers(0);
     caseIndex = 0;
     for (const SCase& c : {monthly, daily}) {
