@@ -322,6 +322,11 @@ private:
     // earliest a selection reads them: one delisted by then stays so and
     // is never asked for its series.
     void KnowBoard(uint32_t day);
+    // With the host's direct reads (such a host serves its series from any
+    // thread) and helpers, the board goods' series listed on day are
+    // fetched, and the host's runs of them made, on every helper at once,
+    // before KnowBoard looks them up one by one.
+    void PrepareBoard(uint32_t day);
     // What ReadBoardGoods made of a goods.
     enum class EBoardKey : uint8_t {
         rejected, // no bar, or turned away

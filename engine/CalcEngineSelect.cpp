@@ -642,6 +642,7 @@ void CCalcEngine::KnowBoard(uint32_t day)
     m_cursorRows = std::clamp(m_settings.condition.valueIndicatorCount, 0, kMaxValueIndicators);
     m_cursorFields.fill(0);
     RowFields(m_settings.condition, m_cursorRows, m_cursorFields.data());
+    PrepareBoard(day);
     // Engines that start together (a sweep's) each begin at a place of their
     // own, so that they ask the host for different goods' runs first.
     const std::size_t n = m_arrBoardGoods.size();
@@ -650,6 +651,50 @@ void CCalcEngine::KnowBoard(uint32_t day)
         const std::size_t index = (from + k) % n;
         if (m_arrBoardGoods[index])
             KnowBoardEntry(index, day);
+    }
+}
+
+void CCalcEngine::PrepareBoard(uint32_t day)
+{
+    const std::size_t n = m_arrBoardGoods.size();
+    if (!m_host.columns || !m_calendarDates.dates || n == 0 || n < m_nParallelFrom)
+        return;
+    if (!m_bWorkersTried) {
+        m_bWorkersTried = true;
+        if (const unsigned helpers = CSelectWorkers::DefaultHelpers())
+            m_pWorkers = std::make_unique<CSelectWorkers>(helpers);
+    }
+    if (!m_pWorkers)
+        return;
+    // Each range of goods writes only its own entries; the map of slots is
+    // only read meanwhile.
+    std::vector<SSeriesSlot> fetched(n);
+    std::vector<uint8_t> isFetched(n, 0);
+    const int32_t rows = m_cursorRows;
+    const std::array<int32_t, kMaxValueIndicators> fields = m_cursorFields;
+    m_pWorkers->Run(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            host::IGoodsInfo* goods = m_arrBoardGoods[i];
+            if (!goods || m_mapKline.count(goods) != 0 ||
+                static_cast<uint32_t>(goods->GetDelistDate()) <= day)
+                continue;
+            SSeriesSlot slot = SlotOver(goods->GetDayKline(0, -1));
+            if (slot.series && slot.dates && slot.ascending) {
+                slot.calendarRuns = m_host.columns->CalendarRuns(slot.series, m_calendarSlot.series);
+                if (rows > 0)
+                    m_host.columns->RowValueRuns(slot.series, fields.data(), rows);
+            }
+            fetched[i] = std::move(slot);
+            isFetched[i] = 1;
+        }
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!isFetched[i])
+            continue;
+        // A goods listed twice was fetched twice: its second series goes back.
+        if (!m_mapKline.try_emplace(m_arrBoardGoods[i], std::move(fetched[i])).second &&
+            fetched[i].series)
+            fetched[i].series->Release();
     }
 }
 
