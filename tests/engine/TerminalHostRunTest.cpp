@@ -97,7 +97,10 @@ TEST(TerminalHostRun, RanksByTheHostsIndicatorsAndSavesUnderItsDirectory)
 // also a date that falls.
 class CBoardRunMarket {
 public:
-    explicit CBoardRunMarket(bool fallingDate = false) : m_days(enginetest::Weekdays(20240102, 90))
+    // fallingDate: one stock's dates fall once; twice: the board lists its
+    // first stock twice.
+    explicit CBoardRunMarket(bool fallingDate = false, bool twice = false)
+        : m_days(enginetest::Weekdays(20240102, 90))
     {
         const float x = terminal::CMarketBuilder::kNoBar;
         terminal::CMarketBuilder builder;
@@ -172,7 +175,10 @@ public:
                                      {{"净资产收益率", row[r]}, {"市盈率", eps}});
             }
         }
-        builder.Board("沪深A股", {"内地股市"}, m_codes);
+        std::vector<std::string> listed = m_codes;
+        if (twice)
+            listed.push_back(m_codes.front());
+        builder.Board("沪深A股", {"内地股市"}, listed);
         auto market = builder.Build();
         for (auto& goods : market->goods) {
             if (goods->fullCode() == "SHHQ600005") {
@@ -363,6 +369,24 @@ TEST(TerminalHostRun, ASelectionWithOtherRowsAfterARunReadsThoseRows)
         ran.SelectStocks(market.Days()[i], other, ran.BoardGoods(), afterRun);
         fresh.SelectStocks(market.Days()[i], other, fresh.BoardGoods(), alone);
         EXPECT_EQ(codes(afterRun), codes(alone)) << "day " << market.Days()[i];
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A board that lists a goods twice: its series is fetched once for the run
+// however many helpers fetch the board's series, and the run is the same
+// with helpers or without, through direct reads or the series' calls.
+TEST(TerminalHostRun, ABoardListingAGoodsTwiceRunsAlikeWithHelpers)
+{
+    CBoardRunMarket market(false, true);
+    for (const auto& [name, s] : RunCases(market)) {
+        SCOPED_TRACE(name);
+        const SRunBytes alone = RunOnce(market, s, false, 0);
+        EXPECT_EQ(RunOnce(market, s, true, 0), alone);
+        EXPECT_EQ(RunOnce(market, s, true, 3), alone);
     }
 }
 
