@@ -322,10 +322,9 @@ private:
     // earliest a selection reads them: one delisted by then stays so and
     // is never asked for its series.
     void KnowBoard(uint32_t day);
-    // With the host's direct reads (such a host serves its series from any
-    // thread) and helpers, the board goods' series listed on day are
-    // fetched, and the host's runs of them made, on every helper at once,
-    // before KnowBoard looks them up one by one.
+    // With the host's direct reads and helpers, the board goods' series
+    // listed on day are fetched and, on every helper at once, read and their
+    // host runs made, before KnowBoard looks them up one by one.
     void PrepareBoard(uint32_t day);
     // What ReadBoardGoods made of a goods.
     enum class EBoardKey : uint8_t {

@@ -666,26 +666,33 @@ void CCalcEngine::PrepareBoard(uint32_t day)
     }
     if (!m_pWorkers)
         return;
-    // Each range of goods writes only its own entries; the map of slots is
-    // only read meanwhile.
-    std::vector<SSeriesSlot> fetched(n);
+    // The goods' own calls (which may reach a data source of the goods) on
+    // this thread; the host's direct reads, which serve any thread, on all.
+    std::vector<host::IKlineChain*> series(n, nullptr);
     std::vector<uint8_t> isFetched(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        host::IGoodsInfo* goods = m_arrBoardGoods[i];
+        if (!goods || m_mapKline.count(goods) != 0 ||
+            static_cast<uint32_t>(goods->GetDelistDate()) <= day)
+            continue;
+        series[i] = goods->GetDayKline(0, -1);
+        isFetched[i] = 1;
+    }
+    // Each range of goods writes only its own entries.
+    std::vector<SSeriesSlot> fetched(n);
     const int32_t rows = m_cursorRows;
     const std::array<int32_t, kMaxValueIndicators> fields = m_cursorFields;
     m_pWorkers->Run(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            host::IGoodsInfo* goods = m_arrBoardGoods[i];
-            if (!goods || m_mapKline.count(goods) != 0 ||
-                static_cast<uint32_t>(goods->GetDelistDate()) <= day)
+            if (!isFetched[i])
                 continue;
-            SSeriesSlot slot = SlotOver(goods->GetDayKline(0, -1));
+            SSeriesSlot slot = SlotOver(series[i]);
             if (slot.series && slot.dates && slot.ascending) {
                 slot.calendarRuns = m_host.columns->CalendarRuns(slot.series, m_calendarSlot.series);
                 if (rows > 0)
                     m_host.columns->RowValueRuns(slot.series, fields.data(), rows);
             }
             fetched[i] = std::move(slot);
-            isFetched[i] = 1;
         }
     });
     for (std::size_t i = 0; i < n; ++i) {

@@ -41,8 +41,7 @@ struct SRowRead {
 // Optional: direct reads of the series of a host that keeps them in arrays,
 // so that a selection need not call the series for every candidate and day.
 // Every read gives exactly what the series' own calls give. A host that
-// offers them serves them, and its goods' GetDayKline and GetDelistDate,
-// from any thread.
+// offers them serves them from any thread.
 class ISeriesColumns {
 public:
     // False when the host has no arrays for series: its calls are read then.
