@@ -57,20 +57,10 @@ std::shared_ptr<const SCalendarRuns> CSeriesColumns::CalendarRuns(host::IKlineCh
     if (!kline || !days || kline->CallerOwned() || days->CallerOwned() || !kline->Ascending() ||
         !days->Ascending())
         return nullptr;
-    const std::pair<const void*, const void*> key{kline, days};
-    SStripe& stripe = m_stripes[(reinterpret_cast<std::uintptr_t>(kline) >> 6) % m_stripes.size()];
-    {
-        std::lock_guard lock(stripe.mutex);
-        auto found = stripe.runs.find(key);
-        if (found != stripe.runs.end())
-            return found->second;
-    }
-    // Made outside the lock: engines that ask for the same series at once
-    // each make it rather than wait, and the first one kept serves later.
-    auto runs = std::make_shared<const SCalendarRuns>(SCalendarRuns::Of(
-        SDateArray{kline->Dates(), kline->Count()}, SDateArray{days->Dates(), days->Count()}));
-    std::lock_guard lock(stripe.mutex);
-    return stripe.runs.emplace(key, std::move(runs)).first->second;
+    return m_calendarRuns.Get(kline, {kline, days}, [kline, days] {
+        return std::make_shared<const SCalendarRuns>(SCalendarRuns::Of(
+            SDateArray{kline->Dates(), kline->Count()}, SDateArray{days->Dates(), days->Count()}));
+    });
 }
 
 std::shared_ptr<const SRowValueRuns> CSeriesColumns::RowValueRuns(host::IKlineChain* series,
@@ -80,35 +70,22 @@ std::shared_ptr<const SRowValueRuns> CSeriesColumns::RowValueRuns(host::IKlineCh
     if (!kline || kline->CallerOwned() || n < 0 || n > kMaxValueIndicators ||
         !kline->ValuesFollowReports(fields, n))
         return nullptr;
-    SValueKey key{kline, n, 0, 0, 0};
-    if (n > 0)
-        std::get<2>(key) = fields[0];
-    if (n > 1)
-        std::get<3>(key) = fields[1];
-    if (n > 2)
-        std::get<4>(key) = fields[2];
-    SValueStripe& stripe =
-        m_valueStripes[(reinterpret_cast<std::uintptr_t>(kline) >> 6) % m_valueStripes.size()];
-    {
-        std::lock_guard lock(stripe.mutex);
-        auto found = stripe.runs.find(key);
-        if (found != stripe.runs.end())
-            return found->second;
-    }
-    // Bar by bar as ReadRows reads them: each read tells the bars its values
-    // hold for, and the next read starts after them.
-    auto made = std::make_shared<SRowValueRuns>();
-    int32_t place = 0;
-    for (int32_t bar = 0; bar < kline->Count();) {
-        SRowValueRun run{};
-        kline->RowValues(bar, fields, n, run.values, run.from, run.until, place);
-        run.from = bar;
-        made->runs.push_back(run);
-        bar = std::max(run.until, bar + 1);
-    }
-    std::shared_ptr<const SRowValueRuns> runs = std::move(made);
-    std::lock_guard lock(stripe.mutex);
-    return stripe.runs.emplace(key, std::move(runs)).first->second;
+    std::array<int32_t, 4> rows{n, 0, 0, 0};
+    std::copy(fields, fields + n, rows.begin() + 1);
+    return m_rowValueRuns.Get(kline, {kline, rows}, [kline, fields, n] {
+        // Bar by bar as ReadRows reads them: each read tells the bars its
+        // values hold for, and the next read starts after them.
+        auto made = std::make_shared<SRowValueRuns>();
+        int32_t place = 0;
+        for (int32_t bar = 0; bar < kline->Count();) {
+            SRowValueRun run{};
+            kline->RowValues(bar, fields, n, run.values, run.from, run.until, place);
+            run.from = bar;
+            made->runs.push_back(run);
+            bar = std::max(run.until, bar + 1);
+        }
+        return std::shared_ptr<const SRowValueRuns>(std::move(made));
+    });
 }
 
 } // namespace terminal

@@ -7,10 +7,10 @@
 #include "engine/EngineHost.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <tuple>
 #include <utility>
 
 namespace terminal {
@@ -32,20 +32,41 @@ public:
                                                       const int32_t* fields, int32_t n) override;
 
 private:
-    // The runs made so far, in stripes by series so that the engines of a
-    // sweep, asking for every series at once, seldom wait for each other.
-    struct SStripe {
-        std::mutex mutex; // guards runs, not the making of its entries
-        std::map<std::pair<const void*, const void*>, std::shared_ptr<const SCalendarRuns>> runs;
+    // What was made for a series so far, by key, in stripes by series so
+    // that the engines of a sweep, asking for every series at once, seldom
+    // wait for each other. Made outside the lock: engines that ask for the
+    // same at once each make it rather than wait, and the first one kept
+    // serves later.
+    template <class Key, class Value>
+    class CStripedCache {
+    public:
+        template <class Make>
+        std::shared_ptr<const Value> Get(const void* series, const Key& key, Make make)
+        {
+            SStripe& stripe = m_stripes[(reinterpret_cast<std::uintptr_t>(series) >> 6) % m_stripes.size()];
+            {
+                std::lock_guard lock(stripe.mutex);
+                auto found = stripe.made.find(key);
+                if (found != stripe.made.end())
+                    return found->second;
+            }
+            std::shared_ptr<const Value> made = make();
+            std::lock_guard lock(stripe.mutex);
+            return stripe.made.emplace(key, std::move(made)).first->second;
+        }
+
+    private:
+        struct SStripe {
+            std::mutex mutex; // guards made, not the making of its entries
+            std::map<Key, std::shared_ptr<const Value>> made;
+        };
+        std::array<SStripe, 64> m_stripes;
     };
-    std::array<SStripe, 64> m_stripes;
-    // The same for the rows' value runs, by series and fields.
-    using SValueKey = std::tuple<const void*, int32_t, int32_t, int32_t, int32_t>;
-    struct SValueStripe {
-        std::mutex mutex;
-        std::map<SValueKey, std::shared_ptr<const SRowValueRuns>> runs;
-    };
-    std::array<SValueStripe, 64> m_valueStripes;
+
+    // By series and calendar.
+    CStripedCache<std::pair<const void*, const void*>, SCalendarRuns> m_calendarRuns;
+    // By series and rows: their count and fields.
+    CStripedCache<std::pair<const void*, std::array<int32_t, 4>>, SRowValueRuns> m_rowValueRuns;
 };
 
 } // namespace terminal

@@ -32,19 +32,26 @@ CDayKline::CDayKline(const int32_t* dates, std::array<const float*, 6> columns, 
 
 float CDayKline::GetValue(int32_t index, int32_t field)
 {
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
-        return 0.0f;
-    if (static_cast<uint32_t>(field) < 6)
-        return m_columns[static_cast<uint32_t>(field)][index];
     // Stored indicators straight from the report of the bar: a selection
     // reads them for every goods of a board on every day.
-    if (m_reports != nullptr && CFieldDictionary::IsStoredIndicator(field)) {
+    if (static_cast<uint32_t>(index) < static_cast<uint32_t>(m_count) &&
+        static_cast<uint32_t>(field) >= 6 && m_reports != nullptr &&
+        CFieldDictionary::IsStoredIndicator(field)) {
         const int32_t report = ReportOfBar(index);
         if (report < 0)
             return 0.0f;
         return StoredValue(m_reports[report], field - kFirstIndicatorId,
                            m_columns[host::kFieldClose][index]);
     }
+    return PlainValue(index, field);
+}
+
+float CDayKline::PlainValue(int32_t index, int32_t field) const
+{
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
+        return 0.0f;
+    if (static_cast<uint32_t>(field) < 6)
+        return m_columns[static_cast<uint32_t>(field)][index];
     return IndicatorValue(index, field);
 }
 
@@ -131,13 +138,7 @@ void CDayKline::RowValues(int32_t index, const int32_t* fields, int32_t n, float
         const int pos = field - kFirstIndicatorId;
         if (m_reports == nullptr || !CFieldDictionary::IsStoredIndicator(field) ||
             static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count)) {
-            // GetValue's other branches, none of which writes.
-            if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_count))
-                values[r] = 0.0f;
-            else if (static_cast<uint32_t>(field) < 6)
-                values[r] = m_columns[static_cast<uint32_t>(field)][index];
-            else
-                values[r] = IndicatorValue(index, field);
+            values[r] = PlainValue(index, field);
             int32_t f = 0, u = 0;
             SameValueBars(index, field, f, u);
             from = std::max(from, f);

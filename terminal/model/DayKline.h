@@ -84,6 +84,9 @@ private:
     int32_t ReportOfBar(int32_t index);
 
     float IndicatorValue(int32_t index, int32_t id) const;
+    // What GetValue reads without a report: 0 out of range, a column, or
+    // the goods' own indicator.
+    float PlainValue(int32_t index, int32_t field) const;
 
     struct SOwned {
         std::vector<int32_t> dates;
