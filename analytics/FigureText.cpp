@@ -1,6 +1,7 @@
 // Formatting of figures for people.
 #include "analytics/FigureText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,6 +9,15 @@ namespace analytics {
 
 namespace {
 constexpr const char* kDash = "—";
+}
+
+std::string FixedText(double value, int decimals)
+{
+    // Room for the largest double with the decimals any figure uses.
+    char buffer[512];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                   decimals);
+    return end.ec == std::errc() ? std::string(buffer, end.ptr) : std::string();
 }
 
 std::string DateText(int32_t yyyymmdd)
@@ -24,18 +34,14 @@ std::string PercentText(double fraction, int decimals)
 {
     if (!std::isfinite(fraction))
         return kDash;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f %%", decimals, fraction * 100.0);
-    return buffer;
+    return FixedText(fraction * 100.0, decimals) + " %";
 }
 
 std::string NumberText(double value, int decimals)
 {
     if (!std::isfinite(value))
         return kDash;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
+    return FixedText(value, decimals);
 }
 
 std::string ShortNumberText(double value, int decimals)

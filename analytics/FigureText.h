@@ -1,6 +1,7 @@
 // Figures as text for people: dates, percents and plain numbers, with a dash
 // for a figure that has no value. Shared by the command line's summary and
-// the HTML report.
+// the HTML report. Numbers keep a decimal point whatever the process locale
+// (a window or a Python session may run under a decimal comma).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 
 namespace analytics {
 
+// The value with the decimals, as printf's "%.*f" gives it in the "C" locale.
+std::string FixedText(double value, int decimals);
 // yyyymmdd as "yyyy-mm-dd"; "" for 0.
 std::string DateText(int32_t yyyymmdd);
 // A fraction as a percent with the decimals, e.g. "12.34 %"; "—" without a value.
