@@ -1,7 +1,8 @@
 // Formatting of figures for people.
 #include "analytics/FigureText.h"
 
-#include <charconv>
+#include "common/Text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -9,15 +10,6 @@ namespace analytics {
 
 namespace {
 constexpr const char* kDash = "—";
-}
-
-std::string FixedText(double value, int decimals)
-{
-    // Room for the largest double with the decimals any figure uses.
-    char buffer[512];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                   decimals);
-    return end.ec == std::errc() ? std::string(buffer, end.ptr) : std::string();
 }
 
 std::string DateText(int32_t yyyymmdd)
@@ -34,14 +26,14 @@ std::string PercentText(double fraction, int decimals)
 {
     if (!std::isfinite(fraction))
         return kDash;
-    return FixedText(fraction * 100.0, decimals) + " %";
+    return common::FixedText(fraction * 100.0, decimals) + " %";
 }
 
 std::string NumberText(double value, int decimals)
 {
     if (!std::isfinite(value))
         return kDash;
-    return FixedText(value, decimals);
+    return common::FixedText(value, decimals);
 }
 
 std::string ShortNumberText(double value, int decimals)

@@ -9,8 +9,6 @@
 
 namespace analytics {
 
-// The value with the decimals, as printf's "%.*f" gives it in the "C" locale.
-std::string FixedText(double value, int decimals);
 // yyyymmdd as "yyyy-mm-dd"; "" for 0.
 std::string DateText(int32_t yyyymmdd);
 // A fraction as a percent with the decimals, e.g. "12.34 %"; "—" without a value.

@@ -4,6 +4,7 @@
 #include "analytics/HtmlReport.h"
 
 #include "analytics/FigureText.h"
+#include "common/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -170,7 +171,7 @@ std::string Money(double yuan)
     if (!std::isfinite(yuan))
         return "—";
     // Thousands separated, as amounts are read.
-    std::string text = FixedText(yuan, 2);
+    std::string text = common::FixedText(yuan, 2);
     std::size_t point = text.find('.');
     const std::size_t start = text[0] == '-' ? 1 : 0;
     for (std::size_t i = point; i > start + 3; i -= 3)
@@ -211,7 +212,7 @@ void AppendNumbers(std::string& out, const std::vector<double>& values, double s
             out += "null";
             continue;
         }
-        out += FixedText(v, decimals);
+        out += common::FixedText(v, decimals);
     }
     out += ']';
 }
@@ -305,7 +306,7 @@ std::string SeriesData(const SRunData& run, const SRunMetrics& m)
             continue;
         std::snprintf(buffer, sizeof buffer, "%s[%d,%d,", first ? "" : ",", p.period % 100 - 1,
                       yearRows[p.period / 100]);
-        d += buffer + FixedText(p.value, 5) + "]";
+        d += buffer + common::FixedText(p.value, 5) + "]";
         first = false;
     }
     d += "]";

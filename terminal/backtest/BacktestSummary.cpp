@@ -2,9 +2,9 @@
 // and their text.
 #include "terminal/backtest/BacktestSummary.h"
 
-#include "analytics/FigureText.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
+#include "common/Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -44,7 +44,7 @@ std::string FormatDate(int32_t yyyymmdd)
 std::string FormatSummary(const SBacktestSummary& s)
 {
     // Two decimals with a point whatever the process locale.
-    const auto fixed = [](double value) { return analytics::FixedText(value, 2); };
+    const auto fixed = [](double value) { return common::FixedText(value, 2); };
     char buffer[512];
     std::string text;
     if (s.days == 0) {
