@@ -535,10 +535,7 @@ TEST_F(DlgChangeTest, ARestoredRecordReadsBackUnderACommaLocale)
     EXPECT_EQ(restored.Text(2079), "15.25");
     SCalcCondition again{};
     ASSERT_TRUE(restored.page.GetCondition(again));
-    const auto* a = reinterpret_cast<const unsigned char*>(&again);
-    const auto* b = reinterpret_cast<const unsigned char*>(&built);
-    for (std::size_t i = 0; i < sizeof built; ++i)
-        ASSERT_EQ(a[i], b[i]) << "byte " << i;
+    EXPECT_EQ(std::memcmp(&again, &built, sizeof built), 0);
 }
 
 // A restored record of value-only selection leaves no moving-average check
