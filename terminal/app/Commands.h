@@ -38,6 +38,7 @@ int RunInfoCommand(CAppContext& context, const SCommandIo& io);
 int RunItemCommand(CAppContext& context, const SCommandIo& io);
 int RunGenerate(CAppContext& context, const SCommandIo& io);
 int RunImport(CAppContext& context, const SCommandIo& io);
+int RunReplay(CAppContext& context, const SCommandIo& io);
 int RunBacktest(CAppContext& context, const SCommandIo& io);
 int RunSweep(CAppContext& context, const SCommandIo& io);
 int RunChart(CAppContext& context, const SCommandIo& io);
