@@ -110,13 +110,14 @@ def test_debians_python_imports_the_package_from_the_prefix(prefix, tmp_path):
     market = make_market(terminal, tmp_path / "home", env)
     script = (
         "import sys, veltrum\n"
-        "print(veltrum.__file__)\n"
+        "print(veltrum.__file__, veltrum.__version__)\n"
         f"m = veltrum.Market.open({str(market)!r})\n"
         f"r = veltrum.backtest({str(prefix / DOCS / 'examples/backtest.json')!r}, m)\n"
         "print(len(r.index))\n")
     done = run([PYTHON, "-c", script], env=env, cwd=tmp_path)
-    path, rows = done.stdout.split()
+    path, version, rows = done.stdout.split()
     assert path == str(site / "veltrum/__init__.py")
+    assert version == VERSION
     assert int(rows) > 400
 
 
