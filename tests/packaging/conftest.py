@@ -2,9 +2,9 @@
 an install into a temporary prefix, the Debian package the suite built, and
 a small sample market made by the installed program."""
 
+import json
 import os
 import subprocess
-import sys
 
 import pytest
 
@@ -68,7 +68,6 @@ def make_market(terminal, home, env):
 def backtest(terminal, home, settings, env, tmp_path):
     """The example back-test on home's market with its JSON report; the
     report's figures."""
-    import json
     report = tmp_path / "run.json"
     done = run([terminal, "--home", str(home), "--headless", "backtest", "--settings",
                 str(settings), "--json", str(report)], env=env)
@@ -76,5 +75,3 @@ def backtest(terminal, home, settings, env, tmp_path):
     with open(report, encoding="utf-8") as f:
         return json.load(f)
 
-
-sys.dont_write_bytecode = True
