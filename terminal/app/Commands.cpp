@@ -3,6 +3,8 @@
 // its function.
 #include "terminal/app/Commands.h"
 
+#include "common/Version.h"
+
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
@@ -129,6 +131,11 @@ std::string HelpText(const SCommand& command)
     return std::string("usage: veltrum-terminal [OPTIONS] ") + command.usage + "\n";
 }
 
+std::string VersionText()
+{
+    return std::string("veltrum-terminal ") + common::VeltrumVersion() + "\n";
+}
+
 std::string UsageText()
 {
     std::string text =
@@ -143,6 +150,7 @@ std::string UsageText()
         ")\n"
         "  --headless     no windows: message boxes go to stderr\n"
         "  --market FILE  market store to open (default: the home folder's sample market)\n"
+        "  --version      print the program's version and stop\n"
         "commands:\n";
     for (const SCommand& command : kCommands)
         text += std::string("  ") + command.usage + "\n";
