@@ -1,6 +1,7 @@
 // The run: the day loop over the market calendar, the holdings and funds
 // reports, the custom index series and its file, and the run messages.
 #include "engine/CalcEngine.h"
+#include "engine/MarketPanel.h"
 
 #include "common/FolderUtil.h"
 #include "common/TempFile.h"
@@ -243,6 +244,19 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     // A lock file that cannot be made (a read-only home) leaves the run as it
     // was: its index file then fails to save, with the reason.
 
+    // The board and its panel's first rows before any report is touched: a
+    // series the run cannot read leaves the previous results as they were.
+    const int32_t start = std::max(calendar->IndexOfDate(m_settings.beginDate), 0);
+    const char* boardNameRaw = m_pBoard ? m_pBoard->GetName() : nullptr;
+    const std::string boardName = boardNameRaw ? boardNameRaw : "";
+    const bool historyBoard = IsHistoryBoard(boardName.c_str());
+    History history;
+    if (historyBoard)
+        LoadBoardHistory(boardName.c_str(), history);
+    LoadBoardGoods();
+    if (!PrepareBoardPanel(calendar, calendarGoods, start, last))
+        return;
+
     ReportFile holdFile, fundsFile;
     std::string fundsPath; // GBK, once the funds report file is open
     std::FILE* holdReport = nullptr;
@@ -282,25 +296,9 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         }
     }
 
-    const int32_t start = std::max(calendar->IndexOfDate(m_settings.beginDate), 0);
     Post(kMsgRunState, kRunStateShow, last - start);
     m_summary.started = true;
 
-    const char* boardNameRaw = m_pBoard ? m_pBoard->GetName() : nullptr;
-    const std::string boardName = boardNameRaw ? boardNameRaw : "";
-    const bool historyBoard = IsHistoryBoard(boardName.c_str());
-    History history;
-    if (historyBoard)
-        LoadBoardHistory(boardName.c_str(), history);
-    LoadBoardGoods();
-    m_calendarSlot = SlotOver(calendar);
-    m_calendarDates = m_calendarSlot.ascending
-                          ? SDateArray{m_calendarSlot.dates, m_calendarSlot.count}
-                          : SDateArray{};
-    m_nLastBoardSelect = -1;
-    if (start < last)
-        KnowBoard(static_cast<uint32_t>(calendar->GetDate(start)));
-    StartSelectAhead(calendar, start, last);
 
     HoldList holdings, newHoldings, targets;
     GoodsList candidates;
@@ -340,10 +338,16 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         }
         if (i > start)
             AccrueFixedIncome(day, calendar, m_run.fixedIncome);
-        // A regular switch day's targets may have been worked out ahead.
-        if (pool && !pool->empty() &&
-            (pool != &m_arrBoardGoods || !TakeAheadTargets(day, targets)))
+        if (pool && !pool->empty())
             SelectStocks(day, condition, *pool, targets);
+        // A goods met on the way whose series cannot be read ends the run
+        // as a cancellation does, saying why.
+        if (!m_panelError.empty()) {
+            cancelled = true;
+            m_summary.failure = m_panelError;
+            ShowMessage(m_panelError.c_str());
+            break;
+        }
 
         double workCash = m_run.cash;
         TradeToTargets(m_run.budget, day, workCash, holdings, targets, newHoldings);
@@ -390,9 +394,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         }
     }
 
-    StopSelectAhead();
-    m_calendarSlot = SSeriesSlot{};
-    m_calendarDates = SDateArray{};
+    EndBoardPanel();
     Post(kMsgRunState, 0, 0);
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());
@@ -401,6 +403,40 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     if (m_outputs.series)
         *m_outputs.series = std::move(series);
     Post(kMsgRunEnded, 0, 1);
+}
+
+bool CCalcEngine::PrepareBoardPanel(host::IKlineChain* calendar, host::IGoodsInfo* calendarGoods,
+                                    int32_t start, int32_t last)
+{
+    m_panelError.clear();
+    // The calendar's dates, read once: the switch days follow from them.
+    std::vector<int32_t> days(static_cast<std::size_t>(last + 1));
+    for (int32_t i = 0; i <= last; ++i)
+        days[static_cast<std::size_t>(i)] = calendar->GetDate(i);
+    for (std::size_t i = 1; i < days.size() && m_panelError.empty(); ++i)
+        if (static_cast<uint32_t>(days[i]) <= static_cast<uint32_t>(days[i - 1]))
+            m_panelError = engine::FallingDatesMessage(calendarGoods);
+    std::size_t row = 0;
+    if (m_panelError.empty()) {
+        PlanBoardPanel(days, calendar, start, last);
+        if (!m_switchDays.empty())
+            BoardRow(m_switchDays.front(), m_settings.condition, row);
+    }
+    if (m_panelError.empty())
+        return true;
+    EndBoardPanel();
+    m_summary.failure = m_panelError;
+    ShowMessage(m_panelError.c_str());
+    Post(kMsgRunEnded, 0, 1);
+    return false;
+}
+
+void CCalcEngine::EndBoardPanel()
+{
+    m_switchDays.clear();
+    m_boardDelist.clear();
+    m_boardPanel.reset();
+    m_panelFields.clear();
 }
 
 bool CCalcEngine::IsOwnFile(const std::string& holdingsPath, const std::string& fundsPath) const

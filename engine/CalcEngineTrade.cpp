@@ -141,13 +141,11 @@ CCalcEngine::SDayPrice CCalcEngine::DayPrice(host::IGoodsInfo* goods, int32_t da
     SDayPrice price;
     if (!goods)
         return price;
-    SSeriesSlot& slot = SlotOf(goods);
-    host::IKlineChain* series = slot.series;
+    host::IKlineChain* series = GetKline(goods);
     if (!series)
         return price;
-    bool onDay = false;
-    const int32_t p = PositionOf(slot, day, onDay);
-    if (!onDay)
+    const int32_t p = series->IndexOfDate(day);
+    if (p < 0 || p >= series->GetCount() || series->GetDate(p) != day)
         return price;
     price.hasBar = true;
     price.close = series->GetValue(p, host::kFieldClose);

@@ -15,7 +15,7 @@ host::IRequiredService2015* g_pService2015 = nullptr;
 host::IBoardDirectory* g_pBoardDirectory = nullptr;
 host::IGoodsDirectory* g_pGoodsDirectory = nullptr;
 host::IFinanceIndicators* g_pFinance = nullptr;
-ISeriesColumns* g_pSeriesColumns = nullptr;
+host::IMarketPanelService* g_pMarketPanels = nullptr;
 
 namespace plugin {
 
@@ -33,7 +33,7 @@ SModuleHost HostPointers()
     host.goodsDirectory = g_pGoodsDirectory;
     host.finance = g_pFinance;
     host.reload = g_pVeltrumObj;
-    host.seriesColumns = g_pSeriesColumns;
+    host.marketPanels = g_pMarketPanels;
     return host;
 }
 
@@ -49,7 +49,7 @@ void SetHostPointers(const SModuleHost& host)
     g_pBoardDirectory = host.boardDirectory;
     g_pGoodsDirectory = host.goodsDirectory;
     g_pFinance = host.finance;
-    g_pSeriesColumns = host.seriesColumns;
+    g_pMarketPanels = host.marketPanels;
     platform::SetHostServices(host.root, host.messages);
 }
 

@@ -138,7 +138,7 @@ int main(int argc, char** argv)
 
     // For a profiler: one case only, on one thread, repeated.
     if (const char* only = std::getenv("VELTRUM_BENCH_PROFILE")) {
-        engine.SetSelectHelpers(0);
+
         engine.SetSettings(std::strcmp(only, "daily") == 0 ? daily.settings : monthly.settings);
         for (int i = 0; i < 5; ++i)
             engine.RunSimulation(nullptr);
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     // The thread stays on the core it is on: moved to another, it would find
     // its cursors gone from that core's cache and time the move, not the run.
     PinToCurrentCore();
-    engine.SetSelectHelpers(0);
+
     caseIndex = 0;
     for (const SCase& c : {monthly, daily}) {
         engine.SetSettings(c.settings);

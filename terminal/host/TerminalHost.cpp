@@ -12,7 +12,7 @@
 #include "terminal/host/MarketObjects.h"
 #include "terminal/host/MessageService.h"
 #include "terminal/host/ModuleLoader.h"
-#include "terminal/host/SeriesColumns.h"
+#include "terminal/host/MarketPanelService.h"
 #include "terminal/store/ConfigStore.h"
 
 #include <cstdio>
@@ -69,7 +69,7 @@ std::unique_ptr<CTerminalHost> CTerminalHost::Create(std::unique_ptr<CMarket> ma
 
 CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions options)
     : m_options(std::move(options)), m_market(std::move(market)),
-      m_seriesColumns(std::make_unique<CSeriesColumns>())
+      m_marketPanels(std::make_unique<CMarketPanelService>())
 {
     if (!m_market)
         m_market = std::make_unique<CMarket>();
@@ -164,8 +164,8 @@ int32_t CTerminalHost::QueryService(int32_t serviceId, void** out)
     case host::kServiceRequired2015:
         service = static_cast<host::IRequiredService2015*>(m_service2015.get());
         break;
-    case host::kServiceSeriesColumns:
-        service = static_cast<ISeriesColumns*>(m_seriesColumns.get());
+    case host::kServiceMarketPanel:
+        service = static_cast<host::IMarketPanelService*>(m_marketPanels.get());
         break;
     default:
         break;
@@ -212,9 +212,9 @@ host::IBoardDirectory* CTerminalHost::BoardDirectory() { return m_boards.get(); 
 host::IGoodsDirectory* CTerminalHost::GoodsDirectory() { return m_goods.get(); }
 host::IInterfaceFactory* CTerminalHost::InterfaceFactory() { return &m_marketObjects->Factory(); }
 
-ISeriesColumns* CTerminalHost::SeriesColumns()
+host::IMarketPanelService* CTerminalHost::MarketPanels()
 {
-    return m_seriesColumns.get();
+    return m_marketPanels.get();
 }
 
 host::IGoodsInfo* CTerminalHost::FindGoods(const std::string& fullCode)

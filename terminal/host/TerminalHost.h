@@ -22,6 +22,7 @@
 #include "host/IMessageService.h"
 #include "host/IPluginInterfaces.h"
 #include "terminal/app/ExitCodes.h"
+#include "host/IMarketPanel.h"
 #include "terminal/host/TerminalUi.h"
 #include "terminal/model/Market.h"
 
@@ -30,8 +31,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-class ISeriesColumns;
 
 namespace terminal {
 
@@ -43,7 +42,7 @@ class CFinanceIndicators;
 class CGoodsRegistry;
 class CHeadlessUi;
 class CMarketObjects;
-class CSeriesColumns;
+class CMarketPanelService;
 class CMessageService;
 class CModuleLoader;
 class CRequiredService2015;
@@ -111,9 +110,9 @@ public:
     host::IBoardDirectory* BoardDirectory();
     host::IGoodsDirectory* GoodsDirectory();
     host::IInterfaceFactory* InterfaceFactory();
-    // The engine's direct reads of this host's day series (not a service a
-    // module can query).
-    ISeriesColumns* SeriesColumns();
+    // The market panels of this host's day series (the module queries them
+    // as service kServiceMarketPanel).
+    host::IMarketPanelService* MarketPanels();
 
     // The goods with the full code (UTF-8, e.g. "SHHQ600000" or, once the
     // module registered it, "AIDX900001"), or null.
@@ -186,8 +185,8 @@ private:
     std::unique_ptr<CCommandSite> m_menuSite;
     std::unique_ptr<CCommandSite> m_toolbarSite;
     std::unique_ptr<CModuleLoader> m_loader;
-    // The engines' direct reads and the calendar runs they share.
-    std::unique_ptr<CSeriesColumns> m_seriesColumns;
+    // The panels every engine over this market shares.
+    std::unique_ptr<CMarketPanelService> m_marketPanels;
 
     mutable std::mutex m_mutex; // guards the records below
     std::vector<std::string> m_messages;

@@ -544,10 +544,12 @@ protected:
 TEST_F(PreviousIndexTest, CancellationKeepsThePreviousIndexFile)
 {
     std::atomic<uint8_t> stop{0};
-    // The user presses cancel while day 40 is being simulated.
+    // The user presses cancel while day 40 is being simulated: the run reads
+    // each calendar date once before its first day, then once on the day.
     CCountedGoods calendar(market.Get("SHHQ000001"), true);
-    calendar.Series().onGetDate = [&stop](int32_t index) {
-        if (index == 40)
+    int reads = 0;
+    calendar.Series().onGetDate = [&stop, &reads](int32_t index) {
+        if (index == 40 && ++reads == 2)
             stop = 1;
     };
     SEngineHost services = market.Services();

@@ -71,7 +71,7 @@ TEST_F(HostServicesTest, ServicesByIdAreTheTypedOnesAndUnknownIdsGiveNull)
         {host::kServiceGoodsById, host->GoodsById()},
         {host::kServiceMarketObjects, host->MarketObjects()},
         {host::kServiceBoardHistory, host->BoardHistory()},
-        {host::kServiceSeriesColumns, host->SeriesColumns()},
+        {host::kServiceMarketPanel, host->MarketPanels()},
         {host::kServiceRequired2015, nullptr},
         {0, nullptr},
         {46, nullptr},
