@@ -283,7 +283,7 @@ const host::SMarketPanel* CCalcEngine::BoardRow(int32_t day, const SCalcConditio
 {
     // Rows of this many days at a time: the panel of a daily run over the
     // whole market would not fit in memory at once.
-    constexpr std::size_t kBlockDays = 128;
+    constexpr std::size_t kBlockDays = 64;
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     std::vector<int32_t> fields(static_cast<std::size_t>(rows));
     for (int32_t k = 0; k < rows; ++k)

@@ -38,6 +38,7 @@ std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& re
     auto panel = std::make_shared<host::SMarketPanel>();
     panel->Reset(std::vector<int32_t>(request.days, request.days + request.dayCount),
                  request.goodsCount, request.fieldCount);
+    panel->Clear();
     for (std::size_t g = 0; g < request.goodsCount; ++g) {
         host::IKlineChain* series = request.series[g];
         if (!series)
@@ -50,8 +51,6 @@ std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& re
                 continue;
             const std::size_t cell = panel->Cell(row, g);
             panel->bars[cell] = p;
-            panel->closes[cell] = series->GetValue(p, host::kFieldClose);
-            panel->prevCloses[cell] = p > 0 ? series->GetValue(p - 1, host::kFieldClose) : 0.0f;
             for (int32_t k = 0; k < request.fieldCount; ++k)
                 panel->MutableValuesOf(row, k)[g] = series->GetValue(p, request.fields[k]);
         }
@@ -59,21 +58,14 @@ std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& re
     return panel;
 }
 
-namespace {
-
-template <class T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-} // namespace
-
 bool SamePanels(const host::SMarketPanel& a, const host::SMarketPanel& b)
 {
-    return a.days == b.days && a.goodsCount == b.goodsCount && a.fieldCount == b.fieldCount &&
-           SameBytes(a.bars, b.bars) && SameBytes(a.closes, b.closes) &&
-           SameBytes(a.prevCloses, b.prevCloses) && SameBytes(a.values, b.values);
+    if (a.days != b.days || a.goodsCount != b.goodsCount || a.fieldCount != b.fieldCount)
+        return false;
+    const std::size_t cells = a.Cells();
+    const std::size_t values = cells * static_cast<std::size_t>(a.fieldCount);
+    return (cells == 0 || std::memcmp(a.bars.get(), b.bars.get(), cells * sizeof(int32_t)) == 0) &&
+           (values == 0 || std::memcmp(a.values.get(), b.values.get(), values * sizeof(float)) == 0);
 }
 
 } // namespace engine

@@ -3,7 +3,7 @@
 // serve, and the one a host's own panel service must agree with byte for
 // byte. Each cell reads the series the way a selection reads it: the
 // position of the day, the bar there only when it is dated that day, then
-// its close, the close before it and GetValue of every field.
+// GetValue of every field there.
 #pragma once
 
 #include "host/IMarketPanel.h"
@@ -24,7 +24,8 @@ std::string FallingDatesMessage(host::IGoodsInfo* goods);
 // every series' dates rise (DatesRise).
 std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& request);
 
-// Whether two panels hold the same bytes in every column.
+// Whether two panels hold the same days, bars and values, byte for byte (the
+// closes arrays are a host's read aid, not part of the comparison).
 bool SamePanels(const host::SMarketPanel& a, const host::SMarketPanel& b);
 
 } // namespace engine

@@ -1,7 +1,8 @@
-// SMarketPanel: the market as a back-test reads it on its days, one row per
-// day across a list of goods: the bar each goods has that day (or none: not
-// listed yet, suspended, delisted), its close and the close before it, and
-// per requested field the value the series' own GetValue reads at that bar.
+// SMarketPanel: the market as a back-test's selection reads it on its days,
+// one row per day across a list of goods: the bar each goods has that day
+// (or none: not listed yet, suspended, delisted) and per requested field the
+// value the series' own GetValue reads at that bar, with each goods' closes
+// for the moving averages when the host keeps them in an array.
 // IMarketPanelService is a host's optional way to make one from its own
 // arrays; a host without it leaves the engine to make the same from the
 // series' calls.
@@ -10,6 +11,7 @@
 #include "host/IGoodsInfo.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,47 +23,48 @@ struct SMarketPanel {
     std::size_t goodsCount = 0;
     int32_t fieldCount = 0;
     // rows x goods, row after row: the bar dated the row's day, -1 none.
-    std::vector<int32_t> bars;
-    // rows x goods: the close at that bar and the one before it (0 at the
-    // first bar); both 0 without a bar.
-    std::vector<float> closes;
-    std::vector<float> prevCloses;
+    std::unique_ptr<int32_t[]> bars;
     // fields x rows x goods: GetValue(bar, field) at the bar; 0 without one.
-    std::vector<float> values;
+    std::unique_ptr<float[]> values;
     // Per goods, when the host has them in an array, its closes bar by bar
     // (barCounts of them) for moving averages; null: read the series.
     std::vector<const float*> barCloses;
     std::vector<int32_t> barCounts;
 
-    // Sized for days x goods x fields, every cell without a bar.
+    // Sized for days x goods x fields; the cells are left for the maker to
+    // write, every one of them (Clear: each without a bar).
     void Reset(std::vector<int32_t> rowDays, std::size_t goods, int32_t fields)
     {
         days = std::move(rowDays);
         goodsCount = goods;
         fieldCount = fields;
-        const std::size_t cells = days.size() * goods;
-        bars.assign(cells, -1);
-        closes.assign(cells, 0.0f);
-        prevCloses.assign(cells, 0.0f);
-        values.assign(cells * static_cast<std::size_t>(fields), 0.0f);
+        bars.reset(new int32_t[Cells()]);
+        values.reset(new float[Cells() * static_cast<std::size_t>(fields)]);
         barCloses.assign(goods, nullptr);
         barCounts.assign(goods, 0);
     }
+    void Clear()
+    {
+        std::fill(bars.get(), bars.get() + Cells(), -1);
+        std::fill(values.get(), values.get() + Cells() * static_cast<std::size_t>(fieldCount), 0.0f);
+    }
     std::size_t Rows() const { return days.size(); }
+    std::size_t Cells() const { return days.size() * goodsCount; }
     std::size_t Cell(std::size_t row, std::size_t goods) const { return row * goodsCount + goods; }
-    const int32_t* BarsOf(std::size_t row) const { return bars.data() + row * goodsCount; }
+    const int32_t* BarsOf(std::size_t row) const { return bars.get() + row * goodsCount; }
+    int32_t* MutableBarsOf(std::size_t row) { return bars.get() + row * goodsCount; }
     // Field k's values of a row.
     const float* ValuesOf(std::size_t row, int32_t k) const
     {
-        return values.data() + (static_cast<std::size_t>(k) * days.size() + row) * goodsCount;
+        return values.get() + (static_cast<std::size_t>(k) * days.size() + row) * goodsCount;
     }
     float* MutableValuesOf(std::size_t row, int32_t k)
     {
-        return values.data() + (static_cast<std::size_t>(k) * days.size() + row) * goodsCount;
+        return values.get() + (static_cast<std::size_t>(k) * days.size() + row) * goodsCount;
     }
     std::size_t Bytes() const
     {
-        return bars.size() * 4 + (closes.size() + prevCloses.size() + values.size()) * 4 +
+        return Cells() * (4 + 4 * static_cast<std::size_t>(fieldCount)) +
                barCloses.size() * (sizeof(const float*) + 4);
     }
 };

@@ -9,38 +9,56 @@ namespace terminal {
 
 namespace {
 
-// One goods' column of the panel: its bars on the days, walking its dates
-// forward, and its values read again only where a report's ends.
-void FillGoods(const host::SPanelRequest& request, std::size_t g, const CDayKline& kline,
-               host::SMarketPanel& panel)
-{
-    const int32_t* dates = kline.Dates();
-    const float* closes = kline.Closes();
-    const int32_t count = kline.Count();
-    panel.barCloses[g] = closes;
-    panel.barCounts[g] = count;
-    const auto* begin = reinterpret_cast<const uint32_t*>(dates);
-    const int32_t n = request.fieldCount;
-    int32_t j = static_cast<int32_t>(
-        std::lower_bound(begin, begin + count, static_cast<uint32_t>(request.days[0])) - begin);
-    float values[4] = {};
+// Goods filled side by side: a row's cells of a tile share cache lines.
+constexpr std::size_t kTile = 16;
+
+// Where one goods' walk along the days stands: its next bar, and the values
+// read last with the bars they hold for.
+struct SGoodsWalk {
+    const CDayKline* kline = nullptr;
+    const uint32_t* dates = nullptr;
+    int32_t count = 0;
+    int32_t next = 0;
     int32_t from = 0, until = 0, place = 0;
+    float values[4] = {};
+};
+
+// The cells of goods [first, end) on every row, walking their dates
+// forward; values are read again only where a report's bars end.
+void FillTile(const host::SPanelRequest& request, std::size_t first, std::size_t end,
+              const std::vector<const CDayKline*>& klines, host::SMarketPanel& panel)
+{
+    SGoodsWalk walks[kTile];
+    for (std::size_t g = first; g < end; ++g) {
+        SGoodsWalk& w = walks[g - first];
+        if (!(w.kline = klines[g]))
+            continue;
+        w.dates = reinterpret_cast<const uint32_t*>(w.kline->Dates());
+        w.count = w.kline->Count();
+        w.next = static_cast<int32_t>(
+            std::lower_bound(w.dates, w.dates + w.count, static_cast<uint32_t>(request.days[0])) -
+            w.dates);
+    }
+    const int32_t n = request.fieldCount;
     for (std::size_t row = 0; row < request.dayCount; ++row) {
         const auto day = static_cast<uint32_t>(request.days[row]);
-        while (j < count && begin[j] < day)
-            ++j;
-        if (j >= count)
-            break;
-        if (begin[j] != day)
-            continue;
-        const std::size_t cell = panel.Cell(row, g);
-        panel.bars[cell] = j;
-        panel.closes[cell] = closes[j];
-        panel.prevCloses[cell] = j > 0 ? closes[j - 1] : 0.0f;
-        if (n > 0 && !(from <= j && j < until))
-            kline.RowValues(j, request.fields, n, values, from, until, place);
+        int32_t* bars = panel.MutableBarsOf(row);
+        float* values[4] = {};
         for (int32_t k = 0; k < n; ++k)
-            panel.MutableValuesOf(row, k)[g] = values[k];
+            values[k] = panel.MutableValuesOf(row, k);
+        for (std::size_t g = first; g < end; ++g) {
+            SGoodsWalk& w = walks[g - first];
+            int32_t j = w.next;
+            while (j < w.count && w.dates[j] < day)
+                ++j;
+            w.next = j;
+            const bool onDay = w.kline && j < w.count && w.dates[j] == day;
+            bars[g] = onDay ? j : -1;
+            if (onDay && n > 0 && !(w.from <= j && j < w.until))
+                w.kline->RowValues(j, request.fields, n, w.values, w.from, w.until, w.place);
+            for (int32_t k = 0; k < n; ++k)
+                values[k][g] = onDay ? w.values[k] : 0.0f;
+        }
     }
 }
 
@@ -68,11 +86,16 @@ std::shared_ptr<host::SMarketPanel> CMarketPanelService::Make(const host::SPanel
     auto panel = std::make_shared<host::SMarketPanel>();
     panel->Reset(std::vector<int32_t>(request.days, request.days + request.dayCount),
                  request.goodsCount, request.fieldCount);
+    for (std::size_t g = 0; g < request.goodsCount; ++g) {
+        if (klines[g]) {
+            panel->barCloses[g] = klines[g]->Closes();
+            panel->barCounts[g] = klines[g]->Count();
+        }
+    }
     if (request.dayCount == 0)
         return panel;
-    for (std::size_t g = 0; g < request.goodsCount; ++g)
-        if (klines[g])
-            FillGoods(request, g, *klines[g], *panel);
+    for (std::size_t g = 0; g < request.goodsCount; g += kTile)
+        FillTile(request, g, std::min(g + kTile, request.goodsCount), klines, *panel);
     return panel;
 }
 

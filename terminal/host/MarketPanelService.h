@@ -26,7 +26,7 @@ public:
     std::shared_ptr<const host::SMarketPanel> Panel(const host::SPanelRequest& request,
                                                     std::size_t& notRising) override;
 
-    static constexpr std::size_t kDefaultKeepBytes = 48u << 20;
+    static constexpr std::size_t kDefaultKeepBytes = 32u << 20;
 
 private:
     struct SKey {
