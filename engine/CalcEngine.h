@@ -5,8 +5,9 @@
 // CalcEngineMarket.cpp (market data and the run's market panels),
 // CalcEngineSelect.cpp (periods and selection), CalcEngineTrade.cpp (price
 // limits, trade step, settlement), CalcEngineBenchmark.cpp (benchmark and
-// interest), CalcEngineRebalance.cpp (deviation rebalancing) and
-// CalcEngineRun.cpp (the day loop and outputs).
+// interest), CalcEngineRebalance.cpp (deviation rebalancing),
+// CalcEngineRun.cpp (the day loop and outputs) and ReportWriter.* (the
+// holdings and funds reports).
 //
 // A switch day's selection reads one row of a market panel
 // (host/IMarketPanel.h): the board's goods on the day, their bars and their
@@ -34,6 +35,9 @@
 class CSafeMessageHelper;
 namespace common {
 class CReplacingFile;
+}
+namespace engine {
+class CReportWriter;
 }
 struct SYieldItem;
 
@@ -256,6 +260,26 @@ private:
     void SelectOverRow(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
                        const uint32_t* delist, const host::SMarketPanel& panel, std::size_t row,
                        HoldList& out);
+    // What the day loop carries from day to day.
+    struct SDayLoop {
+        host::IKlineChain* calendar = nullptr;
+        int32_t start = 0;
+        std::string boardName;
+        bool historyBoard = false;
+        History history;
+        HoldList holdings, newHoldings, targets;
+        GoodsList candidates;
+        std::vector<struct SYieldItem> series;
+        float indexValue = 1000.0f;
+        double previousTotal = 0;
+    };
+    // The day's candidates: the board on a switch day (whose benchmark it
+    // sets), its members on a constituent-change day, else none.
+    const GoodsList* SwitchCandidates(SDayLoop& loop, int32_t day);
+    // One simulated day at calendar position i: switch, interest, selection,
+    // trade, rebalancing, settlement, reports and the index. False when a
+    // panel could not be made (m_panelError).
+    bool SimulateDay(SDayLoop& loop, int32_t i, engine::CReportWriter& reports);
     // A rebalancer's on-demand selection into an empty target list.
     void SelectOnDemand(int32_t day, const char* boardName, const History& history,
                         HoldList& targets);
