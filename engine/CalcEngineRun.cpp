@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "engine/RunLock.h"
 #include "engine/SettingsRules.h"
+#include "fixincome/FixYieldItem.h"
 #include "index/IndexFile.h"
 #include "index/YieldItem.h"
 #include "work/SafeMessageHelper.h"
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -41,21 +41,6 @@ bool SamePlace(const fs::path& a, const fs::path& b)
     const fs::path x = fs::weakly_canonical(a, ea);
     const fs::path y = fs::weakly_canonical(b, eb);
     return !ea && !eb && x == y;
-}
-
-// Files of this program that begin with a signature: SQLite databases (the
-// market stores, the configuration store) and the fixed-income products file.
-bool HasOwnSignature(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    char head[16] = {};
-    in.read(head, sizeof head);
-    const std::streamsize n = in.gcount();
-    static const char kSqlite[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    static const unsigned char kProducts[4] = {0xCD, 0x16, 0x34, 0x01}; // magic 0x013416CD
-    return (n == 16 && std::memcmp(head, kSqlite, 16) == 0) ||
-           (n >= 4 && std::memcmp(head, kProducts, 4) == 0);
 }
 
 bool AllFinite(const std::vector<SYieldItem>& series)
@@ -333,13 +318,17 @@ bool CCalcEngine::IsOwnFile(const std::string& holdingsPath, const std::string& 
     // Both reports in one file would interleave their lines.
     if (SamePlace(holdings, funds))
         return true;
+    // The module's own files below the host directory, and the host's, which
+    // the host knows.
     const std::string hostDir = HostDirectory(m_host.root);
-    for (const fs::path& report : {holdings, funds}) {
-        if (!hostDir.empty() &&
-            (SamePlace(report, common::GbkPathToFs(IndexFilePath(hostDir))) ||
-             SamePlace(report, common::GbkPathToFs(engine::RunLockPath(hostDir)))))
-            return true;
-        if (HasOwnSignature(report))
+    for (const std::string& report : {holdingsPath, fundsPath}) {
+        const fs::path place = engine::CReportWriter::Target(report);
+        if (!hostDir.empty())
+            for (const std::string& own : {IndexFilePath(hostDir), engine::RunLockPath(hostDir),
+                                           hostDir + kFixItemsFileRelPath})
+                if (SamePlace(place, common::GbkPathToFs(own)))
+                    return true;
+        if (m_host.ownFiles && m_host.ownFiles->IsOwnFile(report.c_str()))
             return true;
     }
     return false;

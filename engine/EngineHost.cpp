@@ -11,5 +11,6 @@ SEngineHost EngineHostOf(const SModuleHost& module)
     host.root = module.root;
     host.messages = module.messages;
     host.panels = module.marketPanels;
+    host.ownFiles = module.ownFiles;
     return host;
 }

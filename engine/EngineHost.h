@@ -18,6 +18,7 @@ struct SEngineHost {
     host::IHostRoot* root = nullptr;                     // host directory
     host::IMessageService* messages = nullptr;           // message box (type 2)
     host::IMarketPanelService* panels = nullptr;         // may be missing
+    host::IOwnFiles* ownFiles = nullptr;                 // may be missing
 };
 
 // The part of the module's services a run inside the module (its dialog or

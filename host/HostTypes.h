@@ -72,6 +72,9 @@ inline constexpr int32_t kServiceRequired2015 = 2015;
 // host/IMarketPanel.h); other hosts have none, and the engine then makes the
 // panels from the series' calls.
 inline constexpr int32_t kServiceMarketPanel = 9002;
+// Whether a path names one of our terminal's own files (host::IOwnFiles,
+// host/IOwnFiles.h); other hosts have none.
+inline constexpr int32_t kServiceOwnFiles = 9003;
 
 // Sub-objects of the market-objects service: (kind, id).
 inline constexpr int32_t kSubBoardDirectoryKind = 2;

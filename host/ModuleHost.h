@@ -10,6 +10,7 @@
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
 #include "host/IMarketPanel.h"
+#include "host/IOwnFiles.h"
 #include "host/IMessageService.h"
 
 #include <string>
@@ -36,6 +37,7 @@ struct SModuleHost {
     host::IFinanceIndicators* finance = nullptr;        // from notification 50000
     IIndexReload* reload = nullptr;                     // the plug-in object
     host::IMarketPanelService* marketPanels = nullptr;  // our terminal's own service, may be missing
+    host::IOwnFiles* ownFiles = nullptr;                // our terminal's own service, may be missing
 };
 
 // The host directory (GBK, as the host writes it), or empty without a host.

@@ -16,6 +16,7 @@ host::IBoardDirectory* g_pBoardDirectory = nullptr;
 host::IGoodsDirectory* g_pGoodsDirectory = nullptr;
 host::IFinanceIndicators* g_pFinance = nullptr;
 host::IMarketPanelService* g_pMarketPanels = nullptr;
+host::IOwnFiles* g_pOwnFiles = nullptr;
 
 namespace plugin {
 
@@ -34,6 +35,7 @@ SModuleHost HostPointers()
     host.finance = g_pFinance;
     host.reload = g_pVeltrumObj;
     host.marketPanels = g_pMarketPanels;
+    host.ownFiles = g_pOwnFiles;
     return host;
 }
 
@@ -50,6 +52,7 @@ void SetHostPointers(const SModuleHost& host)
     g_pGoodsDirectory = host.goodsDirectory;
     g_pFinance = host.finance;
     g_pMarketPanels = host.marketPanels;
+    g_pOwnFiles = host.ownFiles;
     platform::SetHostServices(host.root, host.messages);
 }
 

@@ -96,6 +96,11 @@ int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
     g_pMarketPanels = root->QueryService(host::kServiceMarketPanel, &panels) != 0
                           ? static_cast<host::IMarketPanelService*>(panels)
                           : nullptr;
+    // Optional: without it only the module's own files are known as such.
+    void* ownFiles = nullptr;
+    g_pOwnFiles = root->QueryService(host::kServiceOwnFiles, &ownFiles) != 0
+                      ? static_cast<host::IOwnFiles*>(ownFiles)
+                      : nullptr;
     void* service = nullptr;
     const int32_t found = root->QueryService(host::kServiceRequired2015, &service);
     g_pService2015 = static_cast<host::IRequiredService2015*>(service);

@@ -19,6 +19,7 @@ inline SEngineHost EngineServicesOf(CTerminalHost& host)
     services.root = &host;
     services.messages = host.MessageService();
     services.panels = host.MarketPanels();
+    services.ownFiles = host.OwnFiles();
     return services;
 }
 

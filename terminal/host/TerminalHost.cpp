@@ -13,6 +13,7 @@
 #include "terminal/host/MessageService.h"
 #include "terminal/host/ModuleLoader.h"
 #include "terminal/host/MarketPanelService.h"
+#include "terminal/host/OwnFiles.h"
 #include "terminal/store/ConfigStore.h"
 
 #include <cstdio>
@@ -69,7 +70,8 @@ std::unique_ptr<CTerminalHost> CTerminalHost::Create(std::unique_ptr<CMarket> ma
 
 CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions options)
     : m_options(std::move(options)), m_market(std::move(market)),
-      m_marketPanels(std::make_unique<CMarketPanelService>())
+      m_marketPanels(std::make_unique<CMarketPanelService>()),
+      m_ownFiles(std::make_unique<COwnFiles>())
 {
     if (!m_market)
         m_market = std::make_unique<CMarket>();
@@ -105,6 +107,9 @@ CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions o
     m_toolbarSite = std::make_unique<CCommandSite>(*this, host::kCommandSiteToolbar);
 
     m_configStore = std::make_unique<CConfigStore>();
+    m_ownFiles->Add(CConfigStore::PathFor(m_homeDir));
+    for (const std::string& file : m_options.ownFiles)
+        m_ownFiles->Add(std::filesystem::u8path(file));
     std::string error;
     if (!m_configStore->Open(CConfigStore::PathFor(m_homeDir), error))
         PrintError(stderr, kProgramName, error);
@@ -167,6 +172,9 @@ int32_t CTerminalHost::QueryService(int32_t serviceId, void** out)
     case host::kServiceMarketPanel:
         service = static_cast<host::IMarketPanelService*>(m_marketPanels.get());
         break;
+    case host::kServiceOwnFiles:
+        service = static_cast<host::IOwnFiles*>(m_ownFiles.get());
+        break;
     default:
         break;
     }
@@ -215,6 +223,16 @@ host::IInterfaceFactory* CTerminalHost::InterfaceFactory() { return &m_marketObj
 host::IMarketPanelService* CTerminalHost::MarketPanels()
 {
     return m_marketPanels.get();
+}
+
+host::IOwnFiles* CTerminalHost::OwnFiles()
+{
+    return m_ownFiles.get();
+}
+
+void CTerminalHost::AddOwnFile(const std::string& path)
+{
+    m_ownFiles->Add(std::filesystem::u8path(path));
 }
 
 host::IGoodsInfo* CTerminalHost::FindGoods(const std::string& fullCode)

@@ -112,6 +112,7 @@ TEST_F(PluginTest, InitialiseKeepsEveryService)
     // The fixture host has no market panels: the engine makes its own.
     EXPECT_EQ(g_pMarketPanels, nullptr);
     EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, nullptr);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).ownFiles, nullptr);
 }
 
 // A host's market panels, never asked for here.

@@ -25,6 +25,7 @@ inline SModuleHost ModuleHostOf(terminal::CTerminalHost& host)
     services.goodsDirectory = host.GoodsDirectory();
     services.finance = host.FinanceIndicators();
     services.marketPanels = host.MarketPanels();
+    services.ownFiles = host.OwnFiles();
     return services;
 }
 
