@@ -217,9 +217,11 @@ private:
         int8_t rises = -1;
     };
 
-    // The position of day in the goods' series exactly as the series' own
-    // search returns it (-1 without a series).
-    int32_t HostPosition(host::IGoodsInfo* goods, int32_t day);
+    // The goods' series and pos, the position of day in it exactly as the
+    // series' own search returns it (-1 without a series). A day's trades
+    // and valuations ask for the same few goods several times: each is
+    // searched once a day.
+    host::IKlineChain* SeriesOnDay(host::IGoodsInfo* goods, int32_t day, int32_t& pos);
     SDayPrice DayPrice(host::IGoodsInfo* goods, int32_t day);
     float FeeFraction() const;
     // Whether a rebalancer may top holding q up: not at a price limit when the
@@ -315,6 +317,14 @@ private:
     std::shared_ptr<const host::SMarketPanel> m_boardPanel;
     std::size_t m_nPanelFirst = 0;
     std::vector<int32_t> m_panelFields;
+    // SeriesOnDay's answers, each valid on its day only.
+    struct SDayPosition {
+        host::IGoodsInfo* goods = nullptr;
+        host::IKlineChain* series = nullptr;
+        int32_t pos = -1;
+        int32_t day = 0;
+    };
+    std::array<SDayPosition, 256> m_dayPositions{};
     // Why the last panel could not be made (UTF-8), empty when it was.
     std::string m_panelError;
     // SelectStocks' lists, reused from call to call.

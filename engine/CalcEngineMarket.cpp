@@ -65,10 +65,29 @@ CCalcEngine::~CCalcEngine()
     m_mapKline.clear();
 }
 
-int32_t CCalcEngine::HostPosition(host::IGoodsInfo* goods, int32_t day)
+host::IKlineChain* CCalcEngine::SeriesOnDay(host::IGoodsInfo* goods, int32_t day, int32_t& pos)
 {
+    // Open addressing by the goods' address; an entry of another day is free.
+    constexpr std::size_t kSlots = std::tuple_size_v<decltype(m_dayPositions)>;
+    const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(goods)) *
+                           0x9E3779B97F4A7C15ull;
+    SDayPosition* free = nullptr;
+    for (std::size_t probe = 0, at = mixed >> 56; probe < kSlots; ++probe, at = (at + 1) % kSlots) {
+        SDayPosition& slot = m_dayPositions[at];
+        if (slot.day != day || !slot.goods) {
+            free = &slot;
+            break;
+        }
+        if (slot.goods == goods) {
+            pos = slot.pos;
+            return slot.series;
+        }
+    }
     host::IKlineChain* series = GetKline(goods);
-    return series ? series->IndexOfDate(day) : -1;
+    pos = series ? series->IndexOfDate(day) : -1;
+    if (free)
+        *free = {goods, series, pos, day};
+    return series;
 }
 
 host::IKlineChain* CCalcEngine::GetKline(host::IGoodsInfo* goods)

@@ -7,7 +7,7 @@
 // exits 1 when a goal is missed.
 //
 // Usage: bench_engine [stocks] [from] [to]
-// With VELTRUM_BENCH_PROFILE=monthly or daily it only runs that case five
+// With VELTRUM_BENCH_PROFILE=monthly or daily it only runs that case twenty
 // times on one thread, for a profiler.
 #include "bench/support/BenchSettings.h"
 #include "common/Text.h"
@@ -253,6 +253,14 @@ int main(int argc, char** argv)
     engine.RunSimulation(nullptr);
     std::printf("first run (loads every series): %.2f s\n", seconds(t0, Clock::now()));
 
+    // For a profiler: one case only, on one thread, repeated.
+    if (const char* only = std::getenv("VELTRUM_BENCH_PROFILE")) {
+        engine.SetSettings(std::strcmp(only, "daily") == 0 ? daily.settings : monthly.settings);
+        for (int i = 0; i < 20; ++i)
+            engine.RunSimulation(nullptr);
+        return 0;
+    }
+
     // The panels apart: built from nothing, in the engine's blocks.
     const SBoard boardGoods = BoardOf(board);
     host::IKlineChain* calendar = services.goodsDirectory->FindGoods("SHHQ000001")->GetDayKline(0, -1);
@@ -305,15 +313,6 @@ int main(int argc, char** argv)
     }
     std::printf("plain selection loop, monthly method 1: %zu days in %.4f s, target lists %s\n",
                 monthlyDays.size(), plainSeconds, sameTargets ? "identical" : "DIFFERENT");
-
-    // For a profiler: one case only, on one thread, repeated.
-    if (const char* only = std::getenv("VELTRUM_BENCH_PROFILE")) {
-
-        engine.SetSettings(std::strcmp(only, "daily") == 0 ? daily.settings : monthly.settings);
-        for (int i = 0; i < 5; ++i)
-            engine.RunSimulation(nullptr);
-        return 0;
-    }
 
     // Each case three times on this thread, kept on the core it is on (moved
     // to another, it would time the move, not the run); the fastest run
