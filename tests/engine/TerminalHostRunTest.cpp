@@ -95,7 +95,7 @@ TEST(TerminalHostRun, RanksByTheHostsIndicatorsAndSavesUnderItsDirectory)
 // delisting, ties and -0 on the first row, and values the first row's range
 // turns away; on request also a date twice or a date that falls, which no
 // run may read.
-enum class EDates { rising, repeated, falling };
+enum class EDates { rising, repeated, falling, calendarFalls };
 
 class CBoardRunMarket {
 public:
@@ -190,6 +190,8 @@ public:
                                      &goods->bars.close})
                     (*column)[40] *= 1.5f;
             }
+            if (dates == EDates::calendarFalls && goods->fullCode() == "SHHQ000001")
+                std::swap(goods->bars.dates[60], goods->bars.dates[61]);
             if (dates == EDates::falling && goods->fullCode() == "SHHQ600006")
                 std::swap(goods->bars.dates[50], goods->bars.dates[51]);
         }
@@ -312,7 +314,9 @@ TEST(TerminalHostRun, ASeriesWhoseDatesDoNotRiseIsRefusedNamingTheGoods)
     const struct {
         EDates dates;
         const char* code;
-    } cases[] = {{EDates::repeated, "SHHQ600005"}, {EDates::falling, "SHHQ600006"}};
+    } cases[] = {{EDates::repeated, "SHHQ600005"},
+                 {EDates::falling, "SHHQ600006"},
+                 {EDates::calendarFalls, "SHHQ000001"}};
     for (const auto& c : cases) {
         CBoardRunMarket market(c.dates);
         for (const auto& [name, s] : RunCases(market)) {
