@@ -1,0 +1,38 @@
+// A forecast as JSON, and back: the file the dialog's "未来回测" page leaves
+// beside the index file for the result view, and what `forecast --json`
+// writes. Bands are one array per percentile ("p5" ... "p95"), one value a
+// day; fractions as fractions.
+#pragma once
+
+#include "analytics/Forecast.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace analytics {
+
+inline constexpr const char* kForecastJsonFormat = "veltrum-forecast";
+inline constexpr int kForecastJsonVersion = 1;
+
+// What the forecast drew from, for the document and its readers.
+struct SForecastSource {
+    std::string history = "strategy";  // "strategy" or "benchmark"
+    std::string benchmarkCode;         // with "benchmark"
+    int32_t firstDate = 0;             // the history's first and last day
+    int32_t lastDate = 0;
+    int32_t scenarioFrom = 0;          // yyyymmdd; 0 without a scenario
+    int32_t scenarioTo = 0;
+};
+
+nlohmann::ordered_json ForecastToJson(const SForecastResult& result, const SForecastSource& source);
+
+// The result of a document ForecastToJson wrote; false with error set when
+// it is not one.
+bool ForecastFromJson(const nlohmann::json& document, SForecastResult& result,
+                      SForecastSource& source, std::string& error);
+
+// The key of percentile k ("p5", "p25", ...).
+std::string PercentileKey(std::size_t k);
+
+} // namespace analytics
