@@ -543,4 +543,58 @@ bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
     return true;
 }
 
+bool ForecastRun(const std::vector<SIndexDay>& days, const SForecastRules& rules,
+                 const SBenchmarkSeries* benchmark, const SRunForecastRequest& request,
+                 SForecastResult& result, SForecastSource& source, std::string& error,
+                 const std::atomic<bool>* stop)
+{
+    if (days.size() < 2) {
+        error = "the run has fewer than two days: there is no daily return to draw from";
+        return false;
+    }
+    source = SForecastSource();
+    SForecastHistory history;
+    if (request.fromBenchmark) {
+        if (!benchmark || benchmark->points.empty()) {
+            error = "no day series for the benchmark to draw from";
+            return false;
+        }
+        history = BenchmarkHistory(days, *benchmark);
+        source.history = "benchmark";
+        source.benchmarkCode = benchmark->code;
+    } else {
+        history = EquitySleeveHistory(days, rules.fixedIncomeRate);
+    }
+    if (history.returns.empty()) {
+        error = "the run leaves no daily return of its equity part to draw from";
+        return false;
+    }
+    source.firstDate = history.dates.front();
+    source.lastDate = history.dates.back();
+
+    SForecastOptions options;
+    options.days = request.days;
+    options.paths = request.paths;
+    options.seed = request.seed;
+    options.threads = request.threads;
+    options.blockLength = request.blockLength;
+    options.shares = request.shares;
+    options.startValue = days.back().value > 0 ? days.back().value : kIndexBase;
+    if (request.scenarioFrom || request.scenarioTo) {
+        const auto& d = history.dates;
+        const auto first = std::lower_bound(d.begin(), d.end(), request.scenarioFrom);
+        const auto last = std::upper_bound(d.begin(), d.end(), request.scenarioTo);
+        if (request.scenarioTo < request.scenarioFrom || first >= last) {
+            error = "the scenario's days are not in the history (" + std::to_string(source.firstDate) +
+                    " to " + std::to_string(source.lastDate) + ")";
+            return false;
+        }
+        options.scenario = std::make_pair(static_cast<int>(first - d.begin()),
+                                          static_cast<int>(last - d.begin()) - 1);
+        source.scenarioFrom = *first;
+        source.scenarioTo = *(last - 1);
+    }
+    return RunForecast(history, rules, options, result, error, stop);
+}
+
 } // namespace analytics

@@ -103,6 +103,38 @@ struct SForecastResult {
     std::vector<SForecastShare> shares;
 };
 
+// What a forecast drew from, for its reports.
+struct SForecastSource {
+    std::string history = "strategy";  // "strategy" or "benchmark"
+    std::string benchmarkCode;         // with "benchmark"
+    int32_t firstDate = 0;             // the history's first and last day
+    int32_t lastDate = 0;
+    int32_t scenarioFrom = 0;          // yyyymmdd; 0 without a scenario
+    int32_t scenarioTo = 0;
+};
+
+// A forecast of a finished run as its front ends ask for it.
+struct SRunForecastRequest {
+    int days = 10 * kForecastDaysPerYear;
+    int paths = 10000;
+    uint64_t seed = 1;
+    unsigned threads = 0;
+    double blockLength = 0;            // 0: BlockLengthRule
+    std::vector<double> shares;        // empty: the rules' own share
+    bool fromBenchmark = false;        // draw the benchmark's returns instead of the sleeve's
+    int32_t scenarioFrom = 0;          // yyyymmdd, both 0: no scenario
+    int32_t scenarioTo = 0;
+};
+
+// The run's days (its index series), the rules, and the benchmark (needed
+// with fromBenchmark, else may be null): the history drawn from, the
+// scenario's days found in it, the paths started at the run's last index
+// value. error says what is missing.
+bool ForecastRun(const std::vector<SIndexDay>& days, const SForecastRules& rules,
+                 const SBenchmarkSeries* benchmark, const SRunForecastRequest& request,
+                 SForecastResult& result, SForecastSource& source, std::string& error,
+                 const std::atomic<bool>* stop = nullptr);
+
 // Politis and White's automatic block length for the stationary bootstrap
 // (Econometric Reviews 23 (2004), corrected by Patton, Politis and White,
 // Econometric Reviews 28 (2009)) of one series, at least 1.

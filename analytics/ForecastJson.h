@@ -15,16 +15,6 @@ namespace analytics {
 inline constexpr const char* kForecastJsonFormat = "veltrum-forecast";
 inline constexpr int kForecastJsonVersion = 1;
 
-// What the forecast drew from, for the document and its readers.
-struct SForecastSource {
-    std::string history = "strategy";  // "strategy" or "benchmark"
-    std::string benchmarkCode;         // with "benchmark"
-    int32_t firstDate = 0;             // the history's first and last day
-    int32_t lastDate = 0;
-    int32_t scenarioFrom = 0;          // yyyymmdd; 0 without a scenario
-    int32_t scenarioTo = 0;
-};
-
 nlohmann::ordered_json ForecastToJson(const SForecastResult& result, const SForecastSource& source);
 
 // The result of a document ForecastToJson wrote; false with error set when

@@ -40,6 +40,7 @@ int RunGenerate(CAppContext& context, const SCommandIo& io);
 int RunImport(CAppContext& context, const SCommandIo& io);
 int RunBacktest(CAppContext& context, const SCommandIo& io);
 int RunSweep(CAppContext& context, const SCommandIo& io);
+int RunForecast(CAppContext& context, const SCommandIo& io);
 int RunChart(CAppContext& context, const SCommandIo& io);
 int RunWindow(CAppContext& context, const SCommandIo& io);
 
