@@ -6,6 +6,7 @@
 #include "engine/CalcSettings.h"
 
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -101,6 +102,7 @@ struct SWork {
     double meanBlock = 1;
     double fixedGrowth = 1;   // per trading day
     std::vector<uint32_t> counts; // [share][day][bin]
+    std::vector<double> dayMin, dayMax; // [share][day]
     std::vector<double> endValue, maxDrawdown, endShare; // [share][path]
     std::vector<int> longestUnder;                       // [share][path]
 };
@@ -157,7 +159,9 @@ void Rebalance(const SForecastRules& rules, double share, bool periodicDay, SSle
     s.fixed += moved;
 }
 
-void SimulatePath(SWork& work, int path, std::vector<double>& dayMin, std::vector<double>& dayMax)
+// One path, all shares on the same draws; its values by day go to rows
+// (one of days values per share, rowStride apart).
+void SimulatePath(SWork& work, int path, double* rows, std::size_t rowStride)
 {
     const SForecastOptions& options = *work.options;
     const SForecastRules& rules = *work.rules;
@@ -188,12 +192,7 @@ void SimulatePath(SWork& work, int path, std::vector<double>& dayMin, std::vecto
                 v.maxDrawdown = std::max(v.maxDrawdown, 1.0 - value / v.peak);
                 v.longestUnder = std::max(v.longestUnder, ++v.under);
             }
-            const std::size_t at = s * days + d;
-            dayMin[at] = std::min(dayMin[at], value);
-            dayMax[at] = std::max(dayMax[at], value);
-            const int bin = BinOf(std::log(value));
-            std::atomic_ref<uint32_t>(work.counts[at * kBins + static_cast<std::size_t>(bin)])
-                .fetch_add(1, std::memory_order_relaxed);
+            rows[s * rowStride + d] = value;
         }
     }
     for (std::size_t s = 0; s < shares; ++s) {
@@ -458,25 +457,41 @@ bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
     work.endShare.assign(shares * paths, 0);
     work.longestUnder.assign(shares * paths, 0);
 
-    // Paths in small chunks, taken in turn; each thread keeps the days'
-    // extremes of its own paths.
-    constexpr int kChunk = 32;
-    std::atomic<int> next{0};
+    // Batches of kChunk paths a thread: each thread simulates its paths
+    // into the batch's rows, then, past a barrier, files the values of its
+    // own stretch of days into the histograms, so no two threads ever count
+    // into the same place and memory stays at one batch.
+    constexpr std::size_t kChunk = 32;
     const unsigned threads = std::max(1u, std::min<unsigned>(
         options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()),
-        static_cast<unsigned>((options.paths + kChunk - 1) / kChunk)));
-    std::vector<std::vector<double>> mins(threads), maxs(threads);
+        static_cast<unsigned>((paths + kChunk - 1) / kChunk)));
+    const std::size_t batch = threads * kChunk;
+    std::vector<double> rows(batch * shares * days);
+    work.dayMin.assign(shares * days, std::numeric_limits<double>::infinity());
+    work.dayMax.assign(shares * days, -std::numeric_limits<double>::infinity());
+    bool stopped = false;
+    std::barrier sync(static_cast<std::ptrdiff_t>(threads), [&]() noexcept {
+        if (stop && stop->load(std::memory_order_relaxed))
+            stopped = true;
+    });
     auto worker = [&](unsigned t) {
-        mins[t].assign(shares * days, std::numeric_limits<double>::infinity());
-        maxs[t].assign(shares * days, -std::numeric_limits<double>::infinity());
-        for (;;) {
-            if (stop && stop->load(std::memory_order_relaxed))
-                return;
-            const int first = next.fetch_add(kChunk);
-            if (first >= options.paths)
-                return;
-            for (int p = first; p < std::min(first + kChunk, options.paths); ++p)
-                SimulatePath(work, p, mins[t], maxs[t]);
+        const std::size_t dayFrom = days * t / threads, dayTo = days * (t + 1) / threads;
+        for (std::size_t first = 0; first < paths && !stopped; first += batch) {
+            for (std::size_t slot = t * kChunk; slot < (t + 1) * kChunk && first + slot < paths; ++slot)
+                SimulatePath(work, static_cast<int>(first + slot), &rows[slot * shares * days], days);
+            sync.arrive_and_wait();
+            const std::size_t count = std::min(batch, paths - first);
+            for (std::size_t slot = 0; slot < count; ++slot)
+                for (std::size_t s = 0; s < shares; ++s) {
+                    const double* row = &rows[(slot * shares + s) * days];
+                    for (std::size_t d = dayFrom; d < dayTo; ++d) {
+                        const std::size_t at = s * days + d;
+                        work.dayMin[at] = std::min(work.dayMin[at], row[d]);
+                        work.dayMax[at] = std::max(work.dayMax[at], row[d]);
+                        ++work.counts[at * kBins + static_cast<std::size_t>(BinOf(std::log(row[d])))];
+                    }
+                }
+            sync.arrive_and_wait();
         }
     };
     std::vector<std::thread> pool;
@@ -485,16 +500,11 @@ bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
     worker(0);
     for (std::thread& thread : pool)
         thread.join();
-    if (stop && stop->load()) {
+    if (stopped) {
         result.shares.clear();
         error = "stopped";
         return false;
     }
-    for (unsigned t = 1; t < threads; ++t)
-        for (std::size_t i = 0; i < shares * days; ++i) {
-            mins[0][i] = std::min(mins[0][i], mins[t][i]);
-            maxs[0][i] = std::max(maxs[0][i], maxs[t][i]);
-        }
 
     const double start = options.startValue;
     const double years = static_cast<double>(options.days) / kForecastDaysPerYear;
@@ -506,7 +516,7 @@ bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
             const std::size_t at = s * days + d;
             for (std::size_t k = 0; k < kForecastPercentiles.size(); ++k)
                 out.bands[d][k] = start * BandValue(&work.counts[at * kBins], options.paths,
-                                                    kForecastPercentiles[k], mins[0][at], maxs[0][at]);
+                                                    kForecastPercentiles[k], work.dayMin[at], work.dayMax[at]);
         }
         const auto from = [&](const std::vector<double>& v) {
             return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(s * paths),
