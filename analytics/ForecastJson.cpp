@@ -36,6 +36,30 @@ SForecastDistribution DistributionFrom(const nlohmann::json& j)
 
 } // namespace
 
+Json RulesToJson(const SForecastRules& r)
+{
+    return Json{{"equityShare", r.equityShare},
+                {"fixedIncomeRate", r.fixedIncomeRate},
+                {"feeFraction", r.feeFraction},
+                {"periodicDays", r.periodicDays},
+                {"periodicMinDeviation", r.periodicMinDeviation},
+                {"totalRule", r.totalRule},
+                {"totalDeviation", r.totalDeviation}};
+}
+
+SForecastRules RulesFromJson(const nlohmann::json& j)
+{
+    SForecastRules r;
+    r.equityShare = j.value("equityShare", r.equityShare);
+    r.fixedIncomeRate = j.value("fixedIncomeRate", r.fixedIncomeRate);
+    r.feeFraction = j.value("feeFraction", r.feeFraction);
+    r.periodicDays = j.value("periodicDays", r.periodicDays);
+    r.periodicMinDeviation = j.value("periodicMinDeviation", r.periodicMinDeviation);
+    r.totalRule = j.value("totalRule", r.totalRule);
+    r.totalDeviation = j.value("totalDeviation", r.totalDeviation);
+    return r;
+}
+
 std::string PercentileKey(std::size_t k)
 {
     return "p" + std::to_string(static_cast<int>(kForecastPercentiles[k]));
@@ -60,14 +84,7 @@ Json ForecastToJson(const SForecastResult& result, const SForecastSource& source
     doc["scenario"] = source.scenarioFrom ? Json{{"from", source.scenarioFrom}, {"to", source.scenarioTo}}
                                           : Json(nullptr);
     doc["startValue"] = result.startValue;
-    const SForecastRules& r = result.rules;
-    doc["rules"] = {{"equityShare", r.equityShare},
-                    {"fixedIncomeRate", r.fixedIncomeRate},
-                    {"feeFraction", r.feeFraction},
-                    {"periodicDays", r.periodicDays},
-                    {"periodicMinDeviation", r.periodicMinDeviation},
-                    {"totalRule", r.totalRule},
-                    {"totalDeviation", r.totalDeviation}};
+    doc["rules"] = RulesToJson(result.rules);
     doc["bandAccuracy"] = "within half a bin of " + std::to_string(kBandBinWidth) +
                           " in ln(value / start) of the exact sample percentile";
     Json shares = Json::array();
@@ -127,14 +144,7 @@ bool ForecastFromJson(const nlohmann::json& doc, SForecastResult& result, SForec
             source.scenarioFrom = doc["scenario"].value("from", 0);
             source.scenarioTo = doc["scenario"].value("to", 0);
         }
-        const auto& rules = doc.at("rules");
-        result.rules.equityShare = rules.value("equityShare", 0.0);
-        result.rules.fixedIncomeRate = rules.value("fixedIncomeRate", 0.0);
-        result.rules.feeFraction = rules.value("feeFraction", 0.0);
-        result.rules.periodicDays = rules.value("periodicDays", 0);
-        result.rules.periodicMinDeviation = rules.value("periodicMinDeviation", 0.0);
-        result.rules.totalRule = rules.value("totalRule", false);
-        result.rules.totalDeviation = rules.value("totalDeviation", 0.0);
+        result.rules = RulesFromJson(doc.at("rules"));
         for (const auto& share : doc.at("shares")) {
             SForecastShare s;
             s.equityShare = share.at("equityShare").get<double>();

@@ -22,6 +22,11 @@ nlohmann::ordered_json ForecastToJson(const SForecastResult& result, const SFore
 bool ForecastFromJson(const nlohmann::json& document, SForecastResult& result,
                       SForecastSource& source, std::string& error);
 
+// The rules alone, in the document's form; missing keys keep their defaults
+// (a wrong type throws nlohmann::json::exception).
+nlohmann::ordered_json RulesToJson(const SForecastRules& rules);
+SForecastRules RulesFromJson(const nlohmann::json& rules);
+
 // The key of percentile k ("p5", "p25", ...).
 std::string PercentileKey(std::size_t k);
 
