@@ -294,7 +294,8 @@ void CDlgForecast::PaintFan(platform::CDC& dc, const CRect& box)
     auto x = [&](int d) { return box.left + static_cast<int>(static_cast<int64_t>(box.Width()) * (d + 1) / n); };
     auto y = [&](double v) { return box.bottom - static_cast<int>((v - lo) / (hi - lo) * box.Height()); };
     // A polygon per band: up the lower edge, back along the upper.
-    const int step = std::max(1, n / std::max(1, box.Width()));
+    // Segments of a few pixels: a line ends short of its last pixel.
+    const int step = std::max(1, 3 * n / std::max(1, box.Width()));
     auto fill = [&](std::size_t low, std::size_t high, platform::COLORREF color) {
         std::vector<CPoint> points;
         points.push_back({box.left, y(m_shown->startValue)});
@@ -314,10 +315,13 @@ void CDlgForecast::PaintFan(platform::CDC& dc, const CRect& box)
     platform::CPen median;
     median.CreateSolidPen(2, kMedian);
     dc.SelectObject(&median);
-    dc.MoveTo(box.left, y(m_shown->startValue));
-    for (int d = 0; d < n; d += step)
-        dc.LineTo(x(d), y(bands[d][2]));
-    dc.LineTo(x(n - 1), y(bands[n - 1][2]));
+    // Twice, a pixel apart: each pass leaves its segments' last pixels out.
+    for (int shift : {0, 1}) {
+        dc.MoveTo(box.left + shift, y(m_shown->startValue));
+        for (int d = 0; d < n; d += step)
+            dc.LineTo(x(d) + shift, y(bands[d][2]));
+        dc.LineTo(x(n - 1), y(bands[n - 1][2]));
+    }
     dc.SelectObject(&m_penLine);
     dc.MoveTo(box.left, y(m_shown->startValue));
     dc.LineTo(box.right, y(m_shown->startValue));
@@ -327,6 +331,8 @@ void CDlgForecast::PaintFan(platform::CDC& dc, const CRect& box)
     char text[160];
     const int h = platform::ScaleDpi(14);
     for (double v : {lo, m_shown->startValue, hi}) {
+        if (v == m_shown->startValue && (y(lo) - y(v) < h || y(v) - y(hi) < h))
+            continue; // too close to an end's label
         std::snprintf(text, sizeof text, "%.0f", v);
         dc.DrawText(text, CRect(box.left - platform::ScaleDpi(48), y(v) - h / 2, box.left - 4, y(v) + h / 2),
                     platform::DT_RIGHT | platform::DT_VCENTER | platform::DT_SINGLELINE);

@@ -202,9 +202,11 @@ int RunForecastCommand(CTerminalHost& host, const std::string& modulePath,
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    std::fprintf(io.out, "forecast:  %d paths x %d days (%.1f years) from index %.2f, seed %llu, %.2f s\n",
+    // The time on the error stream: the results alone are the same on every run.
+    std::fprintf(io.err, "%s: %d paths simulated in %.2f s\n", kWho, result.paths, seconds);
+    std::fprintf(io.out, "forecast:  %d paths x %d days (%.1f years) from index %.2f, seed %llu\n",
                  result.paths, result.days, result.days / double(analytics::kForecastDaysPerYear),
-                 result.startValue, static_cast<unsigned long long>(result.seed), seconds);
+                 result.startValue, static_cast<unsigned long long>(result.seed));
     std::fprintf(io.out, "history:   %d days of the %s, %d to %d; mean block %.1f days (%s)\n",
                  result.historyDays,
                  drawn.history == "benchmark" ? ("benchmark " + drawn.benchmarkCode).c_str()

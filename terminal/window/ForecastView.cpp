@@ -83,7 +83,8 @@ void CFanChart::paintEvent(QPaintEvent*)
     p.drawLine(box.bottomLeft(), box.topLeft());
     p.setPen(Qt::black);
     for (double v : {lo, m_start, hi})
-        p.drawText(QRectF(0, y(v) - 8, box.left() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
+        if (v != m_start || (y(lo) - y(v) >= 16 && y(v) - y(hi) >= 16))
+            p.drawText(QRectF(0, y(v) - 8, box.left() - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(v, 'f', 0));
     const int years = n / analytics::kForecastDaysPerYear;
     const int every = std::max(1, years / 10);
@@ -159,6 +160,7 @@ void CForecastView::Show(analytics::SForecastResult result, const analytics::SFo
         row(QStringLiteral("回本超过 %1 年的概率").arg(analytics::kRecoveryYears[k]),
             [&](const auto& s) { return Percent(s.probRecoveryLonger[k]); });
     m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setStretchLastSection(false);
 
     m_shares->blockSignals(true);
     m_shares->clear();
