@@ -451,21 +451,29 @@ bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
     const std::size_t shares = work.shares.size();
     const std::size_t days = static_cast<std::size_t>(options.days);
     const std::size_t paths = static_cast<std::size_t>(options.paths);
+    if (shares * days * kBins * sizeof(uint32_t) > (std::size_t{1} << 30)) {
+        error = "the bands of so many shares over so long a horizon need more than 1 GB; "
+                "give fewer shares or years";
+        return false;
+    }
     work.counts.assign(shares * days * kBins, 0);
     work.endValue.assign(shares * paths, 0);
     work.maxDrawdown.assign(shares * paths, 0);
     work.endShare.assign(shares * paths, 0);
     work.longestUnder.assign(shares * paths, 0);
 
-    // Batches of kChunk paths a thread: each thread simulates its paths
+    // Batches of a few paths a thread: each thread simulates its paths
     // into the batch's rows, then, past a barrier, files the values of its
     // own stretch of days into the histograms, so no two threads ever count
     // into the same place and memory stays at one batch.
-    constexpr std::size_t kChunk = 32;
-    const unsigned threads = std::max(1u, std::min<unsigned>(
-        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()),
-        static_cast<unsigned>((paths + kChunk - 1) / kChunk)));
-    const std::size_t batch = threads * kChunk;
+    const unsigned wanted =
+        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    // Up to 128 paths a thread (few barriers), the batch's values within about 64 MB.
+    const std::size_t perPath = shares * days * sizeof(double);
+    const std::size_t chunk = std::clamp<std::size_t>((std::size_t{64} << 20) / (perPath * wanted), 1, 128);
+    const unsigned threads =
+        std::max(1u, std::min<unsigned>(wanted, static_cast<unsigned>((paths + chunk - 1) / chunk)));
+    const std::size_t batch = threads * chunk;
     std::vector<double> rows(batch * shares * days);
     work.dayMin.assign(shares * days, std::numeric_limits<double>::infinity());
     work.dayMax.assign(shares * days, -std::numeric_limits<double>::infinity());
@@ -477,7 +485,7 @@ bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
     auto worker = [&](unsigned t) {
         const std::size_t dayFrom = days * t / threads, dayTo = days * (t + 1) / threads;
         for (std::size_t first = 0; first < paths && !stopped; first += batch) {
-            for (std::size_t slot = t * kChunk; slot < (t + 1) * kChunk && first + slot < paths; ++slot)
+            for (std::size_t slot = t * chunk; slot < (t + 1) * chunk && first + slot < paths; ++slot)
                 SimulatePath(work, static_cast<int>(first + slot), &rows[slot * shares * days], days);
             sync.arrive_and_wait();
             const std::size_t count = std::min(batch, paths - first);

@@ -234,6 +234,7 @@ TEST(Forecast, BadInputIsRefusedWithAReason)
         {"share above 100 %", {0.01}, 10, 10, {1.2}, {}, "between 0 and 100"},
         {"scenario past the end", {0.01, 0.02}, 10, 10, {}, std::make_pair(1, 2), "scenario"},
         {"a total loss in the history", {0.01, -1.0}, 10, 10, {}, {}, "-100 %"},
+        {"bands beyond 1 GB", {0.01}, 30000, 10, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}, {}, "1 GB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
