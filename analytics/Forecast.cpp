@@ -421,7 +421,7 @@ SForecastRules RulesFromSettings(const SCalcSettings& settings, const std::vecto
 
 bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
                  const SForecastOptions& options, SForecastResult& result, std::string& error,
-                 const std::atomic<bool>* stop)
+                 const std::atomic<uint8_t>* stop)
 {
     SWork work;
     work.shares = options.shares.empty() ? std::vector<double>{rules.equityShare} : options.shares;
@@ -564,7 +564,7 @@ bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
 bool ForecastRun(const std::vector<SIndexDay>& days, const SForecastRules& rules,
                  const SBenchmarkSeries* benchmark, const SRunForecastRequest& request,
                  SForecastResult& result, SForecastSource& source, std::string& error,
-                 const std::atomic<bool>* stop)
+                 const std::atomic<uint8_t>* stop)
 {
     if (days.size() < 2) {
         error = "the run has fewer than two days: there is no daily return to draw from";

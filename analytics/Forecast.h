@@ -133,7 +133,7 @@ struct SRunForecastRequest {
 bool ForecastRun(const std::vector<SIndexDay>& days, const SForecastRules& rules,
                  const SBenchmarkSeries* benchmark, const SRunForecastRequest& request,
                  SForecastResult& result, SForecastSource& source, std::string& error,
-                 const std::atomic<bool>* stop = nullptr);
+                 const std::atomic<uint8_t>* stop = nullptr);
 
 // Politis and White's automatic block length for the stationary bootstrap
 // (Econometric Reviews 23 (2004), corrected by Patton, Politis and White,
@@ -172,6 +172,6 @@ double FirstDayEquityShare(const std::vector<SIndexDay>& days);
 // below 1, a scenario outside the history, a share outside [0, 1]).
 bool RunForecast(const SForecastHistory& history, const SForecastRules& rules,
                  const SForecastOptions& options, SForecastResult& result, std::string& error,
-                 const std::atomic<bool>* stop = nullptr);
+                 const std::atomic<uint8_t>* stop = nullptr);
 
 } // namespace analytics

@@ -133,7 +133,7 @@ bool CDlgForecast::OnInitDialog()
 
 void CDlgForecast::OnDestroy()
 {
-    m_stop = true;
+    m_stop = 1;
     Wait();
     KillTimer(kTimerPoll);
     m_font.DeleteObject();
@@ -200,7 +200,7 @@ bool CDlgForecast::StartForecast()
 
     Wait();
     m_running = true;
-    m_stop = false;
+    m_stop = 0;
     SetDlgItemText(kIdStatus, "正在模拟……");
     if (CWnd* run = GetDlgItem(kIdRun))
         run->EnableWindow(false);

@@ -79,7 +79,7 @@ private:
     platform::CPen m_penLine;
     std::thread m_worker;
     std::atomic<bool> m_running{false};
-    std::atomic<bool> m_stop{false};
+    std::atomic<uint8_t> m_stop{0};
     std::mutex m_mutex;                  // guards m_pending and m_error
     std::unique_ptr<analytics::SForecastResult> m_pending;
     analytics::SForecastSource m_pendingSource;

@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "terminal/app/ExitCodes.h"
 #include "terminal/backtest/HostSettingsResolver.h"
+#include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/host/TerminalHost.h"
@@ -62,12 +63,16 @@ int ReadRunFolder(const std::string& where, SRunSource& source, const SCommandIo
     return kExitOk;
 }
 
-int RunSettingsHere(CTerminalHost& host, SRunSource& source, const SCommandIo& io)
+int RunSettingsHere(CTerminalHost& host, SRunSource& source, const std::atomic<uint8_t>* stop,
+                    const SCommandIo& io)
 {
     runner::CInProcessRunner runner(host);
     runner::SRunOptions options;
     options.reports = true;
+    options.stop = stop;
     const runner::SRunResult r = runner.Run(*source.settings, source.boardPath, options);
+    if (r.cancelled)
+        return Fail(io, kExitInterrupted, "cancelled during the back-test; nothing was written");
     if (!r.finished)
         return Fail(io, r.refusedLastDay ? kExitUsage : kExitFailed,
                     r.failure.empty() ? "the back-test did not finish" : r.failure);
@@ -149,6 +154,8 @@ int RunForecastCommand(CTerminalHost& host, const std::string& modulePath,
         return kExitOk;
     }
 
+    // Before the module or the simulation starts any thread of its own.
+    backtest::CInterruptWatcher interrupts;
     SRunSource source;
     if (!a.settingsPath.empty()) {
         // A settings file may name the module's own indicator.
@@ -165,7 +172,8 @@ int RunForecastCommand(CTerminalHost& host, const std::string& modulePath,
         source.boardPath = read.boardPath;
         source.run.facts.title = std::filesystem::path(a.settingsPath).filename().string();
     }
-    const int loaded = a.fromRun.empty() ? RunSettingsHere(host, source, io) : ReadRunFolder(a.fromRun, source, io);
+    const int loaded = a.fromRun.empty() ? RunSettingsHere(host, source, interrupts.StopFlag(), io)
+                                         : ReadRunFolder(a.fromRun, source, io);
     if (loaded != kExitOk)
         return loaded;
     if (source.run.days.size() < 2)
@@ -197,8 +205,10 @@ int RunForecastCommand(CTerminalHost& host, const std::string& modulePath,
     analytics::SForecastResult result;
     analytics::SForecastSource drawn;
     const auto started = std::chrono::steady_clock::now();
-    if (!analytics::ForecastRun(source.run.days, rules, &benchmark, a.request, result, drawn, error))
-        return Fail(io, kExitUsage, error);
+    if (!analytics::ForecastRun(source.run.days, rules, &benchmark, a.request, result, drawn, error,
+                                interrupts.StopFlag()))
+        return interrupts.Interrupted() ? Fail(io, kExitInterrupted, "cancelled; nothing was written")
+                                        : Fail(io, kExitUsage, error);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -4,7 +4,7 @@
 // Exit codes (terminal/app/ExitCodes.h): 0 done; 1 the run's files cannot be
 // read, the back-test fails or a report cannot be written; 2 bad arguments,
 // a missing run folder or a refused settings file; 3 to 6 the module could
-// not be loaded (with --settings).
+// not be loaded (with --settings); 130 Ctrl-C (nothing is written).
 #pragma once
 
 #include "terminal/app/CommandIo.h"

@@ -252,7 +252,7 @@ TEST(Forecast, BadInputIsRefusedWithAReason)
 
 TEST(Forecast, StopEndsTheRunWithoutFigures)
 {
-    std::atomic<bool> stop{true};
+    std::atomic<uint8_t> stop{1};
     SForecastResult r;
     std::string error;
     EXPECT_FALSE(RunForecast(History({0.01, -0.01}), SForecastRules(), SForecastOptions(), r,
