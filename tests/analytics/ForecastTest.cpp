@@ -122,8 +122,9 @@ TEST(Forecast, AFixedSeedGivesTheSameFiguresOnAnyNumberOfThreads)
 TEST(Forecast, MedianOfAnIidBootstrapMeetsItsExpectation)
 {
     // Block length 1 draws i.i.d. days; with logs symmetric about mu the
-    // median of the sum of H logs is H mu. Its sampling error is about
-    // 1.25 sd sqrt(H / N): 0.0018 here, so 0.6 % is over three of them.
+    // median of the sum of H logs is H mu. The sample median's standard
+    // error is about 1.2533 sd sqrt(H / N) (sd of a uniform spread: half
+    // width / sqrt 3); the tolerance is four of them.
     struct Case {
         double mu;
         double halfWidth;
@@ -139,7 +140,8 @@ TEST(Forecast, MedianOfAnIidBootstrapMeetsItsExpectation)
         o.shares = {1.0};
         const SForecastResult r = Simulate(History(SymmetricReturns(c.mu, c.halfWidth, 41)), rules, o);
         const double expected = 1000 * std::exp(c.mu * c.days);
-        EXPECT_NEAR(r.shares[0].endValue.percentiles[2] / expected, 1.0, 0.006);
+        const double error = 1.2533 * c.halfWidth / std::sqrt(3.0) * std::sqrt(c.days / double(o.paths));
+        EXPECT_NEAR(std::log(r.shares[0].endValue.percentiles[2] / expected), 0.0, 4 * error);
         // The band of the last day agrees with the exact median within a bin.
         EXPECT_NEAR(r.shares[0].bands.back()[2] / r.shares[0].endValue.percentiles[2], 1.0,
                     kBandBinWidth);
