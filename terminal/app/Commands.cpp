@@ -4,6 +4,7 @@
 #include "terminal/app/Commands.h"
 
 #include "terminal/backtest/BacktestCommand.h"
+#include "terminal/fixincome/FixIncomeCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/sweep/SweepCommand.h"
@@ -25,6 +26,7 @@ const SCommand kCommands[] = {
     {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", &ChartUsage, &RunChart},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", &WindowUsage, &RunWindow},
+    {"fixincome", "fixincome optimise --need FILE [--today YYYYMMDD]  the optimal fixed-income ladder for a liquidity need", &fixincome::FixIncomeUsage, &RunFixIncome},
 };
 
 } // namespace
@@ -82,6 +84,11 @@ int RunWindow(CAppContext& context, const SCommandIo&)
         [&context] { context.CloseHost(); }, std::cerr);
     // A window that could not get its host says why Host() failed.
     return context.HostFailure() != kExitOk ? context.HostFailure() : code;
+}
+
+int RunFixIncome(CAppContext& context, const SCommandIo&)
+{
+    return fixincome::RunFixIncomeCommand(context.Args(), context.Home(), std::cout, std::cerr);
 }
 
 std::span<const SCommand> Commands()

@@ -42,5 +42,6 @@ int RunBacktest(CAppContext& context, const SCommandIo& io);
 int RunSweep(CAppContext& context, const SCommandIo& io);
 int RunChart(CAppContext& context, const SCommandIo& io);
 int RunWindow(CAppContext& context, const SCommandIo& io);
+int RunFixIncome(CAppContext& context, const SCommandIo& io);
 
 } // namespace terminal::app
