@@ -296,4 +296,34 @@ TEST_F(GuideScreens, LiquidityPageComparesTheGuideExample)
     Shoot(m_dialog, "fixincome.png");
 }
 
+// "创建最优配置" with the guide's need: 30 万 needed within 100 days for
+// sure, nothing to be redeemed early, on the default products.
+TEST_F(GuideScreens, OptimalLadderSplitsTheGuideExample)
+{
+    ClickLiquidityTab();
+    QWidget* page = PageWith(m_dialog, 2122);
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(Find<QPushButton>(page, 2122), Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget* ladder = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() == QString::fromUtf8("创建最优配置") && w->isVisible())
+            ladder = w;
+    }
+    ASSERT_NE(ladder, nullptr);
+    Type(Find<QLineEdit>(ladder, 3010), "30", nullptr);
+    Type(Find<QLineEdit>(ladder, 3020), "100", nullptr);
+    QTest::mouseClick(Find<QPushButton>(ladder, 3042), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(ladder, 3062)->text(), QString("30.00"));
+    EXPECT_EQ(Find<QLabel>(ladder, 3064)->text(), QString("70.00"));
+    EXPECT_EQ(Find<QLabel>(ladder, 3080)->text(),
+              QString::fromUtf8("年化收益44000元，预期提前赎回损失0元，净收益44000元"));
+    Shoot(ladder, "optimal-ladder.png");
+    QTest::mouseClick(Find<QPushButton>(ladder, 1), Qt::LeftButton); // 确定
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLineEdit>(page, 2128)->text(), QString("30.00"));
+    EXPECT_EQ(Find<QLineEdit>(page, 2130)->text(), QString("70.00"));
+}
+
 } // namespace
