@@ -172,6 +172,10 @@ public:
                              uint32_t n);
     void SelectStocks(int32_t day, const SCalcCondition& condition,
                       const GoodsList& candidates, HoldList& out);
+    // The more technical conditions of the settings on the targets of day
+    // from index first on (CalcEngineMore.cpp): those failing one go, the
+    // rest keep their order and are numbered again.
+    void ApplyMoreConditions(int32_t day, HoldList& targets, std::size_t first);
 
     // Trading rules.
     static bool IsLimitUp(float prevClose, float close, bool st);
@@ -351,6 +355,9 @@ private:
     // are helpers and enough work; TakeAheadTargets then hands out the list
     // of the loop's next switch day (false when that day was not worked
     // ahead), StopSelectAhead ends the helpers.
+    // The ranked targets of SelectStocks, before the more technical conditions.
+    void SelectRanked(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
+                      HoldList& out);
     void StartSelectAhead(host::IKlineChain* calendar, int32_t start, int32_t last);
     bool TakeAheadTargets(int32_t day, HoldList& targets);
     void StopSelectAhead();

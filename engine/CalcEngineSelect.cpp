@@ -424,6 +424,15 @@ void CCalcEngine::ReadPending(std::vector<SRowRead>& batch, const std::vector<ui
 void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
                                const GoodsList& candidates, HoldList& out)
 {
+    const std::size_t first = out.size();
+    SelectRanked(day, condition, candidates, out);
+    // The more technical conditions come last in the chain (MoreConditions.h).
+    ApplyMoreConditions(day, out, first);
+}
+
+void CCalcEngine::SelectRanked(int32_t day, const SCalcCondition& condition,
+                               const GoodsList& candidates, HoldList& out)
+{
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     const auto d = static_cast<uint32_t>(day);
     // The board's own list keeps its series, positions, cursors and
@@ -806,6 +815,8 @@ bool CCalcEngine::TakeAheadTargets(int32_t day, HoldList& targets)
     m_pAhead->Wait(m_nAheadNext);
     targets = std::move(m_aheadTargets[m_nAheadNext]);
     ++m_nAheadNext;
+    // The more technical conditions come last in the chain (MoreConditions.h).
+    ApplyMoreConditions(day, targets, 0);
     return true;
 }
 
