@@ -12,6 +12,7 @@ const SDlgTemplate* FindDialogTemplate(int32_t id)
     case kIddChange: return &kTemplate2007;
     case kIddFixCalc: return &kTemplate2008;
     case kIddOptimalLadder: return &kTemplate2009;
+    case kIddMoreConditions: return &kTemplate2010;
     default: return nullptr;
     }
 }

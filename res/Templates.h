@@ -70,6 +70,7 @@ inline constexpr int32_t kIddSettingChange = 2002;
 inline constexpr int32_t kIddChange = 2007;
 inline constexpr int32_t kIddFixCalc = 2008;
 inline constexpr int32_t kIddOptimalLadder = 2009;
+inline constexpr int32_t kIddMoreConditions = 2010;
 
 // Id of labels that are never addressed.
 inline constexpr int32_t kIdStatic = -1;
@@ -84,5 +85,6 @@ extern const SDlgTemplate kTemplate2002;
 extern const SDlgTemplate kTemplate2007;
 extern const SDlgTemplate kTemplate2008;
 extern const SDlgTemplate kTemplate2009;
+extern const SDlgTemplate kTemplate2010;
 
 } // namespace res
