@@ -1149,6 +1149,7 @@ MESSAGE_SOURCES = [
     ("plugin/BatchEntry.cpp", r'refuse\(((?:"[^"]*"\s*)+)\)'),
     ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\(((?:"[^"]*"\s*)+)\)'),
     ("fixincome/DlgOptimalLadder.cpp", r'HostMessageBox\((?:Format\()?((?:"[^"]*"\s*)+)[,)]'),
+    ("engine/MoreConditions.h", r'kMsgMore\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("fixincome/LadderOptimiser.cpp", r'(?:return|plan\.message\s*=)\s*(?:Format\()?((?:"[^"]*"\s*)+)[,;)]'),
     ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("terminal/window/ResultView.cpp", r'm_note->setText\(QStringLiteral\(((?:"[^"]*"\s*)+)\)\)'),
