@@ -1,6 +1,7 @@
 // The more technical conditions over a goods' bars up to a day.
 #include "engine/MoreConditions.h"
 
+#include "common/Format.h"
 #include "engine/CalcEngine.h"
 
 #include <algorithm>
@@ -11,13 +12,7 @@ namespace engine {
 
 namespace {
 
-template <class... A>
-std::string Format(const char* format, A... args)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
+using common::Format;
 
 // The first index of the last n bars (0 when fewer exist).
 int32_t FirstOf(int32_t count, int32_t n)

@@ -2,6 +2,7 @@
 // row by row, and the hand-over to the liquidity page on 确定.
 #include "fixincome/DlgOptimalLadder.h"
 
+#include "common/Format.h"
 #include "platform/DataExchange.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-template <class... A>
-std::string Format(const char* format, A... args)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
+using common::Format;
 
 // An empty edit reads as `fallback`; other text must be a number.
 bool ReadNumber(const std::string& text, double fallback, double& value)

@@ -6,6 +6,7 @@
 // the bound.
 #include "fixincome/LadderOptimiser.h"
 
+#include "common/Format.h"
 #include "fixincome/FixItemsFile.h"
 #include "fixincome/Redemption.h"
 
@@ -20,13 +21,7 @@ namespace fixincome {
 
 namespace {
 
-template <class... A>
-std::string Format(const char* format, A... args)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
+using common::Format;
 
 bool Earning(const SFixYieldItem& p, int32_t todayYmd)
 {

@@ -1,6 +1,7 @@
 // Argument handling and printing of the `fixincome` command.
 #include "terminal/fixincome/FixIncomeCommand.h"
 
+#include "common/Format.h"
 #include "fixincome/FixItemsFile.h"
 #include "terminal/app/CommandIo.h"
 #include "terminal/app/ExitCodes.h"
@@ -13,17 +14,11 @@ namespace terminal::fixincome {
 
 namespace {
 
+using common::Format;
+
 using namespace ::fixincome;
 
 constexpr const char* kWho = "fixincome";
-
-template <class... A>
-std::string Format(const char* format, A... args)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
 
 bool ParseDate(const std::string& text, int32_t& ymd)
 {
