@@ -350,14 +350,14 @@ private:
     void ReadPending(std::vector<SRowRead>& batch, const std::vector<uint32_t>& at,
                      std::vector<SSelectKey>& keys, const SCalcCondition& condition,
                      int32_t rows) const;
+    // The ranked targets of SelectStocks, before the more technical conditions.
+    void SelectRanked(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
+                      HoldList& out);
     // Has helpers work out the target lists of the run's regular switch days
     // (calendar positions start to last) ahead of the day loop, when there
     // are helpers and enough work; TakeAheadTargets then hands out the list
     // of the loop's next switch day (false when that day was not worked
     // ahead), StopSelectAhead ends the helpers.
-    // The ranked targets of SelectStocks, before the more technical conditions.
-    void SelectRanked(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
-                      HoldList& out);
     void StartSelectAhead(host::IKlineChain* calendar, int32_t start, int32_t last);
     bool TakeAheadTargets(int32_t day, HoldList& targets);
     void StopSelectAhead();
