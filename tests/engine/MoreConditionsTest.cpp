@@ -272,6 +272,37 @@ TEST_F(MoreConditionsChainTest, AfterTheValueRowsAndTheTechnicalRowWithoutRefill
     EXPECT_EQ(Select(kSelectValueThenTech, 5, true, kTechMa10AboveMa60), (V{"S0", "S2", "S4"}));
 }
 
+TEST_F(MoreConditionsChainTest, ACloseArrayAndTheSeriesCallsJudgeAlike)
+{
+    SCalcSettings s = builders::BasicSettings(0, 5);
+    s.condition.selectMethod = kSelectValueThenTech;
+    s.more.version = kMoreConditionsVersion;
+    s.more.count = 2;
+    s.more.items[0] = Condition(kMoreCloseAboveMa, 20);
+    s.more.items[1] = Condition(kMoreMomentum, 10, 0, 0, 10);
+    CCalcEngine engine(market.Services());
+    engine.SetSettings(s);
+    EXPECT_TRUE(engine.UsesMoreConditions());
+    const int32_t day = market.CalendarDates().back();
+    int kept = 0;
+    for (int i = 0; i < 5; ++i) {
+        host::IGoodsInfo* goods = market.Find("SHHQS" + std::to_string(i));
+        host::IKlineChain* series = engine.GetKline(goods);
+        ASSERT_NE(series, nullptr);
+        const int32_t pos = series->GetCount() - 1;
+        std::vector<float> closes;
+        for (int32_t p = 0; p <= pos; ++p)
+            closes.push_back(series->GetValue(p, host::kFieldClose));
+        const bool bySeries = engine.MeetsMoreConditions(goods, series, nullptr, pos, day);
+        EXPECT_EQ(engine.MeetsMoreConditions(goods, series, closes.data(), pos, day), bySeries) << i;
+        kept += bySeries ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 3) << "the three rising stocks, +7.5 % over 10 days";
+    s.condition.selectMethod = kSelectValueOnly;
+    engine.SetSettings(s);
+    EXPECT_FALSE(engine.UsesMoreConditions());
+}
+
 TEST_F(MoreConditionsChainTest, UnusedWithValueOnlySelection)
 {
     using V = std::vector<std::string>;
