@@ -15,8 +15,10 @@ from veltrum.forecasts import Forecast
 from veltrum.errors import MarketError, RunError, SettingsError
 from veltrum.fixincome import LadderPlan, NeedError, default_products, optimise_ladder
 from veltrum.market import Market
+from veltrum.replays import ReplayError, ReplayResult, replay
 from veltrum.sweeps import WalkForwardResult, grid_size, read_results, sweep, walk_forward
 
 __all__ = ["Market", "MarketError", "SettingsError", "RunError", "BacktestResult", "backtest",
            "INDEX_RECORD", "sweep", "grid_size", "read_results", "Forecast",
-           "LadderPlan", "NeedError", "default_products", "optimise_ladder"]
+           "LadderPlan", "NeedError", "default_products", "optimise_ladder",
+           "walk_forward", "WalkForwardResult", "replay", "ReplayResult", "ReplayError"]
