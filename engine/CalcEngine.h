@@ -229,6 +229,17 @@ private:
     // and with a price to divide by.
     bool MayTopUp(const SHoldItem& q, int32_t day, bool limitRule, bool onlySelected,
                   const HoldList& targets);
+    // The trade step's parts: the holdings that are still targets kept (into
+    // out), the rest to sell and the targets to buy left in slot order; a
+    // sold holding replaced by its target, or when it leaves the market
+    // today without one by the fallback fund (false: it is kept); the
+    // targets beyond the sold holdings bought into free positions.
+    static void KeepHeldTargets(const HoldList& holdings, const HoldList& targets, HoldList& out,
+                                HoldList& toSell, HoldList& toBuy);
+    bool ReplaceHolding(const SHoldItem& a, const SHoldItem* target, int32_t day, double& cash,
+                        HoldList& out);
+    void OpenPositions(double budget, int32_t day, double& cash, const HoldList& toBuy,
+                       std::size_t sold, HoldList& out);
     // A price-limit rule applied to the bar dated day and the bar before it:
     // true without a series (untradable), false without a bar before.
     bool IsAtLimitOn(host::IGoodsInfo* goods, int32_t day, bool (*rule)(float, float, bool));
@@ -262,6 +273,13 @@ private:
     void SelectOverRow(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
                        const uint32_t* delist, const host::SMarketPanel& panel, std::size_t row,
                        HoldList& out);
+    // The run's calendar once the run may start (a window, the calendar
+    // goods' series of two bars or more, the indicator table, a start date
+    // before the last day); null, saying why, when it may not.
+    host::IKlineChain* RunCalendar(host::IGoodsInfo*& calendarGoods);
+    // The report writer opened as the settings and outputs ask; false (the
+    // run ended, saying why) when the holdings report cannot be written.
+    bool OpenReports(engine::CReportWriter& reports, std::string& fundsPath);
     // What the day loop carries from day to day.
     struct SDayLoop {
         host::IKlineChain* calendar = nullptr;
