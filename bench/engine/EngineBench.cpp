@@ -58,7 +58,7 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-// CPU seconds of the process, the host's panel helpers' too: what the run
+// CPU seconds of the process, any thread of the host's too: what the run
 // cost, however busy the machine is.
 double CpuSeconds()
 {
