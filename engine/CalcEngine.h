@@ -246,11 +246,12 @@ private:
 
     // The panel of days over goods with the condition's fields: the host's
     // when it serves one, else made from the series' calls. A goods whose
-    // delisting date is not after firstListed is left without a series (and
-    // never asked for one). Null, with m_panelError set, when a series'
-    // dates do not rise.
+    // delisting date (delist, the goods' own) is not after firstListed is
+    // left without a series (and never asked for one). Null, with
+    // m_panelError set, when a series' dates do not rise.
     std::shared_ptr<const host::SMarketPanel> MakePanel(const std::vector<int32_t>& days,
                                                         const GoodsList& goods,
+                                                        const uint32_t* delist,
                                                         const SCalcCondition& condition,
                                                         uint32_t firstListed);
     // The run's panel row of the board on day, made on first need for the

@@ -220,7 +220,7 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     for (std::size_t g = 0; g < candidates.size(); ++g)
         if (candidates[g])
             delist[g] = static_cast<uint32_t>(candidates[g]->GetDelistDate());
-    const auto panel = MakePanel({day}, candidates, condition, d);
+    const auto panel = MakePanel({day}, candidates, delist.data(), condition, d);
     if (panel)
         SelectOverRow(day, condition, candidates, delist.data(), *panel, 0, out);
 }
