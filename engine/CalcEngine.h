@@ -133,6 +133,10 @@ public:
     // The relay the run posts its messages to; none: messages are dropped.
     void SetRelay(CSafeMessageHelper* relay) { m_pRelay = relay; }
     void SetOutputs(const SRunOutputs& outputs) { m_outputs = outputs; }
+    // The last day a run may read (yyyymmdd): the run behaves as on a market
+    // whose calendar ends with the last trading day on or before it. 0: the
+    // calendar's own end.
+    void SetEndDate(int32_t endDate) { m_endDate = endDate; }
     const std::string& HoldReportPath() const { return m_strHoldReport; }
     const SRunSummary& LastRun() const { return m_summary; }
     const SRunState& RunState() const { return m_run; }
@@ -275,9 +279,10 @@ private:
                        const uint32_t* delist, const host::SMarketPanel& panel, std::size_t row,
                        HoldList& out);
     // The run's calendar once the run may start (a window, the calendar
-    // goods' series of two bars or more, the indicator table, a start date
-    // before the last day); null, saying why, when it may not.
-    host::IKlineChain* RunCalendar(host::IGoodsInfo*& calendarGoods);
+    // goods' series of two bars or more up to the end date, the indicator
+    // table, a start date before the last day) and last, the position of
+    // its last day; null, saying why, when it may not.
+    host::IKlineChain* RunCalendar(host::IGoodsInfo*& calendarGoods, int32_t& last);
     // The report writer opened as the settings and outputs ask; false (the
     // run ended, saying why) when the holdings report cannot be written.
     bool OpenReports(engine::CReportWriter& reports, std::string& fundsPath);
@@ -321,6 +326,7 @@ private:
     host::IBoard* m_pBoard = nullptr;
     CSafeMessageHelper* m_pRelay = nullptr;
     SRunOutputs m_outputs;
+    int32_t m_endDate = 0;
     std::unordered_map<host::IGoodsInfo*, SKlineEntry> m_mapKline;
     GoodsList m_arrBoardGoods;
     std::string m_strHoldReport;

@@ -94,7 +94,7 @@ std::unique_ptr<common::CReplacingFile> CCalcEngine::WriteIndexFile(
     return nullptr;
 }
 
-host::IKlineChain* CCalcEngine::RunCalendar(host::IGoodsInfo*& calendarGoods)
+host::IKlineChain* CCalcEngine::RunCalendar(host::IGoodsInfo*& calendarGoods, int32_t& last)
 {
     if (!HasOwnerWindow()) {
         m_summary.failure = "没有主窗口";
@@ -106,7 +106,17 @@ host::IKlineChain* CCalcEngine::RunCalendar(host::IGoodsInfo*& calendarGoods)
         m_summary.failure = "找不到上证指数(SHHQ000001)的日线";
         return nullptr;
     }
-    const int32_t last = calendar->GetCount() - 1;
+    last = calendar->GetCount() - 1;
+    if (m_endDate != 0 && last >= 0) {
+        // The calendar cut at the end date: its last bar on or before it.
+        const int32_t cut = calendar->IndexOfDate(m_endDate);
+        if (cut < 0 || calendar->GetDate(cut) > m_endDate) {
+            m_summary.failure = engine::kMsgEndBeforeCalendar;
+            Post(kMsgRunEnded, 0, 1);
+            return nullptr;
+        }
+        last = std::min(last, cut);
+    }
     if (last <= 0)
         m_summary.failure = "日线不足两个交易日";
     else if (!m_host.finance || !m_host.finance->GetFieldDictionary())
@@ -133,10 +143,10 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     m_summary = SRunSummary{};
     m_run = SRunState{};
     host::IGoodsInfo* calendarGoods = nullptr;
-    host::IKlineChain* calendar = RunCalendar(calendarGoods);
+    int32_t last = 0;
+    host::IKlineChain* calendar = RunCalendar(calendarGoods, last);
     if (!calendar)
         return;
-    const int32_t last = calendar->GetCount() - 1;
 
     const SCalcCondition& condition = m_settings.condition;
     // One run at a time writes a host directory's files: two at once would

@@ -88,6 +88,7 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     m_engine->SetSettings(run);
     m_engine->SetBoard(board);
     m_engine->SetOutputs(outputs);
+    m_engine->SetEndDate(options.endDate);
     m_engine->RunSimulation(options.stop);
     m_engine->SetOutputs(SRunOutputs{});
 

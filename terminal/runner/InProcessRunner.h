@@ -40,6 +40,8 @@ struct SRunOptions {
     bool writeFiles = false;
     // The run stops at the next day once *stop becomes non-zero.
     const std::atomic<uint8_t>* stop = nullptr;
+    // The last day the run reads (yyyymmdd); 0: the market's last day.
+    int32_t endDate = 0;
 };
 
 struct SRunResult {

@@ -1,6 +1,7 @@
 // The terminal's main window.
 #include "terminal/window/MainWindow.h"
 
+#include "terminal/window/AboutBox.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/ModuleEventPump.h"
@@ -79,6 +80,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     QMenu* resultMenu = menuBar()->addMenu(QStringLiteral("结果"));
     resultMenu->addAction(QStringLiteral("回测结果"), this, [this] { ShowLastResult(); });
     resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
+    AddHelpMenu(*this);
 
     m_commandBar = addToolBar(QStringLiteral("工具栏"));
     m_commandBar->setObjectName(QStringLiteral("commandBar"));
@@ -241,6 +243,7 @@ void CMainWindow::AttachResults(SResultSource source)
         return;
     // A file from an earlier session is not news; only a later write is.
     m_indexStamp = StampOf(m_resultFiles().indexFile);
+    m_forecastStamp = StampOf(ForecastFileOf(m_resultFiles().indexFile));
     m_resultPoll->start(kResultPollMs);
 }
 
@@ -259,12 +262,37 @@ void CMainWindow::CheckForNewResult()
 {
     if (!m_resultFiles)
         return;
+    CheckForNewForecast();
     const int64_t stamp = StampOf(m_resultFiles().indexFile);
     if (stamp == m_indexStamp)
         return;
     m_indexStamp = stamp;
     if (stamp >= 0)
         ShowLastResult();
+}
+
+// The dialog's forecast page leaves its forecast beside the index file.
+std::filesystem::path CMainWindow::ForecastFileOf(const std::filesystem::path& indexFile)
+{
+    return std::filesystem::path(indexFile).replace_extension(".forecast.json");
+}
+
+void CMainWindow::CheckForNewForecast()
+{
+    const std::filesystem::path file = ForecastFileOf(m_resultFiles().indexFile);
+    const int64_t stamp = StampOf(file);
+    if (stamp == m_forecastStamp)
+        return;
+    m_forecastStamp = stamp;
+    std::string error;
+    if (stamp < 0)
+        return;
+    if (!m_results->ShowForecast(file, error)) {
+        ReportError(error);
+        return;
+    }
+    m_results->show();
+    m_results->raise();
 }
 
 bool CMainWindow::OpenTableFile(const std::string& path)
