@@ -3,6 +3,7 @@
 #include "terminal/import/CsvImporter.h"
 
 #include "common/CivilDate.h"
+#include "terminal/import/CsvHeaderAliases.h"
 #include "terminal/import/CsvReader.h"
 
 #include <algorithm>
@@ -106,6 +107,9 @@ public:
             m_error = m_folder.string() + ": not a folder";
             return nullptr;
         }
+        const fs::path mapping = m_folder / CCsvHeaderAliases::kMappingFile;
+        if (fs::exists(mapping, ec) && !m_aliases.LoadMapping(mapping, m_error))
+            return nullptr;
         if (!Goods() || !Daily() || !NameChanges() || !Reports() || !Boards() || !History())
             return nullptr;
         return std::move(m_market);
@@ -132,6 +136,7 @@ private:
     {
         if (!reader.Open(path, m_error))
             return false;
+        m_aliases.Apply(reader, path);
         columns.clear();
         for (const auto& [names, required] : wanted) {
             const int c = reader.Column(names);
@@ -525,6 +530,7 @@ private:
     }
 
     fs::path m_folder;
+    CCsvHeaderAliases m_aliases;
     std::string& m_error;
     const CCsvImporter::FProgress& m_progress;
     std::unique_ptr<CMarket> m_market = std::make_unique<CMarket>();
