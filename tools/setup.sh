@@ -14,6 +14,7 @@ packages=(
   chromium
   python3
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
+  python3-matplotlib
 )
 
 missing=()
