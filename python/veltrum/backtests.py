@@ -64,9 +64,17 @@ class BacktestResult:
     def metrics(self):
         """Every figure of ``backtest --json`` (docs/run-report.md) in a
         dict, dates as pandas Timestamps (months and years as Periods, None
-        where a figure has no date), None where a figure has no value."""
+        where a figure has no date), None where a figure has no value; the
+        stocks of longestHeld and lastSwitchHoldings by full code, with
+        short_code beside."""
         if self._metrics is None:
             self._metrics = _pandas_metrics(self._json)
+            # Stocks by their full codes, as everywhere in the package.
+            full = dict(zip(self._holdings["short_code"], self._holdings["code"]))
+            for key in ("longestHeld", "lastSwitchHoldings"):
+                for stock in self._metrics.get(key) or []:
+                    stock["short_code"] = stock["code"]
+                    stock["code"] = full.get(stock["code"], stock["code"])
         return self._metrics
 
     def index_records(self):

@@ -77,7 +77,11 @@ def test_metric_dates_are_timestamps(result):
     assert isinstance(m["bestMonth"]["date"], pd.Period) and m["bestMonth"]["date"].freqstr == "M"
     assert all(isinstance(year["period"], pd.Period) for year in m["years"])
     assert isinstance(m["bestDay"]["date"], pd.Timestamp)
-    # The JSON form keeps the command line's yyyymmdd integers.
+    # Stocks by full code, the short one beside.
+    for stock in m["longestHeld"] + m["lastSwitchHoldings"]:
+        assert stock["code"] in set(result.holdings["code"])
+        assert stock["code"].endswith(stock["short_code"])
+    # The JSON form keeps the command line's yyyymmdd integers and short codes.
     assert result.metrics_json()["firstDate"] == int(m["firstDate"].strftime("%Y%m%d"))
 
 
