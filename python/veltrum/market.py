@@ -148,29 +148,34 @@ class Market:
 
     def code(self, code):
         """The full code of a code as users write it: "SHHQ600000",
-        "600000.SH", "sh600000", or a short code "600000" that only one goods
+        "600000.SH", "600000.XSHG", "sh600000", or a short code "600000" that only one goods
         has. KeyError when no goods has it; a short code two goods share
         ("000001": 上证指数 and 平安银行) names both."""
         if not isinstance(code, str):
             raise TypeError(f"code must be text, not {type(code).__name__}")
+        if self._goods is None:
+            self.goods()
+        codes = getattr(self, "_codes", None)
+        if codes is None:
+            codes = self._codes = set(self._goods["code"])
         text = code.strip()
-        goods = self.goods()
-        if text in set(goods["code"]):
+        if text in codes:
             return text
         upper = text.upper()
-        candidates = []
         if "." in upper:
             short, _, exchange = upper.partition(".")
+            exchange = {"XSHG": "SH", "XSHE": "SZ"}.get(exchange, exchange)
             candidates = [{"SH": "SHHQ", "SZ": "SZHQ", "BR": "BR01"}.get(exchange, "?") + short]
         elif upper[:2] in ("SH", "SZ") and len(upper) == 8:
             candidates = [upper[:2] + "HQ" + upper[2:]]
         else:
+            goods = self._goods
             candidates = list(goods.loc[goods["short_code"] == upper, "code"])
             if len(candidates) > 1:
                 raise KeyError(f"the short code {code} names {len(candidates)} goods: "
                                f"{', '.join(candidates)}; give the full code")
         for candidate in candidates:
-            if candidate in set(goods["code"]):
+            if candidate in codes:
                 return candidate
         raise KeyError(f"no goods {code} in the market")
 

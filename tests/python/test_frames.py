@@ -123,6 +123,7 @@ def test_boards_and_indicators_are_listed(sample_market):
 @pytest.mark.parametrize("code, full", [
     ("SHHQ600000", "SHHQ600000"), ("600000.SH", "SHHQ600000"), ("sh600000", "SHHQ600000"),
     ("600000", "SHHQ600000"), ("000002.SZ", "SZHQ000002"), ("SZ000002", "SZHQ000002"),
+    ("000002.XSHE", "SZHQ000002"),
 ])
 def test_bars_take_any_common_code(sample_market, code, full):
     pd.testing.assert_frame_equal(sample_market.bars(code), sample_market.bars(full))
