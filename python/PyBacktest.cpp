@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace py = pybind11;
 
@@ -138,18 +139,31 @@ py::dict FundsColumns(const std::vector<analytics::SFundsRow>& rows)
     return out;
 }
 
+// The holdings rows as columns; the texts, a few hundred stocks over every
+// day, as a list of the distinct (code, short code, name) and each row's
+// position in it, so that no row makes Python strings of its own.
 py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows,
                          const std::vector<std::string>& fullCodes)
 {
     using R = analytics::SHoldingRow;
+    std::unordered_map<std::string, int32_t> known; // short code + '\n' + name
     py::list codes, shortCodes, names;
+    py::array_t<int32_t> keys(static_cast<py::ssize_t>(rows.size()));
+    int32_t* key = keys.mutable_data();
+    std::string text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        codes.append(fullCodes[i]);
-        shortCodes.append(rows[i].code);
-        names.append(rows[i].name);
+        text.assign(rows[i].code).append(1, '\n').append(rows[i].name);
+        auto [it, added] = known.emplace(text, static_cast<int32_t>(known.size()));
+        if (added) {
+            codes.append(fullCodes[i]);
+            shortCodes.append(rows[i].code);
+            names.append(rows[i].name);
+        }
+        key[i] = it->second;
     }
     py::dict out;
     out["date"] = Column(rows, &R::date);
+    out["key"] = keys;
     out["code"] = codes;
     out["short_code"] = shortCodes;
     out["name"] = names;

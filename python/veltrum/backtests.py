@@ -139,7 +139,13 @@ class BacktestResult:
         """The holdings report's rows, a row per stock held at each day's
         close: date, code (full, "SZHQ000001"), short_code, name, shares,
         market_value (yuan)."""
-        return _table(self._kept(self._holdings))
+        columns = self._kept(self._holdings)
+        key = columns["key"]
+        texts = {name: np.array(columns[name], dtype=object)[key]
+                 for name in ("code", "short_code", "name")}
+        return pd.DataFrame({"date": to_datetime(columns["date"]), **texts,
+                             "shares": columns["shares"],
+                             "market_value": columns["market_value"]})
 
     @property
     def positions(self):
