@@ -165,10 +165,10 @@ class BacktestResult:
     @property
     def trades(self):
         """The orders the run made, worked out from the holdings day to day
-        (a fill log is not kept yet): date, code, short_code, name, side
-        ("buy", "sell"), shares (signed: bought positive), price (the day's
-        close, at which the run trades) and amount (shares × price, yuan,
-        fees not included)."""
+        (a fill log is not kept yet): date, code, short_code, name (on the
+        day), side ("buy", "sell"), shares (signed: bought positive), price
+        (the day's close, at which the run trades, as the export gave it)
+        and amount (shares × price, yuan, fees not included)."""
         holdings = self.holdings
         dates = self.dates
         shares = holdings.pivot_table(index="date", columns="code", values="shares",
@@ -177,30 +177,31 @@ class BacktestResult:
         change.iloc[0] = shares.iloc[0]
         moves = change.stack()
         moves = moves[moves != 0]
-        names = dict(zip(holdings["code"], holdings["name"]))
-        short = dict(zip(holdings["code"], holdings["short_code"]))
-        rows = []
-        for (date, code), delta in moves.items():
-            rows.append({"date": date, "code": code, "short_code": short[code],
-                         "name": names[code], "side": "buy" if delta > 0 else "sell",
-                         "shares": int(delta), "price": self._close(code, date)})
-        table = pd.DataFrame(rows, columns=["date", "code", "short_code", "name", "side",
-                                            "shares", "price"])
-        table["shares"] = table["shares"].astype(np.int64)
-        table["price"] = table["price"].astype(np.float64)
+        table = pd.DataFrame({"date": moves.index.get_level_values(0),
+                              "code": moves.index.get_level_values(1),
+                              "shares": moves.to_numpy().astype(np.int64)})
+        # The name a stock had on the day, or on the day before for one sold out.
+        name_at = dict(zip(zip(holdings["date"], holdings["code"]), holdings["name"]))
+        before = dict(zip(dates[1:], dates[:-1]))
+        table["name"] = [name_at.get((d, c), name_at.get((before.get(d), c), ""))
+                         for d, c in zip(table["date"], table["code"])]
+        table["short_code"] = table["code"].map(
+            dict(zip(holdings["code"], holdings["short_code"])))
+        table["side"] = np.where(table["shares"] > 0, "buy", "sell")
+        table["price"] = np.nan
+        for code, rows in table.groupby("code").groups.items():
+            table.loc[rows, "price"] = self._closes_on(code, table.loc[rows, "date"])
         table["amount"] = table["shares"] * table["price"]
-        return table
+        return table[["date", "code", "short_code", "name", "side", "shares", "price",
+                      "amount"]].reset_index(drop=True)
 
-    def _close(self, code, date):
-        closes = getattr(self, "_closes", None)
-        if closes is None:
-            closes = self._closes = {}
-        if code not in closes:
-            bars = self._market.bars(code)
-            closes[code] = pd.Series(bars["close"].to_numpy(), index=bars["date"])
-        series = closes[code]
-        at = series.index.searchsorted(date, side="right")
-        return float(series.iloc[at - 1]) if at > 0 else math.nan
+    def _closes_on(self, code, dates):
+        """The stock's close on or before each date: the stored single-
+        precision figure as its shortest decimal (3.52, not 3.5199999809)."""
+        bars = self._market.bars(code)
+        at = bars["date"].searchsorted(dates.to_numpy(), side="right") - 1
+        closes = bars["close"].to_numpy().astype(np.float32)
+        return [float(repr(closes[i])) if i >= 0 else math.nan for i in at]
 
     def _kept(self, columns):
         if not self._reports:

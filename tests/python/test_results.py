@@ -113,6 +113,10 @@ def test_trades_rebuild_the_holdings(result):
     first = trades[trades["date"] == result.returns.index[0]]
     assert (first["side"] == "buy").all()
     assert (first["amount"] == first["shares"] * first["price"]).all()
+    # At the close the run trades at, the first day's buys are its holdings' values.
+    bought = result.holdings[result.holdings["date"] == result.returns.index[0]]
+    assert (first.set_index("code")["amount"].sort_index().to_dict() ==
+            bought.set_index("code")["market_value"].sort_index().to_dict())
 
 
 def test_the_figures_do_not_depend_on_the_report_check(sample_market):
