@@ -13,7 +13,7 @@ import pandas as pd
 from veltrum import _veltrum
 from veltrum.dates import to_datetime, to_timestamp
 from veltrum.errors import RunError, SettingsError
-from veltrum.settings import _native_settings
+from veltrum.setting_values import _native_settings
 
 # One record of the index file, field for field.
 INDEX_RECORD = np.dtype([

@@ -201,7 +201,7 @@ class Market:
         """Every indicator a value-indicator row may name: name (as the
         settings give it), alias (the CSV import's column), unit, meaning,
         other_names (spellings the Python settings accept too)."""
-        from veltrum.settings import INDICATOR_ALIASES
+        from veltrum.setting_values import INDICATOR_ALIASES
         rows = [row for row in INDICATORS if row[0] in _veltrum.indicator_names]
         rows.append(DERIVED_INDICATOR)
         table = pd.DataFrame(rows, columns=["name", "alias", "unit", "meaning"])

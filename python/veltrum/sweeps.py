@@ -12,7 +12,7 @@ import pandas as pd
 from veltrum import _veltrum
 from veltrum.errors import SettingsError
 from veltrum.progress import progress_callback
-from veltrum.settings import field_of, settings_text
+from veltrum.setting_values import field_of, settings_text
 
 
 def grid_text(grid):
