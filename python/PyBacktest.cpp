@@ -8,6 +8,7 @@
 #include "analytics/MetricsJson.h"
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
+#include "engine/CalcEngine.h"
 #include "engine/SettingsRules.h"
 #include "python/PyMarket.h"
 #include "terminal/backtest/BacktestSummary.h"
@@ -15,6 +16,7 @@
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/runner/InProcessRunner.h"
+#include "work/SafeMessageHelper.h"
 
 #include <pybind11/numpy.h>
 
@@ -41,16 +43,74 @@ constexpr const char* kCalendarCode = "SHHQ000001";
 // How often a waiting run looks for Ctrl-C.
 constexpr auto kSignalPoll = std::chrono::milliseconds(50);
 
+// The run's progress messages as calls progress(days done, days) on the
+// calling thread, the interpreter lock held; an exception the callable
+// raises is kept for the caller, which stops the run.
+class CProgressRelay final : public ISafeMessageEvent {
+public:
+    explicit CProgressRelay(py::object progress) : m_progress(std::move(progress))
+    {
+        m_relay.SetReceiver(this);
+    }
+
+    CSafeMessageHelper* Relay() { return &m_relay; }
+
+    // With the interpreter lock held; false once the callable has raised.
+    bool Dispatch()
+    {
+        m_relay.Dispatch();
+        if (m_changed && !m_error) {
+            m_changed = false;
+            try {
+                m_progress(m_done, m_days);
+            } catch (py::error_already_set& error) {
+                m_error.emplace(std::move(error));
+            }
+        }
+        return !m_error;
+    }
+
+    void RaiseIfFailed()
+    {
+        if (m_error)
+            throw std::move(*m_error);
+    }
+
+    void OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32_t value) override
+    {
+        if (teardown)
+            return;
+        if (id == kMsgRunState && data == kRunStateShow) {
+            m_days = value;
+            m_changed = true;
+        } else if (id == kMsgRunProgress) {
+            m_done = value;
+            m_changed = true;
+        }
+    }
+
+private:
+    py::object m_progress;
+    std::optional<py::error_already_set> m_error;
+    int32_t m_days = 0;
+    int32_t m_done = 0;
+    bool m_changed = false;
+    CSafeMessageHelper m_relay; // last: its teardown delivery finds the rest alive
+};
+
 // Runs on a thread of its own while the calling thread, the interpreter
-// lock released, waits and checks for signals; a KeyboardInterrupt sets the
-// run's stop flag, waits for the run to stop at its next day and is raised.
+// lock released, waits and checks for signals and hands on the progress; a
+// KeyboardInterrupt (or a progress callable's exception) sets the run's stop
+// flag, waits for the run to stop at its next day and is raised.
 terminal::runner::SRunResult RunInterruptible(
-    CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings, bool reports)
+    CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings, bool reports,
+    CProgressRelay* progress)
 {
     std::atomic<uint8_t> stop{0};
     terminal::runner::SRunOptions options;
     options.reports = reports;
     options.stop = &stop;
+    options.relay = progress ? progress->Relay() : nullptr;
 
     terminal::runner::SRunResult result;
     bool interrupted = false;
@@ -83,6 +143,8 @@ terminal::runner::SRunResult RunInterruptible(
             {
                 py::gil_scoped_acquire locked;
                 interrupted = PyErr_CheckSignals() != 0;
+                if (progress && !progress->Dispatch())
+                    stop = 1;
             }
             if (interrupted)
                 stop = 1;
@@ -92,6 +154,10 @@ terminal::runner::SRunResult RunInterruptible(
         run.join();
         if (failure && !interrupted)
             std::rethrow_exception(failure);
+    }
+    if (progress && !interrupted) {
+        progress->Dispatch();
+        progress->RaiseIfFailed();
     }
     if (interrupted) {
         py::error_already_set error;
@@ -322,9 +388,11 @@ py::object Validate(CPyMarket& market, const py::object& settingsText,
 // the run's name in the figures (the command line's is its settings file's).
 // reports: keep both reports (holdings, trades and the trading figures come
 // from them); without, the run costs what a sweep's run costs.
+// progress: None, or a callable called as progress(days done, days).
 py::dict Backtest(CPyMarket& market, const py::object& settingsText,
                   const py::object& settingsPath, const std::string& benchmark,
-                  const py::object& riskFree, const std::string& title, bool reports)
+                  const py::object& riskFree, const std::string& title, bool reports,
+                  const py::object& progress)
 {
     namespace bt = terminal::backtest;
     const bt::SSettingsFileResult settings = ReadSettings(market, settingsText, settingsPath);
@@ -339,7 +407,11 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
     if (benchmarkCode.empty())
         throw py::value_error("unknown benchmark \"" + benchmark + "\"");
 
-    const terminal::runner::SRunResult run = RunInterruptible(market, settings, reports);
+    std::optional<CProgressRelay> relay;
+    if (!progress.is_none())
+        relay.emplace(progress);
+    const terminal::runner::SRunResult run =
+        RunInterruptible(market, settings, reports, relay ? &*relay : nullptr);
     if (run.refusedLastDay != 0) {
         // The start date rule needs the market's calendar, so the run applies it.
         return Refused("beginDate", "field \"beginDate\": " + run.failure);
@@ -378,7 +450,7 @@ void BindBacktest(py::module_& m)
     py::class_<CRunReport>(m, "RunReport").def("html", &CRunReport::Html);
     m.def("backtest", &Backtest, py::arg("market"), py::arg("settings_text"),
           py::arg("settings_path"), py::arg("benchmark"), py::arg("risk_free"), py::arg("title"),
-          py::arg("reports"));
+          py::arg("reports"), py::arg("progress"));
     m.def("validate", &Validate, py::arg("market"), py::arg("settings_text"),
           py::arg("settings_path"));
 }

@@ -13,6 +13,7 @@ import pandas as pd
 from veltrum import _veltrum
 from veltrum.dates import to_datetime, to_timestamp
 from veltrum.errors import RunError, SettingsError
+from veltrum.progress import progress_callback
 from veltrum.setting_values import _native_settings
 
 # One record of the index file, field for field.
@@ -284,16 +285,18 @@ def check_risk_free(risk_free):
     return rate
 
 
-def backtest(settings, market, *, benchmark=None, risk_free=None, reports=True):
+def backtest(settings, market, *, benchmark=None, risk_free=None, reports=True, progress=None):
     """Runs one back-test on the market. settings: a dict in the settings
     file's form (examples/README.md; veltrum.settings() makes one) or the
     path of a settings file. benchmark (a goods code) and risk_free (an
     annual fraction, 0.03 for 3 %) are the command line's --benchmark and
     --risk-free for the metrics. reports=False skips the holdings and funds
     reports (and the figures and tables made of them) for a run that costs
-    what a sweep's run costs. Raises SettingsError for a setting the rules
-    refuse and RunError for a run that cannot start; Ctrl-C stops the run at
-    its next day."""
+    what a sweep's run costs. progress: True shows a tqdm bar (tqdm
+    installed) or a line on sys.stderr, a callable is called as
+    progress(days done, days) on this thread. Raises SettingsError for a
+    setting the rules refuse and RunError for a run that cannot start;
+    Ctrl-C stops the run at its next day."""
     from veltrum.market import Market
     if not isinstance(market, Market):
         raise TypeError(f"market must be a veltrum.Market, not {type(market).__name__}")
@@ -302,8 +305,9 @@ def backtest(settings, market, *, benchmark=None, risk_free=None, reports=True):
     rate = check_risk_free(risk_free)
     text, path = _native_settings(settings)
     title = os.path.basename(path) if path else ""
-    output = _veltrum.backtest(market._native, text, path, benchmark or "", rate, title,
-                               bool(reports))
+    with progress_callback(progress, 0, "backtest", unit="days") as report:
+        output = _veltrum.backtest(market._native, text, path, benchmark or "", rate, title,
+                                   bool(reports), report)
     if output["refused"]:
         raise SettingsError(output["message"], output["field"])
     if not output["finished"]:

@@ -9,15 +9,16 @@ import sys
 class _TextBar:
     """"sweep: 12/18 runs" rewritten in place on sys.stderr."""
 
-    def __init__(self, total, label):
-        self.total, self.label, self.shown = total, label, -1
+    def __init__(self, total, label, unit):
+        self.total, self.label, self.unit, self.shown = total, label, unit, -1
 
     def __call__(self, done, total):
         if done == self.shown:
             return
-        self.shown = done
+        self.shown, self.total = done, total
         end = "\n" if done >= total else ""
-        print(f"\r{self.label}: {done}/{total} runs", end=end, file=sys.stderr, flush=True)
+        print(f"\r{self.label}: {done}/{total} {self.unit}", end=end, file=sys.stderr,
+              flush=True)
 
     def close(self):
         if 0 <= self.shown < self.total:
@@ -25,8 +26,8 @@ class _TextBar:
 
 
 class _TqdmBar:
-    def __init__(self, tqdm, total, label):
-        self.bar = tqdm(total=total, desc=label, unit="run")
+    def __init__(self, tqdm, total, label, unit):
+        self.bar = tqdm(total=total, desc=label, unit=unit.rstrip("s"))
 
     def __call__(self, done, total):
         if self.bar.total != total:
@@ -38,7 +39,7 @@ class _TqdmBar:
 
 
 @contextlib.contextmanager
-def progress_callback(progress, total, label):
+def progress_callback(progress, total, label, unit="runs"):
     """The callable that reports (done, total) for the progress argument:
     None or False none, True a bar, a callable itself."""
     if progress is None or progress is False:
@@ -52,9 +53,9 @@ def progress_callback(progress, total, label):
                         f"progress(done, total), not {progress!r}")
     try:
         from tqdm.auto import tqdm
-        bar = _TqdmBar(tqdm, total, label)
+        bar = _TqdmBar(tqdm, total, label, unit)
     except ImportError:
-        bar = _TextBar(total, label)
+        bar = _TextBar(total, label, unit)
     try:
         yield bar
     finally:

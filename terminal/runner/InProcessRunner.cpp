@@ -94,7 +94,9 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     m_engine->SetSettings(run);
     m_engine->SetBoard(board);
     m_engine->SetOutputs(outputs);
+    m_engine->SetRelay(options.relay);
     m_engine->RunSimulation(options.stop);
+    m_engine->SetRelay(nullptr);
     m_engine->SetOutputs(SRunOutputs{});
 
     const SRunSummary& summary = m_engine->LastRun();

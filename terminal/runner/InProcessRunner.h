@@ -24,6 +24,7 @@
 #include <vector>
 
 class CCalcEngine;
+class CSafeMessageHelper;
 
 namespace terminal {
 class CTerminalHost;
@@ -43,6 +44,10 @@ struct SRunOptions {
     unsigned selectHelpers = 0;
     // The run stops at the next day once *stop becomes non-zero.
     const std::atomic<uint8_t>* stop = nullptr;
+    // Receives the run's progress messages (kMsgRunState, kMsgRunProgress,
+    // kMsgRunEnded of engine/CalcEngine.h) from the run's thread, for the
+    // caller to dispatch where it shows them; none when null.
+    CSafeMessageHelper* relay = nullptr;
 };
 
 struct SRunResult {

@@ -103,3 +103,42 @@ def test_import_says_what_to_run(tmp_path, with_extension, hide, message):
     assert done.returncode != 0
     assert message in done.stderr
     assert "ImportError" in done.stderr and "AttributeError" not in done.stderr
+
+
+def test_a_backtest_reports_its_days(sample_market):
+    from conftest import example_settings
+    seen = []
+    result = veltrum.backtest(example_settings(), sample_market,
+                              progress=lambda done, days: seen.append((done, days)))
+    assert seen and seen[-1] == (result.days, result.days)
+    assert [done for done, _ in seen] == sorted(done for done, _ in seen)
+    plain = veltrum.backtest(example_settings(), sample_market)
+    assert result.index_records().tobytes() == plain.index_records().tobytes()
+
+
+def test_a_backtest_bar_without_tqdm(sample_market, monkeypatch, capsys):
+    from conftest import example_settings
+    monkeypatch.setitem(sys.modules, "tqdm", None)
+    monkeypatch.setitem(sys.modules, "tqdm.auto", None)
+    result = veltrum.backtest(example_settings(), sample_market, progress=True)
+    assert capsys.readouterr().err.endswith(f"backtest: {result.days}/{result.days} days\n")
+
+
+def test_an_error_in_a_backtests_callable_stops_the_run():
+    from conftest import example_settings
+    market = veltrum.Market.generate(stocks=400, start=20100104, end=20201231)
+    settings = example_settings(beginDate=20100301, switchPeriod="日")
+    calls = []
+
+    def broken(done, days):
+        calls.append(done)
+        if done > 0:
+            raise RuntimeError("the bar broke")
+
+    with pytest.raises(RuntimeError, match="the bar broke"):
+        veltrum.backtest(settings, market, progress=broken)
+    # The market serves the next run as a fresh one would.
+    again = veltrum.backtest(example_settings(beginDate=20190301), market)
+    fresh = veltrum.backtest(example_settings(beginDate=20190301),
+                             veltrum.Market.generate(stocks=400, start=20100104, end=20201231))
+    assert again.index_records().tobytes() == fresh.index_records().tobytes()
