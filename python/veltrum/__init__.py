@@ -40,6 +40,7 @@ try:
 except ImportError as _error:
     raise _missing("extension", _error) from None
 
+from veltrum._veltrum import __version__  # noqa: E402
 from veltrum.backtests import INDEX_RECORD, BacktestResult, backtest  # noqa: E402
 from veltrum.errors import MarketError, RunError, SettingsError  # noqa: E402
 from veltrum.market import Market  # noqa: E402

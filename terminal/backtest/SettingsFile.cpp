@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -162,9 +163,11 @@ private:
 // Numbers typed into edits that the rules read as text: exact round trip.
 std::string NumberText(double value)
 {
+    // "%.17g" with a point whatever the process locale: the rules read a point.
     char buffer[40];
-    std::snprintf(buffer, sizeof(buffer), "%.17g", value);
-    return buffer;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 17);
+    return std::string(buffer, end.ptr);
 }
 
 // The field a failed rule concerns, found by asking the same questions the
