@@ -14,7 +14,8 @@ from veltrum import _veltrum
 
 # Frame argument -> the import's file.
 FILES = {"goods": "goods.csv", "bars": "daily.csv", "names": "namechange.csv",
-         "reports": "reports.csv", "boards": "boards.csv", "board_history": "board_history.csv"}
+         "reports": "reports.csv", "boards": "boards.csv", "board_history": "board_history.csv",
+         "actions": "actions.csv"}
 
 
 def _csv_frame(name, frame):

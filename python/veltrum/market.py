@@ -111,17 +111,14 @@ class Market:
         checks and messages (docs/csv-import.md; header aliases such as
         日期/开盘/收盘 and codes as "000001.SZ", "sz000001" or "000001" with an
         exchange column work here as well): goods (goods.csv), bars
-        (daily.csv), reports (reports.csv), boards (boards.csv), names
-        (namechange.csv), board_history (board_history.csv). actions is for
-        the dividends and splits a later version takes; give None. A refused
-        row raises MarketError naming the frame and its row. Written to the
-        store file path when given."""
+        (daily.csv, as traded: 不复权), reports (reports.csv), boards
+        (boards.csv), actions (actions.csv: dividends, bonus and rights
+        issues), names (namechange.csv), board_history (board_history.csv).
+        A refused row raises MarketError naming the frame and its row.
+        Written to the store file path when given."""
         from veltrum.frames import market_from_frames
-        if actions is not None:
-            raise ValueError("actions (dividends, splits) are not taken yet: adjust the bars "
-                             "before (see docs/guide/real-data.md) and give actions=None")
         native = market_from_frames(goods=goods, bars=bars, reports=reports, boards=boards,
-                                    names=names, board_history=board_history,
+                                    actions=actions, names=names, board_history=board_history,
                                     path=_path_or_empty("path", path))
         return cls(native)
 

@@ -41,9 +41,9 @@ constexpr SAlias kAliases[] = {
 // The columns holding a goods code and those holding a date, by their
 // import names.
 constexpr std::array<const char*, 2> kCodeColumns = {"ts_code", "code"};
-constexpr std::array<const char*, 8> kDateColumns = {"trade_date", "date",     "delist_date",
-                                                     "ann_date",   "end_date", "start_date",
-                                                     "in_date",    "out_date"};
+constexpr std::array<const char*, 10> kDateColumns = {
+    "trade_date", "date",    "delist_date", "ann_date", "end_date",
+    "start_date", "in_date", "out_date",    "ex_date",  "pay_date"};
 
 std::string Upper(std::string text)
 {

@@ -48,6 +48,23 @@ def test_frames_saved_and_opened_equal_the_csv_import(frames, tmp_path):
         pd.testing.assert_frame_equal(opened.bars(code), imported.bars(code))
 
 
+def test_corporate_actions_in_a_frame_equal_an_actions_file(frames, tmp_path):
+    actions = pd.DataFrame({"证券代码": ["600000.SH", "000002.SZ"],
+                            "除权除息日": pd.to_datetime(["2015-01-08", "2015-01-09"]),
+                            "每股派息": [0.25, 0.1], "每股送股": [0.3, 0.0]})
+    veltrum.Market.from_frames(**frames, actions=actions, path=tmp_path / "frames.db")
+    folder = tmp_path / "csv"
+    shutil.copytree(CSV, folder)
+    (folder / "actions.csv").write_text(
+        "ts_code,ex_date,cash_div_tax,stk_bo_rate\n600000.SH,2015/1/8,0.25,0.3\n"
+        "000002.SZ,20150109,0.1,0\n", encoding="utf-8")
+    veltrum.Market.import_csv(folder, tmp_path / "csv.db")
+    assert (tmp_path / "frames.db").read_bytes() == (tmp_path / "csv.db").read_bytes()
+    plain = veltrum.Market.from_frames(**frames, path=tmp_path / "plain.db")
+    assert (tmp_path / "plain.db").read_bytes() != (tmp_path / "frames.db").read_bytes()
+    assert plain.path is not None
+
+
 def test_an_export_layout_in_frames(frames, tmp_path):
     """Chinese headers, "sh600000" codes, the date as the index."""
     bars = frames["bars"].rename(columns={"ts_code": "代码", "trade_date": "日期", "open": "开盘",
@@ -83,6 +100,11 @@ def test_an_export_layout_in_frames(frames, tmp_path):
     pytest.param(lambda f: f["reports"].__setitem__("end_date", pd.Timestamp("2030-01-01")),
                  "reports row 0: ann_date is before the end of the report period",
                  id="report-published-before-its-period"),
+    pytest.param(lambda f: f.__setitem__("actions", pd.DataFrame(
+        {"ts_code": ["600000.SH"], "ex_date": [pd.Timestamp("2015-01-07")],
+         "cash_div_tax": [20.0]})),
+        "actions row 0: SHHQ600000: 每股派息不低于除权前一日的收盘价 16.000000",
+        id="dividend-above-the-close"),
 ])
 def test_refused_frames_name_frame_and_row(frames, change, message):
     change(frames)
@@ -95,8 +117,6 @@ def test_refused_frames_name_frame_and_row(frames, change, message):
 @pytest.mark.parametrize("frames_given, error, message", [
     pytest.param({"goods": [1, 2], "bars": pd.DataFrame()}, TypeError,
                  "goods must be a pandas DataFrame", id="not-a-frame"),
-    pytest.param({"goods": pd.DataFrame(), "bars": pd.DataFrame(),
-                  "actions": pd.DataFrame()}, ValueError, "actions", id="actions"),
 ])
 def test_frames_of_the_wrong_kind(frames_given, error, message):
     with pytest.raises(error, match=message):
