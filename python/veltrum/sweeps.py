@@ -2,7 +2,7 @@
 cluster, its results table as a DataFrame."""
 
 import io
-import json
+import numbers
 import os
 import pathlib
 import tempfile
@@ -121,8 +121,10 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
 
 
 def _run_local(market, text, jobs, folder, sort, progress, runs):
-    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 0):
+    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or
+                             jobs < 0):
         raise TypeError(f"jobs must be a count of threads (an integer from 1), not {jobs!r}")
+    jobs = None if jobs is None else int(jobs)
     if progress == "stderr":
         # The command line's own progress line on the process's stderr.
         return _veltrum.run_shard(market._native, text, 0, 1, jobs or 0, folder, sort, True)

@@ -59,7 +59,7 @@ def test_pandas_values_run_as_the_plain_settings(sample_market, given, plain):
 def test_an_arange_axis_sweeps_as_a_list(sample_market):
     grid = example_grid(positionCount=list(np.arange(10, 30, 10)))
     grid["valueIndicators"][-1]["topCount"] = 10
-    table = veltrum.sweep(grid, sample_market, jobs=1)
+    table = veltrum.sweep(grid, sample_market, jobs=np.int64(1))
     plain = example_grid(positionCount=[10, 20])
     plain["valueIndicators"][-1]["topCount"] = 10
     pd.testing.assert_frame_equal(table, veltrum.sweep(plain, sample_market, jobs=1))
