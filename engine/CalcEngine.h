@@ -133,6 +133,10 @@ public:
     // The relay the run posts its messages to; none: messages are dropped.
     void SetRelay(CSafeMessageHelper* relay) { m_pRelay = relay; }
     void SetOutputs(const SRunOutputs& outputs) { m_outputs = outputs; }
+    // The last day a run may read (yyyymmdd): the run behaves as on a market
+    // whose calendar ends with the last trading day on or before it. 0: the
+    // calendar's own end.
+    void SetEndDate(int32_t endDate) { m_endDate = endDate; }
     const std::string& HoldReportPath() const { return m_strHoldReport; }
     const SRunSummary& LastRun() const { return m_summary; }
     const SRunState& RunState() const { return m_run; }
@@ -302,6 +306,7 @@ private:
     host::IBoard* m_pBoard = nullptr;
     CSafeMessageHelper* m_pRelay = nullptr;
     SRunOutputs m_outputs;
+    int32_t m_endDate = 0;
     std::unordered_map<host::IGoodsInfo*, SKlineEntry> m_mapKline;
     GoodsList m_arrBoardGoods;
     std::string m_strHoldReport;

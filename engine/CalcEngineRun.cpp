@@ -109,7 +109,17 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         m_summary.failure = "找不到上证指数(SHHQ000001)的日线";
         return;
     }
-    const int32_t last = calendar->GetCount() - 1;
+    int32_t last = calendar->GetCount() - 1;
+    if (m_endDate != 0 && last >= 0) {
+        // The calendar cut at the end date: its last bar on or before it.
+        const int32_t cut = calendar->IndexOfDate(m_endDate);
+        if (cut < 0 || calendar->GetDate(cut) > m_endDate) {
+            m_summary.failure = engine::kMsgEndBeforeCalendar;
+            Post(kMsgRunEnded, 0, 1);
+            return;
+        }
+        last = std::min(last, cut);
+    }
     if (last <= 0) {
         m_summary.failure = "日线不足两个交易日";
         Post(kMsgRunEnded, 0, 1);

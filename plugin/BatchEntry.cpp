@@ -86,7 +86,7 @@ private:
 extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
                                       PfnBatchProgress progress, void* user,
                                       const std::atomic<uint8_t>* stop, SBatchResult* out,
-                                      PfnBatchSeries series)
+                                      PfnBatchSeries series, int32_t endDate)
 {
     if (!out)
         return 0;
@@ -105,6 +105,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
 
     CCalcEngine engine(EngineHostOf(plugin::HostPointers()));
     engine.SetSettings(*settings);
+    engine.SetEndDate(endDate);
     engine.SetBoard(board);
     std::vector<SYieldItem> items;
     SRunOutputs outputs;

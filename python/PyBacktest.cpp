@@ -4,6 +4,7 @@
 // interpreter lock released, so threads running back-tests scale.
 #include "python/PyBacktest.h"
 
+#include "analytics/ForecastJson.h"
 #include "analytics/HtmlReport.h"
 #include "analytics/MetricsJson.h"
 #include "analytics/SummaryText.h"
@@ -111,6 +112,7 @@ terminal::runner::SRunResult RunInterruptible(
     options.reports = reports;
     options.stop = &stop;
     options.relay = progress ? progress->Relay() : nullptr;
+    options.endDate = settings.endDate;
 
     terminal::runner::SRunResult result;
     bool interrupted = false;
@@ -439,6 +441,11 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
     out["daily_returns"] = DoubleColumn(outputs.metrics.dailyReturns);
     out["benchmark_index"] = DoubleColumn(outputs.metrics.benchmarkIndex);
     out["underwater"] = DoubleColumn(outputs.metrics.underwater);
+    // What result.forecast() continues the run with.
+    out["forecast_rules"] =
+        analytics::RulesToJson(analytics::RulesFromSettings(settings.settings, outputs.data.days))
+            .dump();
+    out["benchmark"] = benchmarkCode;
     out["report"] = CRunReport(std::move(outputs.data), std::move(outputs.metrics));
     return out;
 }

@@ -42,10 +42,12 @@ except ImportError as _error:
 
 from veltrum._veltrum import __version__  # noqa: E402
 from veltrum.backtests import INDEX_RECORD, BacktestResult, backtest  # noqa: E402
+from veltrum.forecasts import Forecast  # noqa: E402
 from veltrum.errors import MarketError, RunError, SettingsError  # noqa: E402
 from veltrum.market import Market  # noqa: E402
 from veltrum.setting_values import settings, validate  # noqa: E402
 from veltrum.sweeps import grid_size, read_results, sweep  # noqa: E402
 
 __all__ = ["Market", "MarketError", "SettingsError", "RunError", "BacktestResult", "backtest",
-           "INDEX_RECORD", "settings", "validate", "sweep", "grid_size", "read_results"]
+           "INDEX_RECORD", "settings", "validate", "sweep", "grid_size", "read_results",
+           "Forecast"]

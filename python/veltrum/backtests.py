@@ -54,6 +54,8 @@ class BacktestResult:
         self._metrics = None
         self.days = output["days"]
         self.fees_paid = output["fees_paid"]
+        self._forecast_rules = json.loads(output["forecast_rules"])
+        self._benchmark = output["benchmark"]
 
     @property
     def _json(self):
@@ -241,6 +243,23 @@ class BacktestResult:
     def summary(self):
         """The summary and key figures the command line prints after a run."""
         return self._summary
+
+    def forecast(self, years=10, *, days=None, paths=10000, seed=1, shares=None, block=0,
+                 history="strategy", scenario=None, threads=0, rules=None):
+        """Simulated futures of this run (veltrum.forecasts.Forecast, whose
+        bands and summary are DataFrames), as `veltrum-terminal forecast`
+        makes them: years (or days) ahead, paths, seed; shares: equity shares
+        to compare (fractions or percents; default the run's); block: the
+        mean block length in days (0: Politis-White); history "benchmark"
+        draws the benchmark's days; scenario: a year or a (from, to) pair
+        of dates every path replays first; rules: a dict overriding the
+        run's rebalancing rules (keys as Forecast.rules)."""
+        from veltrum.forecasts import forecast_series
+        merged = dict(self._forecast_rules, **(rules or {}))
+        return forecast_series(self._records.tobytes(), merged, market=self._market,
+                               benchmark=self._benchmark, years=years, days=days, paths=paths,
+                               seed=seed, threads=threads, block=block, shares=shares,
+                               history=history, scenario=scenario)
 
     def __repr__(self):
         return f"<veltrum.BacktestResult {self.days} days>"

@@ -71,7 +71,7 @@ INDICATOR_ALIASES = {
     "grossprofit_margin": "毛利润率", "total_share": "总股本", "float_share": "流通股本",
 }
 
-_DATE_FIELDS = {"beginDate"}
+_DATE_FIELDS = {"beginDate", "endDate"}
 _TEXT_FIELDS = {"comment", "board", "targetIndex", "holdingsReportPath", "indicatorName"}
 
 
@@ -112,7 +112,8 @@ def _plain(path, value):
         except (TypeError, ValueError) as refused:
             raise SettingsError(f'field "{path}": {refused}', path) from None
     if isinstance(value, (pd.Timestamp, datetime.date, np.datetime64)):
-        raise TypeError(f'field "{path}": a date is only for beginDate, got {value!r}')
+        raise TypeError(f'field "{path}": a date is only for beginDate and endDate, '
+                        f'got {value!r}')
     if isinstance(value, numbers.Integral):
         return int(value)
     if isinstance(value, numbers.Real):

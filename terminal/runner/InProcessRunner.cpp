@@ -89,6 +89,7 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     m_engine->SetBoard(board);
     m_engine->SetOutputs(outputs);
     m_engine->SetRelay(options.relay);
+    m_engine->SetEndDate(options.endDate);
     m_engine->RunSimulation(options.stop);
     m_engine->SetRelay(nullptr);
     m_engine->SetOutputs(SRunOutputs{});

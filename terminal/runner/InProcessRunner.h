@@ -45,6 +45,8 @@ struct SRunOptions {
     // kMsgRunEnded of engine/CalcEngine.h) from the run's thread, for the
     // caller to dispatch where it shows them; none when null.
     CSafeMessageHelper* relay = nullptr;
+    // The last day the run reads (yyyymmdd); 0: the market's last day.
+    int32_t endDate = 0;
 };
 
 struct SRunResult {

@@ -243,6 +243,7 @@ void CMainWindow::AttachResults(SResultSource source)
         return;
     // A file from an earlier session is not news; only a later write is.
     m_indexStamp = StampOf(m_resultFiles().indexFile);
+    m_forecastStamp = StampOf(ForecastFileOf(m_resultFiles().indexFile));
     m_resultPoll->start(kResultPollMs);
 }
 
@@ -261,12 +262,37 @@ void CMainWindow::CheckForNewResult()
 {
     if (!m_resultFiles)
         return;
+    CheckForNewForecast();
     const int64_t stamp = StampOf(m_resultFiles().indexFile);
     if (stamp == m_indexStamp)
         return;
     m_indexStamp = stamp;
     if (stamp >= 0)
         ShowLastResult();
+}
+
+// The dialog's forecast page leaves its forecast beside the index file.
+std::filesystem::path CMainWindow::ForecastFileOf(const std::filesystem::path& indexFile)
+{
+    return std::filesystem::path(indexFile).replace_extension(".forecast.json");
+}
+
+void CMainWindow::CheckForNewForecast()
+{
+    const std::filesystem::path file = ForecastFileOf(m_resultFiles().indexFile);
+    const int64_t stamp = StampOf(file);
+    if (stamp == m_forecastStamp)
+        return;
+    m_forecastStamp = stamp;
+    std::string error;
+    if (stamp < 0)
+        return;
+    if (!m_results->ShowForecast(file, error)) {
+        ReportError(error);
+        return;
+    }
+    m_results->show();
+    m_results->raise();
 }
 
 bool CMainWindow::OpenTableFile(const std::string& path)

@@ -97,6 +97,9 @@ public:
     // Looks once for a newly written index file (the window also does so
     // every second).
     void CheckForNewResult();
+    // Shows a forecast written since the last look (part of CheckForNewResult).
+    void CheckForNewForecast();
+    static std::filesystem::path ForecastFileOf(const std::filesystem::path& indexFile);
     CResultView* Results() const { return m_results; }
 
     // Runs one row of a sweep's results table by itself (the table file,
@@ -155,6 +158,7 @@ private:
     QTimer* m_resultPoll;
     // The index file as last seen: its change time and size.
     int64_t m_indexStamp = -1;
+    int64_t m_forecastStamp = -1;
     FResultsRowRunner m_rowRunner;
     std::thread m_rowThread;
     std::atomic<uint8_t> m_rowStop{0};
