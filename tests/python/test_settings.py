@@ -32,6 +32,8 @@ def rows(top):
     pytest.param({"beginDate": datetime.date(2019, 3, 1)}, {"beginDate": 20190301}, id="date"),
     pytest.param({"beginDate": np.datetime64("2019-03-01")}, {"beginDate": 20190301},
                  id="datetime64"),
+    pytest.param({"endDate": pd.Timestamp("2020-06-30")}, {"endDate": 20200630},
+                 id="end-date-timestamp"),
     pytest.param({"switchPeriod": "monthly", "configMode": "fixed", "selectMethod": "value",
                   "rebalance": "stock+periodic", "rebalancePeriod": "Monthly"},
                  {"switchPeriod": "月", "configMode": "固定基准", "selectMethod": "仅价值选股",
