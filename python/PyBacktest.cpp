@@ -21,6 +21,7 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -377,8 +378,14 @@ py::object Validate(CPyMarket& market, const py::object& settingsText,
     if (days.count < 2)
         return Refused("beginDate", std::string("field \"beginDate\": the market has no calendar (") +
                                         kCalendarCode + " with two trading days or more)");
+    // As the run cuts the calendar at the end date: its last day on or before it.
+    const int32_t* end = days.dates + days.count;
+    if (settings.endDate != 0)
+        end = std::upper_bound(days.dates, end, settings.endDate);
+    if (end == days.dates)
+        return py::none(); // the run fails with its own reason, no settings rule's
     const engine::SRuleResult start =
-        engine::CheckStartDate(settings.settings.beginDate, days.dates[days.count - 1]);
+        engine::CheckStartDate(settings.settings.beginDate, end[-1]);
     if (!start.ok)
         return Refused("beginDate", "field \"beginDate\": " + start.message);
     return py::none();

@@ -176,6 +176,11 @@ def test_settings_gives_the_documented_defaults(sample_market):
     pytest.param({"positionCount": 0}, "positionCount", id="a-rule"),
     pytest.param({"beginDate": 20201231}, "beginDate", id="the-calendars-last-day"),
     pytest.param({"beginDate": "2030-01-01"}, "beginDate", id="after-the-market"),
+    # A weekend: the calendar cut at the end date ends on the Friday before the start.
+    pytest.param({"beginDate": "2020-06-06", "endDate": "2020-06-07"}, "beginDate",
+                 id="after-the-end-dates-calendar"),
+    pytest.param({"beginDate": "2020-06-01", "endDate": "2020-06-01"}, "endDate",
+                 id="end-not-after-the-start"),
 ])
 def test_validate_judges_without_running(sample_market, changes, field):
     settings = example_settings(**changes)
