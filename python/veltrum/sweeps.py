@@ -2,6 +2,7 @@
 cluster, its results table as a DataFrame."""
 
 import io
+import json
 import numbers
 import os
 import pathlib
