@@ -168,11 +168,11 @@ public:
                       const GoodsList& candidates, HoldList& out);
     // Whether the settings' more technical conditions take part in the
     // selection, and whether a ranked stock with its bar at pos meets them
-    // (CalcEngineMore.cpp); closes is its close array bar by bar, or null to
-    // read the series.
+    // (CalcEngineMore.cpp); closes and amounts are its close and turnover
+    // arrays bar by bar (the panel's), or null to read the series.
     bool UsesMoreConditions() const;
     bool MeetsMoreConditions(host::IGoodsInfo* goods, host::IKlineChain* series,
-                             const float* closes, int32_t pos, int32_t day);
+                             const float* closes, const float* amounts, int32_t pos, int32_t day);
 
     // Trading rules.
     static bool IsLimitUp(float prevClose, float close, bool st);

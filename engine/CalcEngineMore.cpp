@@ -1,6 +1,6 @@
 // The more technical conditions on a switch day's ranked stocks: each
-// stock's closes (the panel's close array, or its series) and turnover
-// amounts up to its bar, only the window the conditions need, judged by
+// stock's closes and turnover amounts up to its bar (the panel's arrays, or
+// its series), only the window the conditions need, judged by
 // MoreConditions.h.
 #include "engine/CalcEngine.h"
 #include "engine/MoreConditions.h"
@@ -16,7 +16,8 @@ bool CCalcEngine::UsesMoreConditions() const
 }
 
 bool CCalcEngine::MeetsMoreConditions(host::IGoodsInfo* goods, host::IKlineChain* series,
-                                      const float* closes, int32_t pos, int32_t day)
+                                      const float* closes, const float* amounts, int32_t pos,
+                                      int32_t day)
 {
     const SMoreConditions& more = m_settings.more;
     if (!series || pos < 0)
@@ -29,7 +30,7 @@ bool CCalcEngine::MeetsMoreConditions(host::IGoodsInfo* goods, host::IKlineChain
     std::vector<float> amount(close.size());
     for (int32_t p = from; p <= pos; ++p) {
         close[p - from] = closes ? closes[p] : series->GetValue(p, host::kFieldClose);
-        amount[p - from] = series->GetValue(p, host::kFieldAmount);
+        amount[p - from] = amounts ? amounts[p] : series->GetValue(p, host::kFieldAmount);
     }
     engine::SBarsToDay bars;
     bars.close = close.data();

@@ -171,6 +171,7 @@ struct SSurvivor {
     int32_t pos;
     host::IKlineChain* series;
     const float* closes; // bar by bar, or null: the series is read
+    const float* amounts = nullptr; // the same for the turnover amounts
 };
 
 bool FailsTechAt(const SSurvivor& s, uint8_t techFlags)
@@ -283,7 +284,7 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
     list.clear();
     for (std::size_t i = 0; i < kept; ++i) {
         const uint32_t g = keys[i].order;
-        list.push_back({candidates[g], keys[i].pos, nullptr, panel.barCloses[g]});
+        list.push_back({candidates[g], keys[i].pos, nullptr, panel.barCloses[g], panel.barAmounts[g]});
     }
     if (condition.selectMethod == kSelectValueThenTech) {
         for (std::size_t i = list.size(); i-- > 0;) {
@@ -296,7 +297,7 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
     if (UsesMoreConditions()) {
         for (std::size_t i = list.size(); i-- > 0;) {
             const SSurvivor& s = list[i];
-            if (!MeetsMoreConditions(s.goods, GetKline(s.goods), s.closes, s.pos, day))
+            if (!MeetsMoreConditions(s.goods, GetKline(s.goods), s.closes, s.amounts, s.pos, day))
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }

@@ -2,7 +2,8 @@
 // one row per day across a list of goods: the bar each goods has that day
 // (or none: not listed yet, suspended, delisted) and per requested field the
 // value the series' own GetValue reads at that bar, with each goods' closes
-// for the moving averages when the host keeps them in an array.
+// (for the moving averages) and turnover amounts (for the conditions over
+// windows of them) when the host keeps them in arrays.
 // IMarketPanelService is a host's optional way to make one from its own
 // arrays; a host without it leaves the engine to make the same from the
 // series' calls.
@@ -29,6 +30,8 @@ struct SMarketPanel {
     // Per goods, when the host has them in an array, its closes bar by bar
     // (barCounts of them) for moving averages; null: read the series.
     std::vector<const float*> barCloses;
+    // The same for the turnover amounts (成交额); null: read the series.
+    std::vector<const float*> barAmounts;
     std::vector<int32_t> barCounts;
 
     // Sized for days x goods x fields; the cells are left for the maker to
@@ -41,6 +44,7 @@ struct SMarketPanel {
         bars.reset(new int32_t[Cells()]);
         values.reset(new float[Cells() * static_cast<std::size_t>(fields)]);
         barCloses.assign(goods, nullptr);
+        barAmounts.assign(goods, nullptr);
         barCounts.assign(goods, 0);
     }
     void Clear()
@@ -65,7 +69,7 @@ struct SMarketPanel {
     std::size_t Bytes() const
     {
         return Cells() * (4 + 4 * static_cast<std::size_t>(fieldCount)) +
-               barCloses.size() * (sizeof(const float*) + 4);
+               barCloses.size() * (2 * sizeof(const float*) + 4);
     }
 };
 

@@ -89,6 +89,7 @@ std::shared_ptr<host::SMarketPanel> CMarketPanelService::Make(const host::SPanel
     for (std::size_t g = 0; g < request.goodsCount; ++g) {
         if (klines[g]) {
             panel->barCloses[g] = klines[g]->Closes();
+            panel->barAmounts[g] = klines[g]->Amounts();
             panel->barCounts[g] = klines[g]->Count();
         }
     }

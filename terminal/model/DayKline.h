@@ -49,6 +49,7 @@ public:
     // The date and close arrays of the series' bars.
     const int32_t* Dates() const { return m_dates; }
     const float* Closes() const { return m_columns[host::kFieldClose]; }
+    const float* Amounts() const { return m_columns[host::kFieldAmount]; }
     // The bars [from, until) around bar index (in range) over which
     // GetValue(., field) gives what it gives at index: the bars of one
     // report for a stored indicator that does not follow the close, else

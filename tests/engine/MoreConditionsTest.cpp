@@ -272,14 +272,15 @@ TEST_F(MoreConditionsChainTest, AfterTheValueRowsAndTheTechnicalRowWithoutRefill
     EXPECT_EQ(Select(kSelectValueThenTech, 5, true, kTechMa10AboveMa60), (V{"S0", "S2", "S4"}));
 }
 
-TEST_F(MoreConditionsChainTest, ACloseArrayAndTheSeriesCallsJudgeAlike)
+TEST_F(MoreConditionsChainTest, ThePanelsArraysAndTheSeriesCallsJudgeAlike)
 {
     SCalcSettings s = builders::BasicSettings(0, 5);
     s.condition.selectMethod = kSelectValueThenTech;
     s.more.version = kMoreConditionsVersion;
-    s.more.count = 2;
+    s.more.count = 3;
     s.more.items[0] = Condition(kMoreCloseAboveMa, 20);
     s.more.items[1] = Condition(kMoreMomentum, 10, 0, 0, 10);
+    s.more.items[2] = Condition(kMoreTurnover, 20, 0, 0.001f); // 10 yuan a day: every stock
     CCalcEngine engine(market.Services());
     engine.SetSettings(s);
     EXPECT_TRUE(engine.UsesMoreConditions());
@@ -290,11 +291,15 @@ TEST_F(MoreConditionsChainTest, ACloseArrayAndTheSeriesCallsJudgeAlike)
         host::IKlineChain* series = engine.GetKline(goods);
         ASSERT_NE(series, nullptr);
         const int32_t pos = series->GetCount() - 1;
-        std::vector<float> closes;
-        for (int32_t p = 0; p <= pos; ++p)
+        std::vector<float> closes, amounts;
+        for (int32_t p = 0; p <= pos; ++p) {
             closes.push_back(series->GetValue(p, host::kFieldClose));
-        const bool bySeries = engine.MeetsMoreConditions(goods, series, nullptr, pos, day);
-        EXPECT_EQ(engine.MeetsMoreConditions(goods, series, closes.data(), pos, day), bySeries) << i;
+            amounts.push_back(series->GetValue(p, host::kFieldAmount));
+        }
+        const bool bySeries = engine.MeetsMoreConditions(goods, series, nullptr, nullptr, pos, day);
+        EXPECT_EQ(engine.MeetsMoreConditions(goods, series, closes.data(), amounts.data(), pos, day),
+                  bySeries)
+            << i;
         kept += bySeries ? 1 : 0;
     }
     EXPECT_EQ(kept, 3) << "the three rising stocks, +7.5 % over 10 days";

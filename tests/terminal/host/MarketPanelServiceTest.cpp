@@ -197,13 +197,16 @@ TEST(MarketPanelService, PanelsAreTheSeriesCallsByteForByte)
                 const auto reference = engine::PanelFromCalls(request);
                 EXPECT_TRUE(engine::SamePanels(*made, *reference))
                     << list.size() << " days, " << fields.size() << " fields";
-                // The closes the averages read are the series' own.
+                // The closes the averages read and the amounts of the
+                // turnover condition are the series' own.
                 for (std::size_t g = 0; g < board.series.size(); ++g) {
                     if (!board.series[g])
                         continue;
                     ASSERT_EQ(made->barCounts[g], board.series[g]->GetCount());
-                    for (int32_t i = 0; i < made->barCounts[g]; ++i)
+                    for (int32_t i = 0; i < made->barCounts[g]; ++i) {
                         ASSERT_EQ(made->barCloses[g][i], board.series[g]->GetValue(i, host::kFieldClose));
+                        ASSERT_EQ(made->barAmounts[g][i], board.series[g]->GetValue(i, host::kFieldAmount));
+                    }
                 }
             }
         }
