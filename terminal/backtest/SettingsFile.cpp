@@ -7,6 +7,7 @@
 #include "common/CivilDate.h"
 #include "common/Text.h"
 #include "engine/SettingsRules.h"
+#include "terminal/backtest/JsonInput.h"
 
 #include <nlohmann/json.hpp>
 
@@ -396,7 +397,7 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
 {
     json root;
     try {
-        root = json::parse(jsonText);
+        root = ParseJson(jsonText);
     } catch (const json::parse_error& e) {
         return Refuse("(file)", "not valid JSON: " + JsonReason(e));
     } catch (const json::exception& e) {

@@ -1,6 +1,8 @@
 // Expanding a grid into its points, through the settings file's reader.
 #include "terminal/sweep/SweepGrid.h"
 
+#include "terminal/backtest/JsonInput.h"
+
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -137,8 +139,11 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
     // Axes keep the file's order: it is the order of the columns.
     nlohmann::ordered_json root;
     try {
-        root = nlohmann::ordered_json::parse(jsonText);
+        root = backtest::ParseOrderedJson(jsonText);
     } catch (const nlohmann::ordered_json::parse_error& e) {
+        return RefuseGrid(std::string("not valid JSON: ") + e.what());
+    } catch (const nlohmann::ordered_json::exception& e) {
+        // A number beyond double range or nesting too deep: no parse error.
         return RefuseGrid(std::string("not valid JSON: ") + e.what());
     }
     if (!root.is_object())
@@ -229,6 +234,12 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
                     : std::string("SHHQ000001");
             point.settingsText = CanonicalSettingsText(read.settings, read.boardPath, target);
             point.runId = RunIdOf(point.settingsText);
+        } else if (read.message.ends_with("unknown field")) {
+            // A misspelt field of the base or a run refuses every point it
+            // reaches: refuse the grid, as for a misspelt axis.
+            return RefuseGrid(runs.empty() ? read.message
+                                           : "runs[" + std::to_string(rest) + "]: " +
+                                                 read.message);
         } else {
             point.message = read.message;
             json canonical = settings;
@@ -243,14 +254,10 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
 
 SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return RefuseGrid("cannot open \"" + path + "\"");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return RefuseGrid("cannot read \"" + path + "\"");
-    return ExpandGridText(text.str(), resolver);
+    std::string text, error;
+    if (!backtest::ReadBoundedFile(path, kMaxGridFileBytes, text, error))
+        return RefuseGrid(error);
+    return ExpandGridText(text, resolver);
 }
 
 std::vector<const SGridPoint*> ShardPoints(const SGrid& grid, int32_t index, int32_t count)

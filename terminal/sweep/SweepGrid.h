@@ -43,6 +43,9 @@ struct SGrid {
 // Points beyond this are refused: a grid that large is a typing slip.
 inline constexpr int64_t kMaxGridPoints = 1'000'000;
 
+// A grid file is a few KB; one with many "runs" stays far below this.
+inline constexpr std::uintmax_t kMaxGridFileBytes = 64u << 20;
+
 // The points of shard index of count (0 <= index < count): those whose
 // position in the grid is index modulo count, in grid order.
 std::vector<const SGridPoint*> ShardPoints(const SGrid& grid, int32_t index, int32_t count);

@@ -3,6 +3,7 @@
 
 #include "terminal/model/Market.h"
 #include "terminal/sweep/SweepGrid.h"
+#include "terminal/backtest/JsonInput.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +39,7 @@ std::string MarketLine(const std::string& marketId)
 bool ParseMarketLine(const std::string& line, std::string& marketId)
 {
     try {
-        const json j = json::parse(line);
+        const json j = backtest::ParseOrderedJson(line);
         if (!j.is_object() || j.size() != 1 || !j.contains("market") || !j["market"].is_string())
             return false;
         marketId = j["market"].get<std::string>();
@@ -101,7 +102,7 @@ std::string JournalLine(const SJournalRow& row)
 bool ParseJournalLine(const std::string& line, SJournalRow& row)
 {
     try {
-        const json j = json::parse(line);
+        const json j = backtest::ParseOrderedJson(line);
         if (!j.is_object() || !j.contains("id") || !j["id"].is_string() || !j.contains("ok") ||
             !j["ok"].is_boolean() || !j.contains("figures") || !j["figures"].is_object())
             return false;

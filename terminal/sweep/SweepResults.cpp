@@ -1,6 +1,8 @@
 // Sorting, writing and reading a sweep's results.
 #include "terminal/sweep/SweepResults.h"
 
+#include "terminal/backtest/JsonInput.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -243,15 +245,13 @@ bool WriteResults(const std::filesystem::path& folder, const SResultTable& table
 
 bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std::string& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open \"" + file.string() + "\"";
+    // A million points' results are under a gigabyte.
+    constexpr std::uintmax_t kMaxResultsBytes = 4ull << 30;
+    std::string bytes;
+    if (!backtest::ReadBoundedFile(file.string(), kMaxResultsBytes, bytes, error))
         return false;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     try {
-        const ojson root = ojson::parse(bytes.str());
+        const ojson root = backtest::ParseOrderedJson(bytes);
         SResultTable read;
         read.axes = root.at("axes").get<std::vector<std::string>>();
         read.sort = root.at("sort").get<std::string>();

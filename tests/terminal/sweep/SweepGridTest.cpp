@@ -206,6 +206,45 @@ TEST(SweepGridTest, BadGridsAreRefusedAsAWhole)
     EXPECT_NE(h.message.find("more than"), std::string::npos);
 }
 
+// Grid texts that once aborted or crashed the program, and misspelt fields
+// outside the axes that left every point invalid: each is refused with its
+// reason.
+TEST(SweepGridTest, HostileGridTextsAreRefusedWithTheirReason)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct SCase {
+        std::string text;
+        const char* mentions;
+    };
+    const SCase cases[] = {
+        {R"({"beginDate": 20160104, "totalCapitalWan": 1e400})", "not valid JSON"},
+        {R"({"beginDate": 20160104, "axes": {"positionCount": [10, 1e400]}})", "not valid JSON"},
+        {R"({"beginDate": 20160104, "runs": [{"comment": )" + deep + "}]}", "nested deeper"},
+        {R"({"beginDate": 20160104, "board": "内地股市\\沪深A股", "positionCunt": 10,
+             "axes": {"positionCount": [10, 20]}})", "positionCunt"},
+        {R"({"beginDate": 20160104, "board": "内地股市\\沪深A股",
+             "runs": [{"comment": "a"}, {"comment": "b", "equityFeePtc": 0.1}]})",
+         "runs[1]: "},
+    };
+    CFakeResolver resolver;
+    for (const SCase& c : cases) {
+        const SGrid g = ExpandGridText(c.text, resolver);
+        EXPECT_FALSE(g.ok) << c.text.substr(0, 120);
+        EXPECT_NE(g.message.find(c.mentions), std::string::npos) << g.message;
+    }
+}
+
+TEST(SweepGridTest, GridFilesAreBoundedBeforeTheyAreRead)
+{
+    CFakeResolver resolver;
+    // A device would be read for ever; a folder reads as nothing.
+    for (const char* path : {"/dev/zero", "/tmp"}) {
+        const SGrid g = ExpandGridFile(path, resolver);
+        EXPECT_FALSE(g.ok) << path;
+        EXPECT_NE(g.message.find(path), std::string::npos) << g.message;
+    }
+}
+
 TEST(SweepGridTest, SetFieldAddsObjectsAndRows)
 {
     json s = json::object();
