@@ -13,6 +13,8 @@
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/store/ColumnCache.h"
+#include "terminal/store/ColumnCacheGuard.h"
 
 #include <dlfcn.h>
 
@@ -162,6 +164,8 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         return kExitNoBatchEntry;
     }
 
+    // A column cache cut under the run stops it instead of ending the process.
+    cacheguard::CStopOnFault faultStops(interrupts.StopFlagToRaise());
     auto result = std::make_unique<SBatchResult>();
     int32_t saved = 0;
     std::vector<SYieldItem> series;
@@ -211,6 +215,17 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                        "); nothing was run. Wait for it to end, or use --wait");
         return kExitFailed;
     }
+    std::string changed;
+    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
+        PrintError(io.err, kWho,
+                   changed + (saved == 1 && result->saved == 1 && !result->cancelled
+                                  ? "; the index file this run saved is not to be trusted: "
+                                    "run it again"
+                                  : "; the run was stopped and the previous index file is kept"));
+        return kExitFailed;
+    }
+    if (saved == 1 && result->saved == 1 && !result->cancelled)
+        interrupts.RunCommitted();
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())

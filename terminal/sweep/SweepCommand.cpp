@@ -5,6 +5,7 @@
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/store/ColumnCacheGuard.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepProgress.h"
@@ -234,6 +235,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     options.stop = interrupts.StopFlag();
     options.progress = [&progress](int64_t done) { progress.Update(done); };
     CSweepWorkers pool(host, journal, benchmark);
+    // A column cache cut under the runs stops them instead of the process.
+    cacheguard::CStopOnFault faultStops(interrupts.StopFlagToRaise());
     const auto started = std::chrono::steady_clock::now();
     const SWorkOutcome outcome = pool.Run(todo, options);
     const double seconds =

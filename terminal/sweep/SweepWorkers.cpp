@@ -3,6 +3,8 @@
 
 #include "common/Text.h"
 #include "terminal/runner/RunnerPool.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/store/ColumnCache.h"
 
 #include <algorithm>
 #include <utility>
@@ -124,6 +126,11 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
             runner::SRunResult result = runner->Run(point.settings, point.boardPath, runOptions);
             if (result.cancelled)
                 break;
+            // A run that read a cache changed under it is not recorded.
+            if (std::string why; !CColumnCache::MarketIntact(m_host.Market(), why)) {
+                fail(why);
+                break;
+            }
             SJournalRow row;
             row.runId = point.runId;
             row.ok = result.finished;
@@ -174,6 +181,8 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
     SWorkOutcome outcome;
     outcome.done = done.load();
     outcome.error = error;
+    if (std::string why; outcome.error.empty() && !CColumnCache::MarketIntact(m_host.Market(), why))
+        outcome.error = why; // it stopped the runs: no interrupt
     outcome.stopped = outcome.done < static_cast<int64_t>(points.size()) && error.empty();
     if (options.progress)
         options.progress(outcome.done);
