@@ -9,6 +9,7 @@
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
+#include "terminal/backtest/OutputTarget.h"
 #include "terminal/backtest/ProgressBar.h"
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
@@ -76,6 +77,42 @@ std::string FsPath(const char* gbk, std::size_t capacity)
 {
     const std::string text = Gbk(gbk, capacity);
     return text.empty() ? text : common::GbkPathToFs(text).string();
+}
+
+// Why an output of the run may not go where the settings and options say,
+// or empty.
+std::string RefuseOutputPaths(const SCalcSettings& settings, const std::string& hostDirGbk,
+                              const std::string& settingsPath, const SRunReportOptions& options)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> own = OwnFilesOfHome(common::GbkPathToFs(hostDirGbk));
+    own.emplace_back(settingsPath);
+    if (settings.condition.writeHoldingsReport != 0) {
+        const std::string holdingsGbk =
+            Gbk(settings.condition.holdingsReportPath, sizeof settings.condition.holdingsReportPath);
+        const std::string holdings = FsPath(holdingsGbk.c_str(), holdingsGbk.size());
+        if (std::string why = RefuseOutputTarget(holdings, own); !why.empty())
+            return "holdingsReportPath: " + why;
+        if (std::error_code ec; fs::is_directory(holdings, ec))
+            return "holdingsReportPath: " + holdings + " is a folder; name a file in it";
+        own.emplace_back(holdings);
+        own.push_back(fs::path(holdings).parent_path() / "900001资金状况.txt");
+    } else {
+        // The reports of earlier runs at the default place.
+        const fs::path external = common::GbkPathToFs(hostDirGbk) / "Quantor" / "External";
+        own.push_back(external / "Pool.csv");
+        own.push_back(external / "900001资金状况.txt");
+    }
+    if (!options.jsonPath.empty() && options.jsonPath == options.htmlPath)
+        return "--json and --html name the same file " + options.jsonPath;
+    for (const std::string* path : {&options.jsonPath, &options.htmlPath}) {
+        if (path->empty())
+            continue;
+        if (std::string why = RefuseOutputTarget(*path, own); !why.empty())
+            return why;
+        own.emplace_back(*path);
+    }
+    return {};
 }
 
 } // namespace
@@ -157,6 +194,16 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         return kExitUsage;
     }
 
+    // Output paths that would replace a device or one of the program's own
+    // files are refused before anything is written.
+    const std::string hostDir = HostDirectory(&host);
+    const std::string refused = RefuseOutputPaths(settings.settings, hostDir, settingsPath,
+                                                  reportOptions);
+    if (!refused.empty()) {
+        PrintError(io.err, kWho, refused + " (nothing was written)");
+        return kExitUsage;
+    }
+
     CBatchEntry entry(modulePath);
     if (!entry.Get()) {
         PrintError(io.err, kWho,
@@ -169,7 +216,6 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     auto result = std::make_unique<SBatchResult>();
     int32_t saved = 0;
     std::vector<SYieldItem> series;
-    const std::string hostDir = HostDirectory(&host);
     for (bool told = false;;) {
         if (wait) {
             // Waited for here, then let go: the run takes the lock itself.

@@ -11,6 +11,8 @@
 #include "tests/support/CommandStreams.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -155,6 +157,50 @@ TEST_F(BacktestCommandTest, WritesTheJsonAndHtmlReportsAndPrintsTheirPaths)
     text << page.rdbuf();
     EXPECT_NE(text.str().find("Veltrum 回测报告 · settings.json"), std::string::npos);
     EXPECT_NE(text.str().find("浦发银行"), std::string::npos);
+}
+
+// Output paths that would replace a device node, a FIFO or one of the
+// program's own files are refused (exit 2) before anything is written.
+TEST_F(BacktestCommandTest, OutputsOverDevicesOrTheProgramsOwnFilesAreRefused)
+{
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string settings = WriteSettings(Settings());
+    const fs::path store = m_dir / "store.db";
+    std::ofstream(store, std::ios::binary) << std::string("SQLite format 3\0", 16) << "rest";
+    const fs::path report = m_dir / "own-pool.csv";
+    const std::string reportSettings = (m_dir / "report-settings.json").string();
+    std::ofstream(reportSettings) << Settings().substr(0, Settings().size() - 1)
+                                  << R"(, "holdingsReportPath": ")" << report.string() << R"("})";
+    struct SCase {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const SCase cases[] = {
+        {{"--json", "/dev/null"}, "not a regular file"},
+        {{"--html", fifo.string()}, "not a regular file"},
+        {{"--json", store.string()}, "SQLite database"},
+        {{"--html", IndexFile().string()}, "AtvIdx900001.dat"},
+        {{"--json", settings}, "settings.json"},
+        {{"--json", (m_dir / "home" / "Quantor" / "External" / "Pool.csv").string()}, "Pool.csv"},
+        {{"--json", (m_dir / "a.json").string(), "--html", (m_dir / "a.json").string()},
+         "the same file"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> args = {"--settings", settings};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::size_t before = m_err.Text().size();
+        EXPECT_EQ(Run(args), terminal::kExitUsage) << c.args.front() << " " << c.args[1];
+        const std::string said = m_err.Text().substr(before);
+        EXPECT_NE(said.find(c.mentions), std::string::npos) << said;
+        EXPECT_NE(said.find("nothing was written"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(IndexFile()));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // The holdings report's own place: --json may not take it either.
+    std::vector<std::string> args = {"--settings", reportSettings, "--json", report.string()};
+    EXPECT_EQ(Run(args), terminal::kExitUsage);
 }
 
 TEST_F(BacktestCommandTest, AReportThatCannotBeWrittenFailsTheCommandButKeepsTheRun)
