@@ -2,6 +2,7 @@
 #include "terminal/sweep/SweepCommand.h"
 
 #include "analytics/RunReader.h"
+#include "common/FolderLock.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/host/TerminalHost.h"
@@ -300,44 +301,38 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
         return kExitUsage;
     }
 
-    SResultTable merged;
-    std::set<int32_t> shards;
-    std::set<std::string> seenFolders;
+    std::vector<SResultTable> parts(folders.size());
     for (std::size_t f = 0; f < folders.size(); ++f) {
-        SResultTable part;
         std::string error;
-        if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, part, error)) {
+        if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, parts[f], error)) {
             PrintError(io.err, kWhoMerge, error);
             return kExitUsage;
         }
-        if (f == 0) {
-            merged.axes = part.axes;
-            merged.sort = part.sort;
-            merged.gridPoints = part.gridPoints;
-            merged.shardCount = part.shardCount;
-        } else if (part.axes != merged.axes || part.gridPoints != merged.gridPoints ||
-                   part.shardCount != merged.shardCount) {
+        // The merged table would replace the shard's own results.
+        std::error_code ec;
+        if (fs::equivalent(out, folders[f], ec) && !ec) {
             PrintError(io.err, kWhoMerge,
-                       folders[f] + " is a shard of another grid than " + folders[0]);
+                       "--out " + out + " is the shard folder " + folders[f] +
+                           "; merge into a folder of its own");
             return kExitUsage;
         }
-        if (!shards.insert(part.shardIndex).second) {
-            std::fprintf(io.err, "sweep merge: shard %d/%d is given twice (%s)\n",
-                         part.shardIndex, part.shardCount, folders[f].c_str());
-            return kExitUsage;
-        }
-        for (SResultRow& row : part.rows)
-            merged.rows.push_back(std::move(row));
+    }
+    SResultTable merged;
+    std::string error;
+    if (!MergeShards(std::move(parts), folders, sort, merged, error)) {
+        PrintError(io.err, kWhoMerge, error);
+        return kExitUsage;
     }
     const int32_t shardCount = merged.shardCount;
-    merged.shardIndex = 0;
+    std::set<int32_t> shards;
+    for (std::size_t f = 0; f < folders.size(); ++f)
+        shards.insert(static_cast<int32_t>(f));
     merged.shardCount = 1;
-    if (!sort.empty())
-        merged.sort = sort;
-    SortRows(merged);
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    std::string error;
+    common::CFolderLock lock;
+    if (lock.TryLock(out, error) != common::CFolderLock::EResult::Locked) {
+        PrintError(io.err, kWhoMerge, error);
+        return kExitFailed;
+    }
     if (!WriteResults(out, merged, error)) {
         PrintError(io.err, kWhoMerge, error);
         return kExitFailed;

@@ -150,6 +150,8 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
         return RefuseGrid("expected an object");
 
     SGrid grid;
+    // Sorted keys and one spelling of each number: the grid, not its layout.
+    grid.identity = ShortHash(json::parse(root.dump()).dump(), 16);
     std::vector<std::pair<std::string, json>> axes;
     if (root.contains("axes")) {
         const auto& object = root["axes"];

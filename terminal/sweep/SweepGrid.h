@@ -38,6 +38,7 @@ struct SGrid {
     std::string message;               // UTF-8: why the grid itself is refused
     std::vector<std::string> axes;     // axis names in the file's order; "run" first with runs
     std::vector<SGridPoint> points;    // in grid order
+    std::string identity;              // a short hash of the whole grid as parsed
 };
 
 // Points beyond this are refused: a grid that large is a typing slip.

@@ -1,9 +1,11 @@
 // Sorting, writing and reading a sweep's results.
 #include "terminal/sweep/SweepResults.h"
 
+#include "common/TempFile.h"
 #include "terminal/backtest/JsonInput.h"
 
 #include <algorithm>
+#include <set>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,23 +68,26 @@ std::string CsvCell(const std::string& text)
 
 bool WriteWhole(const std::filesystem::path& target, const std::string& bytes, std::string& error)
 {
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (file) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        ok = std::fflush(file) == 0 && ok;
-        ok = std::fclose(file) == 0 && ok;
-    }
+    // Under a unique temporary name, flushed to the disk, then renamed:
+    // two writers never share a temporary file, and a reader sees one
+    // whole file. A device or FIFO of that name is left alone.
     std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, target, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        error = "cannot write \"" + target.string() + "\"";
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "cannot write \"" + target.string() + "\": it is not a regular file";
         return false;
     }
+    common::CReplacingFile file(target);
+    bool ok = file.Open();
+    if (ok) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file.Stream());
+        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
+    }
+    if (!ok) {
+        error = "cannot write " + file.Error();
+        return false;
+    }
+    file.SyncFolder();
     return true;
 }
 
@@ -149,6 +154,8 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
     table.gridPoints = static_cast<int64_t>(grid.points.size());
     table.shardIndex = shardIndex;
     table.shardCount = shardCount;
+    table.gridId = grid.identity;
+    table.marketId = journal.MarketId();
     for (const SGridPoint* p : points) {
         SResultRow row;
         row.runId = p->runId;
@@ -174,12 +181,73 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
     return table;
 }
 
+int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count)
+{
+    return gridPoints > index ? (gridPoints - index + count - 1) / count : 0;
+}
+
+bool MergeShards(std::vector<SResultTable> shards, const std::vector<std::string>& names,
+                 const std::string& sort, SResultTable& merged, std::string& error)
+{
+    merged = SResultTable{};
+    std::set<int32_t> given;
+    std::set<std::pair<std::string, std::string>> rows;
+    for (std::size_t f = 0; f < shards.size(); ++f) {
+        SResultTable& part = shards[f];
+        const std::string& name = names[f];
+        if (f == 0) {
+            merged.axes = part.axes;
+            merged.sort = part.sort;
+            merged.gridPoints = part.gridPoints;
+            merged.shardCount = part.shardCount;
+            merged.gridId = part.gridId;
+            merged.marketId = part.marketId;
+        } else if (part.axes != merged.axes || part.gridPoints != merged.gridPoints ||
+                   part.shardCount != merged.shardCount || part.gridId != merged.gridId) {
+            error = name + " is a shard of another grid than " + names[0];
+            return false;
+        } else if (part.marketId != merged.marketId) {
+            error = name + " was run on another market than " + names[0];
+            return false;
+        }
+        if (!given.insert(part.shardIndex).second) {
+            error = "shard " + std::to_string(part.shardIndex) + "/" +
+                    std::to_string(part.shardCount) + " is given twice (" + name + ")";
+            return false;
+        }
+        if (static_cast<int64_t>(part.rows.size()) >
+            ShardPointCount(part.gridPoints, part.shardIndex, part.shardCount)) {
+            error = name + " has " + std::to_string(part.rows.size()) + " rows, more than its shard " +
+                    std::to_string(part.shardIndex) + "/" + std::to_string(part.shardCount) +
+                    " of " + std::to_string(part.gridPoints) + " points can hold";
+            return false;
+        }
+        for (SResultRow& row : part.rows) {
+            if (!rows.emplace(row.runId, row.axisValues.dump()).second) {
+                error = name + ": the row of run " + row.runId + " at " + row.axisValues.dump() +
+                        " is there twice";
+                return false;
+            }
+            merged.rows.push_back(std::move(row));
+        }
+    }
+    if (!sort.empty())
+        merged.sort = sort;
+    merged.shardIndex = 0;
+    SortRows(merged);
+    return true;
+}
+
 std::string ResultsJsonText(const SResultTable& table)
 {
     ojson root;
     root["axes"] = table.axes;
     root["sort"] = table.sort;
     root["gridPoints"] = table.gridPoints;
+    if (!table.gridId.empty())
+        root["grid"] = table.gridId;
+    if (!table.marketId.empty())
+        root["market"] = table.marketId;
     if (table.shardCount > 1)
         root["shard"] = std::to_string(table.shardIndex) + "/" + std::to_string(table.shardCount);
     ojson rows = ojson::array();
@@ -258,9 +326,15 @@ bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std
         read.gridPoints = root.at("gridPoints").get<int64_t>();
         if (root.contains("shard")) {
             const std::string shard = root["shard"].get<std::string>();
-            if (std::sscanf(shard.c_str(), "%d/%d", &read.shardIndex, &read.shardCount) != 2)
+            char rest = 0;
+            if (std::sscanf(shard.c_str(), "%d/%d%c", &read.shardIndex, &read.shardCount, &rest) != 2 ||
+                read.shardCount < 2 || read.shardIndex < 0 || read.shardIndex >= read.shardCount)
                 throw std::runtime_error("bad shard");
         }
+        if (read.gridPoints < 0)
+            throw std::runtime_error("bad grid points");
+        read.gridId = root.value("grid", std::string());
+        read.marketId = root.value("market", std::string());
         for (const ojson& r : root.at("rows")) {
             SResultRow row;
             row.runId = r.at("runId").get<std::string>();

@@ -38,6 +38,9 @@ struct SResultTable {
     std::string sort = kDefaultSort;
     int64_t gridPoints = 0;           // points of the whole grid
     int32_t shardIndex = 0, shardCount = 1;
+    // What the rows were made of: the grid's and the market's identity
+    // (short hashes; empty in files written before they were kept).
+    std::string gridId, marketId;
     std::vector<SResultRow> rows;
 };
 
@@ -49,6 +52,16 @@ inline constexpr const char* kResultsCsv = "results.csv";
 SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>& points,
                          const CSweepJournal& journal, const std::string& sort,
                          int32_t shardIndex, int32_t shardCount);
+
+// How many of a grid's points fall to shard index of count.
+int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count);
+
+// Joins the tables of shards of one sweep into one, sorted by sort (empty:
+// the shards' own); false with error when they are not shards of one grid
+// over one market, a shard comes twice, or rows repeat or outnumber what a
+// shard can hold.
+bool MergeShards(std::vector<SResultTable> shards, const std::vector<std::string>& names,
+                 const std::string& sort, SResultTable& merged, std::string& error);
 
 // Best first by the table's sort figure; rows without it (invalid, failed,
 // no figure) after, then by run id and axis values.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -148,7 +149,8 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
                 }
             }
             if (!m_journal.Append(row)) {
-                fail("cannot write the journal of the sweep (disk full?)");
+                fail(std::string("cannot write the journal of the sweep: ") +
+                     std::strerror(m_journal.LastError()));
                 break;
             }
             done.fetch_add(1);
