@@ -139,6 +139,25 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     return kExitOk;
 }
 
+// With --keep-runs, the runs the journal has but whose files are not kept
+// (an earlier sweep without the option, or one whose writes failed) run
+// again to write them.
+void AddRunsWithoutFiles(const std::vector<const SGridPoint*>& points, const CSweepJournal& journal,
+                         const fs::path& runsFolder, std::vector<const SGridPoint*>& todo)
+{
+    std::set<std::string> queued;
+    for (const SGridPoint* p : todo)
+        queued.insert(p->runId);
+    for (const SGridPoint* p : points) {
+        std::error_code ec;
+        const auto row = journal.Rows().find(p->runId);
+        if (p->valid && row != journal.Rows().end() && row->second.ok &&
+            queued.insert(p->runId).second &&
+            !fs::exists(runsFolder / p->runId / "AtvIdx900001.dat", ec))
+            todo.push_back(p);
+    }
+}
+
 void PrintTop(const SResultTable& table, std::FILE* out)
 {
     std::fprintf(out, "top %zu by %s:\n", std::min(kTopRows, table.rows.size()),
@@ -217,7 +236,9 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
                      journal.DroppedLines());
 
-    const auto [runs, todo] = RunsToDo(points, journal);
+    auto [runs, todo] = RunsToDo(points, journal);
+    if (parsed.keepRuns)
+        AddRunsWithoutFiles(points, journal, folder / "runs", todo);
     const unsigned workers =
         parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",

@@ -1,6 +1,7 @@
 // The sweep's worker threads.
 #include "terminal/sweep/SweepWorkers.h"
 
+#include "common/TempFile.h"
 #include "common/Text.h"
 #include "terminal/runner/RunnerPool.h"
 #include "terminal/host/TerminalHost.h"
@@ -22,13 +23,20 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t size)
+// Whole or not at all, on the disk before it is renamed into place; false
+// with error ("<path>: <reason>") otherwise.
+bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t size,
+               std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    ok = std::fclose(file) == 0 && ok;
+    common::CReplacingFile file(path);
+    bool ok = file.Open();
+    if (ok) {
+        if (size != 0)
+            std::fwrite(data, 1, size, file.Stream());
+        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
+    }
+    if (!ok)
+        error = file.Error();
     return ok;
 }
 
@@ -77,12 +85,17 @@ bool CSweepWorkers::WriteRunFiles(const std::filesystem::path& folder,
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // The index file last: a run whose folder has it has all its files.
+    std::string why = ec ? folder.string() + ": " + ec.message() : std::string();
     const bool ok =
-        WriteFile(folder / "AtvIdx900001.dat", series.data(), series.size() * sizeof(SYieldItem)) &&
-        WriteFile(folder / "Pool.csv", holdingsReport.data(), holdingsReport.size()) &&
-        WriteFile(folder / "900001资金状况.txt", fundsReport.data(), fundsReport.size());
+        !ec && WriteFile(folder / "Pool.csv", holdingsReport.data(), holdingsReport.size(), why) &&
+        WriteFile(folder / "900001资金状况.txt", fundsReport.data(), fundsReport.size(), why) &&
+        WriteFile(folder / "AtvIdx900001.dat", series.data(), series.size() * sizeof(SYieldItem),
+                  why);
     if (!ok)
-        error = "cannot write the files of the run into \"" + folder.string() + "\"";
+        error = "cannot write the files of the run: " + why;
+    else
+        common::SyncToDisk(folder, true);
     return ok;
 }
 
