@@ -329,6 +329,8 @@ SRuleResult AssembleSettings(const SSettingsInput& in, SCalcSettings& out)
     }
     if (!result.ok)
         return result;
+    if (in.manage.totalFundWan / configure.positionCount > kMaxCapitalPerPositionWan)
+        return SRuleResult::Fail(kMsgCapitalPerPositionTooLarge);
 
     SCalcCondition condition{};
     result = ApplyEquityPage(in.equityPage, condition);

@@ -174,7 +174,8 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
 {
     const bool fixedMode = in.manage.modeIndex == 0;
     const engine::SEquityPageInput& eq = in.equityPage;
-    if (message == engine::kMsgNoCapital || message == engine::kMsgCapitalTooLarge)
+    if (message == engine::kMsgNoCapital || message == engine::kMsgCapitalTooLarge ||
+        message == engine::kMsgCapitalPerPositionTooLarge)
         return "totalCapitalWan";
     if (message == engine::kMsgNoBoard)
         return "board";
