@@ -265,7 +265,8 @@ TEST_F(ImportTest, FailedImportLeavesTheStoreUnchanged)
 
     Append("reports.csv", "000002.SZ,20150420,20150331,1,1,1,1,1,1,1,1,1,1\n");
     std::ostringstream out2, err2;
-    EXPECT_EQ(RunImportCommand({m_csv.string(), "--out", store.string()}, m_dir, out2, err2), 1);
+    // Refused input: exit 2.
+    EXPECT_EQ(RunImportCommand({m_csv.string(), "--out", store.string()}, m_dir, out2, err2), 2);
     EXPECT_NE(err2.str().find("reports.csv:7"), std::string::npos) << err2.str();
     EXPECT_EQ(ReadFile(store), before);
 
