@@ -140,6 +140,9 @@ public:
         const json& v = m_object.at(key);
         if (!v.is_string())
             throw SFieldError{Name(key), "expected a text"};
+        // A NUL would cut a path or name short without a word.
+        if (v.get_ref<const std::string&>().find('\0') != std::string::npos)
+            throw SFieldError{Name(key), "must not contain a NUL character"};
         return v.get<std::string>();
     }
     template <std::size_t N>

@@ -425,6 +425,16 @@ private:
 
 bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string& error) {
     std::error_code ec;
+    if (path.native().find('\0') != std::string::npos) {
+        error = Describe(path) + ": the path contains a NUL character";
+        return false;
+    }
+    // The rename would put a store in place of a device or FIFO.
+    if (const fs::file_status status = fs::status(path, ec);
+        fs::exists(status) && !fs::is_regular_file(status)) {
+        error = Describe(path) + ": cannot save over it: it is not a regular file";
+        return false;
+    }
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
@@ -500,6 +510,10 @@ bool CMarketStore::Open(const fs::path& path, CMarket& out, std::string& error) 
 bool CMarketStore::Read(const fs::path& path, CMarket& out, bool withColumns,
                         std::string& error) {
     std::error_code ec;
+    if (path.native().find('\0') != std::string::npos) {
+        error = Describe(path) + ": the path contains a NUL character";
+        return false;
+    }
     if (!fs::exists(path, ec)) {
         error = Describe(path) + ": no such file";
         return false;
