@@ -159,6 +159,37 @@ TEST_F(BacktestCommandTest, WritesTheJsonAndHtmlReportsAndPrintsTheirPaths)
     EXPECT_NE(text.str().find("浦发银行"), std::string::npos);
 }
 
+// A start on a day the calendar does not hold starts on the last trading
+// day before it: the position of a date the series lacks is the last bar on
+// or before it.
+TEST_F(BacktestCommandTest, AStartOnANonTradingDayStartsOnTheTradingDayBefore)
+{
+    std::vector<int32_t> dates;
+    std::vector<float> closes;
+    for (int32_t d : {20240102, 20240103, 20240104, 20240105, 20240108, 20240109, 20240110,
+                      20240111, 20240112, 20240115}) {
+        dates.push_back(d);
+        closes.push_back(10.0f + 0.1f * static_cast<float>(dates.size()));
+    }
+    terminal::CMarketBuilder builder;
+    builder.Calendar(dates)
+        .Stock("SHHQ600000", "浦发银行", closes)
+        .Stock("SHHQ600001", "甲股份", closes)
+        .ReportByName("SHHQ600000", 20231231, 20240101, {{"总股本", 3e8f}})
+        .ReportByName("SHHQ600001", 20231231, 20240101, {{"总股本", 1e8f}})
+        .Board("沪深A股", {"内地股市"}, {"SHHQ600000", "SHHQ600001"});
+    terminal::STerminalOptions options;
+    options.homeDir = (m_dir / "home").string();
+    m_host.reset();
+    m_host = terminal::CTerminalHost::Create(builder.Build(), options);
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings("2", 20240106))}), 0) << m_err.Text();
+    std::ifstream index(IndexFile(), std::ios::binary);
+    SYieldItem first{};
+    index.read(reinterpret_cast<char*>(&first), sizeof first);
+    EXPECT_EQ(first.nDate, 20240105); // Saturday 6 January: Friday's bar
+    EXPECT_EQ(fs::file_size(IndexFile()), 6 * sizeof(SYieldItem)); // 5 to 12 January
+}
+
 // Output paths that would replace a device node, a FIFO or one of the
 // program's own files are refused (exit 2) before anything is written.
 TEST_F(BacktestCommandTest, OutputsOverDevicesOrTheProgramsOwnFilesAreRefused)
