@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -188,7 +190,7 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
 {
     struct SCase {
         const char* file;
-        const char* text;
+        std::string text;
         bool append;
         const char* expected;
     };
@@ -221,6 +223,17 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
         {"goods.csv", "600002.SH,\"甲,乙\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma"},
         {"goods.csv", "600002.SH,\"甲\n乙\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma or a line break"},
         {"namechange.csv", "600000.SH,\"旧,名\",20140101,20141231,,\n", true, "namechange.csv:5: the name has a comma"},
+        // A leading quote opens a quoted field for Pool.csv's readers; a NUL
+        // cuts the name; what GBK cannot hold would become '?'.
+        {"goods.csv", "600002.SH,\"\"\"甲\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma or a line break (or a quote"},
+        {"goods.csv", std::string("600002.SH,甲\0乙,stock,,\n", sizeof "600002.SH,甲\0乙,stock,,\n" - 1), true, "goods.csv:8: the name of goods 600002.SH has a comma"},
+        {"goods.csv", "600002.SH,甲😀,stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has characters GBK cannot hold"},
+        // A magnitude beyond single precision is out of range, not "no number".
+        {"daily.csv", "600000.SH,20150113,1,1e39,0.5,1.5,1,1,1\n", true, "daily.csv:36: high \"1e39\" is outside 0..10000000"},
+        // A huge field is shown cut, with its size.
+        {"daily.csv", "600000.SH,20150113,1,2,0.5,1.5,1," + std::string(100000, 'x') + ",1\n", true, "…(100000 bytes)\" is not a number"},
+        // A market with no bar at all.
+        {"daily.csv", "ts_code,trade_date,open,high,low,close,vol,amount\n", false, "the daily files hold no bar"},
         // A file with CR line ends is one long line to a reader of LF.
         {"goods.csv", "ts_code,name,kind\r600000.SH,浦江银行,stock\r000001.SH,上证指数,index\r", false,
          "goods.csv:1: a line ends in a carriage return alone"},
@@ -239,6 +252,22 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
         EXPECT_NE(error.find(c.expected), std::string::npos)
             << "expected: " << c.expected << "\n     got: " << error;
     }
+}
+
+// A close above the day's high is kept (the source may round) but told,
+// with the line of the first such bar.
+TEST_F(ImportTest, BarsOutsideTheirRangeAreKeptAndTold)
+{
+    Append("daily.csv", "600000.SH,20150113,1,2,0.5,2.5,1,1,1\n");
+    std::vector<std::string> lines;
+    std::string error;
+    auto m = CCsvImporter::Import(m_csv, error, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(m) << error;
+    const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("warning: 1 bar(s) with open or close outside low..high");
+    });
+    ASSERT_NE(warning, lines.end());
+    EXPECT_NE(warning->find("daily.csv:36: close lies outside"), std::string::npos) << *warning;
 }
 
 // A goods list that is a folder is no empty file.
