@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace terminal {
 namespace {
@@ -107,6 +108,29 @@ const char* NameProblem(const std::string& name)
         return "has characters GBK cannot hold, which the holdings report would show as '?'";
     return nullptr;
 }
+
+// Questionable rows an import keeps: counted, the first one named.
+class CNotes {
+public:
+    explicit CNotes(std::string what) : m_what(std::move(what)) {}
+    void Add(std::string where)
+    {
+        if (m_count++ == 0)
+            m_first = std::move(where);
+    }
+    // The warning line, empty when there was nothing to tell.
+    std::string Text() const
+    {
+        return m_count == 0 ? std::string()
+                            : "warning: " + std::to_string(m_count) + " " + m_what +
+                                  ", kept as they are; the first: " + m_first;
+    }
+
+private:
+    std::string m_what;
+    std::size_t m_count = 0;
+    std::string m_first;
+};
 
 // A field as an error message shows it: long ones cut, so that a huge field
 // does not flood the terminal.
@@ -404,6 +428,9 @@ private:
             return false;
         std::vector<std::string> row;
         std::size_t count = 0;
+        // Each goods' periods: start, end and where the row is.
+        std::map<const SGoods*, std::vector<std::tuple<int32_t, int32_t, std::string>>> periods;
+        CNotes overlapping("name period(s) overlapping an earlier one of the same goods");
         while (reader.Next(row, m_error)) {
             SGoods* g = GoodsAt(reader, Field(row, col[0]));
             if (!g)
@@ -424,7 +451,14 @@ private:
             if (end < start)
                 return Fail(reader.At("end_date is before start_date"));
             g->nameHistory.push_back({end, name});
+            periods[g].push_back({start, end, reader.At("")});
             ++count;
+        }
+        for (auto& [goods, list] : periods) {
+            std::sort(list.begin(), list.end());
+            for (std::size_t k = 1; k < list.size(); ++k)
+                if (std::get<0>(list[k]) <= std::get<1>(list[k - 1]))
+                    overlapping.Add(std::get<2>(list[k]) + goods->fullCode());
         }
         if (!m_error.empty())
             return false;
@@ -432,6 +466,8 @@ private:
             std::stable_sort(g->nameHistory.begin(), g->nameHistory.end(),
                              [](const SNameChange& a, const SNameChange& b) { return a.date > b.date; });
         Progress(reader.Name() + ": " + std::to_string(count) + " earlier names");
+        if (const std::string note = overlapping.Text(); !note.empty())
+            Progress(note);
         return true;
     }
 
@@ -451,6 +487,8 @@ private:
                 reader.Column({kIndicatorNames[std::size_t(k)], kIndicatorAliases[std::size_t(k)]});
         std::vector<std::string> row;
         std::size_t count = 0;
+        std::set<std::tuple<const SGoods*, int32_t, int32_t>> reported;
+        CNotes repeated("report row(s) repeating the goods, ann_date and end_date of an earlier one");
         while (reader.Next(row, m_error)) {
             SGoods* g = GoodsAt(reader, Field(row, col[0]));
             if (!g)
@@ -469,6 +507,9 @@ private:
                                           (IsHugeNumber(text) ? "\" is beyond ±3.4e38"
                                                               : "\" is not a number")));
             }
+            if (!reported.insert({g, r.publishDate, r.periodDate}).second)
+                repeated.Add(reader.At(g->fullCode() + " " + std::to_string(r.publishDate) + " " +
+                                       std::to_string(r.periodDate)));
             g->reports.push_back(r);
             ++count;
         }
@@ -479,6 +520,8 @@ private:
                 return a.publishDate < b.publishDate;
             });
         Progress(reader.Name() + ": " + std::to_string(count) + " reports");
+        if (const std::string note = repeated.Text(); !note.empty())
+            Progress(note);
         return true;
     }
 
@@ -540,11 +583,16 @@ private:
             return false;
         std::vector<std::string> row;
         std::size_t count = 0;
+        CNotes unlisted("constituent period(s) of a board goods.csv does not list");
         while (reader.Next(row, m_error)) {
             const std::string board = Field(row, col[0]);
             int32_t number = 0;
             if (!BoardNumber(board, number))
-                return Fail(reader.At("\"" + board + "\" is not an index-board code (BR01B00001)"));
+                return Fail(reader.At("\"" + Shown(board) + "\" is not an index-board code (BR01B00001)"));
+            char full[16];
+            std::snprintf(full, sizeof full, "BR01B%05d", static_cast<int>(number));
+            if (!m_index.count(full))
+                unlisted.Add(reader.At(std::string("board ") + full));
             const SGoods* g = GoodsAt(reader, Field(row, col[1]));
             if (!g)
                 return false;
@@ -564,6 +612,8 @@ private:
         if (!m_error.empty())
             return false;
         Progress(reader.Name() + ": " + std::to_string(count) + " constituent periods");
+        if (const std::string note = unlisted.Text(); !note.empty())
+            Progress(note);
         return true;
     }
 

@@ -270,6 +270,36 @@ TEST_F(ImportTest, BarsOutsideTheirRangeAreKeptAndTold)
     EXPECT_NE(warning->find("daily.csv:36: close lies outside"), std::string::npos) << *warning;
 }
 
+// Rows that are questionable but need not stop an import are kept and told
+// once per file, naming the first one's line.
+TEST_F(ImportTest, QuestionableRowsAreKeptAndToldWithTheirLine)
+{
+    struct SCase {
+        const char* file;
+        const char* row;
+        const char* told;
+    };
+    const SCase cases[] = {
+        {"namechange.csv", "600001.SH,邯钢,20140101,20140201,,\n",
+         "name period(s) overlapping an earlier one of the same goods, kept as they are; the "
+         "first: "},
+        {"reports.csv", "600000.SH,20150316,20141231,1,1,1,1,1,1,1,1,1\n",
+         "report row(s) repeating the goods, ann_date and end_date"},
+        {"board_history.csv", "BR01B00007,600000.SH,20040102,\n",
+         "constituent period(s) of a board goods.csv does not list"},
+    };
+    for (const SCase& c : cases) {
+        fs::remove_all(m_csv);
+        fs::copy(fs::path(VELTRUM_SOURCE_DIR) / "examples" / "csv", m_csv);
+        Append(c.file, c.row);
+        std::string said, error;
+        auto m = CCsvImporter::Import(m_csv, error, [&](const std::string& line) { said += line + "\n"; });
+        ASSERT_TRUE(m) << c.file << ": " << error;
+        EXPECT_NE(said.find(std::string("warning: 1 ") + c.told), std::string::npos) << said;
+        EXPECT_NE(said.find(c.file), std::string::npos) << said;
+    }
+}
+
 // A goods list that is a folder is no empty file.
 TEST_F(ImportTest, AFolderInPlaceOfAFileIsNamedAsSuch)
 {
