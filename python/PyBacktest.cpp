@@ -11,6 +11,7 @@
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/runner/InProcessRunner.h"
+#include "terminal/store/ColumnCache.h"
 
 #include <atomic>
 #include <chrono>
@@ -179,6 +180,9 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
         throw py::value_error("unknown benchmark \"" + benchmark + "\"");
 
     const terminal::runner::SRunResult run = RunInterruptible(market, settings);
+    // A column cache written over under the run: its figures are not the market's.
+    if (std::string changed; !terminal::CColumnCache::MarketIntact(market.Host().Market(), changed))
+        throw std::runtime_error(changed);
     if (run.refusedLastDay != 0) {
         // The start date rule needs the market's calendar, so the run applies it.
         out["refused"] = true;

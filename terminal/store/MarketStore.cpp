@@ -94,6 +94,15 @@ void ColumnFromBlob(const void* blob, std::size_t count, std::vector<T>& out) {
 
 std::string Describe(const fs::path& path) { return "market store " + path.string(); }
 
+// A path with a NUL as a message can show it: the NUL written as "\0", so
+// that the message is not cut there.
+std::string DescribeWithNul(const fs::path& path) {
+    std::string shown;
+    for (char c : path.string())
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return "market store " + shown + ": the path contains a NUL character";
+}
+
 class CWriter {
 public:
     CWriter(CSqliteDb& db) : m_db(db) {}
@@ -426,7 +435,7 @@ private:
 bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string& error) {
     std::error_code ec;
     if (path.native().find('\0') != std::string::npos) {
-        error = Describe(path) + ": the path contains a NUL character";
+        error = DescribeWithNul(path);
         return false;
     }
     // The rename would put a store in place of a device or FIFO.
@@ -511,7 +520,7 @@ bool CMarketStore::Read(const fs::path& path, CMarket& out, bool withColumns,
                         std::string& error) {
     std::error_code ec;
     if (path.native().find('\0') != std::string::npos) {
-        error = Describe(path) + ": the path contains a NUL character";
+        error = DescribeWithNul(path);
         return false;
     }
     if (!fs::exists(path, ec)) {
