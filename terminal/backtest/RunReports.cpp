@@ -77,11 +77,41 @@ std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings&
     return analytics::kDefaultBenchmarkCode;
 }
 
+namespace {
+
+// Whether the index file at path holds exactly series: while it does, the
+// reports beside it are this run's too (a run replaces them together, under
+// the home's run lock).
+bool IndexFileHolds(const std::string& path, const std::vector<SYieldItem>& series)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const std::size_t bytes = series.size() * sizeof(SYieldItem);
+    std::string data(bytes + 1, '\0');
+    const std::size_t got = std::fread(data.data(), 1, data.size(), file);
+    std::fclose(file);
+    return got == bytes && std::memcmp(data.data(), series.data(), bytes) == 0;
+}
+
+} // namespace
+
 bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
                  const SCalcSettings& settings, const std::string& boardPathGbk,
                  const std::string& title, analytics::SRunData& run, std::string& error)
 {
     run.days = analytics::IndexDaysFrom(series);
+    // The reports are read back from their files once the run lock is let
+    // go: another run may have replaced them. The index file, replaced with
+    // them, tells: it must be this run's before and after they are read.
+    const std::string index = FsPath(result.indexFile, sizeof result.indexFile);
+    const auto replaced = [&] {
+        error = "another back-test on this home replaced this run's index file and reports "
+                "before they were read back; the figures are left out";
+        return false;
+    };
+    if (!index.empty() && !IndexFileHolds(index, series))
+        return replaced();
     const std::string holdings = FsPath(result.holdingsReport, sizeof result.holdingsReport);
     if (!holdings.empty()) {
         if (!analytics::ReadHoldingsReport(holdings, run.holdings, error))
@@ -91,6 +121,8 @@ bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& seri
     const std::string funds = FsPath(result.fundsReport, sizeof result.fundsReport);
     if (!funds.empty() && !analytics::ReadFundsReport(funds, run.funds, error))
         return false;
+    if (!index.empty() && !IndexFileHolds(index, series))
+        return replaced();
     run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), result.feesPaid);
     run.facts.title = title;
     return true;

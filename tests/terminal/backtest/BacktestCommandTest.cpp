@@ -5,6 +5,8 @@
 #include "terminal/backtest/BacktestCommand.h"
 
 #include "engine/RunLock.h"
+#include "plugin/BatchEntry.h"
+#include "terminal/backtest/RunReports.h"
 #include "index/YieldItem.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/MarketBuilder.h"
@@ -188,6 +190,33 @@ TEST_F(BacktestCommandTest, AStartOnANonTradingDayStartsOnTheTradingDayBefore)
     index.read(reinterpret_cast<char*>(&first), sizeof first);
     EXPECT_EQ(first.nDate, 20240105); // Saturday 6 January: Friday's bar
     EXPECT_EQ(fs::file_size(IndexFile()), 6 * sizeof(SYieldItem)); // 5 to 12 January
+}
+
+// The reports are read back after the run lock is let go; when another run
+// replaced the index file (and with it the reports) meanwhile, the figures
+// are not built from that run's files.
+TEST_F(BacktestCommandTest, ReportsOfAnotherRunAreNotTakenForThisRunsOwn)
+{
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
+    std::vector<SYieldItem> series(static_cast<std::size_t>(m_days - 1));
+    {
+        std::ifstream index(IndexFile(), std::ios::binary);
+        index.read(reinterpret_cast<char*>(series.data()),
+                   static_cast<std::streamsize>(series.size() * sizeof(SYieldItem)));
+    }
+    SBatchResult result{};
+    const fs::path external = IndexFile().parent_path();
+    std::snprintf(result.indexFile, sizeof result.indexFile, "%s", IndexFile().c_str());
+    std::snprintf(result.holdingsReport, sizeof result.holdingsReport, "%s",
+                  (external / "Pool.csv").c_str());
+    SCalcSettings settings{};
+    analytics::SRunData run;
+    std::string error;
+    EXPECT_TRUE(terminal::backtest::LoadRunData(result, series, settings, "", "t", run, error)) << error;
+    std::vector<SYieldItem> other = series;
+    other.back().fClose += 1.0f; // another run's series
+    EXPECT_FALSE(terminal::backtest::LoadRunData(result, other, settings, "", "t", run, error));
+    EXPECT_NE(error.find("another back-test"), std::string::npos) << error;
 }
 
 // Output paths that would replace a device node, a FIFO or one of the
