@@ -318,6 +318,11 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     }
     const analytics::SRunMetrics metrics =
         MeasureRun(host, run, benchmarkCode, reportOptions.riskFreeRate, io.err);
+    // The benchmark is read from the market after the run.
+    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
+        PrintError(io.err, kWho, changed + "; the figures against the benchmark are left out");
+        return kExitFailed;
+    }
     if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err))
         return kExitFailed;
     return kExitOk;
