@@ -31,9 +31,15 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
     std::filesystem::path file = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (i + 1 >= args.size()) {
+        const bool known = arg == "--stocks" || arg == "--from" || arg == "--to" ||
+                           arg == "--seed" || arg == "--out";
+        if (!known) {
             PrintError(err, kWho,
-                       (arg.rfind("--", 0) == 0 ? "missing value for " : "unknown argument ") + arg);
+                       (arg.rfind("--", 0) == 0 ? "unknown option " : "unknown argument ") + arg);
+            return kExitUsage;
+        }
+        if (i + 1 >= args.size()) {
+            PrintError(err, kWho, "missing value for " + arg);
             return kExitUsage;
         }
         const std::string& value = args[++i];

@@ -186,6 +186,14 @@ TEST_F(MarketStoreTest, PathsWithANulOrOverADeviceAreRefused)
     EXPECT_FALSE(CMarketStore::Save(*market, "/dev/null", error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // SQLite's own limit, named rather than "unable to open database file".
+    const fs::path longPath = m_path.parent_path() / (std::string(200, 'a') + "/" +
+                                                      std::string(200, 'b') + "/" +
+                                                      std::string(200, 'c') + ".db");
+    EXPECT_FALSE(CMarketStore::Load(longPath, out, error));
+    EXPECT_NE(error.find("bytes long"), std::string::npos) << error;
+    EXPECT_FALSE(CMarketStore::Save(*market, longPath, error));
+    EXPECT_NE(error.find("bytes long"), std::string::npos) << error;
 }
 
 // A save killed on its way leaves its temporary file; the next save in the
