@@ -323,7 +323,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         PrintError(io.err, kWho, changed + "; the figures against the benchmark are left out");
         return kExitFailed;
     }
-    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err))
+    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err, IndexSha256(series)))
         return kExitFailed;
     return kExitOk;
 }

@@ -12,6 +12,8 @@
 #include "terminal/app/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
+#include <openssl/evp.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -160,16 +162,35 @@ analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics
     return analytics::ComputeMetrics(run, benchmark, options);
 }
 
+std::string IndexSha256(const std::vector<SYieldItem>& series)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(series.data(), series.size() * sizeof(SYieldItem), digest, &length, EVP_sha256(),
+               nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
 bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
-                     const SRunReportOptions& options, std::FILE* out, std::FILE* err)
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err,
+                     const std::string& indexSha256)
 {
     std::fputs(analytics::FormatKeyFigures(metrics).c_str(), out);
 
     bool ok = true;
     std::string error;
     if (!options.jsonPath.empty()) {
-        const std::string text = analytics::MetricsToJson(metrics, run.facts)
-                                     .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        nlohmann::json figures = analytics::MetricsToJson(metrics, run.facts);
+        if (!indexSha256.empty())
+            figures["indexFileSha256"] = indexSha256;
+        const std::string text =
+            figures.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         if (analytics::WriteReportFile(options.jsonPath, text, error)) {
             std::fprintf(out, "json report:           %s\n", options.jsonPath.c_str());
         } else {
@@ -178,7 +199,13 @@ bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetric
         }
     }
     if (!options.htmlPath.empty()) {
-        if (analytics::WriteReportFile(options.htmlPath, analytics::RenderHtmlReport(run, metrics), error)) {
+        std::string page = analytics::RenderHtmlReport(run, metrics);
+        // Which index file the page belongs to, for a reader to compare.
+        static const std::string kCharset = "<meta charset=\"utf-8\">\n";
+        if (const std::size_t at = page.find(kCharset); !indexSha256.empty() && at != std::string::npos)
+            page.insert(at + kCharset.size(),
+                        "<meta name=\"veltrum-index-sha256\" content=\"" + indexSha256 + "\">\n");
+        if (analytics::WriteReportFile(options.htmlPath, page, error)) {
             std::fprintf(out, "html report:           %s\n", options.htmlPath.c_str());
         } else {
             PrintError(err, "backtest", error);

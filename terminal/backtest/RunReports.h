@@ -62,6 +62,13 @@ analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics
 // their paths. False, with the reason on err, when a report could not be
 // written.
 bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
-                     const SRunReportOptions& options, std::FILE* out, std::FILE* err);
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err,
+                     const std::string& indexSha256 = {});
+
+// The SHA-256 (hex) of the index file holding series. The JSON report keeps
+// it as "indexFileSha256" and the HTML page as its "veltrum-index-sha256"
+// meta, so that a reader can tell a report of another run's index file (one
+// left by a run killed before it wrote its reports) from the index's own.
+std::string IndexSha256(const std::vector<SYieldItem>& series);
 
 } // namespace terminal::backtest

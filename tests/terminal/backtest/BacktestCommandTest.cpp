@@ -153,12 +153,17 @@ TEST_F(BacktestCommandTest, WritesTheJsonAndHtmlReportsAndPrintsTheirPaths)
                static_cast<std::streamsize>(series.size() * sizeof(SYieldItem)));
     EXPECT_NEAR(series.back().fClose / 1000.0 - 1, figures["totalReturn"].get<double>(), 1e-12);
     EXPECT_EQ(2, figures["holdingsMax"]);
+    // The report names the index file it belongs to.
+    EXPECT_EQ(figures["indexFileSha256"], terminal::backtest::IndexSha256(series));
 
     std::ifstream page(html);
     std::stringstream text;
     text << page.rdbuf();
     EXPECT_NE(text.str().find("Veltrum 回测报告 · settings.json"), std::string::npos);
     EXPECT_NE(text.str().find("浦发银行"), std::string::npos);
+    EXPECT_NE(text.str().find("<meta name=\"veltrum-index-sha256\" content=\"" +
+                              terminal::backtest::IndexSha256(series) + "\">"),
+              std::string::npos);
 }
 
 // A start on a day the calendar does not hold starts on the last trading
