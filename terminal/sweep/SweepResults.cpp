@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace terminal::sweep {
@@ -64,31 +65,6 @@ std::string CsvCell(const std::string& text)
         quoted += c;
     }
     return quoted + "\"";
-}
-
-bool WriteWhole(const std::filesystem::path& target, const std::string& bytes, std::string& error)
-{
-    // Under a unique temporary name, flushed to the disk, then renamed:
-    // two writers never share a temporary file, and a reader sees one
-    // whole file. A device or FIFO of that name is left alone.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(target, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        error = "cannot write \"" + target.string() + "\": it is not a regular file";
-        return false;
-    }
-    common::CReplacingFile file(target);
-    bool ok = file.Open();
-    if (ok) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file.Stream());
-        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
-    }
-    if (!ok) {
-        error = "cannot write " + file.Error();
-        return false;
-    }
-    file.SyncFolder();
-    return true;
 }
 
 // Display columns of UTF-8 text: wide (CJK) characters take two.
@@ -161,7 +137,7 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
         row.runId = p->runId;
         row.axisValues = p->axisValues;
         if (p->valid)
-            row.settings = nlohmann::json::parse(p->settingsText);
+            row.settingsText = &p->settingsText; // parsed when written
         if (!p->valid) {
             row.status = ERowStatus::Invalid;
             row.message = p->message;
@@ -238,7 +214,43 @@ bool MergeShards(std::vector<SResultTable> shards, const std::vector<std::string
     return true;
 }
 
-std::string ResultsJsonText(const SResultTable& table)
+namespace {
+
+using Put = std::function<void(std::string_view)>;
+
+// One row as results.json holds it.
+ojson RowJson(const SResultTable& table, const SResultRow& row)
+{
+    ojson r;
+    r["runId"] = row.runId;
+    ojson axes = ojson::object();
+    for (std::size_t a = 0; a < table.axes.size() && a < row.axisValues.size(); ++a)
+        axes[table.axes[a]] = ojson::parse(row.axisValues[a].dump());
+    r["axes"] = axes;
+    r["status"] = StatusName(row.status);
+    if (!row.message.empty())
+        r["message"] = row.message;
+    if (row.status == ERowStatus::Ok) {
+        r["days"] = row.days;
+        ojson figures = ojson::object();
+        for (const SFigureInfo& figure : Figures()) {
+            const double value = row.figures.*figure.member;
+            figures[figure.name] = std::isfinite(value) ? ojson(value) : ojson(nullptr);
+        }
+        r["figures"] = figures;
+    }
+    // Sorted keys, as a parsed settings object gives them.
+    if (row.settings.is_object())
+        r["settings"] = ojson::parse(row.settings.dump());
+    else if (row.settingsText)
+        r["settings"] = ojson::parse(json::parse(*row.settingsText).dump());
+    return r;
+}
+
+// The results.json text piece by piece, a row at a time, so that a large
+// table never exists as one JSON tree or one text: the same bytes as the
+// whole table dumped with an indent of one.
+void PutResultsJson(const SResultTable& table, const Put& put)
 {
     ojson root;
     root["axes"] = table.axes;
@@ -250,44 +262,42 @@ std::string ResultsJsonText(const SResultTable& table)
         root["market"] = table.marketId;
     if (table.shardCount > 1)
         root["shard"] = std::to_string(table.shardIndex) + "/" + std::to_string(table.shardCount);
-    ojson rows = ojson::array();
-    for (const SResultRow& row : table.rows) {
-        ojson r;
-        r["runId"] = row.runId;
-        ojson axes = ojson::object();
-        for (std::size_t a = 0; a < table.axes.size() && a < row.axisValues.size(); ++a)
-            axes[table.axes[a]] = ojson::parse(row.axisValues[a].dump());
-        r["axes"] = axes;
-        r["status"] = StatusName(row.status);
-        if (!row.message.empty())
-            r["message"] = row.message;
-        if (row.status == ERowStatus::Ok) {
-            r["days"] = row.days;
-            ojson figures = ojson::object();
-            for (const SFigureInfo& figure : Figures()) {
-                const double value = row.figures.*figure.member;
-                figures[figure.name] = std::isfinite(value) ? ojson(value) : ojson(nullptr);
-            }
-            r["figures"] = figures;
-        }
-        if (row.settings.is_object())
-            r["settings"] = ojson::parse(row.settings.dump());
-        rows.push_back(r);
+    root["rows"] = ojson::array();
+    const std::string head = root.dump(1, ' ', false, ojson::error_handler_t::replace);
+    if (table.rows.empty()) {
+        put(head);
+        put("\n");
+        return;
     }
-    root["rows"] = rows;
-    return root.dump(1, ' ', false, ojson::error_handler_t::replace) + "\n";
+    // head ends in "[]\n}": the rows go between the brackets.
+    put(std::string_view(head).substr(0, head.size() - 3));
+    put("\n");
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const std::string text =
+            RowJson(table, table.rows[i]).dump(1, ' ', false, ojson::error_handler_t::replace);
+        // Two levels deeper than dumped alone.
+        std::string indented = "  ";
+        indented.reserve(text.size() + text.size() / 8);
+        for (char c : text) {
+            indented += c;
+            if (c == '\n')
+                indented += "  ";
+        }
+        indented += i + 1 < table.rows.size() ? ",\n" : "\n";
+        put(indented);
+    }
+    put(" ]\n}\n");
 }
 
-std::string ResultsCsvText(const SResultTable& table)
+void PutResultsCsv(const SResultTable& table, const Put& put)
 {
-    std::string text = "\xEF\xBB\xBF";
-    std::string header = "run_id";
+    std::string header = "\xEF\xBB\xBFrun_id";
     for (const std::string& axis : table.axes)
         header.append(",").append(CsvCell(axis));
     for (const SFigureInfo& figure : Figures())
         header += std::string(",") + figure.name;
     header += ",status,message\n";
-    text += header;
+    put(header);
     for (const SResultRow& row : table.rows) {
         std::string line = row.runId;
         for (std::size_t a = 0; a < table.axes.size(); ++a)
@@ -299,16 +309,60 @@ std::string ResultsCsvText(const SResultTable& table)
                 line += Number(row.figures.*figure.member, figure.decimals);
         }
         line += std::string(",") + StatusName(row.status) + "," + CsvCell(row.message) + "\n";
-        text += line;
+        put(line);
     }
+}
+
+// Writes a file piece by piece under a unique temporary name, flushed to
+// the disk, then renamed over target; a device or FIFO of that name is left
+// alone.
+bool WriteStreamed(const std::filesystem::path& target,
+                   const std::function<void(const Put&)>& write, std::string& error)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "cannot write \"" + target.string() + "\": it is not a regular file";
+        return false;
+    }
+    common::CReplacingFile file(target);
+    bool ok = file.Open();
+    if (ok) {
+        std::FILE* stream = file.Stream();
+        write([stream](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stream); });
+        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
+    }
+    if (!ok) {
+        error = "cannot write " + file.Error();
+        return false;
+    }
+    file.SyncFolder();
+    return true;
+}
+
+} // namespace
+
+std::string ResultsJsonText(const SResultTable& table)
+{
+    std::string text;
+    PutResultsJson(table, [&text](std::string_view piece) { text.append(piece); });
+    return text;
+}
+
+std::string ResultsCsvText(const SResultTable& table)
+{
+    std::string text;
+    PutResultsCsv(table, [&text](std::string_view piece) { text.append(piece); });
     return text;
 }
 
 bool WriteResults(const std::filesystem::path& folder, const SResultTable& table,
                   std::string& error)
 {
-    return WriteWhole(folder / kResultsJson, ResultsJsonText(table), error) &&
-           WriteWhole(folder / kResultsCsv, ResultsCsvText(table), error);
+    return WriteStreamed(folder / kResultsJson,
+                         [&table](const Put& put) { PutResultsJson(table, put); }, error) &&
+           WriteStreamed(folder / kResultsCsv,
+                         [&table](const Put& put) { PutResultsCsv(table, put); }, error);
 }
 
 bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std::string& error)

@@ -29,8 +29,10 @@ struct SResultRow {
     int32_t days = 0;
     SRunFigures figures;
     // The run's whole settings as a settings-file object (run rows), so that
-    // one row can be run again by itself.
+    // one row can be run again by itself; or, for rows of a grid, its text
+    // (the grid's point holds it), parsed only when the row is written.
     nlohmann::json settings;
+    const std::string* settingsText = nullptr;
 };
 
 struct SResultTable {
@@ -69,8 +71,9 @@ void SortRows(SResultTable& table);
 
 std::string ResultsJsonText(const SResultTable& table);
 std::string ResultsCsvText(const SResultTable& table);
-// Writes both files into folder, each beside its old one first and renamed
-// over it when whole; false with error when one could not be written.
+// Writes both files into folder, each a row at a time beside its old one
+// and renamed over it when whole (the same bytes as the texts above); false
+// with error when one could not be written.
 bool WriteResults(const std::filesystem::path& folder, const SResultTable& table,
                   std::string& error);
 // Reads a results.json; false with error naming the file.

@@ -94,6 +94,26 @@ TEST(SweepResultsTest, NumbersKeepADecimalPointUnderACommaLocale)
     EXPECT_NE(json.find("0.123456789"), std::string::npos);
 }
 
+// results.json is written a row at a time; its bytes stay those of the whole
+// table dumped at once (indent one), with and without rows and settings.
+TEST(SweepResultsTest, StreamedJsonIsTheWholeTableDumped)
+{
+    SResultTable table = Table();
+    const std::string settingsText = R"({"beginDate": 20160104, "valueIndicators": [{"topCount": 5}]})";
+    table.rows[1].settingsText = &settingsText;
+    table.rows[2].settings = json::parse(R"({"positionCount": 10, "board": "内地股市"})");
+    SResultTable empty = table;
+    empty.rows.clear();
+    for (const SResultTable* t : {&table, &empty}) {
+        const std::string text = ResultsJsonText(*t);
+        const nlohmann::ordered_json whole = nlohmann::ordered_json::parse(text);
+        EXPECT_EQ(text, whole.dump(1) + "\n");
+        EXPECT_EQ(whole["rows"].size(), t->rows.size());
+    }
+    EXPECT_EQ(nlohmann::ordered_json::parse(ResultsJsonText(table))["rows"][1]["settings"]["beginDate"],
+              20160104);
+}
+
 TEST(SweepResultsTest, JsonReadsBackIntoTheSameBytes)
 {
     const std::filesystem::path dir = ::testing::TempDir() + "results-json";
