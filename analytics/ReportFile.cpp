@@ -31,17 +31,10 @@ bool WriteReportFile(const std::string& path, std::string_view text, std::string
     // What writers of this report killed earlier left behind.
     common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : fs::path("."),
                              common::CReplacingFile::kTag, target.filename().string());
-    common::CReplacingFile file(target);
-    bool ok = file.Open();
-    if (ok) {
-        std::fwrite(text.data(), 1, text.size(), file.Stream());
-        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
-    }
-    if (!ok) {
-        error = "cannot write " + file.Error();
+    if (!common::ReplaceFile(target, text, error)) {
+        error = "cannot write " + error;
         return false;
     }
-    file.SyncFolder();
     return true;
 }
 

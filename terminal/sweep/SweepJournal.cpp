@@ -232,17 +232,10 @@ bool CSweepJournal::OpenLocked(const std::filesystem::path& folder, const std::s
             return failed("cannot write");
     } else if (droppedInside) {
         // Replaced whole, so that a crash meanwhile keeps the old journal.
-        common::CReplacingFile file(path);
-        bool ok = file.Open();
-        if (ok) {
-            std::fwrite(kept.data(), 1, kept.size(), file.Stream());
-            ok = file.NoteWriteErrors() && file.Close() && file.Commit();
-        }
-        if (!ok) {
-            error = "cannot write " + file.Error();
+        if (!common::ReplaceFile(path, kept, error)) {
+            error = "cannot write " + error;
             return false;
         }
-        file.SyncFolder();
         ::close(m_fd);
         m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)

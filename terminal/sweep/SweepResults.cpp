@@ -325,19 +325,15 @@ bool WriteStreamed(const std::filesystem::path& target,
         error = "cannot write \"" + target.string() + "\": it is not a regular file";
         return false;
     }
-    common::CReplacingFile file(target);
-    bool ok = file.Open();
-    if (ok) {
-        std::FILE* stream = file.Stream();
-        write([stream](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stream); });
-        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
-    }
-    if (!ok) {
-        error = "cannot write " + file.Error();
-        return false;
-    }
-    file.SyncFolder();
-    return true;
+    const bool ok = common::ReplaceFile(
+        target,
+        [&write](std::FILE* stream) {
+            write([stream](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stream); });
+        },
+        error);
+    if (!ok)
+        error = "cannot write " + error;
+    return ok;
 }
 
 } // namespace

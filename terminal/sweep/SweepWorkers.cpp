@@ -23,23 +23,6 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-// Whole or not at all, on the disk before it is renamed into place; false
-// with error ("<path>: <reason>") otherwise.
-bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t size,
-               std::string& error)
-{
-    common::CReplacingFile file(path);
-    bool ok = file.Open();
-    if (ok) {
-        if (size != 0)
-            std::fwrite(data, 1, size, file.Stream());
-        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
-    }
-    if (!ok)
-        error = file.Error();
-    return ok;
-}
-
 // What a run costs, roughly: its switch days in a quarter of 63 trading
 // days (each costs a selection), then its positions (each is valued and
 // checked every day).
@@ -87,15 +70,13 @@ bool CSweepWorkers::WriteRunFiles(const std::filesystem::path& folder,
     std::filesystem::create_directories(folder, ec);
     // The index file last: a run whose folder has it has all its files.
     std::string why = ec ? folder.string() + ": " + ec.message() : std::string();
-    const bool ok =
-        !ec && WriteFile(folder / "Pool.csv", holdingsReport.data(), holdingsReport.size(), why) &&
-        WriteFile(folder / "900001资金状况.txt", fundsReport.data(), fundsReport.size(), why) &&
-        WriteFile(folder / "AtvIdx900001.dat", series.data(), series.size() * sizeof(SYieldItem),
-                  why);
+    const std::string_view index(reinterpret_cast<const char*>(series.data()),
+                                 series.size() * sizeof(SYieldItem));
+    const bool ok = !ec && common::ReplaceFile(folder / "Pool.csv", holdingsReport, why) &&
+                    common::ReplaceFile(folder / "900001资金状况.txt", fundsReport, why) &&
+                    common::ReplaceFile(folder / "AtvIdx900001.dat", index, why);
     if (!ok)
         error = "cannot write the files of the run: " + why;
-    else
-        common::SyncToDisk(folder, true);
     return ok;
 }
 
