@@ -6,12 +6,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace terminal {
@@ -122,12 +125,20 @@ private:
     bool m_ok = true;
 };
 
-// Whether the bytes [offset, offset + bytes) of the file have the sum,
-// read with plain reads: checking brings no page of the map into memory.
-bool SumMatches(int fd, uint64_t offset, uint64_t bytes, uint32_t sum)
+// One section to check: where it lies and the sum it must have.
+struct SSection {
+    uint64_t offset;
+    uint64_t bytes;
+    uint32_t sum;
+};
+
+// The CRC-32 of the bytes [offset, offset + bytes) of the file, read with
+// plain reads (checking brings no page of the map into memory); false when
+// the file ends first.
+bool CrcOf(int fd, uint64_t offset, uint64_t bytes, uint32_t& crc)
 {
     std::vector<unsigned char> buffer(std::min<uint64_t>(bytes, 1 << 20));
-    uint32_t crc = Crc(0, nullptr, 0);
+    crc = Crc(0, nullptr, 0);
     while (bytes > 0) {
         const ssize_t n = ::pread(fd, buffer.data(), std::min<uint64_t>(bytes, buffer.size()),
                                   static_cast<off_t>(offset));
@@ -139,7 +150,54 @@ bool SumMatches(int fd, uint64_t offset, uint64_t bytes, uint32_t sum)
         offset += static_cast<uint64_t>(n);
         bytes -= static_cast<uint64_t>(n);
     }
-    return crc == sum;
+    return true;
+}
+
+// Whether every section has its sum. A full market's cache is hundreds of
+// MB: the sections go in pieces to a few threads, and each section's sum
+// is put together from its pieces' in order.
+bool SectionsMatch(int fd, const std::vector<SSection>& sections)
+{
+    constexpr uint64_t kPiece = 8 << 20;
+    struct SPiece {
+        std::size_t section;
+        uint64_t offset, bytes;
+        uint32_t crc = 0;
+        bool read = false;
+    };
+    std::vector<SPiece> pieces;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        uint64_t at = 0;
+        do {
+            const uint64_t bytes = std::min(kPiece, sections[i].bytes - at);
+            pieces.push_back({i, sections[i].offset + at, bytes});
+            at += bytes;
+        } while (at < sections[i].bytes);
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < pieces.size();)
+            pieces[k].read = CrcOf(fd, pieces[k].offset, pieces[k].bytes, pieces[k].crc);
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, pieces.size()}) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<uint32_t> crc(sections.size(), Crc(0, nullptr, 0));
+    for (const SPiece& piece : pieces) {
+        if (!piece.read)
+            return false;
+        crc[piece.section] = static_cast<uint32_t>(
+            crc32_combine(crc[piece.section], piece.crc, static_cast<z_off_t>(piece.bytes)));
+    }
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (crc[i] != sections[i].sum)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -299,13 +357,16 @@ std::shared_ptr<const CColumnCache> CColumnCache::Map(const fs::path& storePath,
               fits(h.starts, h.startCount, sizeof(SReportStart));
     for (int f = 0; ok && f < 6; ++f)
         ok = fits(h.fields[f], h.barCount, 4);
-    ok = ok && SumMatches(fd, h.goodsTable, h.goodsCount * sizeof(SCacheGoods), h.sums[kSumTable]) &&
-         SumMatches(fd, h.dates, h.barCount * 4, h.sums[kSumDates]) &&
-         SumMatches(fd, h.reports, h.reportCount * sizeof(SReport), h.sums[kSumReports]) &&
-         SumMatches(fd, h.starts, h.startCount * sizeof(SReportStart), h.sums[kSumStarts]);
-    for (int f = 0; ok && f < 6; ++f)
-        ok = SumMatches(fd, h.fields[f], h.barCount * 4, h.sums[kSumFields + f]);
     if (!ok)
+        return nullptr;
+    std::vector<SSection> sections = {
+        {h.goodsTable, h.goodsCount * sizeof(SCacheGoods), h.sums[kSumTable]},
+        {h.dates, h.barCount * 4, h.sums[kSumDates]},
+        {h.reports, h.reportCount * sizeof(SReport), h.sums[kSumReports]},
+        {h.starts, h.startCount * sizeof(SReportStart), h.sums[kSumStarts]}};
+    for (int f = 0; f < 6; ++f)
+        sections.push_back({h.fields[f], h.barCount * 4, h.sums[kSumFields + f]});
+    if (!SectionsMatch(fd, sections))
         return nullptr;
 
     void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
