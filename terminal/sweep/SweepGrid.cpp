@@ -124,6 +124,11 @@ std::string CanonicalSettingsText(const SCalcSettings& settings, const std::stri
     return backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode);
 }
 
+std::string SettingsTextOf(const SGridPoint& point)
+{
+    return CanonicalSettingsText(point.settings, point.boardPath, point.targetCode);
+}
+
 std::string RunIdOf(const std::string& canonicalText)
 {
     return ShortHash(canonicalText, 12);
@@ -234,8 +239,8 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
                 settings.contains("targetIndex") && settings["targetIndex"].is_string()
                     ? settings["targetIndex"].get<std::string>()
                     : std::string("SHHQ000001");
-            point.settingsText = CanonicalSettingsText(read.settings, read.boardPath, target);
-            point.runId = RunIdOf(point.settingsText);
+            point.targetCode = target;
+            point.runId = RunIdOf(SettingsTextOf(point));
         } else if (read.message.ends_with("unknown field")) {
             // A misspelt field of the base or a run refuses every point it
             // reaches: refuse the grid, as for a misspelt axis.

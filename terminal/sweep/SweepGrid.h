@@ -28,10 +28,13 @@ struct SGridPoint {
     std::string message;         // UTF-8: the refusal of an invalid point
     SCalcSettings settings{};    // valid points
     std::string boardPath;       // GBK, valid points
-    // Valid points: the whole settings as a settings file (report fields
-    // left out), the text the run id is the hash of.
-    std::string settingsText;
+    std::string targetCode;      // valid points: the varying benchmark's target index
 };
+
+// A valid point's whole settings as a settings file (report fields left
+// out): the text its run id is the hash of. Made when asked for rather
+// than kept, a point of a large grid is small.
+std::string SettingsTextOf(const SGridPoint& point);
 
 struct SGrid {
     bool ok = false;

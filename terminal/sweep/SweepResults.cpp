@@ -137,7 +137,7 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
         row.runId = p->runId;
         row.axisValues = p->axisValues;
         if (p->valid)
-            row.settingsText = &p->settingsText; // parsed when written
+            row.point = p; // its settings made when the row is written
         if (!p->valid) {
             row.status = ERowStatus::Invalid;
             row.message = p->message;
@@ -242,8 +242,8 @@ ojson RowJson(const SResultTable& table, const SResultRow& row)
     // Sorted keys, as a parsed settings object gives them.
     if (row.settings.is_object())
         r["settings"] = ojson::parse(row.settings.dump());
-    else if (row.settingsText)
-        r["settings"] = ojson::parse(json::parse(*row.settingsText).dump());
+    else if (row.point)
+        r["settings"] = ojson::parse(json::parse(SettingsTextOf(*row.point)).dump());
     return r;
 }
 

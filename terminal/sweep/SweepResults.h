@@ -29,10 +29,10 @@ struct SResultRow {
     int32_t days = 0;
     SRunFigures figures;
     // The run's whole settings as a settings-file object (run rows), so that
-    // one row can be run again by itself; or, for rows of a grid, its text
-    // (the grid's point holds it), parsed only when the row is written.
+    // one row can be run again by itself; or, for rows of a grid, the point
+    // they are made from when the row is written.
     nlohmann::json settings;
-    const std::string* settingsText = nullptr;
+    const SGridPoint* point = nullptr;
 };
 
 struct SResultTable {

@@ -99,8 +99,11 @@ TEST(SweepResultsTest, NumbersKeepADecimalPointUnderACommaLocale)
 TEST(SweepResultsTest, StreamedJsonIsTheWholeTableDumped)
 {
     SResultTable table = Table();
-    const std::string settingsText = R"({"beginDate": 20160104, "valueIndicators": [{"topCount": 5}]})";
-    table.rows[1].settingsText = &settingsText;
+    SGridPoint point;
+    point.valid = true;
+    point.settings.beginDate = 20160104;
+    point.settings.configure.positionCount = 5;
+    table.rows[1].point = &point;
     table.rows[2].settings = json::parse(R"({"positionCount": 10, "board": "内地股市"})");
     SResultTable empty = table;
     empty.rows.clear();
