@@ -345,9 +345,6 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
         return kExitUsage;
     }
     const int32_t shardCount = merged.shardCount;
-    std::set<int32_t> shards;
-    for (std::size_t f = 0; f < folders.size(); ++f)
-        shards.insert(static_cast<int32_t>(f));
     merged.shardCount = 1;
     common::CFolderLock lock;
     if (lock.TryLock(out, error) != common::CFolderLock::EResult::Locked) {
@@ -365,7 +362,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
         std::fprintf(io.err,
                      "sweep merge: %zu of %lld grid points have results (%zu of %d shards given); "
                      "the table is incomplete\n",
-                     merged.rows.size(), static_cast<long long>(merged.gridPoints), shards.size(),
+                     merged.rows.size(), static_cast<long long>(merged.gridPoints), folders.size(),
                      shardCount);
         return kExitFailed;
     }
