@@ -3,6 +3,7 @@
 #include "engine/SettingsRules.h"
 
 #include "common/FolderUtil.h"
+#include "common/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace engine {
@@ -306,6 +308,11 @@ SRuleResult ApplyEquityPage(const SEquityPageInput& in, SCalcCondition& out)
             return SRuleResult::Fail(kMsgReportPathTooLong);
         if (in.reportPathNotGbk)
             return SRuleResult::Fail(kMsgReportPathNotGbk);
+        std::error_code ec;
+        const std::filesystem::file_status status =
+            std::filesystem::status(common::GbkPathToFs(in.reportPath), ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            return SRuleResult::Fail(kMsgReportPathNotFile);
         CopyCut(cond.holdingsReportPath, in.reportPath);
     }
 

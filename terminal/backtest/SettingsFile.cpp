@@ -250,7 +250,7 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
         return "totalDeviationPct";
     }
     if (message == engine::kMsgNoReportPath || message == engine::kMsgReportPathTooLong ||
-        message == engine::kMsgReportPathNotGbk)
+        message == engine::kMsgReportPathNotGbk || message == engine::kMsgReportPathNotFile)
         return "holdingsReportPath";
     return "(settings)";
 }

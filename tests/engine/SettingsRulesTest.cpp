@@ -332,6 +332,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                       in.equityPage.reportPath = "/tmp/?.csv";
                                                       in.equityPage.reportPathNotGbk = true; },
                   "持仓报告路径含有无法保存的字符，请换一个路径！"},
+        // The report replaces its file whole: never a device or a folder.
+        SRuleCase{"report_path_device", [](In& in) { in.equityPage.reportCheck = true;
+                                                     in.equityPage.reportPath = "/dev/null"; },
+                  "持仓报告路径是一个文件夹、设备或管道，不是普通文件，请换一个文件名！"},
+        SRuleCase{"report_path_folder", [](In& in) { in.equityPage.reportCheck = true;
+                                                     in.equityPage.reportPath = "/tmp"; },
+                  "持仓报告路径是一个文件夹、设备或管道，不是普通文件，请换一个文件名！"},
         SRuleCase{"report_path_ignored_unchecked", [](In& in) { in.equityPage.reportPath = std::string(2000, 'p');
                                                                 in.equityPage.reportPathNotGbk = true; }, ""},
         SRuleCase{"deviation_before_report",
