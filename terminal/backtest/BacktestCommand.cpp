@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace terminal::backtest {
 
@@ -31,7 +32,11 @@ constexpr const char* kWho = "backtest";
 
 struct SProgressSink {
     CProgressBar* bar;
+    const SBatchResult* result;
     std::vector<SYieldItem> series; // the run's own, whatever the file holds later
+    // The reports as the run left them, read as soon as it is over.
+    std::optional<SReportTexts> reports;
+    std::string reportsError;
 };
 
 void OnProgress(void* user, int32_t done, int32_t total)
@@ -41,7 +46,14 @@ void OnProgress(void* user, int32_t done, int32_t total)
 
 void OnSeries(void* user, const SYieldItem* items, int32_t count)
 {
-    static_cast<SProgressSink*>(user)->series.assign(items, items + count);
+    auto* sink = static_cast<SProgressSink*>(user);
+    sink->series.assign(items, items + count);
+    // Before another run on the home can have replaced them.
+    if (sink->result->saved == 1) {
+        SReportTexts texts;
+        if (ReadReportTexts(*sink->result, sink->series, texts, sink->reportsError))
+            sink->reports = std::move(texts);
+    }
 }
 
 // The batch entry of the loaded module; the handle only pins it meanwhile.
@@ -216,6 +228,8 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     auto result = std::make_unique<SBatchResult>();
     int32_t saved = 0;
     std::vector<SYieldItem> series;
+    std::optional<SReportTexts> reports;
+    std::string reportsError;
     for (bool told = false;;) {
         if (wait) {
             // Waited for here, then let go: the run takes the lock itself.
@@ -235,12 +249,14 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
             }
         }
         CProgressBar bar(io.err, io.interactive);
-        SProgressSink sink{&bar, {}};
+        SProgressSink sink{&bar, result.get(), {}, {}, {}};
         std::memset(result.get(), 0, sizeof(SBatchResult));
         saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress, &sink,
                             interrupts.StopFlag(), result.get(), &OnSeries);
         bar.Finish();
         series = std::move(sink.series);
+        reports = std::move(sink.reports);
+        reportsError = std::move(sink.reportsError);
         if (!wait || result->busy == 0 || interrupts.Interrupted())
             break;
     }
@@ -311,9 +327,12 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
 
     analytics::SRunData run;
     std::string error;
-    if (!LoadRunData(*result, series, settings.settings, settings.boardPath,
-                     std::filesystem::path(settingsPath).filename().string(), run, error)) {
-        PrintError(io.err, kWho, "cannot read the run's outputs back: " + error);
+    if (!reports || !RunDataFromTexts(series, *reports, settings.settings, settings.boardPath,
+                                      result->feesPaid,
+                                      std::filesystem::path(settingsPath).filename().string(), run,
+                                      error)) {
+        PrintError(io.err, kWho,
+                   "cannot read the run's outputs back: " + (reports ? error : reportsError));
         return kExitFailed;
     }
     const analytics::SRunMetrics metrics =

@@ -98,14 +98,34 @@ bool IndexFileHolds(const std::string& path, const std::vector<SYieldItem>& seri
 
 } // namespace
 
-bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
-                 const SCalcSettings& settings, const std::string& boardPathGbk,
-                 const std::string& title, analytics::SRunData& run, std::string& error)
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
 {
-    run.days = analytics::IndexDaysFrom(series);
-    // The reports are read back from their files once the run lock is let
-    // go: another run may have replaced them. The index file, replaced with
-    // them, tells: it must be this run's before and after they are read.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok)
+        error = "cannot read " + path;
+    return ok;
+}
+
+} // namespace
+
+bool ReadReportTexts(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                     SReportTexts& texts, std::string& error)
+{
+    // Another run may replace the reports as soon as this one let the run
+    // lock go. The index file, replaced with them, tells: it must be this
+    // run's before and after they are read.
     const std::string index = FsPath(result.indexFile, sizeof result.indexFile);
     const auto replaced = [&] {
         error = "another back-test on this home replaced this run's index file and reports "
@@ -114,18 +134,48 @@ bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& seri
     };
     if (!index.empty() && !IndexFileHolds(index, series))
         return replaced();
-    const std::string holdings = FsPath(result.holdingsReport, sizeof result.holdingsReport);
-    if (!holdings.empty()) {
-        if (!analytics::ReadHoldingsReport(holdings, run.holdings, error))
-            return false;
-        run.holdingsListed = true;
-    }
-    const std::string funds = FsPath(result.fundsReport, sizeof result.fundsReport);
-    if (!funds.empty() && !analytics::ReadFundsReport(funds, run.funds, error))
+    texts = SReportTexts{};
+    texts.holdingsPath = FsPath(result.holdingsReport, sizeof result.holdingsReport);
+    if (!texts.holdingsPath.empty() &&
+        !ReadWholeFile(texts.holdingsPath, texts.holdings.emplace(), error))
+        return false;
+    texts.fundsPath = FsPath(result.fundsReport, sizeof result.fundsReport);
+    if (!texts.fundsPath.empty() && !ReadWholeFile(texts.fundsPath, texts.funds.emplace(), error))
         return false;
     if (!index.empty() && !IndexFileHolds(index, series))
         return replaced();
-    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), result.feesPaid);
+    return true;
+}
+
+bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                 const SCalcSettings& settings, const std::string& boardPathGbk,
+                 const std::string& title, analytics::SRunData& run, std::string& error)
+{
+    SReportTexts texts;
+    return ReadReportTexts(result, series, texts, error) &&
+           RunDataFromTexts(series, texts, settings, boardPathGbk, result.feesPaid, title, run,
+                            error);
+}
+
+bool RunDataFromTexts(const std::vector<SYieldItem>& series, const SReportTexts& texts,
+                      const SCalcSettings& settings, const std::string& boardPathGbk,
+                      double feesPaid, const std::string& title, analytics::SRunData& run,
+                      std::string& error)
+{
+    run = analytics::SRunData{};
+    run.days = analytics::IndexDaysFrom(series);
+    if (texts.holdings) {
+        if (!analytics::ParseHoldingsReport(*texts.holdings, run.holdings, error)) {
+            error = texts.holdingsPath + ": " + error;
+            return false;
+        }
+        run.holdingsListed = true;
+    }
+    if (texts.funds && !analytics::ParseFundsReport(*texts.funds, run.funds, error)) {
+        error = texts.fundsPath + ": " + error;
+        return false;
+    }
+    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
     run.facts.title = title;
     return true;
 }
@@ -135,17 +185,17 @@ bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string&
                        const std::string& boardPathGbk, double feesPaid, const std::string& title,
                        analytics::SRunData& run, std::string& error)
 {
-    run.days = analytics::IndexDaysFrom(series);
-    if (!holdingsText.empty()) {
-        if (!analytics::ParseHoldingsReport(holdingsText, run.holdings, error))
-            return false;
-        run.holdingsListed = true;
-    }
-    if (!fundsText.empty() && !analytics::ParseFundsReport(fundsText, run.funds, error))
-        return false;
-    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
-    run.facts.title = title;
-    return true;
+    SReportTexts texts;
+    if (!holdingsText.empty())
+        texts.holdings = holdingsText;
+    if (!fundsText.empty())
+        texts.funds = fundsText;
+    if (RunDataFromTexts(series, texts, settings, boardPathGbk, feesPaid, title, run, error))
+        return true;
+    // No file to name: the reports were kept in memory.
+    if (error.starts_with(": "))
+        error.erase(0, 2);
+    return false;
 }
 
 analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics::SRunData& run,
