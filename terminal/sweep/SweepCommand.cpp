@@ -214,7 +214,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         }
     }
     backtest::CHostSettingsResolver resolver(host);
-    const SGrid grid = ExpandGridFile(parsed.grid, resolver);
+    const SGrid grid = ExpandGridFile(parsed.grid, resolver, parsed.shardIndex, parsed.shardCount);
     if (!grid.ok) {
         PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;

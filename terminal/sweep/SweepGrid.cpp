@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fstream>
@@ -139,7 +140,8 @@ std::string RunIdOfRefused(const std::string& settingsObjectText)
     return ShortHash("refused\n" + settingsObjectText, 12);
 }
 
-SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver)
+SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver,
+                     int32_t shardIndex, int32_t shardCount)
 {
     // Axes keep the file's order: it is the order of the columns.
     nlohmann::ordered_json root;
@@ -207,9 +209,11 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
             return RefuseGrid("axis \"" + name + "\": unknown field");
     }
 
-    grid.points.reserve(static_cast<std::size_t>(count));
+    grid.pointCount = count;
+    const int64_t step = std::max<int32_t>(shardCount, 1);
+    grid.points.reserve(static_cast<std::size_t>(ShardPointCount(count, shardIndex, shardCount)));
     std::vector<std::size_t> digit(axes.size(), 0);
-    for (int64_t position = 0; position < count; ++position) {
+    for (int64_t position = shardIndex; position < count; position += step) {
         int64_t rest = position;
         for (std::size_t a = axes.size(); a-- > 0;) {
             const int64_t n = static_cast<int64_t>(axes[a].second.size());
@@ -259,12 +263,18 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
     return grid;
 }
 
-SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver)
+SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver,
+                     int32_t shardIndex, int32_t shardCount)
 {
     std::string text, error;
     if (!backtest::ReadBoundedFile(path, kMaxGridFileBytes, text, error))
         return RefuseGrid(error);
-    return ExpandGridText(text, resolver);
+    return ExpandGridText(text, resolver, shardIndex, shardCount);
+}
+
+int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count)
+{
+    return gridPoints > index ? (gridPoints - index + count - 1) / count : 0;
 }
 
 std::vector<const SGridPoint*> ShardPoints(const SGrid& grid, int32_t index, int32_t count)

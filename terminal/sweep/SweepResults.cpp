@@ -127,7 +127,7 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
     SResultTable table;
     table.axes = grid.axes;
     table.sort = sort;
-    table.gridPoints = static_cast<int64_t>(grid.points.size());
+    table.gridPoints = grid.pointCount;
     table.shardIndex = shardIndex;
     table.shardCount = shardCount;
     table.gridId = grid.identity;
@@ -155,11 +155,6 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
     }
     SortRows(table);
     return table;
-}
-
-int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count)
-{
-    return gridPoints > index ? (gridPoints - index + count - 1) / count : 0;
 }
 
 bool MergeShards(std::vector<SResultTable> shards, const std::vector<std::string>& names,

@@ -55,9 +55,6 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
                          const CSweepJournal& journal, const std::string& sort,
                          int32_t shardIndex, int32_t shardCount);
 
-// How many of a grid's points fall to shard index of count.
-int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count);
-
 // Joins the tables of shards of one sweep into one, sorted by sort (empty:
 // the shards' own); false with error when they are not shards of one grid
 // over one market, a shard comes twice, or rows repeat or outnumber what a

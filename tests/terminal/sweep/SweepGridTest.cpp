@@ -245,6 +245,34 @@ TEST(SweepGridTest, GridFilesAreBoundedBeforeTheyAreRead)
     }
 }
 
+// A shard expands only its own points: the same ones, with the same ids, as
+// the whole grid's points of that shard, and the whole grid's count.
+TEST(SweepGridTest, AShardExpandsOnlyItsOwnPoints)
+{
+    ojson grid = BaseGrid();
+    grid["axes"] = ojson::parse(R"({"positionCount": [5, 8, 10], "equityFeePct": [0.1, 0.2],
+                                   "valueIndicators[1].topCount": [5, 10, 20]})");
+    CFakeResolver resolver;
+    const SGrid whole = ExpandGridText(grid.dump(), resolver);
+    ASSERT_TRUE(whole.ok) << whole.message;
+    for (int32_t index = 0; index < 4; ++index) {
+        const SGrid shard = ExpandGridText(grid.dump(), resolver, index, 4);
+        ASSERT_TRUE(shard.ok) << shard.message;
+        EXPECT_EQ(shard.pointCount, 18);
+        EXPECT_EQ(shard.identity, whole.identity);
+        const std::vector<const SGridPoint*> expected = ShardPoints(whole, index, 4);
+        ASSERT_EQ(shard.points.size(), expected.size());
+        EXPECT_EQ(static_cast<int64_t>(expected.size()), ShardPointCount(18, index, 4));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(shard.points[i].position, expected[i]->position);
+            EXPECT_EQ(shard.points[i].runId, expected[i]->runId);
+            EXPECT_EQ(shard.points[i].valid, expected[i]->valid);
+            EXPECT_EQ(shard.points[i].axisValues, expected[i]->axisValues);
+        }
+        EXPECT_EQ(ShardPoints(shard, index, 4).size(), expected.size());
+    }
+}
+
 TEST(SweepGridTest, SetFieldAddsObjectsAndRows)
 {
     json s = json::object();
