@@ -22,21 +22,17 @@ bool WriteReportFile(const std::string& path, std::string_view text, std::string
         error = "cannot write " + path + ": it is a folder";
         return false;
     }
-    const fs::path temp = common::UniqueTempPath(target, "part");
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    // A device or FIFO of that name would be replaced by the rename.
+    if (const fs::file_status status = fs::status(target, ec);
+        fs::exists(status) && !fs::is_regular_file(status)) {
+        error = "cannot write " + path + ": it is not a regular file";
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeErrno = errno;
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok)
-        fs::rename(temp, target, ec);
-    if (!ok || ec) {
-        fs::remove(temp, ec);
-        error = "cannot write " + path + ": " + (ok ? ec.message() : std::strerror(writeErrno));
+    // What writers of this report killed earlier left behind.
+    common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : fs::path("."),
+                             common::CReplacingFile::kTag, target.filename().string());
+    if (!common::ReplaceFile(target, text, error)) {
+        error = "cannot write " + error;
         return false;
     }
     return true;

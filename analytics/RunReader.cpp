@@ -2,6 +2,7 @@
 #include "analytics/RunReader.h"
 
 #include "analytics/FigureText.h"
+#include "common/CivilDate.h"
 #include "common/Text.h"
 #include "engine/MoreConditions.h"
 #include "host/HostTypes.h"
@@ -149,6 +150,17 @@ bool ReadIndexFile(const std::string& path, std::vector<SIndexDay>& out, std::st
     if (!file) {
         error = "cannot read " + path;
         return false;
+    }
+    // A damaged file is told, not charted with dates no calendar has.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int32_t date = items[i].nDate;
+        if (!common::IsValidDate(date) || (i > 0 && date <= items[i - 1].nDate)) {
+            error = path + " is damaged: day " + std::to_string(i + 1) + " has the date " +
+                    std::to_string(date) +
+                    (common::IsValidDate(date) ? ", not after the day before it"
+                                               : ", which is no calendar date");
+            return false;
+        }
     }
     out = IndexDaysFrom(items);
     return true;

@@ -168,5 +168,29 @@ void CReplacingFile::SyncFolder() const
     SyncToDisk(m_target.has_parent_path() ? m_target.parent_path() : ".", true);
 }
 
+bool ReplaceFile(const std::filesystem::path& target, const std::function<void(std::FILE*)>& write,
+                 std::string& error)
+{
+    CReplacingFile file(target);
+    bool ok = file.Open();
+    if (ok) {
+        write(file.Stream());
+        ok = file.NoteWriteErrors() && file.Close() && file.Commit();
+    }
+    if (!ok) {
+        error = file.Error();
+        return false;
+    }
+    file.SyncFolder();
+    return true;
+}
+
+bool ReplaceFile(const std::filesystem::path& target, std::string_view bytes, std::string& error)
+{
+    return ReplaceFile(
+        target, [bytes](std::FILE* stream) { std::fwrite(bytes.data(), 1, bytes.size(), stream); },
+        error);
+}
+
 } // namespace common
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,13 @@ private:
     bool m_committed = false;
     std::string m_error;
 };
+
+// The whole new content of target written by write into a CReplacingFile,
+// committed and synced with its folder; false with error ("<target>:
+// <reason>") when any step failed, target then as it was.
+bool ReplaceFile(const std::filesystem::path& target, const std::function<void(std::FILE*)>& write,
+                 std::string& error);
+bool ReplaceFile(const std::filesystem::path& target, std::string_view bytes, std::string& error);
 
 } // namespace common
 

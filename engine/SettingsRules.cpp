@@ -4,6 +4,7 @@
 
 #include "common/FolderUtil.h"
 #include "engine/MoreConditions.h"
+#include "common/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace engine {
@@ -307,6 +309,11 @@ SRuleResult ApplyEquityPage(const SEquityPageInput& in, SCalcCondition& out)
             return SRuleResult::Fail(kMsgReportPathTooLong);
         if (in.reportPathNotGbk)
             return SRuleResult::Fail(kMsgReportPathNotGbk);
+        std::error_code ec;
+        const std::filesystem::file_status status =
+            std::filesystem::status(common::GbkPathToFs(in.reportPath), ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            return SRuleResult::Fail(kMsgReportPathNotFile);
         CopyCut(cond.holdingsReportPath, in.reportPath);
     }
 
@@ -330,6 +337,8 @@ SRuleResult AssembleSettings(const SSettingsInput& in, SCalcSettings& out)
     }
     if (!result.ok)
         return result;
+    if (in.manage.totalFundWan / configure.positionCount > kMaxCapitalPerPositionWan)
+        return SRuleResult::Fail(kMsgCapitalPerPositionTooLarge);
 
     SCalcCondition condition{};
     result = ApplyEquityPage(in.equityPage, condition);

@@ -51,9 +51,20 @@ inline constexpr const char* kMsgReportPathTooLong = "持仓报告路径过长�
 inline constexpr const char* kMsgReportPathNotGbk = "持仓报告路径含有无法保存的字符，请换一个路径！";
 // The optional end date of settings files, sweeps and Python.
 inline constexpr const char* kMsgEndBeforeCalendar = "结束日期早于行情的第一个交易日";
+// The report replaces its file whole: a folder, a device or a pipe of that
+// name must not be replaced by it.
+inline constexpr const char* kMsgReportPathNotFile =
+    "持仓报告路径是一个文件夹、设备或管道，不是普通文件，请换一个文件名！";
 
 // The ranges themselves (the units the dialogs show).
 inline constexpr double kMaxCapitalWan = 1e10;        // 10^14 yuan
+// A holding counts its shares in 32 bits (at most 2,147,483,600 in whole
+// lots), so a position's money has a bound: the count that money buys at 1
+// yuan a share, with room for the position to grow tenfold during the run.
+// More would stop purchases at the count's limit and give wrong results.
+inline constexpr double kMaxCapitalPerPositionWan = 21474;
+inline constexpr const char* kMsgCapitalPerPositionTooLarge =
+    "每个仓位的资金（总资金÷仓位数）不能超过21474万元：持股数量的记录最多容纳2147483600股！";
 inline constexpr uint32_t kMaxPositionCount = 10000;  // more than the market holds
 inline constexpr int32_t kMaxTopCount = 100000;
 inline constexpr double kMaxBoundMagnitude = 1e30;

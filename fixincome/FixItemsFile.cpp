@@ -3,6 +3,7 @@
 #include "fixincome/FixItemsFile.h"
 
 #include "common/CivilDate.h"
+#include "common/TempFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,14 +99,10 @@ EFixFileRead LoadFixItemsFile(const std::filesystem::path& file,
             const auto bytes = static_cast<std::streamsize>(sizeof(SFixYieldItem) * read.size());
             in.read(reinterpret_cast<char*>(read.data()), bytes);
             result = in.gcount() == bytes ? EFixFileRead::Whole : EFixFileRead::Short;
+            // In the file's order: a file cut short then keeps every whole
+            // product on its own row, the zero-filled ones after them,
+            // rather than sorting those (term 0) to the top.
             items = std::move(read);
-            // Rows, date pickers and the comparison's re-sort all assume
-            // term order; a file in another order would move the typed
-            // values onto other products at the next comparison.
-            std::stable_sort(items.begin(), items.end(),
-                             [](const SFixYieldItem& a, const SFixYieldItem& b) {
-                                 return a.nDays < b.nDays;
-                             });
         }
     }
     for (SFixYieldItem& item : items)
@@ -138,6 +135,12 @@ bool SaveFixItemsFile(const std::filesystem::path& file,
         }
     }
     std::error_code ec;
+    // On the disk before the rename, so that a crash leaves the old file or
+    // the whole new one.
+    if (!common::SyncToDisk(temp)) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
     if (keepPrevious && std::filesystem::exists(file, ec)) {
         std::filesystem::path backup = file;
         backup += ".bak";
@@ -153,6 +156,7 @@ bool SaveFixItemsFile(const std::filesystem::path& file,
         std::filesystem::remove(temp, ec);
         return false;
     }
+    common::SyncToDisk(file.has_parent_path() ? file.parent_path() : ".", true);
     return true;
 }
 

@@ -35,7 +35,7 @@ enum class EFixFileRead {
 // missing, has no whole header or the wrong magic, or whose count is not the
 // five products the page shows, yields the defaults; a file that ends before
 // its count does keeps what it holds, the missing bytes read as 0. The
-// products come back in term order.
+// products come back in the file's order.
 EFixFileRead LoadFixItemsFile(const std::filesystem::path& file,
                               std::vector<SFixYieldItem>& items, int32_t todayYmd);
 

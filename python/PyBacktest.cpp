@@ -18,6 +18,7 @@
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/runner/InProcessRunner.h"
 #include "work/SafeMessageHelper.h"
+#include "terminal/store/ColumnCache.h"
 
 #include <pybind11/numpy.h>
 
@@ -421,6 +422,9 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
         relay.emplace(progress);
     const terminal::runner::SRunResult run =
         RunInterruptible(market, settings, reports, relay ? &*relay : nullptr);
+    // A column cache written over under the run: its figures are not the market's.
+    if (std::string changed; !terminal::CColumnCache::MarketIntact(market.Host().Market(), changed))
+        throw std::runtime_error(changed);
     if (run.refusedLastDay != 0) {
         // The start date rule needs the market's calendar, so the run applies it.
         return Refused("beginDate", "field \"beginDate\": " + run.failure);

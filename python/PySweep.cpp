@@ -39,13 +39,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-terminal::sweep::SGrid Expand(CPyMarket& market, const std::string& gridText)
+terminal::sweep::SGrid Expand(CPyMarket& market, const std::string& gridText,
+                              int32_t shardIndex = 0, int32_t shardCount = 1)
 {
     terminal::backtest::CHostSettingsResolver resolver(market.Host());
     terminal::sweep::SGrid grid;
     {
         py::gil_scoped_release unlocked;
-        grid = terminal::sweep::ExpandGridText(gridText, resolver);
+        grid = terminal::sweep::ExpandGridText(gridText, resolver, shardIndex, shardCount);
     }
     if (!grid.ok)
         throw CGridError(grid.message);
@@ -75,7 +76,7 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
         throw py::value_error("the shard must be I of N with 0 <= I < N");
     if (!terminal::sweep::FindFigure(sort))
         throw py::value_error("unknown sort figure \"" + sort + "\"");
-    const terminal::sweep::SGrid grid = Expand(market, gridText);
+    const terminal::sweep::SGrid grid = Expand(market, gridText, shardIndex, shardCount);
     const std::vector<const terminal::sweep::SGridPoint*> points =
         terminal::sweep::ShardPoints(grid, shardIndex, shardCount);
 

@@ -58,9 +58,15 @@ CTerminalHost* CAppContext::Host(ITerminalUi* ui)
     // host makes the home it writes into.
     std::error_code ec;
     if (m_options.marketFile.empty() && !std::filesystem::is_directory(Home(), ec)) {
-        Error("the home folder " + m_options.homeDir +
-              " does not exist (make a market there with: veltrum-terminal --home " +
-              m_options.homeDir + " generate)");
+        std::string bare = m_options.homeDir;
+        while (bare.size() > 1 && bare.back() == '/')
+            bare.pop_back();
+        if (std::filesystem::exists(bare, ec))
+            Error("the home folder " + m_options.homeDir + " is a file, not a folder");
+        else
+            Error("the home folder " + m_options.homeDir +
+                  " does not exist (make a market there with: veltrum-terminal --home " +
+                  m_options.homeDir + " generate)");
         m_hostFailure = kExitUsage;
         return nullptr;
     }
@@ -77,6 +83,10 @@ CTerminalHost* CAppContext::Host(ITerminalUi* ui)
     options.ownFiles = {MarketFile().string(), CColumnCache::PathFor(MarketFile()).string()};
     try {
         m_host = CTerminalHost::Create(std::move(market), options);
+    } catch (const CHomeRefused& e) {
+        Error(e.what()); // a home path the module cannot take
+        m_hostFailure = kExitUsage;
+        return nullptr;
     } catch (const std::exception& e) {
         Error(e.what());
         m_hostFailure = kExitFailed;

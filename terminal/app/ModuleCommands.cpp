@@ -55,6 +55,12 @@ int RunItemCommand(CAppContext& context, const SCommandIo& io)
                 CAppContext::Error("--action needs a number, not \"" + value + "\"");
                 return kExitUsage;
             }
+            // The module acts on no other: the item would do nothing.
+            if (action != host::kCommandActionRun) {
+                CAppContext::Error("--action takes " + std::to_string(host::kCommandActionRun) +
+                                   " (run the item), not " + value);
+                return kExitUsage;
+            }
         } else if (text.empty() && args[i].rfind("--", 0) != 0) {
             text = args[i];
         } else {

@@ -1,14 +1,20 @@
 // veltrum-terminal: parses the global options and runs the command.
 #include "terminal/app/Commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 
 #include <unistd.h>
 
-int main(int argc, char** argv)
+namespace {
+
+using namespace terminal;
+using namespace terminal::app;
+
+int RunProgram(int argc, char** argv)
 {
-    using namespace terminal;
-    using namespace terminal::app;
     std::vector<std::string> words(argv + 1, argv + argc);
     SAppOptions options;
     std::string error;
@@ -44,5 +50,21 @@ int main(int argc, char** argv)
     CAppContext context(std::move(options));
     const int code = command->run(context, io);
     context.CloseHost();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int code = RunProgram(argc, argv);
+    // Output that never reached stdout (a full disk, /dev/full) fails the
+    // command, whatever it did.
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::cout.fail()) {
+        if (code == kExitOk)
+            CAppContext::Error(std::string("cannot write the output: ") + std::strerror(errno));
+        return code == kExitOk ? kExitFailed : code;
+    }
     return code;
 }

@@ -9,16 +9,20 @@
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
+#include "terminal/backtest/OutputTarget.h"
 #include "terminal/backtest/ProgressBar.h"
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/store/ColumnCache.h"
+#include "terminal/store/ColumnCacheGuard.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace terminal::backtest {
 
@@ -28,7 +32,11 @@ constexpr const char* kWho = "backtest";
 
 struct SProgressSink {
     CProgressBar* bar;
+    const SBatchResult* result;
     std::vector<SYieldItem> series; // the run's own, whatever the file holds later
+    // The reports as the run left them, read as soon as it is over.
+    std::optional<SReportTexts> reports;
+    std::string reportsError;
 };
 
 void OnProgress(void* user, int32_t done, int32_t total)
@@ -38,7 +46,14 @@ void OnProgress(void* user, int32_t done, int32_t total)
 
 void OnSeries(void* user, const SYieldItem* items, int32_t count)
 {
-    static_cast<SProgressSink*>(user)->series.assign(items, items + count);
+    auto* sink = static_cast<SProgressSink*>(user);
+    sink->series.assign(items, items + count);
+    // Before another run on the home can have replaced them.
+    if (sink->result->saved == 1) {
+        SReportTexts texts;
+        if (ReadReportTexts(*sink->result, sink->series, texts, sink->reportsError))
+            sink->reports = std::move(texts);
+    }
 }
 
 // The batch entry of the loaded module; the handle only pins it meanwhile.
@@ -74,6 +89,42 @@ std::string FsPath(const char* gbk, std::size_t capacity)
 {
     const std::string text = Gbk(gbk, capacity);
     return text.empty() ? text : common::GbkPathToFs(text).string();
+}
+
+// Why an output of the run may not go where the settings and options say,
+// or empty.
+std::string RefuseOutputPaths(const SCalcSettings& settings, const std::string& hostDirGbk,
+                              const std::string& settingsPath, const SRunReportOptions& options)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> own = OwnFilesOfHome(common::GbkPathToFs(hostDirGbk));
+    own.emplace_back(settingsPath);
+    if (settings.condition.writeHoldingsReport != 0) {
+        const std::string holdingsGbk =
+            Gbk(settings.condition.holdingsReportPath, sizeof settings.condition.holdingsReportPath);
+        const std::string holdings = FsPath(holdingsGbk.c_str(), holdingsGbk.size());
+        if (std::string why = RefuseOutputTarget(holdings, own); !why.empty())
+            return "holdingsReportPath: " + why;
+        if (std::error_code ec; fs::is_directory(holdings, ec))
+            return "holdingsReportPath: " + holdings + " is a folder; name a file in it";
+        own.emplace_back(holdings);
+        own.push_back(fs::path(holdings).parent_path() / "900001资金状况.txt");
+    } else {
+        // The reports of earlier runs at the default place.
+        const fs::path external = common::GbkPathToFs(hostDirGbk) / "Quantor" / "External";
+        own.push_back(external / "Pool.csv");
+        own.push_back(external / "900001资金状况.txt");
+    }
+    if (!options.jsonPath.empty() && options.jsonPath == options.htmlPath)
+        return "--json and --html name the same file " + options.jsonPath;
+    for (const std::string* path : {&options.jsonPath, &options.htmlPath}) {
+        if (path->empty())
+            continue;
+        if (std::string why = RefuseOutputTarget(*path, own); !why.empty())
+            return why;
+        own.emplace_back(*path);
+    }
+    return {};
 }
 
 } // namespace
@@ -155,6 +206,16 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         return kExitUsage;
     }
 
+    // Output paths that would replace a device or one of the program's own
+    // files are refused before anything is written.
+    const std::string hostDir = HostDirectory(&host);
+    const std::string refused = RefuseOutputPaths(settings.settings, hostDir, settingsPath,
+                                                  reportOptions);
+    if (!refused.empty()) {
+        PrintError(io.err, kWho, refused + " (nothing was written)");
+        return kExitUsage;
+    }
+
     CBatchEntry entry(modulePath);
     if (!entry.Get()) {
         PrintError(io.err, kWho,
@@ -162,10 +223,13 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         return kExitNoBatchEntry;
     }
 
+    // A column cache cut under the run stops it instead of ending the process.
+    cacheguard::CStopOnFault faultStops(interrupts.StopFlagToRaise());
     auto result = std::make_unique<SBatchResult>();
     int32_t saved = 0;
     std::vector<SYieldItem> series;
-    const std::string hostDir = HostDirectory(&host);
+    std::optional<SReportTexts> reports;
+    std::string reportsError;
     for (bool told = false;;) {
         if (wait) {
             // Waited for here, then let go: the run takes the lock itself.
@@ -185,12 +249,14 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
             }
         }
         CProgressBar bar(io.err, io.interactive);
-        SProgressSink sink{&bar, {}};
+        SProgressSink sink{&bar, result.get(), {}, {}, {}};
         std::memset(result.get(), 0, sizeof(SBatchResult));
         saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress, &sink,
                             interrupts.StopFlag(), result.get(), &OnSeries, settings.endDate);
         bar.Finish();
         series = std::move(sink.series);
+        reports = std::move(sink.reports);
+        reportsError = std::move(sink.reportsError);
         if (!wait || result->busy == 0 || interrupts.Interrupted())
             break;
     }
@@ -211,6 +277,17 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
                        "); nothing was run. Wait for it to end, or use --wait");
         return kExitFailed;
     }
+    std::string changed;
+    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
+        PrintError(io.err, kWho,
+                   changed + (saved == 1 && result->saved == 1 && !result->cancelled
+                                  ? "; the index file this run saved is not to be trusted: "
+                                    "run it again"
+                                  : "; the run was stopped and the previous index file is kept"));
+        return kExitFailed;
+    }
+    if (saved == 1 && result->saved == 1 && !result->cancelled)
+        interrupts.RunCommitted();
     const std::string message =
         common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
     if (!message.empty())
@@ -250,14 +327,22 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
 
     analytics::SRunData run;
     std::string error;
-    if (!LoadRunData(*result, series, settings.settings, settings.boardPath,
-                     std::filesystem::path(settingsPath).filename().string(), run, error)) {
-        PrintError(io.err, kWho, "cannot read the run's outputs back: " + error);
+    if (!reports || !RunDataFromTexts(series, *reports, settings.settings, settings.boardPath,
+                                      result->feesPaid,
+                                      std::filesystem::path(settingsPath).filename().string(), run,
+                                      error)) {
+        PrintError(io.err, kWho,
+                   "cannot read the run's outputs back: " + (reports ? error : reportsError));
         return kExitFailed;
     }
     const analytics::SRunMetrics metrics =
         MeasureRun(host, run, benchmarkCode, reportOptions.riskFreeRate, io.err);
-    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err))
+    // The benchmark is read from the market after the run.
+    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
+        PrintError(io.err, kWho, changed + "; the figures against the benchmark are left out");
+        return kExitFailed;
+    }
+    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err, IndexSha256(series)))
         return kExitFailed;
     return kExitOk;
 }

@@ -24,7 +24,11 @@ CInterruptWatcher::CInterruptWatcher()
             int signal = 0;
             if (sigwait(&m_set, &signal) != 0 || m_ending.load())
                 return;
-            if (m_stop.exchange(1) == 0) {
+            if (m_committed.load()) {
+                static const char kNote[] =
+                    "\ninterrupted: the run is finished and its outputs are saved\n";
+                [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
+            } else if (m_stop.exchange(1) == 0) {
                 static const char kNote[] = "\ninterrupted: stopping after the current day\n";
                 [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNote, sizeof(kNote) - 1);
             }
@@ -39,7 +43,13 @@ CInterruptWatcher::~CInterruptWatcher()
     pthread_kill(m_waiter.native_handle(), SIGINT);
     m_waiter.join();
     // Signals that arrived meanwhile stay pending for the previous mask to
-    // decide about; the run is over either way.
+    // decide about; the run is over either way. After a committed run they
+    // are taken here: the command ends with its own exit code.
+    if (m_committed.load()) {
+        const timespec now = {0, 0};
+        while (sigtimedwait(&m_set, nullptr, &now) > 0) {
+        }
+    }
     pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
 }
 

@@ -12,6 +12,8 @@
 #include "terminal/app/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
+#include <openssl/evp.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -77,21 +79,103 @@ std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings&
     return analytics::kDefaultBenchmarkCode;
 }
 
+namespace {
+
+// Whether the index file at path holds exactly series: while it does, the
+// reports beside it are this run's too (a run replaces them together, under
+// the home's run lock).
+bool IndexFileHolds(const std::string& path, const std::vector<SYieldItem>& series)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const std::size_t bytes = series.size() * sizeof(SYieldItem);
+    std::string data(bytes + 1, '\0');
+    const std::size_t got = std::fread(data.data(), 1, data.size(), file);
+    std::fclose(file);
+    return got == bytes && std::memcmp(data.data(), series.data(), bytes) == 0;
+}
+
+} // namespace
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok)
+        error = "cannot read " + path;
+    return ok;
+}
+
+} // namespace
+
+bool ReadReportTexts(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                     SReportTexts& texts, std::string& error)
+{
+    // Another run may replace the reports as soon as this one let the run
+    // lock go. The index file, replaced with them, tells: it must be this
+    // run's before and after they are read.
+    const std::string index = FsPath(result.indexFile, sizeof result.indexFile);
+    const auto replaced = [&] {
+        error = "another back-test on this home replaced this run's index file and reports "
+                "before they were read back; the figures are left out";
+        return false;
+    };
+    if (!index.empty() && !IndexFileHolds(index, series))
+        return replaced();
+    texts = SReportTexts{};
+    texts.holdingsPath = FsPath(result.holdingsReport, sizeof result.holdingsReport);
+    if (!texts.holdingsPath.empty() &&
+        !ReadWholeFile(texts.holdingsPath, texts.holdings.emplace(), error))
+        return false;
+    texts.fundsPath = FsPath(result.fundsReport, sizeof result.fundsReport);
+    if (!texts.fundsPath.empty() && !ReadWholeFile(texts.fundsPath, texts.funds.emplace(), error))
+        return false;
+    if (!index.empty() && !IndexFileHolds(index, series))
+        return replaced();
+    return true;
+}
+
 bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
                  const SCalcSettings& settings, const std::string& boardPathGbk,
                  const std::string& title, analytics::SRunData& run, std::string& error)
 {
+    SReportTexts texts;
+    return ReadReportTexts(result, series, texts, error) &&
+           RunDataFromTexts(series, texts, settings, boardPathGbk, result.feesPaid, title, run,
+                            error);
+}
+
+bool RunDataFromTexts(const std::vector<SYieldItem>& series, const SReportTexts& texts,
+                      const SCalcSettings& settings, const std::string& boardPathGbk,
+                      double feesPaid, const std::string& title, analytics::SRunData& run,
+                      std::string& error)
+{
+    run = analytics::SRunData{};
     run.days = analytics::IndexDaysFrom(series);
-    const std::string holdings = FsPath(result.holdingsReport, sizeof result.holdingsReport);
-    if (!holdings.empty()) {
-        if (!analytics::ReadHoldingsReport(holdings, run.holdings, error))
+    if (texts.holdings) {
+        if (!analytics::ParseHoldingsReport(*texts.holdings, run.holdings, error)) {
+            error = texts.holdingsPath + ": " + error;
             return false;
+        }
         run.holdingsListed = true;
     }
-    const std::string funds = FsPath(result.fundsReport, sizeof result.fundsReport);
-    if (!funds.empty() && !analytics::ReadFundsReport(funds, run.funds, error))
+    if (texts.funds && !analytics::ParseFundsReport(*texts.funds, run.funds, error)) {
+        error = texts.fundsPath + ": " + error;
         return false;
-    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), result.feesPaid);
+    }
+    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
     run.facts.title = title;
     return true;
 }
@@ -101,17 +185,17 @@ bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string&
                        const std::string& boardPathGbk, double feesPaid, const std::string& title,
                        analytics::SRunData& run, std::string& error)
 {
-    run.days = analytics::IndexDaysFrom(series);
-    if (!holdingsText.empty()) {
-        if (!analytics::ParseHoldingsReport(holdingsText, run.holdings, error))
-            return false;
-        run.holdingsListed = true;
-    }
-    if (!fundsText.empty() && !analytics::ParseFundsReport(fundsText, run.funds, error))
-        return false;
-    run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
-    run.facts.title = title;
-    return true;
+    SReportTexts texts;
+    if (!holdingsText.empty())
+        texts.holdings = holdingsText;
+    if (!fundsText.empty())
+        texts.funds = fundsText;
+    if (RunDataFromTexts(series, texts, settings, boardPathGbk, feesPaid, title, run, error))
+        return true;
+    // No file to name: the reports were kept in memory.
+    if (error.starts_with(": "))
+        error.erase(0, 2);
+    return false;
 }
 
 analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics::SRunData& run,
@@ -128,16 +212,35 @@ analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics
     return analytics::ComputeMetrics(run, benchmark, options);
 }
 
+std::string IndexSha256(const std::vector<SYieldItem>& series)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(series.data(), series.size() * sizeof(SYieldItem), digest, &length, EVP_sha256(),
+               nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
 bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
-                     const SRunReportOptions& options, std::FILE* out, std::FILE* err)
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err,
+                     const std::string& indexSha256)
 {
     std::fputs(analytics::FormatKeyFigures(metrics).c_str(), out);
 
     bool ok = true;
     std::string error;
     if (!options.jsonPath.empty()) {
-        const std::string text = analytics::MetricsToJson(metrics, run.facts)
-                                     .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        nlohmann::json figures = analytics::MetricsToJson(metrics, run.facts);
+        if (!indexSha256.empty())
+            figures["indexFileSha256"] = indexSha256;
+        const std::string text =
+            figures.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
         if (analytics::WriteReportFile(options.jsonPath, text, error)) {
             std::fprintf(out, "json report:           %s\n", options.jsonPath.c_str());
         } else {
@@ -146,7 +249,13 @@ bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetric
         }
     }
     if (!options.htmlPath.empty()) {
-        if (analytics::WriteReportFile(options.htmlPath, analytics::RenderHtmlReport(run, metrics), error)) {
+        std::string page = analytics::RenderHtmlReport(run, metrics);
+        // Which index file the page belongs to, for a reader to compare.
+        static const std::string kCharset = "<meta charset=\"utf-8\">\n";
+        if (const std::size_t at = page.find(kCharset); !indexSha256.empty() && at != std::string::npos)
+            page.insert(at + kCharset.size(),
+                        "<meta name=\"veltrum-index-sha256\" content=\"" + indexSha256 + "\">\n");
+        if (analytics::WriteReportFile(options.htmlPath, page, error)) {
             std::fprintf(out, "html report:           %s\n", options.htmlPath.c_str());
         } else {
             PrintError(err, "backtest", error);

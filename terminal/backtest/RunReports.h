@@ -38,9 +38,29 @@ bool ParseRunReportOption(const std::vector<std::string>& args, std::size_t& i,
 std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings& settings,
                              const SRunReportOptions& options);
 
+// The texts of a saved run's reports (GBK; unset: not written) and where
+// they were read.
+struct SReportTexts {
+    std::optional<std::string> holdings, funds;
+    std::string holdingsPath, fundsPath;
+};
+
+// Reads the reports of the run that saved series, checking by the index file
+// (before and after) that they are still that run's: false with error when
+// another run replaced them first. Read in the batch entry's series
+// callback, right after the run, that is next to never.
+bool ReadReportTexts(const SBatchResult& result, const std::vector<SYieldItem>& series,
+                     SReportTexts& texts, std::string& error);
+
 // The run as the analytics take it, from its series (the batch entry hands
-// it over: the index file may be another run's by now), its report files
+// it over: the index file may be another run's by now), its reports' texts
 // and its settings.
+bool RunDataFromTexts(const std::vector<SYieldItem>& series, const SReportTexts& texts,
+                      const SCalcSettings& settings, const std::string& boardPathGbk,
+                      double feesPaid, const std::string& title, analytics::SRunData& run,
+                      std::string& error);
+
+// ReadReportTexts, then RunDataFromTexts.
 bool LoadRunData(const SBatchResult& result, const std::vector<SYieldItem>& series,
                  const SCalcSettings& settings, const std::string& boardPathGbk,
                  const std::string& title, analytics::SRunData& run, std::string& error);
@@ -62,6 +82,13 @@ analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics
 // their paths. False, with the reason on err, when a report could not be
 // written.
 bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,
-                     const SRunReportOptions& options, std::FILE* out, std::FILE* err);
+                     const SRunReportOptions& options, std::FILE* out, std::FILE* err,
+                     const std::string& indexSha256 = {});
+
+// The SHA-256 (hex) of the index file holding series. The JSON report keeps
+// it as "indexFileSha256" and the HTML page as its "veltrum-index-sha256"
+// meta, so that a reader can tell a report of another run's index file (one
+// left by a run killed before it wrote its reports) from the index's own.
+std::string IndexSha256(const std::vector<SYieldItem>& series);
 
 } // namespace terminal::backtest

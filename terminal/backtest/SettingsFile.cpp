@@ -8,6 +8,7 @@
 #include "common/Text.h"
 #include "engine/MoreConditions.h"
 #include "engine/SettingsRules.h"
+#include "terminal/backtest/JsonInput.h"
 
 #include <nlohmann/json.hpp>
 
@@ -161,6 +162,9 @@ public:
         const json& v = m_object.at(key);
         if (!v.is_string())
             throw SFieldError{Name(key), "expected a text"};
+        // A NUL would cut a path or name short without a word.
+        if (v.get_ref<const std::string&>().find('\0') != std::string::npos)
+            throw SFieldError{Name(key), "must not contain a NUL character"};
         return v.get<std::string>();
     }
     template <std::size_t N>
@@ -197,7 +201,8 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
 {
     const bool fixedMode = in.manage.modeIndex == 0;
     const engine::SEquityPageInput& eq = in.equityPage;
-    if (message == engine::kMsgNoCapital || message == engine::kMsgCapitalTooLarge)
+    if (message == engine::kMsgNoCapital || message == engine::kMsgCapitalTooLarge ||
+        message == engine::kMsgCapitalPerPositionTooLarge)
         return "totalCapitalWan";
     if (message == engine::kMsgNoBoard)
         return "board";
@@ -269,7 +274,7 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
         return "totalDeviationPct";
     }
     if (message == engine::kMsgNoReportPath || message == engine::kMsgReportPathTooLong ||
-        message == engine::kMsgReportPathNotGbk)
+        message == engine::kMsgReportPathNotGbk || message == engine::kMsgReportPathNotFile)
         return "holdingsReportPath";
     return "(settings)";
 }
@@ -480,7 +485,7 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
 {
     json root;
     try {
-        root = json::parse(jsonText);
+        root = ParseJson(jsonText);
     } catch (const json::parse_error& e) {
         return Refuse("(file)", "not valid JSON: " + JsonReason(e));
     } catch (const json::exception& e) {

@@ -35,9 +35,15 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
             options.actions = true;
             continue;
         }
-        if (i + 1 >= args.size()) {
+        const bool known = arg == "--stocks" || arg == "--from" || arg == "--to" ||
+                           arg == "--seed" || arg == "--out";
+        if (!known) {
             PrintError(err, kWho,
-                       (arg.rfind("--", 0) == 0 ? "missing value for " : "unknown argument ") + arg);
+                       (arg.rfind("--", 0) == 0 ? "unknown option " : "unknown argument ") + arg);
+            return kExitUsage;
+        }
+        if (i + 1 >= args.size()) {
+            PrintError(err, kWho, "missing value for " + arg);
             return kExitUsage;
         }
         const std::string& value = args[++i];

@@ -83,7 +83,7 @@ CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions o
             std::error_code ec;
             std::filesystem::remove_all(m_homeDir, ec);
         }
-        throw std::runtime_error(problem);
+        throw CHomeRefused(problem);
     }
     if (!m_ownsHomeDir) {
         std::error_code ec;

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ struct SModuleLoadResult {
     std::string error; // UTF-8, names the file; empty on success
     bool ok() const { return status == EModuleLoad::Ok; }
     int exitCode() const { return static_cast<int>(status); }
+};
+
+// Thrown by CTerminalHost::Create for a home folder path the module cannot
+// take: refused input rather than a failure.
+class CHomeRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class CTerminalHost final : public host::IHostRoot {

@@ -6,13 +6,16 @@
 
 #include "common/CivilDate.h"
 #include "terminal/import/CsvHeaderAliases.h"
+#include "common/Text.h"
 #include "terminal/import/CsvReader.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace terminal {
 namespace {
@@ -82,9 +85,67 @@ EGoodsKind KindOfCode(const std::string& market, const std::string& code)
 
 // The holdings report writes goods names into comma-separated rows, one a
 // line, without quoting: a name may not hold a comma or a line break.
+// A number that parses as a double but lies beyond single precision.
+bool IsHugeNumber(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(value) && std::fabs(value) > 3.4e38;
+}
+
 bool IsReportSafeName(const std::string& name)
 {
-    return name.find_first_of(",\r\n") == std::string::npos;
+    // A quote would open a quoted field for a CSV reader of Pool.csv; a NUL
+    // cuts the name short.
+    return name.find_first_of(std::string(",\"\r\n\0", 5)) == std::string::npos;
+}
+
+// Why a name cannot be kept as it is, or null: the holdings report and the
+// module hold names in GBK, where other characters would become '?'.
+const char* NameProblem(const std::string& name)
+{
+    if (!IsReportSafeName(name))
+        return "has a comma or a line break (or a quote or a NUL), which the holdings report "
+               "cannot hold";
+    if (!common::FitsGbk(name))
+        return "has characters GBK cannot hold, which the holdings report would show as '?'";
+    return nullptr;
+}
+
+// Questionable rows an import keeps: counted, the first one named.
+class CNotes {
+public:
+    explicit CNotes(std::string what) : m_what(std::move(what)) {}
+    void Add(std::string where)
+    {
+        if (m_count++ == 0)
+            m_first = std::move(where);
+    }
+    // The warning line, empty when there was nothing to tell.
+    std::string Text() const
+    {
+        return m_count == 0 ? std::string()
+                            : "warning: " + std::to_string(m_count) + " " + m_what +
+                                  ", kept as they are; the first: " + m_first;
+    }
+
+private:
+    std::string m_what;
+    std::size_t m_count = 0;
+    std::string m_first;
+};
+
+// A field as an error message shows it: long ones cut, so that a huge field
+// does not flood the terminal.
+std::string Shown(const std::string& text)
+{
+    constexpr std::size_t kMost = 60;
+    if (text.size() <= kMost)
+        return text;
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a UTF-8 character
+    return text.substr(0, cut) + "…(" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string Trim(const std::string& s)
@@ -160,12 +221,12 @@ private:
     {
         const std::string full = CCsvImporter::FullCode(code);
         if (full.empty()) {
-            Fail(reader.At("\"" + code + "\" is not a goods code"));
+            Fail(reader.At("\"" + Shown(code) + "\" is not a goods code"));
             return nullptr;
         }
         auto it = m_index.find(full);
         if (it == m_index.end()) {
-            Fail(reader.At("goods " + code + " is not in " + CCsvImporter::kGoodsFile));
+            Fail(reader.At("goods " + Shown(code) + " is not in " + CCsvImporter::kGoodsFile));
             return nullptr;
         }
         if (index)
@@ -176,7 +237,7 @@ private:
     bool DateAt(const CCsvReader& reader, const std::string& text, const char* what, int32_t& out)
     {
         if (!common::ParseDate(text, out))
-            return Fail(reader.At(std::string(what) + " \"" + text + "\" is not a date (yyyymmdd)"));
+            return Fail(reader.At(std::string(what) + " \"" + Shown(text) + "\" is not a date (yyyymmdd)"));
         return true;
     }
 
@@ -195,16 +256,14 @@ private:
             const std::string code = Field(row, col[0]);
             const std::string full = CCsvImporter::FullCode(code);
             if (full.empty())
-                return Fail(reader.At("\"" + code + "\" is not a goods code"));
+                return Fail(reader.At("\"" + Shown(code) + "\" is not a goods code"));
             g->market = full.substr(0, 4);
             g->shortCode = full.substr(4);
             g->name = Field(row, col[1]);
             if (g->name.empty())
                 return Fail(reader.At("goods " + code + " has no name"));
-            if (!IsReportSafeName(g->name))
-                return Fail(reader.At("the name of goods " + code +
-                                      " has a comma or a line break, which the holdings "
-                                      "report cannot hold"));
+            if (const char* problem = NameProblem(g->name))
+                return Fail(reader.At("the name of goods " + Shown(code) + " " + problem));
             const std::string kind = Field(row, col[2]);
             if (kind.empty())
                 g->kind = KindOfCode(g->market, g->shortCode);
@@ -217,7 +276,7 @@ private:
             else if (kind == "board" || kind == "板块" || kind == "B")
                 g->kind = EGoodsKind::BoardIndex;
             else
-                return Fail(reader.At("unknown kind \"" + kind + "\" (stock, index, fund or board)"));
+                return Fail(reader.At("unknown kind \"" + Shown(kind) + "\" (stock, index, fund or board)"));
             const std::string delist = Field(row, col[3]);
             int32_t date = kOpenEnd;
             if (!delist.empty() && !DateAt(reader, delist, "delist_date", date))
@@ -267,6 +326,8 @@ private:
             m_names.push_back(reader.Name());
             std::vector<std::string> row;
             std::size_t count = 0;
+            std::size_t outside = 0; // bars whose open or close lies outside low..high
+            std::string firstOutside;
             while (reader.Next(row, m_error)) {
                 std::size_t index = 0;
                 if (!GoodsAt(reader, Field(row, col[0]), &index))
@@ -278,22 +339,42 @@ private:
                 for (int k = 0; k < 6; ++k) {
                     const std::string text = Field(row, col[std::size_t(k + 2)]);
                     float& value = bar.values[std::size_t(k)];
-                    if (!ParseNumber(text, value))
-                        return Fail(reader.At(std::string(kNames[k]) + " \"" + text + "\" is not a number"));
                     const double limit = k < 4 ? kMaxPrice : kMaxVolume;
-                    if (!(value >= 0.0f && value <= limit))
-                        return Fail(reader.At(std::string(kNames[k]) + " \"" + text +
+                    const bool number = ParseNumber(text, value);
+                    if (!number && !IsHugeNumber(text))
+                        return Fail(reader.At(std::string(kNames[k]) + " \"" + Shown(text) + "\" is not a number"));
+                    if (!number || !(value >= 0.0f && value <= limit))
+                        return Fail(reader.At(std::string(kNames[k]) + " \"" + Shown(text) +
                                               "\" is outside 0.." + (k < 4 ? "10000000" : "1e18")));
                 }
                 if (bar.values[1] < bar.values[2])
                     return Fail(reader.At("high is below low"));
+                // open and close lie within the day's range; the bar is kept
+                // (the source's rounding may be at fault) and counted.
+                for (int k : {0, 3})
+                    if (bar.values[std::size_t(k)] > bar.values[1] ||
+                        bar.values[std::size_t(k)] < bar.values[2]) {
+                        if (outside++ == 0)
+                            firstOutside = reader.At(std::string(kNames[k]) +
+                                                     " lies outside the day's low..high");
+                        break;
+                    }
                 rows[index].push_back(bar);
                 ++count;
             }
             if (!m_error.empty())
                 return false;
             Progress(reader.Name() + ": " + std::to_string(count) + " bars");
+            if (outside > 0)
+                Progress("warning: " + std::to_string(outside) +
+                         " bar(s) with open or close outside low..high, kept as they are; the "
+                         "first: " + firstOutside);
         }
+        std::size_t bars = 0;
+        for (const auto& list : rows)
+            bars += list.size();
+        if (bars == 0)
+            return Fail(m_folder.string() + ": the daily files hold no bar");
 
         for (std::size_t i = 0; i < rows.size(); ++i) {
             auto& list = rows[i];
@@ -355,6 +436,9 @@ private:
             return false;
         std::vector<std::string> row;
         std::size_t count = 0;
+        // Each goods' periods: start, end and where the row is.
+        std::map<const SGoods*, std::vector<std::tuple<int32_t, int32_t, std::string>>> periods;
+        CNotes overlapping("name period(s) overlapping an earlier one of the same goods");
         while (reader.Next(row, m_error)) {
             SGoods* g = GoodsAt(reader, Field(row, col[0]));
             if (!g)
@@ -362,9 +446,8 @@ private:
             const std::string name = Field(row, col[1]);
             if (name.empty())
                 return Fail(reader.At("empty name"));
-            if (!IsReportSafeName(name))
-                return Fail(reader.At("the name has a comma or a line break, which the "
-                                      "holdings report cannot hold"));
+            if (const char* problem = NameProblem(name))
+                return Fail(reader.At(std::string("the name ") + problem));
             int32_t start = 0, end = 0;
             if (!DateAt(reader, Field(row, col[2]), "start_date", start))
                 return false;
@@ -376,7 +459,14 @@ private:
             if (end < start)
                 return Fail(reader.At("end_date is before start_date"));
             g->nameHistory.push_back({end, name});
+            periods[g].push_back({start, end, reader.At("")});
             ++count;
+        }
+        for (auto& [goods, list] : periods) {
+            std::sort(list.begin(), list.end());
+            for (std::size_t k = 1; k < list.size(); ++k)
+                if (std::get<0>(list[k]) <= std::get<1>(list[k - 1]))
+                    overlapping.Add(std::get<2>(list[k]) + goods->fullCode());
         }
         if (!m_error.empty())
             return false;
@@ -384,6 +474,8 @@ private:
             std::stable_sort(g->nameHistory.begin(), g->nameHistory.end(),
                              [](const SNameChange& a, const SNameChange& b) { return a.date > b.date; });
         Progress(reader.Name() + ": " + std::to_string(count) + " earlier names");
+        if (const std::string note = overlapping.Text(); !note.empty())
+            Progress(note);
         return true;
     }
 
@@ -403,6 +495,8 @@ private:
                 reader.Column({kIndicatorNames[std::size_t(k)], kIndicatorAliases[std::size_t(k)]});
         std::vector<std::string> row;
         std::size_t count = 0;
+        std::set<std::tuple<const SGoods*, int32_t, int32_t>> reported;
+        CNotes repeated("report row(s) repeating the goods, ann_date and end_date of an earlier one");
         while (reader.Next(row, m_error)) {
             SGoods* g = GoodsAt(reader, Field(row, col[0]));
             if (!g)
@@ -417,8 +511,13 @@ private:
                 const std::string text = Field(row, indicator[std::size_t(k)]);
                 if (!text.empty() && !ParseNumber(text, r.values[std::size_t(k)]))
                     return Fail(reader.At(std::string(kIndicatorNames[std::size_t(k)]) + " \"" +
-                                          text + "\" is not a number"));
+                                          Shown(text) +
+                                          (IsHugeNumber(text) ? "\" is beyond ±3.4e38"
+                                                              : "\" is not a number")));
             }
+            if (!reported.insert({g, r.publishDate, r.periodDate}).second)
+                repeated.Add(reader.At(g->fullCode() + " " + std::to_string(r.publishDate) + " " +
+                                       std::to_string(r.periodDate)));
             g->reports.push_back(r);
             ++count;
         }
@@ -429,6 +528,8 @@ private:
                 return a.publishDate < b.publishDate;
             });
         Progress(reader.Name() + ": " + std::to_string(count) + " reports");
+        if (const std::string note = repeated.Text(); !note.empty())
+            Progress(note);
         return true;
     }
 
@@ -572,11 +673,16 @@ private:
             return false;
         std::vector<std::string> row;
         std::size_t count = 0;
+        CNotes unlisted("constituent period(s) of a board goods.csv does not list");
         while (reader.Next(row, m_error)) {
             const std::string board = Field(row, col[0]);
             int32_t number = 0;
             if (!BoardNumber(board, number))
-                return Fail(reader.At("\"" + board + "\" is not an index-board code (BR01B00001)"));
+                return Fail(reader.At("\"" + Shown(board) + "\" is not an index-board code (BR01B00001)"));
+            char full[16];
+            std::snprintf(full, sizeof full, "BR01B%05d", static_cast<int>(number));
+            if (!m_index.count(full))
+                unlisted.Add(reader.At(std::string("board ") + full));
             const SGoods* g = GoodsAt(reader, Field(row, col[1]));
             if (!g)
                 return false;
@@ -596,6 +702,8 @@ private:
         if (!m_error.empty())
             return false;
         Progress(reader.Name() + ": " + std::to_string(count) + " constituent periods");
+        if (const std::string note = unlisted.Text(); !note.empty())
+            Progress(note);
         return true;
     }
 

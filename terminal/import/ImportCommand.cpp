@@ -72,13 +72,16 @@ int RunImportCommand(const std::vector<std::string>& args, const std::filesystem
         return kExitUsage;
     }
     std::string error;
+    std::error_code ec;
+    const bool readable = std::filesystem::is_directory(folder, ec);
     auto market = CCsvImporter::Import(folder, error, [&](const std::string& line) {
         out << "import: " << line << "\n" << std::flush;
     });
     if (!market) {
         PrintError(err, kWho, error);
         PrintError(err, kWho, "nothing was imported");
-        return kExitFailed;
+        // Refused input, unless the folder could not be read at all.
+        return readable ? kExitUsage : kExitFailed;
     }
     // Not an error (a market of a few goods is fine to chart), but a
     // back-test takes its trading days from this index.

@@ -2,13 +2,19 @@
 #include "terminal/store/ColumnCache.h"
 
 #include "common/TempFile.h"
+#include "terminal/store/ColumnCacheGuard.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace terminal {
@@ -17,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMagic[8] = {'V', 'L', 'T', 'C', 'O', 'L', 'S', '\n'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2; // 2: a checksum per section
 constexpr const char* kSavingTag = "saving";
 // Sections start on page boundaries, so each maps on its own pages.
 constexpr uint64_t kAlign = 4096;
@@ -40,8 +46,15 @@ struct SCacheHeader {
     uint64_t reports;
     uint64_t starts;
     uint64_t fileSize;
+    // CRC-32 of each section's bytes (padding left out), in the order
+    // goods table, dates, fields[0..5], reports, starts; then of the header
+    // before headerSum.
+    uint32_t sums[10];
+    uint32_t headerSum;
+    uint32_t reserved;
 };
-static_assert(sizeof(SCacheHeader) == 168);
+static_assert(sizeof(SCacheHeader) == 216);
+static_assert(offsetof(SCacheHeader, sums) == 168 && offsetof(SCacheHeader, headerSum) == 208);
 static_assert(offsetof(SCacheHeader, store) == 48 && offsetof(SCacheHeader, goodsTable) == 80);
 static_assert(offsetof(SCacheHeader, fields) == 96 && offsetof(SCacheHeader, fileSize) == 160);
 
@@ -63,21 +76,43 @@ uint64_t Aligned(uint64_t offset)
     return (offset + kAlign - 1) / kAlign * kAlign;
 }
 
-// Appends sections to a file, padding each to its aligned start.
+// Section indexes in SCacheHeader::sums.
+constexpr int kSumTable = 0, kSumDates = 1, kSumFields = 2, kSumReports = 8, kSumStarts = 9;
+
+uint32_t Crc(uint32_t crc, const void* data, std::size_t bytes)
+{
+    return static_cast<uint32_t>(
+        crc32_z(crc, static_cast<const unsigned char*>(data), bytes));
+}
+
+uint32_t HeaderSum(const SCacheHeader& h)
+{
+    return Crc(0, &h, offsetof(SCacheHeader, headerSum));
+}
+
+// Appends sections to a file, padding each to its aligned start, and sums
+// each section's bytes.
 class CSectionWriter {
 public:
     explicit CSectionWriter(std::FILE* file) : m_file(file) {}
-    uint64_t Begin()
+    // Starts the section whose sum goes to *sum (null: the header's space).
+    uint64_t Begin(uint32_t* sum)
     {
         static const char zeros[kAlign] = {};
         const uint64_t start = Aligned(m_offset);
+        m_sum = nullptr;
         Put(zeros, start - m_offset);
+        m_sum = sum;
+        if (m_sum)
+            *m_sum = Crc(0, nullptr, 0);
         return start;
     }
     void Put(const void* data, std::size_t bytes)
     {
         if (bytes != 0 && std::fwrite(data, 1, bytes, m_file) != bytes)
             m_ok = false;
+        if (m_sum && bytes != 0)
+            *m_sum = Crc(*m_sum, data, bytes);
         m_offset += bytes;
     }
     uint64_t Offset() const { return m_offset; }
@@ -86,15 +121,94 @@ public:
 private:
     std::FILE* m_file;
     uint64_t m_offset = 0;
+    uint32_t* m_sum = nullptr;
     bool m_ok = true;
 };
+
+// One section to check: where it lies and the sum it must have.
+struct SSection {
+    uint64_t offset;
+    uint64_t bytes;
+    uint32_t sum;
+};
+
+// The CRC-32 of the bytes [offset, offset + bytes) of the file, read with
+// plain reads (checking brings no page of the map into memory); false when
+// the file ends first.
+bool CrcOf(int fd, uint64_t offset, uint64_t bytes, uint32_t& crc)
+{
+    std::vector<unsigned char> buffer(std::min<uint64_t>(bytes, 1 << 20));
+    crc = Crc(0, nullptr, 0);
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, buffer.data(), std::min<uint64_t>(bytes, buffer.size()),
+                                  static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        crc = Crc(crc, buffer.data(), static_cast<std::size_t>(n));
+        offset += static_cast<uint64_t>(n);
+        bytes -= static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Whether every section has its sum. A full market's cache is hundreds of
+// MB: the sections go in pieces to a few threads, and each section's sum
+// is put together from its pieces' in order.
+bool SectionsMatch(int fd, const std::vector<SSection>& sections)
+{
+    constexpr uint64_t kPiece = 8 << 20;
+    struct SPiece {
+        std::size_t section;
+        uint64_t offset, bytes;
+        uint32_t crc = 0;
+        bool read = false;
+    };
+    std::vector<SPiece> pieces;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        uint64_t at = 0;
+        do {
+            const uint64_t bytes = std::min(kPiece, sections[i].bytes - at);
+            pieces.push_back({i, sections[i].offset + at, bytes});
+            at += bytes;
+        } while (at < sections[i].bytes);
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < pieces.size();)
+            pieces[k].read = CrcOf(fd, pieces[k].offset, pieces[k].bytes, pieces[k].crc);
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, pieces.size()}) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<uint32_t> crc(sections.size(), Crc(0, nullptr, 0));
+    for (const SPiece& piece : pieces) {
+        if (!piece.read)
+            return false;
+        crc[piece.section] = static_cast<uint32_t>(
+            crc32_combine(crc[piece.section], piece.crc, static_cast<z_off_t>(piece.bytes)));
+    }
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (crc[i] != sections[i].sum)
+            return false;
+    return true;
+}
 
 } // namespace
 
 CColumnCache::~CColumnCache()
 {
+    cacheguard::Unregister(m_guard);
     if (m_map != nullptr)
         ::munmap(m_map, m_size);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 fs::path CColumnCache::PathFor(const fs::path& store)
@@ -164,27 +278,28 @@ bool CColumnCache::Write(const CMarket& market, const fs::path& storePath,
     CSectionWriter out(file);
     SCacheHeader blank{};
     out.Put(&blank, sizeof blank);
-    header.goodsTable = out.Begin();
+    header.goodsTable = out.Begin(&header.sums[kSumTable]);
     out.Put(table.data(), table.size() * sizeof(SCacheGoods));
-    header.dates = out.Begin();
+    header.dates = out.Begin(&header.sums[kSumDates]);
     for (const SGoodsColumns& c : columns)
         out.Put(c.dates, static_cast<std::size_t>(c.count) * sizeof(int32_t));
     auto putField = [&](int f) {
-        header.fields[f] = out.Begin();
+        header.fields[f] = out.Begin(&header.sums[kSumFields + f]);
         for (const SGoodsColumns& c : columns)
             out.Put(c.fields[static_cast<std::size_t>(f)],
                     static_cast<std::size_t>(c.count) * sizeof(float));
     };
     putField(kFieldOrder[0]);
-    header.reports = out.Begin();
+    header.reports = out.Begin(&header.sums[kSumReports]);
     for (const SGoodsColumns& c : columns)
         out.Put(c.reports, static_cast<std::size_t>(c.reportCount) * sizeof(SReport));
-    header.starts = out.Begin();
+    header.starts = out.Begin(&header.sums[kSumStarts]);
     for (const auto& s : starts)
         out.Put(s.data(), s.size() * sizeof(SReportStart));
     for (int k = 1; k < 6; ++k)
         putField(kFieldOrder[k]);
     header.fileSize = out.Offset();
+    header.headerSum = HeaderSum(header);
 
     bool ok = out.Ok() && std::fflush(file) == 0;
     ok = ok && std::fseek(file, 0, SEEK_SET) == 0 &&
@@ -213,29 +328,30 @@ std::shared_ptr<const CColumnCache> CColumnCache::Map(const fs::path& storePath,
     const int fd = ::open(PathFor(storePath).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
-    void* map = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= sizeof(SCacheHeader))
-        map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED)
-        return nullptr;
     std::shared_ptr<CColumnCache> cache(new CColumnCache);
-    cache->m_map = map;
-    cache->m_size = static_cast<std::size_t>(st.st_size);
+    cache->m_fd = fd; // closed with the cache
+    cache->m_path = PathFor(storePath);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) < sizeof(SCacheHeader))
+        return nullptr;
+    cache->m_file = {static_cast<uint64_t>(st.st_size),
+                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_dev)};
+    const uint64_t size = cache->m_file.size;
 
-    // Every offset and count is checked against the file before use, so a
-    // cache damaged or cut short is made again, never read out of bounds.
-    const auto* base = static_cast<const unsigned char*>(map);
+    // Every offset and count is checked against the file before use, and
+    // every section against its sum, so a cache damaged or cut short is made
+    // again, never read out of bounds or trusted.
     SCacheHeader h;
-    std::memcpy(&h, base, sizeof h);
-    const uint64_t size = cache->m_size;
+    if (::pread(fd, &h, sizeof h, 0) != static_cast<ssize_t>(sizeof h))
+        return nullptr;
     auto fits = [size](uint64_t offset, uint64_t count, uint64_t width) {
         return offset % 4 == 0 && offset <= size && count <= (size - offset) / width;
     };
     bool ok = std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.version == kVersion &&
-              h.indicatorCount == kIndicatorCount && h.goodsCount == goodsCount &&
-              h.store == store && h.fileSize == size &&
+              h.headerSum == HeaderSum(h) && h.indicatorCount == kIndicatorCount &&
+              h.goodsCount == goodsCount && h.store == store && h.fileSize == size &&
               fits(h.goodsTable, h.goodsCount, sizeof(SCacheGoods)) &&
               fits(h.dates, h.barCount, 4) && fits(h.reports, h.reportCount, sizeof(SReport)) &&
               fits(h.starts, h.startCount, sizeof(SReportStart));
@@ -243,6 +359,25 @@ std::shared_ptr<const CColumnCache> CColumnCache::Map(const fs::path& storePath,
         ok = fits(h.fields[f], h.barCount, 4);
     if (!ok)
         return nullptr;
+    std::vector<SSection> sections = {
+        {h.goodsTable, h.goodsCount * sizeof(SCacheGoods), h.sums[kSumTable]},
+        {h.dates, h.barCount * 4, h.sums[kSumDates]},
+        {h.reports, h.reportCount * sizeof(SReport), h.sums[kSumReports]},
+        {h.starts, h.startCount * sizeof(SReportStart), h.sums[kSumStarts]}};
+    for (int f = 0; f < 6; ++f)
+        sections.push_back({h.fields[f], h.barCount * 4, h.sums[kSumFields + f]});
+    if (!SectionsMatch(fd, sections))
+        return nullptr;
+
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    cache->m_map = map;
+    cache->m_size = static_cast<std::size_t>(size);
+    // A writer replaces the cache by a rename and never changes this file;
+    // one that does anyway (cut, copied over) is survived and reported.
+    cache->m_guard = cacheguard::Register(map, cache->m_size);
+    const auto* base = static_cast<const unsigned char*>(map);
 
     const auto* table = reinterpret_cast<const SCacheGoods*>(base + h.goodsTable);
     const auto* dates = reinterpret_cast<const int32_t*>(base + h.dates);
@@ -275,6 +410,27 @@ std::shared_ptr<const CColumnCache> CColumnCache::Map(const fs::path& storePath,
         }
     }
     return cache;
+}
+
+bool CColumnCache::Intact(std::string& why) const
+{
+    struct stat st {};
+    const bool same =
+        ::fstat(m_fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == m_file.size &&
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == m_file.mtimeNs;
+    if (same && !cacheguard::Damaged(m_guard))
+        return true;
+    why = "the column cache " + m_path.string() +
+          " was changed while it was read (a cache is only ever replaced whole); what was "
+          "read from it is not trusted";
+    return false;
+}
+
+bool CColumnCache::MarketIntact(const CMarket& market, std::string& why)
+{
+    if (!market.mappedColumns)
+        return true;
+    return static_cast<const CColumnCache*>(market.mappedColumns.get())->Intact(why);
 }
 
 void CColumnCache::Attach(std::shared_ptr<const CColumnCache> cache, CMarket& market)

@@ -6,7 +6,8 @@
 //
 // The store stays the source of truth: the cache names the store file it was
 // made from (size, modification time, inode, device) and is made again when
-// that no longer matches. Each kind of column is one section for all goods
+// that no longer matches; each section has a checksum, checked on opening,
+// and a cache that fails it is made again too. Each kind of column is one section for all goods
 // (all dates, then all closes, ...), so touching one column brings in no
 // pages of another.
 #pragma once
@@ -60,6 +61,14 @@ public:
     // The columns of goods i (0-based, store order), pointing into the map.
     const SGoodsColumns& Goods(std::size_t i) const { return m_goods[i]; }
 
+    // False, with why, when the cache file was changed in place (cut short,
+    // written over) since it was mapped: what was read from it since is not
+    // to be trusted. Reads of a cut file find zeros rather than end the
+    // process (terminal/store/ColumnCacheGuard.h).
+    bool Intact(std::string& why) const;
+    // The same for the cache market reads, true when it reads none.
+    static bool MarketIntact(const CMarket& market, std::string& why);
+
     // Points every goods of market at its mapped columns and drops its own
     // bars and reports; market keeps the cache alive.
     static void Attach(std::shared_ptr<const CColumnCache> cache, CMarket& market);
@@ -69,6 +78,10 @@ private:
 
     void* m_map = nullptr;
     std::size_t m_size = 0;
+    int m_fd = -1;            // kept open to see whether the file changes
+    int m_guard = -1;         // the map's slot in the SIGBUS guard
+    SStoreIdentity m_file;    // the cache file as it was mapped
+    std::filesystem::path m_path;
     std::vector<SGoodsColumns> m_goods;
 };
 

@@ -103,6 +103,30 @@ void ColumnFromBlob(const void* blob, std::size_t count, std::vector<T>& out) {
 
 std::string Describe(const fs::path& path) { return "market store " + path.string(); }
 
+// A path with a NUL as a message can show it: the NUL written as "\0", so
+// that the message is not cut there.
+std::string DescribeWithNul(const fs::path& path) {
+    std::string shown;
+    for (char c : path.string())
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return "market store " + shown + ": the path contains a NUL character";
+}
+
+// SQLite opens no file whose full path has 512 bytes or more.
+constexpr std::size_t kMaxSqlitePathBytes = 511;
+
+// extra: what a temporary name beside it adds.
+bool PathTooLong(const fs::path& path, std::size_t extra, std::string& error) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    if (ec || full.native().size() + extra <= kMaxSqlitePathBytes)
+        return false;
+    error = Describe(path) + ": the path is " + std::to_string(full.native().size()) +
+            " bytes long; a store's full path may have at most " +
+            std::to_string(kMaxSqlitePathBytes - extra);
+    return true;
+}
+
 class CWriter {
 public:
     CWriter(CSqliteDb& db) : m_db(db) {}
@@ -487,6 +511,19 @@ private:
 
 bool CMarketStore::Save(const CMarket& market, const fs::path& path, std::string& error) {
     std::error_code ec;
+    if (path.native().find('\0') != std::string::npos) {
+        error = DescribeWithNul(path);
+        return false;
+    }
+    // Room for the temporary file's longer name as well.
+    if (PathTooLong(path, 32, error))
+        return false;
+    // The rename would put a store in place of a device or FIFO.
+    if (const fs::file_status status = fs::status(path, ec);
+        fs::exists(status) && !fs::is_regular_file(status)) {
+        error = Describe(path) + ": cannot save over it: it is not a regular file";
+        return false;
+    }
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
@@ -562,6 +599,12 @@ bool CMarketStore::Open(const fs::path& path, CMarket& out, std::string& error) 
 bool CMarketStore::Read(const fs::path& path, CMarket& out, bool withColumns,
                         std::string& error) {
     std::error_code ec;
+    if (path.native().find('\0') != std::string::npos) {
+        error = DescribeWithNul(path);
+        return false;
+    }
+    if (PathTooLong(path, 0, error))
+        return false;
     if (!fs::exists(path, ec)) {
         error = Describe(path) + ": no such file";
         return false;

@@ -2,9 +2,11 @@
 #include "terminal/sweep/SweepCommand.h"
 
 #include "analytics/RunReader.h"
+#include "common/FolderLock.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/store/ColumnCacheGuard.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepProgress.h"
@@ -147,6 +149,25 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     return kExitOk;
 }
 
+// With --keep-runs, the runs the journal has but whose files are not kept
+// (an earlier sweep without the option, or one whose writes failed) run
+// again to write them.
+void AddRunsWithoutFiles(const std::vector<const SGridPoint*>& points, const CSweepJournal& journal,
+                         const fs::path& runsFolder, std::vector<const SGridPoint*>& todo)
+{
+    std::set<std::string> queued;
+    for (const SGridPoint* p : todo)
+        queued.insert(p->runId);
+    for (const SGridPoint* p : points) {
+        std::error_code ec;
+        const auto row = journal.Rows().find(p->runId);
+        if (p->valid && row != journal.Rows().end() && row->second.ok &&
+            queued.insert(p->runId).second &&
+            !fs::exists(runsFolder / p->runId / "AtvIdx900001.dat", ec))
+            todo.push_back(p);
+    }
+}
+
 void PrintTop(const SResultTable& table, std::FILE* out)
 {
     std::fprintf(out, "top %zu by %s:\n", std::min(kTopRows, table.rows.size()),
@@ -217,7 +238,7 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         return RunWalkForwardCommand(host, parsed.grid, parsed.out, parsed.walkForward, parsed.pick,
                                      parsed.jobs, interrupts.StopFlag(), io);
     backtest::CHostSettingsResolver resolver(host);
-    const SGrid grid = ExpandGridFile(parsed.grid, resolver);
+    const SGrid grid = ExpandGridFile(parsed.grid, resolver, parsed.shardIndex, parsed.shardCount);
     if (!grid.ok) {
         PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;
@@ -239,7 +260,9 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
                      "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
                      journal.DroppedLines());
 
-    const auto [runs, todo] = RunsToDo(points, journal);
+    auto [runs, todo] = RunsToDo(points, journal);
+    if (parsed.keepRuns)
+        AddRunsWithoutFiles(points, journal, folder / "runs", todo);
     const unsigned workers =
         parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
@@ -258,6 +281,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     options.stop = interrupts.StopFlag();
     options.progress = [&progress](int64_t done) { progress.Update(done); };
     CSweepWorkers pool(host, journal, benchmark);
+    // A column cache cut under the runs stops them instead of the process.
+    cacheguard::CStopOnFault faultStops(interrupts.StopFlagToRaise());
     const auto started = std::chrono::steady_clock::now();
     const SWorkOutcome outcome = pool.Run(todo, options);
     const double seconds =
@@ -321,44 +346,35 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
         return kExitUsage;
     }
 
-    SResultTable merged;
-    std::set<int32_t> shards;
-    std::set<std::string> seenFolders;
+    std::vector<SResultTable> parts(folders.size());
     for (std::size_t f = 0; f < folders.size(); ++f) {
-        SResultTable part;
         std::string error;
-        if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, part, error)) {
+        if (!ReadResultsJson(fs::path(folders[f]) / kResultsJson, parts[f], error)) {
             PrintError(io.err, kWhoMerge, error);
             return kExitUsage;
         }
-        if (f == 0) {
-            merged.axes = part.axes;
-            merged.sort = part.sort;
-            merged.gridPoints = part.gridPoints;
-            merged.shardCount = part.shardCount;
-        } else if (part.axes != merged.axes || part.gridPoints != merged.gridPoints ||
-                   part.shardCount != merged.shardCount) {
+        // The merged table would replace the shard's own results.
+        std::error_code ec;
+        if (fs::equivalent(out, folders[f], ec) && !ec) {
             PrintError(io.err, kWhoMerge,
-                       folders[f] + " is a shard of another grid than " + folders[0]);
+                       "--out " + out + " is the shard folder " + folders[f] +
+                           "; merge into a folder of its own");
             return kExitUsage;
         }
-        if (!shards.insert(part.shardIndex).second) {
-            std::fprintf(io.err, "sweep merge: shard %d/%d is given twice (%s)\n",
-                         part.shardIndex, part.shardCount, folders[f].c_str());
-            return kExitUsage;
-        }
-        for (SResultRow& row : part.rows)
-            merged.rows.push_back(std::move(row));
+    }
+    SResultTable merged;
+    std::string error;
+    if (!MergeShards(std::move(parts), folders, sort, merged, error)) {
+        PrintError(io.err, kWhoMerge, error);
+        return kExitUsage;
     }
     const int32_t shardCount = merged.shardCount;
-    merged.shardIndex = 0;
     merged.shardCount = 1;
-    if (!sort.empty())
-        merged.sort = sort;
-    SortRows(merged);
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    std::string error;
+    common::CFolderLock lock;
+    if (lock.TryLock(out, error) != common::CFolderLock::EResult::Locked) {
+        PrintError(io.err, kWhoMerge, error);
+        return kExitFailed;
+    }
     if (!WriteResults(out, merged, error)) {
         PrintError(io.err, kWhoMerge, error);
         return kExitFailed;
@@ -370,7 +386,7 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
         std::fprintf(io.err,
                      "sweep merge: %zu of %lld grid points have results (%zu of %d shards given); "
                      "the table is incomplete\n",
-                     merged.rows.size(), static_cast<long long>(merged.gridPoints), shards.size(),
+                     merged.rows.size(), static_cast<long long>(merged.gridPoints), folders.size(),
                      shardCount);
         return kExitFailed;
     }

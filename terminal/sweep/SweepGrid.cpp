@@ -1,8 +1,11 @@
 // Expanding a grid into its points, through the settings file's reader.
 #include "terminal/sweep/SweepGrid.h"
 
+#include "terminal/backtest/JsonInput.h"
+
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fstream>
@@ -122,6 +125,11 @@ std::string CanonicalSettingsText(const SCalcSettings& settings, const std::stri
     return backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode, endDate);
 }
 
+std::string SettingsTextOf(const SGridPoint& point)
+{
+    return CanonicalSettingsText(point.settings, point.boardPath, point.targetCode, point.endDate);
+}
+
 std::string RunIdOf(const std::string& canonicalText)
 {
     return ShortHash(canonicalText, 12);
@@ -132,19 +140,25 @@ std::string RunIdOfRefused(const std::string& settingsObjectText)
     return ShortHash("refused\n" + settingsObjectText, 12);
 }
 
-SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver)
+SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver,
+                     int32_t shardIndex, int32_t shardCount)
 {
     // Axes keep the file's order: it is the order of the columns.
     nlohmann::ordered_json root;
     try {
-        root = nlohmann::ordered_json::parse(jsonText);
+        root = backtest::ParseOrderedJson(jsonText);
     } catch (const nlohmann::ordered_json::parse_error& e) {
+        return RefuseGrid(std::string("not valid JSON: ") + e.what());
+    } catch (const nlohmann::ordered_json::exception& e) {
+        // A number beyond double range or nesting too deep: no parse error.
         return RefuseGrid(std::string("not valid JSON: ") + e.what());
     }
     if (!root.is_object())
         return RefuseGrid("expected an object");
 
     SGrid grid;
+    // Sorted keys and one spelling of each number: the grid, not its layout.
+    grid.identity = ShortHash(json::parse(root.dump()).dump(), 16);
     std::vector<std::pair<std::string, json>> axes;
     if (root.contains("axes")) {
         const auto& object = root["axes"];
@@ -195,9 +209,11 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
             return RefuseGrid("axis \"" + name + "\": unknown field");
     }
 
-    grid.points.reserve(static_cast<std::size_t>(count));
+    grid.pointCount = count;
+    const int64_t step = std::max<int32_t>(shardCount, 1);
+    grid.points.reserve(static_cast<std::size_t>(ShardPointCount(count, shardIndex, shardCount)));
     std::vector<std::size_t> digit(axes.size(), 0);
-    for (int64_t position = 0; position < count; ++position) {
+    for (int64_t position = shardIndex; position < count; position += step) {
         int64_t rest = position;
         for (std::size_t a = axes.size(); a-- > 0;) {
             const int64_t n = static_cast<int64_t>(axes[a].second.size());
@@ -228,9 +244,14 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
                 settings.contains("targetIndex") && settings["targetIndex"].is_string()
                     ? settings["targetIndex"].get<std::string>()
                     : std::string("SHHQ000001");
-            point.settingsText =
-                CanonicalSettingsText(read.settings, read.boardPath, target, read.endDate);
-            point.runId = RunIdOf(point.settingsText);
+            point.targetCode = target;
+            point.runId = RunIdOf(SettingsTextOf(point));
+        } else if (read.message.ends_with("unknown field")) {
+            // A misspelt field of the base or a run refuses every point it
+            // reaches: refuse the grid, as for a misspelt axis.
+            return RefuseGrid(runs.empty() ? read.message
+                                           : "runs[" + std::to_string(rest) + "]: " +
+                                                 read.message);
         } else {
             point.message = read.message;
             json canonical = settings;
@@ -243,16 +264,18 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
     return grid;
 }
 
-SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver)
+SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver,
+                     int32_t shardIndex, int32_t shardCount)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return RefuseGrid("cannot open \"" + path + "\"");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return RefuseGrid("cannot read \"" + path + "\"");
-    return ExpandGridText(text.str(), resolver);
+    std::string text, error;
+    if (!backtest::ReadBoundedFile(path, kMaxGridFileBytes, text, error))
+        return RefuseGrid(error);
+    return ExpandGridText(text, resolver, shardIndex, shardCount);
+}
+
+int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count)
+{
+    return gridPoints > index ? (gridPoints - index + count - 1) / count : 0;
 }
 
 std::vector<const SGridPoint*> ShardPoints(const SGrid& grid, int32_t index, int32_t count)

@@ -29,29 +29,44 @@ struct SGridPoint {
     SCalcSettings settings{};    // valid points
     std::string boardPath;       // GBK, valid points
     int32_t endDate = 0;         // valid points: the settings' end date, 0 none
-    // Valid points: the whole settings as a settings file (report fields
-    // left out), the text the run id is the hash of.
-    std::string settingsText;
+    std::string targetCode;      // valid points: the varying benchmark's target index
 };
+
+// A valid point's whole settings as a settings file (report fields left
+// out): the text its run id is the hash of. Made when asked for rather
+// than kept, a point of a large grid is small.
+std::string SettingsTextOf(const SGridPoint& point);
 
 struct SGrid {
     bool ok = false;
     std::string message;               // UTF-8: why the grid itself is refused
     std::vector<std::string> axes;     // axis names in the file's order; "run" first with runs
-    std::vector<SGridPoint> points;    // in grid order
+    std::vector<SGridPoint> points;    // in grid order (of the shard expanded)
+    int64_t pointCount = 0;            // points of the whole grid
+    std::string identity;              // a short hash of the whole grid as parsed
 };
 
 // Points beyond this are refused: a grid that large is a typing slip.
 inline constexpr int64_t kMaxGridPoints = 1'000'000;
 
+// A grid file is a few KB; one with many "runs" stays far below this.
+inline constexpr std::uintmax_t kMaxGridFileBytes = 64u << 20;
+
+// How many of a grid's points fall to shard index of count.
+int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count);
+
 // The points of shard index of count (0 <= index < count): those whose
 // position in the grid is index modulo count, in grid order.
 std::vector<const SGridPoint*> ShardPoints(const SGrid& grid, int32_t index, int32_t count);
 
-// The grid of a JSON text (UTF-8).
-SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver);
+// The grid of a JSON text (UTF-8). With a shard (0 <= shardIndex <
+// shardCount), only the points of that shard are made: a shard of a large
+// grid takes its share of the memory.
+SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver,
+                     int32_t shardIndex = 0, int32_t shardCount = 1);
 // The grid of a file; an unreadable file is refused.
-SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver);
+SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver,
+                     int32_t shardIndex = 0, int32_t shardCount = 1);
 
 // Sets the field at path ("a", "a[1].b") of a settings object to value,
 // adding missing objects and rows; false when the path is malformed.

@@ -3,6 +3,8 @@
 
 #include "terminal/model/Market.h"
 #include "terminal/sweep/SweepGrid.h"
+#include "common/TempFile.h"
+#include "terminal/backtest/JsonInput.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +40,7 @@ std::string MarketLine(const std::string& marketId)
 bool ParseMarketLine(const std::string& line, std::string& marketId)
 {
     try {
-        const json j = json::parse(line);
+        const json j = backtest::ParseOrderedJson(line);
         if (!j.is_object() || j.size() != 1 || !j.contains("market") || !j["market"].is_string())
             return false;
         marketId = j["market"].get<std::string>();
@@ -101,7 +103,7 @@ std::string JournalLine(const SJournalRow& row)
 bool ParseJournalLine(const std::string& line, SJournalRow& row)
 {
     try {
-        const json j = json::parse(line);
+        const json j = backtest::ParseOrderedJson(line);
         if (!j.is_object() || !j.contains("id") || !j["id"].is_string() || !j.contains("ok") ||
             !j["ok"].is_boolean() || !j.contains("figures") || !j["figures"].is_object())
             return false;
@@ -141,9 +143,36 @@ CSweepJournal::~CSweepJournal()
 bool CSweepJournal::Open(const std::filesystem::path& folder, const std::string& marketId,
                          std::string& error)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (OpenLocked(folder, marketId, error))
+        return true;
+    // Refused: the folder is free for another opening.
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_rows.clear();
+    m_folderLock.Unlock();
+    return false;
+}
+
+bool CSweepJournal::OpenLocked(const std::filesystem::path& folder, const std::string& marketId,
+                               std::string& error)
+{
+    // The folder's lock first: nothing of it is read or changed while
+    // another sweep or merge writes it.
+    if (m_folderLock.TryLock(folder, error) != common::CFolderLock::EResult::Locked)
+        return false;
     const std::filesystem::path path = folder / kFileName;
+    m_marketId = marketId;
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        error = "cannot open \"" + path.string() + "\": " + std::strerror(errno);
+        return false;
+    }
+    // Also taken by sweeps that lock only the journal.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        error = "\"" + folder.string() + "\" is in use by another sweep";
+        return false;
+    }
     std::string text;
     {
         std::ifstream in(path, std::ios::binary);
@@ -158,6 +187,8 @@ bool CSweepJournal::Open(const std::filesystem::path& folder, const std::string&
     std::size_t keep = 0;
     std::size_t begin = 0;
     std::string journalMarket;
+    std::string kept; // the whole lines, when one in the middle is dropped
+    bool droppedInside = false;
     while (begin < text.size()) {
         const std::size_t end = text.find('\n', begin);
         if (end == std::string::npos) {
@@ -167,10 +198,15 @@ bool CSweepJournal::Open(const std::filesystem::path& folder, const std::string&
         const std::string line = text.substr(begin, end - begin);
         SJournalRow row;
         const bool marketLine = begin == 0 && ParseMarketLine(line, journalMarket);
-        if (!marketLine && !journalMarket.empty() && ParseJournalLine(line, row))
+        if (!marketLine && !journalMarket.empty() && ParseJournalLine(line, row)) {
             m_rows[row.runId] = std::move(row);
-        else if (!marketLine && end > begin)
+            kept += line + "\n";
+        } else if (!marketLine && end > begin) {
             ++m_dropped;
+            droppedInside = true;
+        } else if (marketLine) {
+            kept += line + "\n";
+        }
         begin = end + 1;
         keep = begin;
     }
@@ -179,34 +215,36 @@ bool CSweepJournal::Open(const std::filesystem::path& folder, const std::string&
                 "\" holds a sweep over another market: give this one another --out folder";
         return false;
     }
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
-        error = "cannot open \"" + path.string() + "\": " + std::strerror(errno);
+    auto failed = [&](const char* what) {
+        error = std::string(what) + " \"" + path.string() + "\": " + std::strerror(errno);
         return false;
-    }
-    // Two sweeps appending to one journal would mix their rows.
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        error = "\"" + folder.string() + "\" is in use by another sweep";
-        return false;
-    }
-    if (keep < text.size() && ::ftruncate(m_fd, static_cast<off_t>(keep)) != 0) {
-        error = "cannot repair \"" + path.string() + "\": " + std::strerror(errno);
-        return false;
-    }
-    if (::lseek(m_fd, 0, SEEK_END) < 0) {
-        error = "cannot append to \"" + path.string() + "\": " + std::strerror(errno);
-        return false;
-    }
+    };
     // A journal without its market line starts again: its rows (if any)
-    // cannot be told to belong to this market.
+    // cannot be told to belong to this market. One with damaged lines inside
+    // keeps only its whole ones, so the damage is told about once.
     if (journalMarket.empty()) {
         m_rows.clear();
-        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0 ||
-            !WriteAll(m_fd, MarketLine(marketId) + "\n")) {
-            error = "cannot write \"" + path.string() + "\": " + std::strerror(errno);
+        kept = MarketLine(marketId) + "\n";
+        droppedInside = true;
+    }
+    if (droppedInside && text.empty()) {
+        if (!WriteAll(m_fd, kept))
+            return failed("cannot write");
+    } else if (droppedInside) {
+        // Replaced whole, so that a crash meanwhile keeps the old journal.
+        if (!common::ReplaceFile(path, kept, error)) {
+            error = "cannot write " + error;
             return false;
         }
+        ::close(m_fd);
+        m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            return failed("cannot open");
+    } else if (keep < text.size() && ::ftruncate(m_fd, static_cast<off_t>(keep)) != 0) {
+        return failed("cannot repair");
     }
+    if (::lseek(m_fd, 0, SEEK_END) < 0)
+        return failed("cannot append to");
     return true;
 }
 
@@ -220,8 +258,10 @@ bool CSweepJournal::Append(const SJournalRow& row)
 {
     const std::string line = JournalLine(row) + "\n";
     std::lock_guard lock(m_mutex);
-    if (m_fd < 0 || !WriteAll(m_fd, line))
+    if (m_fd < 0 || !WriteAll(m_fd, line)) {
+        m_lastError = m_fd < 0 ? EBADF : errno;
         return false;
+    }
     m_rows[row.runId] = row;
     return true;
 }

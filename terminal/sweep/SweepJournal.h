@@ -8,6 +8,7 @@
 // journal of another market is refused rather than trusted.
 #pragma once
 
+#include "common/FolderLock.h"
 #include "terminal/sweep/SweepFigures.h"
 #include "terminal/sweep/SweepGrid.h"
 
@@ -59,13 +60,23 @@ public:
     bool Has(const std::string& runId) const;
     // Lines dropped on opening.
     int DroppedLines() const { return m_dropped; }
+    // The identity of the market of the journal's runs (MarketIdentity).
+    const std::string& MarketId() const { return m_marketId; }
 
-    // Any thread. False when the row could not be written whole.
+    // Any thread. False when the row could not be written whole; LastError
+    // is then its errno.
     bool Append(const SJournalRow& row);
+    int LastError() const { return m_lastError; }
 
 private:
+    bool OpenLocked(const std::filesystem::path& folder, const std::string& marketId,
+                    std::string& error);
+
     int m_fd = -1;
+    common::CFolderLock m_folderLock; // held while the journal is open
+    int m_lastError = 0;
     int m_dropped = 0;
+    std::string m_marketId;
     mutable std::mutex m_mutex;
     std::map<std::string, SJournalRow> m_rows;
 };

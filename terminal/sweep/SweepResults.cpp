@@ -1,11 +1,16 @@
 // Sorting, writing and reading a sweep's results.
 #include "terminal/sweep/SweepResults.h"
 
+#include "common/TempFile.h"
+#include "terminal/backtest/JsonInput.h"
+
 #include <algorithm>
+#include <set>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace terminal::sweep {
@@ -60,28 +65,6 @@ std::string CsvCell(const std::string& text)
         quoted += c;
     }
     return quoted + "\"";
-}
-
-bool WriteWhole(const std::filesystem::path& target, const std::string& bytes, std::string& error)
-{
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (file) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        ok = std::fflush(file) == 0 && ok;
-        ok = std::fclose(file) == 0 && ok;
-    }
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, target, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        error = "cannot write \"" + target.string() + "\"";
-        return false;
-    }
-    return true;
 }
 
 // Display columns of UTF-8 text: wide (CJK) characters take two.
@@ -144,15 +127,17 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
     SResultTable table;
     table.axes = grid.axes;
     table.sort = sort;
-    table.gridPoints = static_cast<int64_t>(grid.points.size());
+    table.gridPoints = grid.pointCount;
     table.shardIndex = shardIndex;
     table.shardCount = shardCount;
+    table.gridId = grid.identity;
+    table.marketId = journal.MarketId();
     for (const SGridPoint* p : points) {
         SResultRow row;
         row.runId = p->runId;
         row.axisValues = p->axisValues;
         if (p->valid)
-            row.settings = nlohmann::json::parse(p->settingsText);
+            row.point = p; // its settings made when the row is written
         if (!p->valid) {
             row.status = ERowStatus::Invalid;
             row.message = p->message;
@@ -172,52 +157,142 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
     return table;
 }
 
-std::string ResultsJsonText(const SResultTable& table)
+bool MergeShards(std::vector<SResultTable> shards, const std::vector<std::string>& names,
+                 const std::string& sort, SResultTable& merged, std::string& error)
+{
+    merged = SResultTable{};
+    std::set<int32_t> given;
+    std::set<std::pair<std::string, std::string>> rows;
+    for (std::size_t f = 0; f < shards.size(); ++f) {
+        SResultTable& part = shards[f];
+        const std::string& name = names[f];
+        if (f == 0) {
+            merged.axes = part.axes;
+            merged.sort = part.sort;
+            merged.gridPoints = part.gridPoints;
+            merged.shardCount = part.shardCount;
+            merged.gridId = part.gridId;
+            merged.marketId = part.marketId;
+        } else if (part.axes != merged.axes || part.gridPoints != merged.gridPoints ||
+                   part.shardCount != merged.shardCount || part.gridId != merged.gridId) {
+            error = name + " is a shard of another grid than " + names[0];
+            return false;
+        } else if (part.marketId != merged.marketId) {
+            error = name + " was run on another market than " + names[0];
+            return false;
+        }
+        if (!given.insert(part.shardIndex).second) {
+            error = "shard " + std::to_string(part.shardIndex) + "/" +
+                    std::to_string(part.shardCount) + " is given twice (" + name + ")";
+            return false;
+        }
+        if (static_cast<int64_t>(part.rows.size()) >
+            ShardPointCount(part.gridPoints, part.shardIndex, part.shardCount)) {
+            error = name + " has " + std::to_string(part.rows.size()) + " rows, more than its shard " +
+                    std::to_string(part.shardIndex) + "/" + std::to_string(part.shardCount) +
+                    " of " + std::to_string(part.gridPoints) + " points can hold";
+            return false;
+        }
+        for (SResultRow& row : part.rows) {
+            if (!rows.emplace(row.runId, row.axisValues.dump()).second) {
+                error = name + ": the row of run " + row.runId + " at " + row.axisValues.dump() +
+                        " is there twice";
+                return false;
+            }
+            merged.rows.push_back(std::move(row));
+        }
+    }
+    if (!sort.empty())
+        merged.sort = sort;
+    merged.shardIndex = 0;
+    SortRows(merged);
+    return true;
+}
+
+namespace {
+
+using Put = std::function<void(std::string_view)>;
+
+// One row as results.json holds it.
+ojson RowJson(const SResultTable& table, const SResultRow& row)
+{
+    ojson r;
+    r["runId"] = row.runId;
+    ojson axes = ojson::object();
+    for (std::size_t a = 0; a < table.axes.size() && a < row.axisValues.size(); ++a)
+        axes[table.axes[a]] = ojson::parse(row.axisValues[a].dump());
+    r["axes"] = axes;
+    r["status"] = StatusName(row.status);
+    if (!row.message.empty())
+        r["message"] = row.message;
+    if (row.status == ERowStatus::Ok) {
+        r["days"] = row.days;
+        ojson figures = ojson::object();
+        for (const SFigureInfo& figure : Figures()) {
+            const double value = row.figures.*figure.member;
+            figures[figure.name] = std::isfinite(value) ? ojson(value) : ojson(nullptr);
+        }
+        r["figures"] = figures;
+    }
+    // Sorted keys, as a parsed settings object gives them.
+    if (row.settings.is_object())
+        r["settings"] = ojson::parse(row.settings.dump());
+    else if (row.point)
+        r["settings"] = ojson::parse(json::parse(SettingsTextOf(*row.point)).dump());
+    return r;
+}
+
+// The results.json text piece by piece, a row at a time, so that a large
+// table never exists as one JSON tree or one text: the same bytes as the
+// whole table dumped with an indent of one.
+void PutResultsJson(const SResultTable& table, const Put& put)
 {
     ojson root;
     root["axes"] = table.axes;
     root["sort"] = table.sort;
     root["gridPoints"] = table.gridPoints;
+    if (!table.gridId.empty())
+        root["grid"] = table.gridId;
+    if (!table.marketId.empty())
+        root["market"] = table.marketId;
     if (table.shardCount > 1)
         root["shard"] = std::to_string(table.shardIndex) + "/" + std::to_string(table.shardCount);
-    ojson rows = ojson::array();
-    for (const SResultRow& row : table.rows) {
-        ojson r;
-        r["runId"] = row.runId;
-        ojson axes = ojson::object();
-        for (std::size_t a = 0; a < table.axes.size() && a < row.axisValues.size(); ++a)
-            axes[table.axes[a]] = ojson::parse(row.axisValues[a].dump());
-        r["axes"] = axes;
-        r["status"] = StatusName(row.status);
-        if (!row.message.empty())
-            r["message"] = row.message;
-        if (row.status == ERowStatus::Ok) {
-            r["days"] = row.days;
-            ojson figures = ojson::object();
-            for (const SFigureInfo& figure : Figures()) {
-                const double value = row.figures.*figure.member;
-                figures[figure.name] = std::isfinite(value) ? ojson(value) : ojson(nullptr);
-            }
-            r["figures"] = figures;
-        }
-        if (row.settings.is_object())
-            r["settings"] = ojson::parse(row.settings.dump());
-        rows.push_back(r);
+    root["rows"] = ojson::array();
+    const std::string head = root.dump(1, ' ', false, ojson::error_handler_t::replace);
+    if (table.rows.empty()) {
+        put(head);
+        put("\n");
+        return;
     }
-    root["rows"] = rows;
-    return root.dump(1, ' ', false, ojson::error_handler_t::replace) + "\n";
+    // head ends in "[]\n}": the rows go between the brackets.
+    put(std::string_view(head).substr(0, head.size() - 3));
+    put("\n");
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const std::string text =
+            RowJson(table, table.rows[i]).dump(1, ' ', false, ojson::error_handler_t::replace);
+        // Two levels deeper than dumped alone.
+        std::string indented = "  ";
+        indented.reserve(text.size() + text.size() / 8);
+        for (char c : text) {
+            indented += c;
+            if (c == '\n')
+                indented += "  ";
+        }
+        indented += i + 1 < table.rows.size() ? ",\n" : "\n";
+        put(indented);
+    }
+    put(" ]\n}\n");
 }
 
-std::string ResultsCsvText(const SResultTable& table)
+void PutResultsCsv(const SResultTable& table, const Put& put)
 {
-    std::string text = "\xEF\xBB\xBF";
-    std::string header = "run_id";
+    std::string header = "\xEF\xBB\xBFrun_id";
     for (const std::string& axis : table.axes)
         header.append(",").append(CsvCell(axis));
     for (const SFigureInfo& figure : Figures())
         header += std::string(",") + figure.name;
     header += ",status,message\n";
-    text += header;
+    put(header);
     for (const SResultRow& row : table.rows) {
         std::string line = row.runId;
         for (std::size_t a = 0; a < table.axes.size(); ++a)
@@ -229,38 +304,82 @@ std::string ResultsCsvText(const SResultTable& table)
                 line += Number(row.figures.*figure.member, figure.decimals);
         }
         line += std::string(",") + StatusName(row.status) + "," + CsvCell(row.message) + "\n";
-        text += line;
+        put(line);
     }
+}
+
+// Writes a file piece by piece under a unique temporary name, flushed to
+// the disk, then renamed over target; a device or FIFO of that name is left
+// alone.
+bool WriteStreamed(const std::filesystem::path& target,
+                   const std::function<void(const Put&)>& write, std::string& error)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "cannot write \"" + target.string() + "\": it is not a regular file";
+        return false;
+    }
+    const bool ok = common::ReplaceFile(
+        target,
+        [&write](std::FILE* stream) {
+            write([stream](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stream); });
+        },
+        error);
+    if (!ok)
+        error = "cannot write " + error;
+    return ok;
+}
+
+} // namespace
+
+std::string ResultsJsonText(const SResultTable& table)
+{
+    std::string text;
+    PutResultsJson(table, [&text](std::string_view piece) { text.append(piece); });
+    return text;
+}
+
+std::string ResultsCsvText(const SResultTable& table)
+{
+    std::string text;
+    PutResultsCsv(table, [&text](std::string_view piece) { text.append(piece); });
     return text;
 }
 
 bool WriteResults(const std::filesystem::path& folder, const SResultTable& table,
                   std::string& error)
 {
-    return WriteWhole(folder / kResultsJson, ResultsJsonText(table), error) &&
-           WriteWhole(folder / kResultsCsv, ResultsCsvText(table), error);
+    return WriteStreamed(folder / kResultsJson,
+                         [&table](const Put& put) { PutResultsJson(table, put); }, error) &&
+           WriteStreamed(folder / kResultsCsv,
+                         [&table](const Put& put) { PutResultsCsv(table, put); }, error);
 }
 
 bool ReadResultsJson(const std::filesystem::path& file, SResultTable& table, std::string& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open \"" + file.string() + "\"";
+    // A million points' results are under a gigabyte.
+    constexpr std::uintmax_t kMaxResultsBytes = 4ull << 30;
+    std::string bytes;
+    if (!backtest::ReadBoundedFile(file.string(), kMaxResultsBytes, bytes, error))
         return false;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     try {
-        const ojson root = ojson::parse(bytes.str());
+        const ojson root = backtest::ParseOrderedJson(bytes);
         SResultTable read;
         read.axes = root.at("axes").get<std::vector<std::string>>();
         read.sort = root.at("sort").get<std::string>();
         read.gridPoints = root.at("gridPoints").get<int64_t>();
         if (root.contains("shard")) {
             const std::string shard = root["shard"].get<std::string>();
-            if (std::sscanf(shard.c_str(), "%d/%d", &read.shardIndex, &read.shardCount) != 2)
+            char rest = 0;
+            if (std::sscanf(shard.c_str(), "%d/%d%c", &read.shardIndex, &read.shardCount, &rest) != 2 ||
+                read.shardCount < 2 || read.shardIndex < 0 || read.shardIndex >= read.shardCount)
                 throw std::runtime_error("bad shard");
         }
+        if (read.gridPoints < 0)
+            throw std::runtime_error("bad grid points");
+        read.gridId = root.value("grid", std::string());
+        read.marketId = root.value("market", std::string());
         for (const ojson& r : root.at("rows")) {
             SResultRow row;
             row.runId = r.at("runId").get<std::string>();

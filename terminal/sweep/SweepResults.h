@@ -29,8 +29,10 @@ struct SResultRow {
     int32_t days = 0;
     SRunFigures figures;
     // The run's whole settings as a settings-file object (run rows), so that
-    // one row can be run again by itself.
+    // one row can be run again by itself; or, for rows of a grid, the point
+    // they are made from when the row is written.
     nlohmann::json settings;
+    const SGridPoint* point = nullptr;
 };
 
 struct SResultTable {
@@ -38,6 +40,9 @@ struct SResultTable {
     std::string sort = kDefaultSort;
     int64_t gridPoints = 0;           // points of the whole grid
     int32_t shardIndex = 0, shardCount = 1;
+    // What the rows were made of: the grid's and the market's identity
+    // (short hashes; empty in files written before they were kept).
+    std::string gridId, marketId;
     std::vector<SResultRow> rows;
 };
 
@@ -50,14 +55,22 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
                          const CSweepJournal& journal, const std::string& sort,
                          int32_t shardIndex, int32_t shardCount);
 
+// Joins the tables of shards of one sweep into one, sorted by sort (empty:
+// the shards' own); false with error when they are not shards of one grid
+// over one market, a shard comes twice, or rows repeat or outnumber what a
+// shard can hold.
+bool MergeShards(std::vector<SResultTable> shards, const std::vector<std::string>& names,
+                 const std::string& sort, SResultTable& merged, std::string& error);
+
 // Best first by the table's sort figure; rows without it (invalid, failed,
 // no figure) after, then by run id and axis values.
 void SortRows(SResultTable& table);
 
 std::string ResultsJsonText(const SResultTable& table);
 std::string ResultsCsvText(const SResultTable& table);
-// Writes both files into folder, each beside its old one first and renamed
-// over it when whole; false with error when one could not be written.
+// Writes both files into folder, each a row at a time beside its old one
+// and renamed over it when whole (the same bytes as the texts above); false
+// with error when one could not be written.
 bool WriteResults(const std::filesystem::path& folder, const SResultTable& table,
                   std::string& error);
 // Reads a results.json; false with error naming the file.

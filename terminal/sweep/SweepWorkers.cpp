@@ -1,14 +1,18 @@
 // The sweep's worker threads.
 #include "terminal/sweep/SweepWorkers.h"
 
+#include "common/TempFile.h"
 #include "common/Text.h"
 #include "terminal/runner/RunnerPool.h"
+#include "terminal/host/TerminalHost.h"
+#include "terminal/store/ColumnCache.h"
 
 #include <algorithm>
 #include <utility>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,16 +22,6 @@ namespace terminal::sweep {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-bool WriteFile(const std::filesystem::path& path, const void* data, std::size_t size)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-}
 
 // What a run costs, roughly: its switch days in a quarter of 63 trading
 // days (each costs a selection), then its positions (each is valued and
@@ -74,12 +68,15 @@ bool CSweepWorkers::WriteRunFiles(const std::filesystem::path& folder,
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const bool ok =
-        WriteFile(folder / "AtvIdx900001.dat", series.data(), series.size() * sizeof(SYieldItem)) &&
-        WriteFile(folder / "Pool.csv", holdingsReport.data(), holdingsReport.size()) &&
-        WriteFile(folder / "900001资金状况.txt", fundsReport.data(), fundsReport.size());
+    // The index file last: a run whose folder has it has all its files.
+    std::string why = ec ? folder.string() + ": " + ec.message() : std::string();
+    const std::string_view index(reinterpret_cast<const char*>(series.data()),
+                                 series.size() * sizeof(SYieldItem));
+    const bool ok = !ec && common::ReplaceFile(folder / "Pool.csv", holdingsReport, why) &&
+                    common::ReplaceFile(folder / "900001资金状况.txt", fundsReport, why) &&
+                    common::ReplaceFile(folder / "AtvIdx900001.dat", index, why);
     if (!ok)
-        error = "cannot write the files of the run into \"" + folder.string() + "\"";
+        error = "cannot write the files of the run: " + why;
     return ok;
 }
 
@@ -125,6 +122,11 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
             runner::SRunResult result = runner->Run(point.settings, point.boardPath, runOptions);
             if (result.cancelled)
                 break;
+            // A run that read a cache changed under it is not recorded.
+            if (std::string why; !CColumnCache::MarketIntact(m_host.Market(), why)) {
+                fail(why);
+                break;
+            }
             SJournalRow row;
             row.runId = point.runId;
             row.ok = result.finished;
@@ -142,7 +144,8 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
                 }
             }
             if (!m_journal.Append(row)) {
-                fail("cannot write the journal of the sweep (disk full?)");
+                fail(std::string("cannot write the journal of the sweep: ") +
+                     std::strerror(m_journal.LastError()));
                 break;
             }
             done.fetch_add(1);
@@ -175,6 +178,8 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
     SWorkOutcome outcome;
     outcome.done = done.load();
     outcome.error = error;
+    if (std::string why; outcome.error.empty() && !CColumnCache::MarketIntact(m_host.Market(), why))
+        outcome.error = why; // it stopped the runs: no interrupt
     outcome.stopped = outcome.done < static_cast<int64_t>(points.size()) && error.empty();
     if (options.progress)
         options.progress(outcome.done);

@@ -266,7 +266,9 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
             outcome.inSample = best->figures;
             for (std::size_t a = 0; a < table.axes.size(); ++a)
                 outcome.chosenAxes[table.axes[a]] = best->axisValues[a];
-            nlohmann::json settings = best->settings;
+            // A grid's rows keep their point; the settings are made from it.
+            nlohmann::json settings = best->point ? nlohmann::json::parse(SettingsTextOf(*best->point))
+                                                  : best->settings;
             settings["beginDate"] = window.testBegin;
             settings["endDate"] = window.testEnd;
             const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);

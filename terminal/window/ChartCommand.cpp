@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include <charconv>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -174,6 +175,13 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
             err << "chart: no goods has the code " << *typed << '\n';
             return kExitUsage;
         }
+    }
+    // A FIFO would hang the write and a device would take the image.
+    if (std::error_code ec; std::filesystem::exists(std::filesystem::status(request.png, ec)) &&
+                            !std::filesystem::is_regular_file(request.png, ec)) {
+        err << "chart: cannot write the image file " << request.png
+            << ": it is not a regular file\n";
+        return kExitUsage;
     }
     const std::string code = FullCodeOf(catalogue, request.code);
     auto series = source.Load(code, request.range, &error);

@@ -151,7 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
         SRuleCase{"no_board", [](In& in) { in.manage.boardChosen = false; }, "请选择板块！"},
         SRuleCase{"no_mode", [](In& in) { in.manage.modeIndex = -1; }, "请选择配置方式！"},
         SRuleCase{"mode_unknown", [](In& in) { in.manage.modeIndex = 2; }, "请选择配置方式！"},
-        SRuleCase{"capital_max", [](In& in) { in.manage.totalFundWan = 1e10; }, ""},
+        // The share count's bound per position (20 of them) comes first.
+        SRuleCase{"capital_max", [](In& in) { in.manage.totalFundWan = 1e10; },
+                  "每个仓位的资金（总资金÷仓位数）不能超过21474万元：持股数量的记录最多容纳2147483600股！"},
+        SRuleCase{"capital_per_position_max", [](In& in) { in.manage.totalFundWan = 21474.0 * 20; }, ""},
+        SRuleCase{"capital_per_position_over",
+                  [](In& in) { in.manage.totalFundWan = 21474.0 * 20 + 1; },
+                  "每个仓位的资金（总资金÷仓位数）不能超过21474万元：持股数量的记录最多容纳2147483600股！"},
         SRuleCase{"capital_absurd", [](In& in) { in.manage.totalFundWan = 1.5e10; },
                   "总资金不能超过10000000000万元！"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -326,6 +332,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                       in.equityPage.reportPath = "/tmp/?.csv";
                                                       in.equityPage.reportPathNotGbk = true; },
                   "持仓报告路径含有无法保存的字符，请换一个路径！"},
+        // The report replaces its file whole: never a device or a folder.
+        SRuleCase{"report_path_device", [](In& in) { in.equityPage.reportCheck = true;
+                                                     in.equityPage.reportPath = "/dev/null"; },
+                  "持仓报告路径是一个文件夹、设备或管道，不是普通文件，请换一个文件名！"},
+        SRuleCase{"report_path_folder", [](In& in) { in.equityPage.reportCheck = true;
+                                                     in.equityPage.reportPath = "/tmp"; },
+                  "持仓报告路径是一个文件夹、设备或管道，不是普通文件，请换一个文件名！"},
         SRuleCase{"report_path_ignored_unchecked", [](In& in) { in.equityPage.reportPath = std::string(2000, 'p');
                                                                 in.equityPage.reportPathNotGbk = true; }, ""},
         SRuleCase{"deviation_before_report",

@@ -158,7 +158,8 @@ TEST_F(FixFileTest, SaveThenLoadKeepsEnteredFieldsAndClearsResults)
     }
 }
 
-TEST_F(FixFileTest, ProductsComeBackInTermOrder)
+// As the file holds them: each record whole on its own row.
+TEST_F(FixFileTest, ProductsComeBackInFileOrder)
 {
     struct SOrderCase {
         const char* name;
@@ -181,9 +182,10 @@ TEST_F(FixFileTest, ProductsComeBackInTermOrder)
         ASSERT_EQ(LoadFixItemsFile(m_file, loaded, 20240101), EFixFileRead::Whole);
         ASSERT_EQ(loaded.size(), 5u);
         for (std::size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(loaded[i].nDays, expected[i].nDays);
-            EXPECT_EQ(loaded[i].dFund, expected[i].dFund) << "fields stay with their product";
-            EXPECT_EQ(loaded[i].nEndDate, expected[i].nEndDate);
+            const auto& inFile = expected[static_cast<std::size_t>(c.order[i])];
+            EXPECT_EQ(loaded[i].nDays, inFile.nDays);
+            EXPECT_EQ(loaded[i].dFund, inFile.dFund) << "fields stay with their product";
+            EXPECT_EQ(loaded[i].nEndDate, inFile.nEndDate);
         }
     }
 }
@@ -250,19 +252,19 @@ TEST_F(FixFileTest, ShortFileKeepsWhatItHolds)
         ASSERT_EQ(loaded.size(), 5u);
         const auto expected = Custom();
         const std::size_t wholeRecords = 5 - (cut + 71) / 72;
-        // The zeroed product sorts first by its term of 0.
-        const std::size_t first = cut >= 72 ? 1 : 0;
+        // Every whole product keeps its row; the zeroed one stays last
+        // rather than moving them all down.
         for (std::size_t i = 0; i < wholeRecords; ++i) {
-            EXPECT_EQ(loaded[first + i].nDays, expected[i].nDays);
-            EXPECT_EQ(loaded[first + i].dFund, expected[i].dFund);
+            EXPECT_EQ(loaded[i].nDays, expected[i].nDays);
+            EXPECT_EQ(loaded[i].dFund, expected[i].dFund);
         }
         if (cut == 72 + 40) {
             // Of the fourth product only its first 32 bytes are there.
-            EXPECT_EQ(loaded[4].nDays, expected[3].nDays);
-            EXPECT_EQ(loaded[4].fRedeemRate, expected[3].fRedeemRate);
+            EXPECT_EQ(loaded[3].nDays, expected[3].nDays);
+            EXPECT_EQ(loaded[3].fRedeemRate, expected[3].fRedeemRate);
         }
         if (cut >= 72) {
-            EXPECT_EQ(loaded[0].nDays, 0);
+            EXPECT_EQ(loaded[4].nDays, 0);
         }
     }
 }

@@ -72,6 +72,8 @@ def test_metrics_are_the_command_lines_json(sample_market, cli_backtest, tmp_pat
     # The command line names the run after its settings file.
     assert figures.pop("title") == "settings.json"
     assert metrics.pop("title") == ""
+    # The command line's file also names the index file it belongs to.
+    assert len(figures.pop("indexFileSha256")) == 64
     if cli_changes:
         # The settings' own text differs by the report check.
         figures.pop("settings")

@@ -4,6 +4,7 @@ aligned to them, positions that sum to the total assets, trades that
 rebuild the holdings, Timestamp dates in the figures, figures that do not
 depend on the report check, the report page, and the fast path."""
 
+import re
 import math
 
 import numpy as np
@@ -134,7 +135,10 @@ def test_the_html_report_is_the_command_lines(sample_market, cli_backtest, tmp_p
     external = cli_backtest(settings, "--html", tmp_path / "run.html")
     result = veltrum.backtest(tmp_path / "settings.json", sample_market)
     page = result.to_html(tmp_path / "ours.html")
-    assert page == (tmp_path / "run.html").read_text(encoding="utf-8")
+    # The command line's page also names the index file it was made for.
+    cli = (tmp_path / "run.html").read_text(encoding="utf-8")
+    cli = re.sub(r'<meta name="veltrum-index-sha256" content="[0-9a-f]{64}">\n', "", cli)
+    assert page == cli
     assert (tmp_path / "ours.html").read_text(encoding="utf-8") == page
     shown = result._repr_html_()
     assert shown.startswith("<iframe srcdoc=") and "&lt;html" in shown

@@ -104,6 +104,25 @@ def test_refused_grids(sample_market, grid, error, message):
         veltrum.sweep(grid, sample_market)
 
 
+@pytest.mark.parametrize("text, message", [
+    pytest.param('{"beginDate": 20190301, "totalCapitalWan": 1e400}', "number overflow",
+                 id="beyond-double-range"),
+    pytest.param('{"beginDate": 20190301, "runs": [{"comment": ' + "[" * 100000 + "]" * 100000 + "}]}",
+                 "nested deeper", id="deep-nesting"),
+])
+def test_hostile_grid_files_are_settings_errors(sample_market, tmp_path, text, message):
+    grid_file = tmp_path / "grid.json"
+    grid_file.write_text(text, encoding="utf-8")
+    for call in (veltrum.grid_size, veltrum.sweep):
+        with pytest.raises(veltrum.SettingsError, match=message):
+            call(grid_file, sample_market)
+
+
+def test_a_misspelt_field_refuses_the_grid(sample_market):
+    with pytest.raises(veltrum.SettingsError, match="positionCunt"):
+        veltrum.sweep(dict(example_grid(), positionCunt=10), sample_market)
+
+
 def test_a_refused_base_makes_every_point_an_invalid_row(sample_market):
     table = veltrum.sweep(dict(example_grid(), beginDate=None), sample_market)
     assert len(table) == 12

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace terminal::app {
 namespace {
@@ -246,10 +247,15 @@ TEST_F(AppProgramTest, UsageErrorsAndAMissingMarket)
 
         {{"--home", home.string(), "--market", (home / "none.db").string(), "--headless", "info"}, 1,
          "none.db"},
-        // The module would write beside the home, into "a" and "b".
+        // The module would write beside the home, into "a" and "b": refused input.
         {{"--home", (home / "a\\b").string(), "--market", CMarketStore::PathFor(home, "sample").string(),
-          "--headless", "info"}, 1, "home folder path has a backslash"},
+          "--headless", "info"}, 2, "home folder path has a backslash"},
+        {{"--home", (home / "a-file").string(), "--headless", "info"}, 2, "is a file, not a folder"},
+        // The module acts on no other action: running the item would do nothing.
+        {{"--home", home.string(), "--market", CMarketStore::PathFor(home, "sample").string(),
+          "--headless", "run", "--action", "99"}, 2, "--action takes 1"},
     };
+    std::ofstream(home / "a-file") << "x";
     // The backslash home exists, so that its own refusal is what is seen.
     std::filesystem::create_directories(home / "a\\b");
     for (const SCase& c : cases) {
@@ -257,6 +263,15 @@ TEST_F(AppProgramTest, UsageErrorsAndAMissingMarket)
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_NE(run.output.find(c.mentions), std::string::npos) << run.output;
     }
+}
+
+// Output that cannot reach stdout fails the command.
+TEST_F(AppProgramTest, AFullStdoutFailsTheCommand)
+{
+    const std::string command = Quote(VELTRUM_TERMINAL_PATH) + " --help > /dev/full 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 // Every command answers --help (and -h) with its own usage on stdout, before

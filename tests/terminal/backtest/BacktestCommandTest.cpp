@@ -5,12 +5,16 @@
 #include "terminal/backtest/BacktestCommand.h"
 
 #include "engine/RunLock.h"
+#include "plugin/BatchEntry.h"
+#include "terminal/backtest/RunReports.h"
 #include "index/YieldItem.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/MarketBuilder.h"
 #include "tests/support/CommandStreams.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -149,12 +153,119 @@ TEST_F(BacktestCommandTest, WritesTheJsonAndHtmlReportsAndPrintsTheirPaths)
                static_cast<std::streamsize>(series.size() * sizeof(SYieldItem)));
     EXPECT_NEAR(series.back().fClose / 1000.0 - 1, figures["totalReturn"].get<double>(), 1e-12);
     EXPECT_EQ(2, figures["holdingsMax"]);
+    // The report names the index file it belongs to.
+    EXPECT_EQ(figures["indexFileSha256"], terminal::backtest::IndexSha256(series));
 
     std::ifstream page(html);
     std::stringstream text;
     text << page.rdbuf();
     EXPECT_NE(text.str().find("Veltrum 回测报告 · settings.json"), std::string::npos);
     EXPECT_NE(text.str().find("浦发银行"), std::string::npos);
+    EXPECT_NE(text.str().find("<meta name=\"veltrum-index-sha256\" content=\"" +
+                              terminal::backtest::IndexSha256(series) + "\">"),
+              std::string::npos);
+}
+
+// A start on a day the calendar does not hold starts on the last trading
+// day before it: the position of a date the series lacks is the last bar on
+// or before it.
+TEST_F(BacktestCommandTest, AStartOnANonTradingDayStartsOnTheTradingDayBefore)
+{
+    std::vector<int32_t> dates;
+    std::vector<float> closes;
+    for (int32_t d : {20240102, 20240103, 20240104, 20240105, 20240108, 20240109, 20240110,
+                      20240111, 20240112, 20240115}) {
+        dates.push_back(d);
+        closes.push_back(10.0f + 0.1f * static_cast<float>(dates.size()));
+    }
+    terminal::CMarketBuilder builder;
+    builder.Calendar(dates)
+        .Stock("SHHQ600000", "浦发银行", closes)
+        .Stock("SHHQ600001", "甲股份", closes)
+        .ReportByName("SHHQ600000", 20231231, 20240101, {{"总股本", 3e8f}})
+        .ReportByName("SHHQ600001", 20231231, 20240101, {{"总股本", 1e8f}})
+        .Board("沪深A股", {"内地股市"}, {"SHHQ600000", "SHHQ600001"});
+    terminal::STerminalOptions options;
+    options.homeDir = (m_dir / "home").string();
+    m_host.reset();
+    m_host = terminal::CTerminalHost::Create(builder.Build(), options);
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings("2", 20240106))}), 0) << m_err.Text();
+    std::ifstream index(IndexFile(), std::ios::binary);
+    SYieldItem first{};
+    index.read(reinterpret_cast<char*>(&first), sizeof first);
+    EXPECT_EQ(first.nDate, 20240105); // Saturday 6 January: Friday's bar
+    EXPECT_EQ(fs::file_size(IndexFile()), 6 * sizeof(SYieldItem)); // 5 to 12 January
+}
+
+// The reports are read back after the run lock is let go; when another run
+// replaced the index file (and with it the reports) meanwhile, the figures
+// are not built from that run's files.
+TEST_F(BacktestCommandTest, ReportsOfAnotherRunAreNotTakenForThisRunsOwn)
+{
+    ASSERT_EQ(Run({"--settings", WriteSettings(Settings())}), 0) << m_err.Text();
+    std::vector<SYieldItem> series(static_cast<std::size_t>(m_days - 1));
+    {
+        std::ifstream index(IndexFile(), std::ios::binary);
+        index.read(reinterpret_cast<char*>(series.data()),
+                   static_cast<std::streamsize>(series.size() * sizeof(SYieldItem)));
+    }
+    SBatchResult result{};
+    const fs::path external = IndexFile().parent_path();
+    std::snprintf(result.indexFile, sizeof result.indexFile, "%s", IndexFile().c_str());
+    std::snprintf(result.holdingsReport, sizeof result.holdingsReport, "%s",
+                  (external / "Pool.csv").c_str());
+    SCalcSettings settings{};
+    analytics::SRunData run;
+    std::string error;
+    EXPECT_TRUE(terminal::backtest::LoadRunData(result, series, settings, "", "t", run, error)) << error;
+    std::vector<SYieldItem> other = series;
+    other.back().fClose += 1.0f; // another run's series
+    EXPECT_FALSE(terminal::backtest::LoadRunData(result, other, settings, "", "t", run, error));
+    EXPECT_NE(error.find("another back-test"), std::string::npos) << error;
+}
+
+// Output paths that would replace a device node, a FIFO or one of the
+// program's own files are refused (exit 2) before anything is written.
+TEST_F(BacktestCommandTest, OutputsOverDevicesOrTheProgramsOwnFilesAreRefused)
+{
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string settings = WriteSettings(Settings());
+    const fs::path store = m_dir / "store.db";
+    std::ofstream(store, std::ios::binary) << std::string("SQLite format 3\0", 16) << "rest";
+    const fs::path report = m_dir / "own-pool.csv";
+    const std::string reportSettings = (m_dir / "report-settings.json").string();
+    std::ofstream(reportSettings) << Settings().substr(0, Settings().size() - 1)
+                                  << R"(, "holdingsReportPath": ")" << report.string() << R"("})";
+    struct SCase {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const SCase cases[] = {
+        {{"--json", "/dev/null"}, "not a regular file"},
+        {{"--html", fifo.string()}, "not a regular file"},
+        {{"--json", store.string()}, "SQLite database"},
+        {{"--html", IndexFile().string()}, "AtvIdx900001.dat"},
+        {{"--json", settings}, "settings.json"},
+        {{"--json", (m_dir / "home" / "Quantor" / "External" / "Pool.csv").string()}, "Pool.csv"},
+        {{"--json", (m_dir / "a.json").string(), "--html", (m_dir / "a.json").string()},
+         "the same file"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<std::string> args = {"--settings", settings};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::size_t before = m_err.Text().size();
+        EXPECT_EQ(Run(args), terminal::kExitUsage) << c.args.front() << " " << c.args[1];
+        const std::string said = m_err.Text().substr(before);
+        EXPECT_NE(said.find(c.mentions), std::string::npos) << said;
+        EXPECT_NE(said.find("nothing was written"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(IndexFile()));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // The holdings report's own place: --json may not take it either.
+    std::vector<std::string> args = {"--settings", reportSettings, "--json", report.string()};
+    EXPECT_EQ(Run(args), terminal::kExitUsage);
 }
 
 TEST_F(BacktestCommandTest, AReportThatCannotBeWrittenFailsTheCommandButKeepsTheRun)

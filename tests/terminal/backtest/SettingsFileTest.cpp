@@ -233,6 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
         SBadCase{"absurd_capital", R"({"totalCapitalWan": 1e300})", "totalCapitalWan",
                  "总资金不能超过10000000000万元！"},
         SBadCase{"absurd_fee", R"({"equityFeePct": 1e39})", "equityFeePct", "权益手续费不能超过100%！"},
+        // A NUL would cut the path short: "a" written instead of "a\0b.csv".
+        SBadCase{"nul_in_report_path", R"({"holdingsReportPath": "/tmp/a\u0000b.csv"})",
+                 "holdingsReportPath", "NUL"},
+        SBadCase{"capital_per_position", R"({"totalCapitalWan": 1e6, "positionCount": 1,
+                     "valueIndicators": [{"indicatorName": "市盈率", "topCount": 1}]})",
+                 "totalCapitalWan", "21474万元"},
         SBadCase{"absurd_bound",
                  R"({"valueIndicators": [{"indicatorName": "市盈率", "topCount": 80},
                                          {"indicatorName": "市净率", "highBound": 3e38, "topCount": 20}]})",

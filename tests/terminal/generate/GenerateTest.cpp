@@ -382,6 +382,7 @@ TEST(GenerateCommandTest, WritesAStoreOrRefusesBadArguments)
         {{"--stocks", "ten"}, 2, "invalid value for --stocks"},
         {{"--from", "20150230"}, 2, "invalid value for --from"},
         {{"--colour", "red"}, 2, "unknown option --colour"},
+        {{"--bogus"}, 2, "unknown option --bogus"}, // not a "missing value"
         {{"--from", "20160104", "--to", "20150105"}, 2, "fewer than two trading days"},
         {{"--stocks", "5", "--from", "2015-01-05", "--to", "2015-03-31", "--seed", "3"}, 0, ""},
     };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -188,7 +190,7 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
 {
     struct SCase {
         const char* file;
-        const char* text;
+        std::string text;
         bool append;
         const char* expected;
     };
@@ -221,6 +223,17 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
         {"goods.csv", "600002.SH,\"甲,乙\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma"},
         {"goods.csv", "600002.SH,\"甲\n乙\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma or a line break"},
         {"namechange.csv", "600000.SH,\"旧,名\",20140101,20141231,,\n", true, "namechange.csv:5: the name has a comma"},
+        // A leading quote opens a quoted field for Pool.csv's readers; a NUL
+        // cuts the name; what GBK cannot hold would become '?'.
+        {"goods.csv", "600002.SH,\"\"\"甲\",stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has a comma or a line break (or a quote"},
+        {"goods.csv", std::string("600002.SH,甲\0乙,stock,,\n", sizeof "600002.SH,甲\0乙,stock,,\n" - 1), true, "goods.csv:8: the name of goods 600002.SH has a comma"},
+        {"goods.csv", "600002.SH,甲😀,stock,,\n", true, "goods.csv:8: the name of goods 600002.SH has characters GBK cannot hold"},
+        // A magnitude beyond single precision is out of range, not "no number".
+        {"daily.csv", "600000.SH,20150113,1,1e39,0.5,1.5,1,1,1\n", true, "daily.csv:36: high \"1e39\" is outside 0..10000000"},
+        // A huge field is shown cut, with its size.
+        {"daily.csv", "600000.SH,20150113,1,2,0.5,1.5,1," + std::string(100000, 'x') + ",1\n", true, "…(100000 bytes)\" is not a number"},
+        // A market with no bar at all.
+        {"daily.csv", "ts_code,trade_date,open,high,low,close,vol,amount\n", false, "the daily files hold no bar"},
         // A file with CR line ends is one long line to a reader of LF.
         {"goods.csv", "ts_code,name,kind\r600000.SH,浦江银行,stock\r000001.SH,上证指数,index\r", false,
          "goods.csv:1: a line ends in a carriage return alone"},
@@ -238,6 +251,52 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
         EXPECT_EQ(CCsvImporter::Import(m_csv, error), nullptr) << c.expected;
         EXPECT_NE(error.find(c.expected), std::string::npos)
             << "expected: " << c.expected << "\n     got: " << error;
+    }
+}
+
+// A close above the day's high is kept (the source may round) but told,
+// with the line of the first such bar.
+TEST_F(ImportTest, BarsOutsideTheirRangeAreKeptAndTold)
+{
+    Append("daily.csv", "600000.SH,20150113,1,2,0.5,2.5,1,1,1\n");
+    std::vector<std::string> lines;
+    std::string error;
+    auto m = CCsvImporter::Import(m_csv, error, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(m) << error;
+    const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("warning: 1 bar(s) with open or close outside low..high");
+    });
+    ASSERT_NE(warning, lines.end());
+    EXPECT_NE(warning->find("daily.csv:36: close lies outside"), std::string::npos) << *warning;
+}
+
+// Rows that are questionable but need not stop an import are kept and told
+// once per file, naming the first one's line.
+TEST_F(ImportTest, QuestionableRowsAreKeptAndToldWithTheirLine)
+{
+    struct SCase {
+        const char* file;
+        const char* row;
+        const char* told;
+    };
+    const SCase cases[] = {
+        {"namechange.csv", "600001.SH,邯钢,20140101,20140201,,\n",
+         "name period(s) overlapping an earlier one of the same goods, kept as they are; the "
+         "first: "},
+        {"reports.csv", "600000.SH,20150316,20141231,1,1,1,1,1,1,1,1,1\n",
+         "report row(s) repeating the goods, ann_date and end_date"},
+        {"board_history.csv", "BR01B00007,600000.SH,20040102,\n",
+         "constituent period(s) of a board goods.csv does not list"},
+    };
+    for (const SCase& c : cases) {
+        fs::remove_all(m_csv);
+        fs::copy(fs::path(VELTRUM_SOURCE_DIR) / "examples" / "csv", m_csv);
+        Append(c.file, c.row);
+        std::string said, error;
+        auto m = CCsvImporter::Import(m_csv, error, [&](const std::string& line) { said += line + "\n"; });
+        ASSERT_TRUE(m) << c.file << ": " << error;
+        EXPECT_NE(said.find(std::string("warning: 1 ") + c.told), std::string::npos) << said;
+        EXPECT_NE(said.find(c.file), std::string::npos) << said;
     }
 }
 
@@ -314,7 +373,8 @@ TEST_F(ImportTest, FailedImportLeavesTheStoreUnchanged)
 
     Append("reports.csv", "000002.SZ,20150420,20150331,1,1,1,1,1,1,1,1,1,1\n");
     std::ostringstream out2, err2;
-    EXPECT_EQ(RunImportCommand({m_csv.string(), "--out", store.string()}, m_dir, out2, err2), 1);
+    // Refused input: exit 2.
+    EXPECT_EQ(RunImportCommand({m_csv.string(), "--out", store.string()}, m_dir, out2, err2), 2);
     EXPECT_NE(err2.str().find("reports.csv:7"), std::string::npos) << err2.str();
     EXPECT_EQ(ReadFile(store), before);
 

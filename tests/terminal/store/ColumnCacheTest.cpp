@@ -135,6 +135,26 @@ TEST_F(ColumnCacheTest, AChangedStoreOrADamagedCacheIsReadAfresh)
              writeCache(bad);
          }},
         {"empty cache", [&] { writeCache(""); }},
+        // Damage the offsets cannot see: only the sections' sums find it.
+        {"sixteen pages of columns zeroed",
+         [&] {
+             std::string bad = good;
+             const std::size_t at = bad.size() / 2 / 4096 * 4096;
+             std::memset(bad.data() + at, 0, std::min<std::size_t>(16 * 4096, bad.size() - at));
+             writeCache(bad);
+         }},
+        {"one bit of the last column flipped",
+         [&] {
+             std::string bad = good;
+             bad[bad.size() - 3] ^= 0x10;
+             writeCache(bad);
+         }},
+        {"one bit of the header's counts flipped",
+         [&] {
+             std::string bad = good;
+             bad[24] ^= 0x01;
+             writeCache(bad);
+         }},
     };
     for (const SCase& c : cases) {
         SaveMarket(1);
@@ -155,6 +175,60 @@ TEST_F(ColumnCacheTest, AChangedStoreOrADamagedCacheIsReadAfresh)
         CMarket again;
         ASSERT_TRUE(CMarketStore::Open(m_path, again, error)) << c.name << ": " << error;
         EXPECT_TRUE(AllMapped(again)) << c.name;
+    }
+}
+
+// Someone cuts or writes over the cache while a market reads it: reads go on
+// (zeros, never SIGBUS) and the market says its columns are not to be
+// trusted. A cache made again by its writer (a rename) changes nothing for
+// markets that mapped the old one.
+TEST_F(ColumnCacheTest, ACacheChangedUnderAnOpenMarketIsReportedNotFatal)
+{
+    auto readAll = [](const CMarket& market) {
+        double sum = 0;
+        for (const auto& goods : market.goods) {
+            const SGoodsColumns c = goods->Columns();
+            for (int32_t i = 0; i < c.count; ++i)
+                for (std::size_t f = 0; f < 6; ++f)
+                    sum += c.fields[f][i];
+        }
+        return sum;
+    };
+    struct SCase {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool intact;
+    };
+    const SCase cases[] = {
+        {"cut to nothing", [](const fs::path& p) { fs::resize_file(p, 0); }, false},
+        {"copied over in place",
+         [](const fs::path& p) {
+             const auto size = fs::file_size(p);
+             std::ofstream(p, std::ios::binary | std::ios::trunc) << std::string(size, 'z');
+         },
+         false},
+        {"replaced by a rename",
+         [](const fs::path& p) {
+             fs::copy_file(p, p.string() + ".new");
+             fs::rename(p.string() + ".new", p);
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SaveMarket(1);
+        std::string error;
+        CMarket market;
+        ASSERT_TRUE(CMarketStore::Open(m_path, market, error)) << error;
+        ASSERT_TRUE(CMarketStore::Open(m_path, market, error)) << error;
+        ASSERT_TRUE(AllMapped(market));
+        std::string why;
+        EXPECT_TRUE(CColumnCache::MarketIntact(market, why)) << why;
+        c.change(m_cache);
+        readAll(market);
+        EXPECT_EQ(CColumnCache::MarketIntact(market, why), c.intact) << c.name;
+        if (!c.intact) {
+            EXPECT_NE(why.find(m_cache.string()), std::string::npos) << why;
+        }
     }
 }
 

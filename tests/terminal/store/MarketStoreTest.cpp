@@ -213,6 +213,31 @@ TEST_F(MarketStoreTest, FailedSaveKeepsThePreviousStore)
         EXPECT_EQ(entry.path(), m_path) << "left behind: " << entry.path();
 }
 
+// Paths a store cannot be read from or saved to whole: a NUL would cut the
+// name short, and a save's rename would replace a device.
+TEST_F(MarketStoreTest, PathsWithANulOrOverADeviceAreRefused)
+{
+    auto market = Small();
+    std::string error;
+    const fs::path nul(m_path.string() + std::string("\0b", 2));
+    CMarket out;
+    EXPECT_FALSE(CMarketStore::Load(nul, out, error));
+    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    EXPECT_FALSE(CMarketStore::Save(*market, nul, error));
+    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    EXPECT_FALSE(CMarketStore::Save(*market, "/dev/null", error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // SQLite's own limit, named rather than "unable to open database file".
+    const fs::path longPath = m_path.parent_path() / (std::string(200, 'a') + "/" +
+                                                      std::string(200, 'b') + "/" +
+                                                      std::string(200, 'c') + ".db");
+    EXPECT_FALSE(CMarketStore::Load(longPath, out, error));
+    EXPECT_NE(error.find("bytes long"), std::string::npos) << error;
+    EXPECT_FALSE(CMarketStore::Save(*market, longPath, error));
+    EXPECT_NE(error.find("bytes long"), std::string::npos) << error;
+}
+
 // A save killed on its way leaves its temporary file; the next save in the
 // folder removes it once its process is gone, and leaves a running one's.
 TEST_F(MarketStoreTest, SaveRemovesTheTemporaryFilesOfKilledSaves)

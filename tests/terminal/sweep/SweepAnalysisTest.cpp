@@ -6,6 +6,7 @@
 #include "terminal/sweep/SweepAnalysis.h"
 
 #include "analytics/Overfitting.h"
+#include "common/CivilDate.h"
 #include "index/YieldItem.h"
 #include "terminal/sweep/SweepResults.h"
 
@@ -71,7 +72,7 @@ protected:
                 const float before = d == 0 ? 1000.0f : items.back().fClose;
                 value = before * (1 + normal(rng));
                 const float v = static_cast<float>(value);
-                items.push_back({static_cast<int32_t>(20200101 + d), 0, 0, 0, v, v, v, v});
+                items.push_back({common::AddDays(20200101, static_cast<int32_t>(d)), 0, 0, 0, v, v, v, v});
                 returns.push_back(double(v) / double(before) - 1);
             }
             fs::create_directories(m_runs / row.runId);
@@ -136,7 +137,9 @@ TEST_F(SweepAnalysisTest, OverfittingFiguresFromTheKeptRuns)
     EXPECT_LE(o["deflatedSharpe"].get<double>(), 1.0);
 
     // A run over fewer days: the figures need runs over the same days.
-    std::vector<SYieldItem> shorter(10, SYieldItem{20200101, 0, 0, 0, 1000, 1000, 1000, 1000});
+    std::vector<SYieldItem> shorter;
+    for (int32_t d = 0; d < 10; ++d)
+        shorter.push_back({common::AddDays(20200101, d), 0, 0, 0, 1000, 1000, 1000, 1000});
     std::ofstream(m_runs / "run1" / "AtvIdx900001.dat", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(shorter.data()), std::streamsize(shorter.size() * sizeof(SYieldItem)));
     ASSERT_TRUE(AnalyseSweep(t, m_runs, 6, {}, out, error)) << error;

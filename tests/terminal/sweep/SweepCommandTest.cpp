@@ -236,6 +236,9 @@ TEST_F(SweepCommandTest, KeepRunsWritesEachRunsFilesAndNothingElseIsWritten)
 {
     const fs::path grid = WriteGrid("grid.json", Grid());
     const fs::path dir = *s_root / "keep";
+    // Runs journalled by a sweep without the option run again for their files.
+    ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string()}), 0);
+    ASSERT_FALSE(fs::exists(dir / "runs"));
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string(), "--keep-runs"}), 0);
     int runs = 0;
     for (const auto& entry : fs::directory_iterator(dir / "runs")) {

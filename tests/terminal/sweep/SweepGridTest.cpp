@@ -134,7 +134,7 @@ TEST(SweepGridTest, MoreConditionsAreAxesLikeAnyField)
     plain["axes"] = ojson::parse(R"({"positionCount": [10]})");
     const SGrid p = Expand(plain);
     ASSERT_TRUE(p.ok && p.points[0].valid);
-    EXPECT_EQ(p.points[0].settingsText.find("moreConditions"), std::string::npos);
+    EXPECT_EQ(SettingsTextOf(p.points[0]).find("moreConditions"), std::string::npos);
 }
 
 TEST(SweepGridTest, RefusedPointsKeepTheRulesMessage)
@@ -231,6 +231,73 @@ TEST(SweepGridTest, BadGridsAreRefusedAsAWhole)
     const SGrid h = Expand(huge);
     EXPECT_FALSE(h.ok);
     EXPECT_NE(h.message.find("more than"), std::string::npos);
+}
+
+// Grid texts that once aborted or crashed the program, and misspelt fields
+// outside the axes that left every point invalid: each is refused with its
+// reason.
+TEST(SweepGridTest, HostileGridTextsAreRefusedWithTheirReason)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct SCase {
+        std::string text;
+        const char* mentions;
+    };
+    const SCase cases[] = {
+        {R"({"beginDate": 20160104, "totalCapitalWan": 1e400})", "not valid JSON"},
+        {R"({"beginDate": 20160104, "axes": {"positionCount": [10, 1e400]}})", "not valid JSON"},
+        {R"({"beginDate": 20160104, "runs": [{"comment": )" + deep + "}]}", "nested deeper"},
+        {R"({"beginDate": 20160104, "board": "内地股市\\沪深A股", "positionCunt": 10,
+             "axes": {"positionCount": [10, 20]}})", "positionCunt"},
+        {R"({"beginDate": 20160104, "board": "内地股市\\沪深A股",
+             "runs": [{"comment": "a"}, {"comment": "b", "equityFeePtc": 0.1}]})",
+         "runs[1]: "},
+    };
+    CFakeResolver resolver;
+    for (const SCase& c : cases) {
+        const SGrid g = ExpandGridText(c.text, resolver);
+        EXPECT_FALSE(g.ok) << c.text.substr(0, 120);
+        EXPECT_NE(g.message.find(c.mentions), std::string::npos) << g.message;
+    }
+}
+
+TEST(SweepGridTest, GridFilesAreBoundedBeforeTheyAreRead)
+{
+    CFakeResolver resolver;
+    // A device would be read for ever; a folder reads as nothing.
+    for (const char* path : {"/dev/zero", "/tmp"}) {
+        const SGrid g = ExpandGridFile(path, resolver);
+        EXPECT_FALSE(g.ok) << path;
+        EXPECT_NE(g.message.find(path), std::string::npos) << g.message;
+    }
+}
+
+// A shard expands only its own points: the same ones, with the same ids, as
+// the whole grid's points of that shard, and the whole grid's count.
+TEST(SweepGridTest, AShardExpandsOnlyItsOwnPoints)
+{
+    ojson grid = BaseGrid();
+    grid["axes"] = ojson::parse(R"({"positionCount": [5, 8, 10], "equityFeePct": [0.1, 0.2],
+                                   "valueIndicators[1].topCount": [5, 10, 20]})");
+    CFakeResolver resolver;
+    const SGrid whole = ExpandGridText(grid.dump(), resolver);
+    ASSERT_TRUE(whole.ok) << whole.message;
+    for (int32_t index = 0; index < 4; ++index) {
+        const SGrid shard = ExpandGridText(grid.dump(), resolver, index, 4);
+        ASSERT_TRUE(shard.ok) << shard.message;
+        EXPECT_EQ(shard.pointCount, 18);
+        EXPECT_EQ(shard.identity, whole.identity);
+        const std::vector<const SGridPoint*> expected = ShardPoints(whole, index, 4);
+        ASSERT_EQ(shard.points.size(), expected.size());
+        EXPECT_EQ(static_cast<int64_t>(expected.size()), ShardPointCount(18, index, 4));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(shard.points[i].position, expected[i]->position);
+            EXPECT_EQ(shard.points[i].runId, expected[i]->runId);
+            EXPECT_EQ(shard.points[i].valid, expected[i]->valid);
+            EXPECT_EQ(shard.points[i].axisValues, expected[i]->axisValues);
+        }
+        EXPECT_EQ(ShardPoints(shard, index, 4).size(), expected.size());
+    }
 }
 
 TEST(SweepGridTest, SetFieldAddsObjectsAndRows)

@@ -164,6 +164,24 @@ TEST(MarketIdentityTest, FollowsTheMarketsData)
     EXPECT_NE(base, market({20240102, 20240103}, 11.0f, true));
 }
 
+// Lines damaged inside the journal are dropped once: the next opening finds
+// a journal without them and says nothing.
+TEST_F(SweepJournalTest, DamageInsideTheJournalIsToldOnce)
+{
+    const std::string head = std::string("{\"market\":\"") + kMarket + "\"}\n";
+    std::ofstream(File(), std::ios::binary | std::ios::trunc)
+        << head << JournalLine(Row("aaa", 1.0)) << "\ngarbage\n{\"id\":1}\n"
+        << JournalLine(Row("ccc", 3.0)) << "\n";
+    for (int dropped : {2, 0}) {
+        CSweepJournal journal;
+        std::string error;
+        ASSERT_TRUE(journal.Open(m_dir, kMarket, error)) << error;
+        EXPECT_EQ(journal.DroppedLines(), dropped);
+        EXPECT_TRUE(journal.Has("aaa") && journal.Has("ccc"));
+    }
+    EXPECT_EQ(Text(), head + JournalLine(Row("aaa", 1.0)) + "\n" + JournalLine(Row("ccc", 3.0)) + "\n");
+}
+
 TEST_F(SweepJournalTest, ASecondSweepOnTheFolderIsRefused)
 {
     CSweepJournal first, second;

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -95,6 +97,29 @@ TEST(SweepResultsTest, NumbersKeepADecimalPointUnderACommaLocale)
     EXPECT_NE(json.find("0.123456789"), std::string::npos);
 }
 
+// results.json is written a row at a time; its bytes stay those of the whole
+// table dumped at once (indent one), with and without rows and settings.
+TEST(SweepResultsTest, StreamedJsonIsTheWholeTableDumped)
+{
+    SResultTable table = Table();
+    SGridPoint point;
+    point.valid = true;
+    point.settings.beginDate = 20160104;
+    point.settings.configure.positionCount = 5;
+    table.rows[1].point = &point;
+    table.rows[2].settings = json::parse(R"({"positionCount": 10, "board": "内地股市"})");
+    SResultTable empty = table;
+    empty.rows.clear();
+    for (const SResultTable* t : {&table, &empty}) {
+        const std::string text = ResultsJsonText(*t);
+        const nlohmann::ordered_json whole = nlohmann::ordered_json::parse(text);
+        EXPECT_EQ(text, whole.dump(1) + "\n");
+        EXPECT_EQ(whole["rows"].size(), t->rows.size());
+    }
+    EXPECT_EQ(nlohmann::ordered_json::parse(ResultsJsonText(table))["rows"][1]["settings"]["beginDate"],
+              20160104);
+}
+
 TEST(SweepResultsTest, JsonReadsBackIntoTheSameBytes)
 {
     const std::filesystem::path dir = ::testing::TempDir() + "results-json";
@@ -142,6 +167,87 @@ TEST(SweepResultsTest, TopTableLinesUpWideCharacters)
         return width;
     };
     EXPECT_EQ(column(one, " 10 ") , column(two, " 10 ")) << text;
+}
+
+// Shards join only when they are shards of one grid over one market, each
+// once, with no row twice and no more rows than their share of the points.
+TEST(SweepResultsTest, MergeRefusesShardsThatDoNotMakeOneSweep)
+{
+    auto shard = [](int32_t index, std::vector<std::string> ids) {
+        SResultTable t;
+        t.axes = {"positionCount"};
+        t.gridPoints = 4;
+        t.shardIndex = index;
+        t.shardCount = 2;
+        t.gridId = "grid-a";
+        t.marketId = "market-a";
+        for (const std::string& id : ids) {
+            SResultRow row = Ok(id, 1.0, 0.1);
+            row.axisValues = json::array({id});
+            t.rows.push_back(row);
+        }
+        return t;
+    };
+    struct SCase {
+        const char* name;
+        std::function<void(std::vector<SResultTable>&)> change;
+        const char* mentions; // null: merged
+    };
+    const SCase cases[] = {
+        {"two shards of one sweep", [](auto&) {}, nullptr},
+        {"another grid", [](auto& s) { s[1].gridId = "grid-b"; }, "another grid"},
+        {"another market", [](auto& s) { s[1].marketId = "market-b"; }, "another market"},
+        {"a shard twice", [](auto& s) { s[1].shardIndex = 0; }, "given twice"},
+        {"a row twice", [](auto& s) { s[1].rows[1] = s[0].rows[0]; }, "twice"},
+        {"more rows than the shard holds",
+         [](auto& s) { s[1].rows.push_back(s[0].rows[0]); s[1].rows.back().runId = "x"; },
+         "more than its shard"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<SResultTable> shards = {shard(0, {"a", "c"}), shard(1, {"b", "d"})};
+        c.change(shards);
+        SResultTable merged;
+        std::string error;
+        const bool ok = MergeShards(shards, {"s0", "s1"}, "", merged, error);
+        EXPECT_EQ(ok, c.mentions == nullptr) << c.name << ": " << error;
+        if (c.mentions) {
+            EXPECT_NE(error.find(c.mentions), std::string::npos) << c.name << ": " << error;
+        } else {
+            EXPECT_EQ(merged.rows.size(), 4u);
+            EXPECT_EQ(merged.gridId, "grid-a");
+        }
+    }
+}
+
+// results.json keeps the grid's and the market's identity, and files
+// written before it did still read; an impossible shard is refused.
+TEST(SweepResultsTest, IdentityIsKeptAndOldOrImpossibleFilesAreJudged)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("veltrum-results-" + std::to_string(::getpid()) + ".json");
+    SResultTable table = Table();
+    table.gridId = "0123456789abcdef";
+    table.marketId = "fedcba9876543210";
+    struct SCase {
+        std::string text;
+        bool reads;
+        const char* grid;
+    };
+    const std::string text = ResultsJsonText(table);
+    std::string old = text, bad = text;
+    old.erase(old.find(" \"grid\""), text.find(" \"rows\"") - text.find(" \"grid\""));
+    bad.insert(bad.find(" \"rows\""), " \"shard\": \"7/3\",\n");
+    const SCase cases[] = {{text, true, "0123456789abcdef"}, {old, true, ""}, {bad, false, ""}};
+    for (const SCase& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        SResultTable read;
+        std::string error;
+        ASSERT_EQ(ReadResultsJson(file, read, error), c.reads) << error << "\n" << c.text;
+        if (c.reads) {
+            EXPECT_EQ(read.gridId, c.grid);
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 } // namespace

@@ -451,6 +451,16 @@ TEST(ChartCommandTest, WritesANonBlankPng)
     request.code = "900001";
     request.png = QDir(tmp.path()).filePath("missing/dir/x.png").toStdString();
     EXPECT_EQ(RunChartCommand(request, source, catalogue, out, err), 2);
+    // A device or FIFO is no image file: refused, left as it is.
+    const std::string fifo = QDir(tmp.path()).filePath("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& target : {fifo, std::string("/dev/null")}) {
+        request.png = target;
+        std::ostringstream deviceErr;
+        EXPECT_EQ(RunChartCommand(request, source, catalogue, out, deviceErr), 2) << target;
+        EXPECT_NE(deviceErr.str().find("not a regular file"), std::string::npos) << deviceErr.str();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 
     // A short code two markets share names neither; the user is told which.
     std::vector<SWizardEntry> shared = catalogue;
