@@ -113,6 +113,7 @@ bool CDlgFixCalc::OnInitDialog()
             control->ShowWindow(platform::SW_HIDE);
     }
 
+    m_strVerdictHint = GetDlgItemText(kIdcVerdict);
     const EFixFileRead read = LoadFixItemsFile(ItemsFilePath(), m_arrItems, TodayYmd());
     m_bKeepPreviousFile = read == EFixFileRead::Short || read == EFixFileRead::Refused;
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
@@ -308,23 +309,32 @@ bool CDlgFixCalc::ReadTypedProducts()
     return true;
 }
 
+void CDlgFixCalc::ClearComparison()
+{
+    for (SFixYieldItem& item : m_arrItems) {
+        item.dRedeem = item.dEndIncome = item.dRedeemIncome = item.dRedeemLoss = 0;
+        item.bRedeem = 0;
+    }
+    SetDlgItemText(kIdcCost, "");
+    SetDlgItemText(kIdcVerdict, m_strVerdictHint);
+    Invalidate(true);
+}
+
 void CDlgFixCalc::CompareCost()
 {
-    UpdateData(true);
-    if (m_dNeed < 0.000001) {
-        platform::HostMessageBox("请输入需求资金！");
-        return;
-    }
-    if (m_dRate < 0.000001) {
-        platform::HostMessageBox("请输入融资利率！");
-        return;
-    }
-    if (m_nDays < 1) {
-        platform::HostMessageBox("请输入融资天数！");
-        return;
-    }
-    if (m_dUsage < 0.0001) {
-        platform::HostMessageBox("请输入融资使用率！");
+    // A value the range prompt refused is not compared with; the checks
+    // below still name a missing term, as they would without it.
+    const bool read = UpdateData(true);
+    const char* missing = m_dNeed < 0.000001   ? "请输入需求资金！"
+                          : m_dRate < 0.000001 ? "请输入融资利率！"
+                          : m_nDays < 1        ? "请输入融资天数！"
+                          : m_dUsage < 0.0001  ? "请输入融资使用率！"
+                                               : nullptr;
+    if (missing || !read) {
+        // The conclusion of an earlier comparison would read as this one's.
+        ClearComparison();
+        if (missing)
+            platform::HostMessageBox(missing);
         return;
     }
 

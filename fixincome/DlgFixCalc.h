@@ -66,6 +66,8 @@ private:
     // Takes the typed amounts, yields and rates into the list; false (with
     // the number prompt shown) for text that is not a number.
     bool ReadTypedProducts();
+    // Takes a comparison's results off the screen (after a refused one).
+    void ClearComparison();
 
     platform::CFont m_font;
     platform::CRect m_rcTable1;
@@ -74,4 +76,6 @@ private:
     // The products file was there but could not be read in full: the first
     // save keeps it as FixCalc.dat.bak.
     bool m_bKeepPreviousFile = false;
+    // The verdict label's first text, shown again when no result stands.
+    std::string m_strVerdictHint;
 };
