@@ -342,10 +342,12 @@ void CDlgManage::OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32
         if (value != 0) {
             // The summary is complete once the run posts this message.
             const SRunSummary& run = m_pEngine->LastRun();
-            ShowMessage(run.days > 0 && run.selectionDays == 0 ? kMsgRunDoneNothingSelected
-                                                               : kMsgRunDone);
+            // Marked before the box, which waits for the user: a chart
+            // drawn meanwhile reads the new index already.
             if (m_onIndexSaved)
                 m_onIndexSaved();
+            ShowMessage(run.days > 0 && run.selectionDays == 0 ? kMsgRunDoneNothingSelected
+                                                               : kMsgRunDone);
         } else {
             ShowMessage(kMsgSaveFailed);
         }

@@ -43,6 +43,8 @@ bool StartsWizard(const QKeyEvent& event)
 
 // How often the window looks for a newly written index file.
 constexpr int kResultPollMs = 1000;
+// Longer than the module dialog's message tick (100 ms).
+constexpr int kChartReloadDelayMs = 400;
 
 // Change time and size of a file in one number; -1 when it is missing.
 int64_t StampOf(const std::filesystem::path& path)
@@ -263,8 +265,19 @@ void CMainWindow::CheckForNewResult()
     if (stamp == m_indexStamp)
         return;
     m_indexStamp = stamp;
-    if (stamp >= 0)
-        ShowLastResult();
+    if (stamp < 0)
+        return;
+    // The module rereads its index once the run's end reaches its dialog,
+    // on the dialog's next tick after the file is written.
+    QTimer::singleShot(kChartReloadDelayMs, this, [this] { ReloadCustomIndexChart(); });
+    ShowLastResult();
+}
+
+void CMainWindow::ReloadCustomIndexChart()
+{
+    const std::string shown = m_chart->Model().Series().fullCode;
+    if (shown == kCustomIndexCode || m_overlayCode == kCustomIndexCode)
+        OpenChart(shown, m_range);
 }
 
 bool CMainWindow::OpenTableFile(const std::string& path)

@@ -130,6 +130,9 @@ private:
     void StopResultsRow();
     void ChooseOverlay();
     void ReportError(const std::string& text);
+    // A chart that shows the custom index, or overlays it, is drawn again
+    // from the new index file.
+    void ReloadCustomIndexChart();
 
     CChartDataSource m_source;
     std::vector<SWizardEntry> m_catalogue;

@@ -495,6 +495,26 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     QTest::keyClick(window.Wizard()->findChild<QLineEdit*>(), Qt::Key_Return);
     EXPECT_EQ(model.Series().fullCode, "AIDX900001");
 
+    // A second run with other settings: the chart on the custom index draws
+    // the new index by itself, with nothing typed or pressed.
+    const float before = model.Series().close.back();
+    const auto boxes = std::count(answerer.texts.begin(), answerer.texts.end(), "数据计算完毕");
+    Control<QLineEdit>(dialog, 2086)->setText("1");
+    QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
+    auto newFigure = [&] {
+        return std::count(answerer.texts.begin(), answerer.texts.end(), "数据计算完毕") > boxes &&
+               model.Series().close.back() != before;
+    };
+    QElapsedTimer again;
+    again.start();
+    while (!newFigure() && again.elapsed() < 15000)
+        QTest::qWait(50);
+    ASSERT_TRUE(newFigure()) << "the chart still shows " << before;
+    std::string error;
+    const auto fresh = MakeHostChartSource(*host).Load("AIDX900001", {}, &error);
+    ASSERT_TRUE(fresh) << error;
+    EXPECT_EQ(model.Series().close.back(), fresh->close.back());
+
     EXPECT_TRUE(window.close());
     EXPECT_EQ(host->Plugin(), nullptr);
     QApplication::processEvents();
