@@ -322,21 +322,30 @@ void CDlgFixCalc::ClearComparison()
 
 void CDlgFixCalc::CompareCost()
 {
-    // A value the range prompt refused is not compared with; the checks
-    // below still name a missing term, as they would without it.
+    // The conclusion of the last comparison would read as this one's when
+    // this one is refused.
+    ClearComparison();
     const bool read = UpdateData(true);
-    const char* missing = m_dNeed < 0.000001   ? "请输入需求资金！"
-                          : m_dRate < 0.000001 ? "请输入融资利率！"
-                          : m_nDays < 1        ? "请输入融资天数！"
-                          : m_dUsage < 0.0001  ? "请输入融资使用率！"
-                                               : nullptr;
-    if (missing || !read) {
-        // The conclusion of an earlier comparison would read as this one's.
-        ClearComparison();
-        if (missing)
-            platform::HostMessageBox(missing);
+    if (m_dNeed < 0.000001) {
+        platform::HostMessageBox("请输入需求资金！");
         return;
     }
+    if (m_dRate < 0.000001) {
+        platform::HostMessageBox("请输入融资利率！");
+        return;
+    }
+    if (m_nDays < 1) {
+        platform::HostMessageBox("请输入融资天数！");
+        return;
+    }
+    if (m_dUsage < 0.0001) {
+        platform::HostMessageBox("请输入融资使用率！");
+        return;
+    }
+    // A value the range prompt refused is not compared with; the checks
+    // above still name a missing term, as they would without it.
+    if (!read)
+        return;
 
     for (int k = 1; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
         auto* picker = GetDlgItemAs<platform::CDateTimeCtrl>(kRowIds[k].date);
