@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -221,6 +222,30 @@ void CWndWidget::FitInto(const QRect& available)
     const QSize room = available.size() - frame;
     resize(std::min(m_content.width(), room.width()), std::min(m_content.height(), room.height()));
     UpdateScrollBars();
+}
+
+void CWndWidget::KeepFrameOnScreen()
+{
+    const QScreen* s = screen();
+    if (!isWindow() || m_content.isEmpty() || s == nullptr)
+        return;
+    const QRect available = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    // Not framed yet: the guess of FitInto stands.
+    if (available.contains(frame) || frame.height() <= height())
+        return;
+    FitInto(available);
+    const QSize outer = frameGeometry().size();
+    const int x = std::max(available.left(), std::min(frame.x(), available.right() + 1 - outer.width()));
+    const int y = std::max(available.top(), std::min(frame.y(), available.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != frame.topLeft())
+        move(x, y);
+}
+
+void CWndWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    KeepFrameOnScreen();
 }
 
 void CWndWidget::UpdateScrollBars()

@@ -380,7 +380,9 @@ void CDlgManage::SelectTab(int index)
     m_nCurTab = index;
     const int show = index == 0 ? platform::SW_SHOW : platform::SW_HIDE;
     m_dlgChange.ShowWindow(show);
-    for (int id : {kIdProgress, platform::IDOK, kIdStopRun, platform::IDCANCEL, kIdNote}) {
+    // "点击查看" goes with the note it ends: on the liquidity page it would
+    // sit over the result table's last row.
+    for (int id : {kIdProgress, platform::IDOK, kIdStopRun, platform::IDCANCEL, kIdNote, kIdViewIndex}) {
         if (CWnd* item = GetDlgItem(id))
             item->ShowWindow(show);
     }

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -43,6 +44,9 @@ bool StartsWizard(const QKeyEvent& event)
 
 // How often the window looks for a newly written index file.
 constexpr int kResultPollMs = 1000;
+// The window's size where the screen has room for it.
+constexpr int kUsualWidth = 1100;
+constexpr int kUsualHeight = 760;
 // Longer than the module dialog's message tick (100 ms).
 constexpr int kChartReloadDelayMs = 400;
 
@@ -96,7 +100,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     connect(m_results, &CResultView::TableRowChosen, this, [this](const QString& path, int row) {
         RunResultsRow(std::filesystem::path(path.toStdString()), row);
     });
-    resize(1100, 760);
+    resize(kUsualWidth, kUsualHeight);
 }
 
 CMainWindow::~CMainWindow()
@@ -123,6 +127,30 @@ void CMainWindow::AttachModule(SModuleHooks hooks)
     m_hooks = std::move(hooks);
     m_moduleAttached = true;
     m_pump->Attach(m_hooks.regularDll);
+}
+
+void CMainWindow::ShowOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        show();
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // The caption and borders of a usual window manager, before the window
+    // has them.
+    const QSize frame(16, 48);
+    const QSize wanted(kUsualWidth, kUsualHeight);
+    if (wanted.width() + frame.width() > available.width() ||
+        wanted.height() + frame.height() > available.height()) {
+        showMaximized();
+        return;
+    }
+    const QSize size = wanted.expandedTo(available.size() * 0.8);
+    resize(size);
+    move(available.x() + (available.width() - size.width() - frame.width()) / 2,
+         available.y() + (available.height() - size.height() - frame.height()) / 2);
+    show();
 }
 
 bool CMainWindow::RunCommandItem(const std::string& text)

@@ -65,6 +65,10 @@ public:
     void AddCommandItems(const std::vector<SCommandItem>& items);
 
     void AttachModule(SModuleHooks hooks);
+    // Shows the window in the screen's available area (panels left out):
+    // maximised where its usual size does not fit, else larger on a large
+    // screen and centred.
+    void ShowOnScreen();
     // Runs the command item with the text (UTF-8) as a click would; false
     // when there is none or no module.
     bool RunCommandItem(const std::string& text);

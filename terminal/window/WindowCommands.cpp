@@ -228,7 +228,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
         window->OpenChart(FullCodeOf(catalogue, wanted.code));
     else
         OpenFirstChart(*window);
-    window->show();
+    window->ShowOnScreen();
     if (wanted.results)
         window->ShowLastResult();
     if (!wanted.runItem.empty()) {

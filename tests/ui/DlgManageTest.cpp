@@ -523,8 +523,8 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
     SRig rig;
     const std::vector<int> pageZeroOnly = {CDlgManage::kIdProgress, platform::IDOK,
                                            CDlgManage::kIdStopRun, platform::IDCANCEL,
-                                           CDlgManage::kIdNote};
-    const std::vector<int> always = {CDlgManage::kIdViewIndex, CDlgManage::kIdTotalFund,
+                                           CDlgManage::kIdNote, CDlgManage::kIdViewIndex};
+    const std::vector<int> always = {CDlgManage::kIdTotalFund,
                                      CDlgManage::kIdConfigMode, CDlgManage::kIdChooseBoard};
     for (int tab : {1, 0, 1}) {
         SCOPED_TRACE(tab);
