@@ -85,22 +85,31 @@ void CResultView::LoadReport(CCsvTableView* view, const std::filesystem::path& p
     if (path.empty()) {
         view->Clear();
         view->setToolTip(QStringLiteral("本次回测没有生成%1").arg(QString::fromUtf8(what)));
+        view->SetEmptyNote(QStringLiteral("本次回测没有生成%1。要看它，请在“新Veltrum系统”的“权益管理”页"
+                                          "勾选“输出持仓报告”（资金状况报告随它一起写出），再点“生 成”。")
+                               .arg(QString::fromUtf8(what)));
         return;
     }
-    if (!view->Load(path, error))
+    if (!view->Load(path, error)) {
         view->setToolTip(Text(error));
-    else
+        view->SetEmptyNote(Text(error));
+    } else {
         view->setToolTip(Text(path.string()));
+        view->SetEmptyNote(QStringLiteral("%1中没有记录。").arg(QString::fromUtf8(what)));
+    }
 }
 
 void CResultView::ShowRun(const SRunResult& result, const SRunResultFiles& files)
 {
     m_figures->setRowCount(0);
     if (!result.hasDays) {
-        m_note->setText(QStringLiteral("还没有回测结果：指数文件中没有数据。"));
+        m_note->setText(QStringLiteral("还没有回测结果：指数文件中没有数据。请在“功能”菜单或工具栏打开“新Veltrum系统”，"
+                                       "选好起始日期后点“生 成”运行一次回测。"));
         m_note->show();
         m_funds->Clear();
         m_holdings->Clear();
+        for (CCsvTableView* view : {m_funds, m_holdings})
+            view->SetEmptyNote(QStringLiteral("还没有回测结果。"));
         return;
     }
     if (result.nothingSelected) {

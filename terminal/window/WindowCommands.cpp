@@ -15,6 +15,7 @@
 #include "terminal/window/WindowUi.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cstring>
@@ -117,8 +118,12 @@ void OpenFirstChart(CMainWindow& window)
 {
     // The custom index exists as a goods before any run; only an index file
     // with days makes it worth opening on.
-    if (!window.OpenChart(kCustomIndexCode))
-        window.OpenChart(kShanghaiIndexCode);
+    if (window.OpenChart(kCustomIndexCode))
+        return;
+    // No run yet is no error: the custom index's missing bars are not news
+    // on a first start, the status line's hint is.
+    window.statusBar()->clearMessage();
+    window.OpenChart(kShanghaiIndexCode);
 }
 
 SResultSource HostResultSource(CTerminalHost& host)

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -371,6 +372,9 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     // A fresh home has no index file yet: the window opens on the Shanghai index.
     OpenFirstChart(window);
     EXPECT_EQ(window.Chart()->Model().Series().fullCode, "SHHQ000001");
+    // ... with no error over the status line's hint: no run yet is none.
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty())
+        << window.statusBar()->currentMessage().toStdString();
 
     QAction* item = nullptr;
     for (QAction* a : window.CommandMenu()->actions())

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -193,7 +194,36 @@ TEST_F(ResultViewTest, SaysWhenNoStockWasSelectedOrThereIsNoResult)
     EXPECT_FALSE(none.hasDays);
     view.ShowRun(none, files);
     EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("还没有回测结果")));
+    // ... and says where a run is started.
+    EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("新Veltrum系统")));
     EXPECT_EQ(view.Figures()->rowCount(), 0);
+}
+
+// A run that wrote no reports (the dialog's default) leaves the report tabs
+// saying why they are empty and how to fill them, on screen as well.
+TEST_F(ResultViewTest, ReportTabsOfARunWithoutReportsSayHowToGetThem)
+{
+    SRunResultFiles files;
+    files.indexFile = WriteIndex({1000.0f, 1010.0f});
+    CResultView view;
+    view.resize(600, 400);
+    view.ShowRun(ReadRunResult(files, nullptr, nullptr), files);
+    for (CCsvTableView* table : {view.Funds(), view.Holdings()}) {
+        EXPECT_EQ(table->Table().rowCount(), 0);
+        EXPECT_TRUE(table->EmptyNote().contains(QStringLiteral("勾选“输出持仓报告”")))
+            << table->EmptyNote().toStdString();
+        table->resize(500, 300);
+        const QImage shot = table->grab().toImage();
+        const QColor base = table->palette().color(QPalette::Base);
+        int inked = 0;
+        // The middle of the table, away from its frame and headers.
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 2)
+            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 2)
+                inked += shot.pixelColor(x, y) != base;
+        EXPECT_GT(inked, 50) << "the tab is blank";
+    }
+    EXPECT_TRUE(view.Funds()->EmptyNote().contains(QStringLiteral("资金状况报告")));
+    EXPECT_TRUE(view.Holdings()->EmptyNote().contains(QStringLiteral("持仓报告")));
 }
 
 TEST_F(ResultViewTest, OtherTableFilesOpenInTheirOwnTabOnce)
