@@ -1,6 +1,7 @@
 // The terminal's main window.
 #include "terminal/window/MainWindow.h"
 
+#include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/ModuleEventPump.h"
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace terminal {
 
@@ -97,6 +101,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     statusBar()->addWidget(m_status, 1);
     m_status->setText(QStringLiteral("键入代码或名称打开日线图"));
     connect(m_resultPoll, &QTimer::timeout, this, [this] { CheckForNewResult(); });
+    connect(m_results, &CResultView::WebReportRequested, this, [this] { OpenWebReport(); });
     connect(m_results, &CResultView::TableRowChosen, this, [this](const QString& path, int row) {
         RunResultsRow(std::filesystem::path(path.toStdString()), row);
     });
@@ -267,6 +272,7 @@ void CMainWindow::AttachResults(SResultSource source)
 {
     m_resultFiles = std::move(source.files);
     m_readResult = std::move(source.read);
+    m_writeWebReport = std::move(source.writeWebReport);
     if (!m_resultFiles || !m_readResult)
         return;
     // A file from an earlier session is not news; only a later write is.
@@ -297,7 +303,10 @@ void CMainWindow::CheckForNewResult()
         return;
     // The module rereads its index once the run's end reaches its dialog,
     // on the dialog's next tick after the file is written.
-    QTimer::singleShot(kChartReloadDelayMs, this, [this] { ReloadCustomIndexChart(); });
+    QTimer::singleShot(kChartReloadDelayMs, this, [this] {
+        ReloadCustomIndexChart();
+        RefreshWebReport();
+    });
     ShowLastResult();
 }
 
@@ -306,6 +315,38 @@ void CMainWindow::ReloadCustomIndexChart()
     const std::string shown = m_chart->Model().Series().fullCode;
     if (shown == kCustomIndexCode || m_overlayCode == kCustomIndexCode)
         OpenChart(shown, m_range);
+}
+
+bool CMainWindow::RefreshWebReport()
+{
+    if (!m_resultFiles || !m_writeWebReport)
+        return false;
+    const SRunResultFiles files = m_resultFiles();
+    std::string error;
+    if (WebReportStale(files) && !m_writeWebReport(files, error)) {
+        ReportError("网页报告没有写成：" + error);
+        return false;
+    }
+    // The picture of the index only where a run drew one before.
+    if (ChartImageStale(files)) {
+        SChartRequest request;
+        request.code = kCustomIndexCode;
+        request.overlay = kShanghaiIndexCode;
+        request.png = files.chartImage.string();
+        std::ostringstream quiet;
+        if (RunChartCommand(request, m_source, m_catalogue, quiet, quiet) != 0)
+            ReportError("指数图没有写成：" + request.png);
+    }
+    return true;
+}
+
+void CMainWindow::OpenWebReport()
+{
+    if (!RefreshWebReport())
+        return;
+    const std::filesystem::path html = m_resultFiles().htmlReport;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(html.string()))))
+        ReportError("无法打开 " + html.string() + "，请用浏览器打开它");
 }
 
 bool CMainWindow::OpenTableFile(const std::string& path)

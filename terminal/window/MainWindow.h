@@ -41,6 +41,8 @@ struct SRunResultFiles;
 struct SResultSource {
     std::function<SRunResultFiles()> files;
     std::function<SRunResult(const SRunResultFiles&)> read;
+    // Writes the run's web report and JSON figures; false with error.
+    std::function<bool(const SRunResultFiles&, std::string&)> writeWebReport;
 };
 
 // What the window needs of the loaded module; every pointer module-owned
@@ -102,6 +104,13 @@ public:
     // every second).
     void CheckForNewResult();
     CResultView* Results() const { return m_results; }
+    // Brings the last run's web report, its JSON figures and its index
+    // picture (AtvIdx900001.html, .json, .png) up to that run where they
+    // are another run's or missing (the picture only where there is one);
+    // false with the reason shown when they cannot be written.
+    bool RefreshWebReport();
+    // The same, then opens the web report in the user's browser.
+    void OpenWebReport();
 
     // Runs one row of a sweep's results table by itself (the table file,
     // the row's run id); false with error. Called on a thread of its own;
@@ -159,6 +168,7 @@ private:
     QLabel* m_status;
     std::function<SRunResultFiles()> m_resultFiles;
     std::function<SRunResult(const SRunResultFiles&)> m_readResult;
+    std::function<bool(const SRunResultFiles&, std::string&)> m_writeWebReport;
     QTimer* m_resultPoll;
     // The index file as last seen: its change time and size.
     int64_t m_indexStamp = -1;

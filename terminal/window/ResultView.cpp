@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -44,7 +45,8 @@ void AddRow(QTableWidget* table, const QString& label, const QString& value, boo
 CResultView::CResultView(QWidget* parent)
     : QDockWidget(QStringLiteral("回测结果"), parent), m_tabs(new QTabWidget(this)),
       m_note(new QLabel(this)), m_figures(new QTableWidget(0, 2, this)),
-      m_funds(new CCsvTableView(this)), m_holdings(new CCsvTableView(this))
+      m_funds(new CCsvTableView(this)), m_holdings(new CCsvTableView(this)),
+      m_webReport(new QPushButton(QStringLiteral("打开网页报告"), this))
 {
     setObjectName(QStringLiteral("resultView"));
     auto* summary = new QWidget(this);
@@ -60,6 +62,12 @@ CResultView::CResultView(QWidget* parent)
     m_figures->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_figures->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(m_figures);
+    // The run's report page with its charts, written for this run if the
+    // one there is another run's.
+    m_webReport->setToolTip(QStringLiteral("在浏览器中打开这次回测的网页报告（AtvIdx900001.html）"));
+    m_webReport->setEnabled(false);
+    connect(m_webReport, &QPushButton::clicked, this, &CResultView::WebReportRequested);
+    layout->addWidget(m_webReport, 0, Qt::AlignLeft);
 
     m_tabs->addTab(summary, QStringLiteral("概要"));
     m_tabs->addTab(m_funds, QStringLiteral("资金状况"));
@@ -102,6 +110,7 @@ void CResultView::LoadReport(CCsvTableView* view, const std::filesystem::path& p
 void CResultView::ShowRun(const SRunResult& result, const SRunResultFiles& files)
 {
     m_figures->setRowCount(0);
+    m_webReport->setEnabled(result.hasDays);
     if (!result.hasDays) {
         m_note->setText(QStringLiteral("还没有回测结果：指数文件中没有数据。请在“功能”菜单或工具栏打开“新Veltrum系统”，"
                                        "选好起始日期后点“生 成”运行一次回测。"));

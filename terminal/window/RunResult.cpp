@@ -1,6 +1,9 @@
 // Locating a run's files and turning them into the result view's figures.
 #include "terminal/window/RunResult.h"
 
+#include "analytics/HtmlReport.h"
+#include "analytics/MetricsJson.h"
+#include "analytics/ReportFile.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
 #include "common/Text.h"
@@ -114,6 +117,10 @@ SRunResultFiles LastRunFiles(CTerminalHost& host)
     host.GetHostDirectory(hostDir);
     hostDir[sizeof hostDir - 1] = '\0';
     files.indexFile = common::GbkPathToFs(IndexFilePath(hostDir));
+    // The web report where tools/run-backtest.sh writes it, beside the index.
+    files.htmlReport = std::filesystem::path(files.indexFile).replace_extension(".html");
+    files.jsonReport = std::filesystem::path(files.indexFile).replace_extension(".json");
+    files.chartImage = std::filesystem::path(files.indexFile).replace_extension(".png");
     const SSavedSettings saved = ReadSavedSettings(host.ConfigStore());
     const SCalcCondition& condition = saved.settings.condition;
     std::string holdings;
@@ -139,16 +146,15 @@ SRunResultFiles LastRunFiles(CTerminalHost& host)
     return files;
 }
 
-SRunResult ReadRunResult(const SRunResultFiles& files, host::IConfigStore* store,
-                         host::IGoodsInfo* benchmark)
+namespace {
+
+// The run as the analytics take it, from its files and the dialog's saved
+// settings; false with error when the index file cannot be read.
+bool ReadRunData(const SRunResultFiles& files, host::IConfigStore* store, analytics::SRunData& run,
+                 std::string& error)
 {
-    SRunResult result;
-    analytics::SRunData run;
-    if (!analytics::ReadIndexFile(files.indexFile.string(), run.days, result.error))
-        return result;
-    result.hasDays = !run.days.empty();
-    if (!result.hasDays)
-        return result;
+    if (!analytics::ReadIndexFile(files.indexFile.string(), run.days, error))
+        return false;
     std::string ignored;
     if (!files.fundsReport.empty())
         analytics::ReadFundsReport(files.fundsReport.string(), run.funds, ignored);
@@ -156,11 +162,67 @@ SRunResult ReadRunResult(const SRunResultFiles& files, host::IConfigStore* store
         run.holdingsListed =
             analytics::ReadHoldingsReport(files.holdingsReport.string(), run.holdings, ignored);
     const SSavedSettings saved = ReadSavedSettings(store);
-    if (saved.hasCondition) {
+    if (saved.hasCondition)
         run.facts = analytics::FactsFromSettings(saved.settings, saved.boardPath, analytics::kNoValue);
-        for (auto& [label, value] : run.facts.settings)
-            result.settings.push_back({label, value});
+    return true;
+}
+
+bool OlderThan(const std::filesystem::path& file, const std::filesystem::path& than)
+{
+    std::error_code missing;
+    const auto time = std::filesystem::last_write_time(file, missing);
+    if (missing)
+        return true;
+    std::error_code none;
+    const auto other = std::filesystem::last_write_time(than, none);
+    return !none && time < other;
+}
+
+} // namespace
+
+bool WebReportStale(const SRunResultFiles& files)
+{
+    return OlderThan(files.htmlReport, files.indexFile) || OlderThan(files.jsonReport, files.indexFile);
+}
+
+bool ChartImageStale(const SRunResultFiles& files)
+{
+    std::error_code error;
+    return std::filesystem::exists(files.chartImage, error) && OlderThan(files.chartImage, files.indexFile);
+}
+
+bool WriteWebReport(const SRunResultFiles& files, host::IConfigStore* store,
+                    host::IGoodsInfo* benchmark, std::string& error)
+{
+    analytics::SRunData run;
+    if (!ReadRunData(files, store, run, error))
+        return false;
+    if (run.days.empty()) {
+        error = "还没有回测结果：指数文件中没有数据";
+        return false;
     }
+    run.facts.title = "新Veltrum系统";
+    const analytics::SRunMetrics metrics =
+        analytics::ComputeMetrics(run, analytics::BenchmarkFromGoods(benchmark));
+    const std::string json = analytics::MetricsToJson(metrics, run.facts)
+                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return analytics::WriteReportFile(files.jsonReport.string(), json, error) &&
+           analytics::WriteReportFile(files.htmlReport.string(),
+                                      analytics::RenderHtmlReport(run, metrics), error);
+}
+
+SRunResult ReadRunResult(const SRunResultFiles& files, host::IConfigStore* store,
+                         host::IGoodsInfo* benchmark)
+{
+    SRunResult result;
+    analytics::SRunData run;
+    if (!ReadRunData(files, store, run, result.error))
+        return result;
+    result.hasDays = !run.days.empty();
+    if (!result.hasDays)
+        return result;
+    for (auto& [label, value] : run.facts.settings)
+        result.settings.push_back({label, value});
     const analytics::SRunMetrics metrics =
         analytics::ComputeMetrics(run, analytics::BenchmarkFromGoods(benchmark));
     result.figures = KeyFigures(metrics);

@@ -133,6 +133,9 @@ SResultSource HostResultSource(CTerminalHost& host)
     source.read = [&host](const SRunResultFiles& files) {
         return ReadRunResult(files, host.ConfigStore(), host.FindGoods(kShanghaiIndexCode));
     };
+    source.writeWebReport = [&host](const SRunResultFiles& files, std::string& error) {
+        return WriteWebReport(files, host.ConfigStore(), host.FindGoods(kShanghaiIndexCode), error);
+    };
     return source;
 }
 

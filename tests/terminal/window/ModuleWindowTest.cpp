@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -501,6 +502,18 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
 
     // A second run with other settings: the chart on the custom index draws
     // the new index by itself, with nothing typed or pressed.
+    // An earlier command-line run's web report, figures and picture lie
+    // beside the index: the run brings them up to itself.
+    const SRunResultFiles web = LastRunFiles(*host);
+    for (const auto& file : {web.htmlReport, web.jsonReport, web.chartImage}) {
+        std::ofstream(file) << "an earlier run's";
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::hours(1));
+    }
+    auto slurp = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     const float before = model.Series().close.back();
     const auto boxes = std::count(answerer.texts.begin(), answerer.texts.end(), "数据计算完毕");
     Control<QLineEdit>(dialog, 2086)->setText("1");
@@ -518,6 +531,15 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     const auto fresh = MakeHostChartSource(*host).Load("AIDX900001", {}, &error);
     ASSERT_TRUE(fresh) << error;
     EXPECT_EQ(model.Series().close.back(), fresh->close.back());
+    QElapsedTimer written;
+    written.start();
+    while (slurp(web.chartImage) == "an earlier run's" && written.elapsed() < 5000)
+        QTest::qWait(50);
+    EXPECT_NE(slurp(web.htmlReport).find("<html"), std::string::npos);
+    EXPECT_NE(slurp(web.jsonReport).find("\"finalIndex\""), std::string::npos) << slurp(web.jsonReport).substr(0, 200);
+    EXPECT_FALSE(QImage(QString::fromStdString(web.chartImage.string())).isNull());
+    EXPECT_FALSE(WebReportStale(web));
+    EXPECT_TRUE(window.Results()->WebReportButton()->isEnabled());
 
     EXPECT_TRUE(window.close());
     EXPECT_EQ(host->Plugin(), nullptr);
