@@ -402,10 +402,7 @@ bool CMainWindow::RunResultsRow(const std::filesystem::path& table, int row)
     if (!view)
         return false;
     const CCsvTableModel& model = view->Table();
-    int idColumn = -1;
-    for (int c = 0; c < model.columnCount(); ++c)
-        if (model.headerData(c, Qt::Horizontal).toString() == QStringLiteral("run_id"))
-            idColumn = c;
+    const int idColumn = model.ColumnOf(QStringLiteral("run_id"));
     const std::string runId =
         idColumn >= 0 ? model.data(model.index(row, idColumn)).toString().toStdString() : std::string();
     if (runId.empty())

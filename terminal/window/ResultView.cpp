@@ -3,6 +3,7 @@
 
 #include <QSortFilterProxyModel>
 
+#include "terminal/window/CsvTableModel.h"
 #include "terminal/window/CsvTableView.h"
 
 #include <QHeaderView>
@@ -38,6 +39,70 @@ void AddRow(QTableWidget* table, const QString& label, const QString& value, boo
     }
     table->setItem(row, 0, first);
     table->setItem(row, 1, second);
+}
+
+// A number rounded to decimals places; text that is no number as it is.
+CCsvTableModel::FCellText Rounded(int decimals, double scale = 1.0)
+{
+    return [decimals, scale](const QString& text) {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        return ok ? QString::number(value * scale, 'f', decimals) : text;
+    };
+}
+
+// The holdings report names its code and its name column both "股票代码";
+// its market values carry single-precision noise (58395.996094).
+void ReadableHoldings(CCsvTableModel& table)
+{
+    const int code = table.ColumnOf(QStringLiteral("股票代码"));
+    if (code >= 0 && code + 1 < table.columnCount() &&
+        table.headerData(code + 1, Qt::Horizontal).toString() == QStringLiteral("股票代码"))
+        table.SetColumnLabel(code + 1, QStringLiteral("股票名称"));
+    table.SetColumnText(table.ColumnOf(QStringLiteral("市值")), Rounded(2));
+}
+
+// A sweep's results in the words and units of the result view: fractions
+// as percent, the figures' names in Chinese.
+void ReadableSweepResults(CCsvTableModel& table)
+{
+    struct SColumn {
+        const char* name;
+        const char* label;
+        int decimals;
+        double scale;
+    };
+    static const SColumn kColumns[] = {
+        {"run_id", "运行编号", -1, 1.0},
+        {"status", "状态", -1, 1.0},
+        {"message", "说明", -1, 1.0},
+        {"return", "总收益 %", 2, 100.0},
+        {"annual_return", "年化收益 %", 2, 100.0},
+        {"volatility", "年化波动率 %", 2, 100.0},
+        {"sharpe", "夏普比率", 3, 1.0},
+        {"max_drawdown", "最大回撤 %", 2, 100.0},
+        {"calmar", "卡玛比率", 3, 1.0},
+        {"excess_return", "超额收益 %", 2, 100.0},
+        {"fees", "手续费 (元)", 2, 1.0},
+        {"turnover", "换手率", 3, 1.0},
+    };
+    // Only a sweep's table has run ids.
+    if (table.ColumnOf(QStringLiteral("run_id")) < 0)
+        return;
+    for (const SColumn& c : kColumns) {
+        const int column = table.ColumnOf(QString::fromUtf8(c.name));
+        if (column < 0)
+            continue;
+        table.SetColumnLabel(column, QString::fromUtf8(c.label));
+        if (c.decimals >= 0)
+            table.SetColumnText(column, Rounded(c.decimals, c.scale));
+    }
+    table.SetColumnText(table.ColumnOf(QStringLiteral("status")), [](const QString& status) {
+        return status == QStringLiteral("ok")        ? QStringLiteral("完成")
+               : status == QStringLiteral("invalid") ? QStringLiteral("设置无效")
+               : status == QStringLiteral("failed")  ? QStringLiteral("失败")
+                                                     : status;
+    });
 }
 
 } // namespace
@@ -104,6 +169,8 @@ void CResultView::LoadReport(CCsvTableView* view, const std::filesystem::path& p
     } else {
         view->setToolTip(Text(path.string()));
         view->SetEmptyNote(QStringLiteral("%1中没有记录。").arg(QString::fromUtf8(what)));
+        if (view == m_holdings)
+            ReadableHoldings(view->Table());
     }
 }
 
@@ -147,6 +214,7 @@ bool CResultView::OpenTable(const std::filesystem::path& path, std::string& erro
         auto* view = qobject_cast<CCsvTableView*>(m_tabs->widget(i));
         if (view && view->Path() == path) {
             const bool ok = view->Load(path, error);
+            ReadableSweepResults(view->Table());
             m_tabs->setCurrentIndex(i);
             return ok;
         }
@@ -156,6 +224,7 @@ bool CResultView::OpenTable(const std::filesystem::path& path, std::string& erro
         delete view;
         return false;
     }
+    ReadableSweepResults(view->Table());
     connect(view, &QAbstractItemView::activated, this, [this, view](const QModelIndex& index) {
         emit TableRowChosen(QString::fromStdString(view->Path().string()),
                             view->Sorted().mapToSource(index).row());

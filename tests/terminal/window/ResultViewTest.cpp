@@ -240,4 +240,56 @@ TEST_F(ResultViewTest, OtherTableFilesOpenInTheirOwnTabOnce)
     EXPECT_EQ(view.Tabs()->count(), before + 1);
 }
 
+QStringList Headings(const CCsvTableModel& table)
+{
+    QStringList out;
+    for (int c = 0; c < table.columnCount(); ++c)
+        out << table.headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+// The views show the files in the words and units of the rest of the view;
+// the files stay as they are, and sorting still goes by the file's values.
+TEST_F(ResultViewTest, ReportsAndSweepResultsReadInTheViewsWordsAndUnits)
+{
+    SRunResultFiles files;
+    files.indexFile = WriteIndex({1000.0f, 1010.0f});
+    files.holdingsReport = WriteGbk("Pool.csv",
+                                    "调仓日期,股票代码,股票代码,持股数量,市值\n"
+                                    "20240102,600000,浦发银行,2600,58395.996094\n");
+    CResultView view;
+    view.ShowRun(ReadRunResult(files, nullptr, nullptr), files);
+    const CCsvTableModel& holdings = view.Holdings()->Table();
+    EXPECT_EQ(Headings(holdings), (QStringList{"调仓日期", "股票代码", "股票名称", "持股数量", "市值"}));
+    EXPECT_EQ(holdings.data(holdings.index(0, 4)).toString(), QStringLiteral("58396.00"));
+    EXPECT_DOUBLE_EQ(holdings.data(holdings.index(0, 4), CCsvTableModel::kSortRole).toDouble(), 58395.996094);
+
+    const fs::path results = WriteGbk("results.csv",
+                                      "run_id,positionCount,status,message,return,annual_return,sharpe,fees\n"
+                                      "abcb5662d656,10,ok,,3.337550,0.161500,0.839123,1234.5\n"
+                                      "d41f033d58d2,0,invalid,仓位数量必须大于0,,,,\n");
+    std::string error;
+    ASSERT_TRUE(view.OpenTable(results, error)) << error;
+    auto* sweep = qobject_cast<CCsvTableView*>(view.Tabs()->currentWidget());
+    ASSERT_TRUE(sweep);
+    const CCsvTableModel& table = sweep->Table();
+    EXPECT_EQ(Headings(table), (QStringList{"运行编号", "positionCount", "状态", "说明", "总收益 %",
+                                            "年化收益 %", "夏普比率", "手续费 (元)"}));
+    struct SCell {
+        int row, column;
+        const char* shown;
+    };
+    const SCell cells[] = {
+        {0, 0, "abcb5662d656"}, {0, 2, "完成"}, {0, 4, "333.75"}, {0, 5, "16.15"},
+        {0, 6, "0.839"},        {0, 7, "1234.50"}, {1, 2, "设置无效"}, {1, 4, ""},
+    };
+    for (const SCell& c : cells)
+        EXPECT_EQ(table.data(table.index(c.row, c.column)).toString(), QString::fromUtf8(c.shown))
+            << c.row << "," << c.column;
+    // Opened again (the file rewritten by a resumed sweep), it reads the same.
+    ASSERT_TRUE(view.OpenTable(results, error)) << error;
+    EXPECT_EQ(table.data(table.index(0, 4)).toString(), QStringLiteral("333.75"));
+    EXPECT_EQ(table.ColumnOf(QStringLiteral("run_id")), 0);
+}
+
 } // namespace
