@@ -448,7 +448,7 @@ void CDlgChange::OnClicked(int id)
         const std::string current = GetDlgItemText(kIdcReportPath);
         platform::CFileDialog dialog(false, ".csv", current.empty() ? nullptr : current.c_str(),
                                      platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT,
-                                     "指标结果结果文件(*.csv)|*.csv||", this);
+                                     "指标结果文件(*.csv)|*.csv||", this);
         if (dialog.DoModal() == platform::IDOK) {
             m_strReportPath = dialog.GetPathName();
             UpdateData(false);

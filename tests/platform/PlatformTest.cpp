@@ -17,7 +17,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QAbstractProxyModel>
 #include <QFileDialog>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -624,6 +628,45 @@ TEST(PlatformFileDialogTest, OpensInTheFolderOfTheGivenPath)
         EXPECT_EQ(folder, QDir(dir.path()).absolutePath()) << given;
         EXPECT_EQ(name, QStringLiteral("Pool.csv")) << given;
     }
+}
+
+// The type list names each pattern once, and the file list's dates are
+// written out in full.
+TEST(PlatformFileDialogTest, TypesAndDatesReadPlainly)
+{
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.path() + QStringLiteral("/Pool.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString stamp = QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QStringList filters;
+    QString date;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        // The directory is read in the background; the row comes later.
+        QElapsedTimer timer;
+        timer.start();
+        QAbstractItemModel* model = dialog->proxyModel();
+        while (model && date.isEmpty() && timer.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            const QModelIndex root = dialog->proxyModel()->mapFromSource(
+                static_cast<QFileSystemModel*>(dialog->proxyModel()->sourceModel())->index(dir.path()));
+            for (int r = 0; r < model->rowCount(root); ++r)
+                if (model->index(r, 0, root).data().toString() == QStringLiteral("Pool.csv"))
+                    date = model->index(r, 3, root).data().toString();
+        }
+        dialog->reject();
+    });
+    platform::CFileDialog save(false, ".csv", (dir.path() + QStringLiteral("/Pool.csv")).toStdString().c_str(),
+                               platform::OFN_OVERWRITEPROMPT, "报告文件(*.csv)|*.csv|全部|*.*||");
+    EXPECT_EQ(save.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("报告文件(*.csv)"), QStringLiteral("全部 (*.*)")}));
+    EXPECT_EQ(date, stamp);
 }
 
 } // namespace
