@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace terminal {
 
@@ -83,8 +84,26 @@ std::string Date(int32_t d)
     return buffer;
 }
 
-std::vector<SResultFigure> KeyFigures(const analytics::SRunMetrics& m)
+// Below this annual volatility a run's returns hardly move (nothing but
+// fixed income held): a Sharpe ratio over it only magnifies noise.
+constexpr double kMeaningfulVolatility = 0.005;
+
+// What the run held, from its holdings report: the stocks it ever held.
+std::string HeldText(const analytics::SRunData& run)
 {
+    if (!run.holdingsListed)
+        return "— 没有持仓报告（勾选“输出持仓报告”后可见）";
+    std::set<std::string> codes;
+    for (const analytics::SHoldingRow& row : run.holdings)
+        codes.insert(row.code);
+    if (codes.empty())
+        return "没有买进任何股票";
+    return std::to_string(codes.size()) + " 只股票";
+}
+
+std::vector<SResultFigure> KeyFigures(const analytics::SRunMetrics& m, const analytics::SRunData& run)
+{
+    const bool nothingHeld = run.holdingsListed && run.holdings.empty();
     std::vector<SResultFigure> out;
     auto add = [&out](std::string label, std::string value) {
         out.push_back({std::move(label), std::move(value)});
@@ -98,12 +117,19 @@ std::vector<SResultFigure> KeyFigures(const analytics::SRunMetrics& m)
     if (m.maxDrawdown.depth > 0)
         drawdown += " (" + Date(m.maxDrawdown.peakDate) + " 至 " + Date(m.maxDrawdown.troughDate) + ")";
     add("最大回撤", drawdown);
-    add("夏普比率", Format("%.2f", m.sharpe));
+    if (std::isfinite(m.annualVolatility) && m.annualVolatility < kMeaningfulVolatility)
+        add("夏普比率", "— 波动率只有 " + Percent(m.annualVolatility) + "，夏普比率没有意义");
+    else
+        add("夏普比率", Format("%.2f", m.sharpe));
     if (!m.benchmarkCode.empty()) {
         add("基准收益 (" + m.benchmarkName + ")", Percent(m.benchmarkTotalReturn));
         add("超额收益", Percent(m.excessReturn));
     }
-    add("平均权益占比", Percent(m.equityShareMean));
+    add("持有股票", HeldText(run));
+    if (nothingHeld)
+        add("平均权益占比", "— 没有买进股票，" + Percent(m.equityShareMean) + " 的权益预算闲置");
+    else
+        add("平均权益占比", Percent(m.equityShareMean));
     add(m.feesEstimated ? "手续费 (按持仓估算)" : "手续费", Format("%.2f 元", m.feesPaid));
     return out;
 }
@@ -225,7 +251,7 @@ SRunResult ReadRunResult(const SRunResultFiles& files, host::IConfigStore* store
         result.settings.push_back({label, value});
     const analytics::SRunMetrics metrics =
         analytics::ComputeMetrics(run, analytics::BenchmarkFromGoods(benchmark));
-    result.figures = KeyFigures(metrics);
+    result.figures = KeyFigures(metrics, run);
     result.nothingSelected = run.holdingsListed && run.holdings.empty();
     return result;
 }

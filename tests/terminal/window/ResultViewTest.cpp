@@ -169,6 +169,8 @@ TEST_F(ResultViewTest, ShowsTheRunsFiguresAndBothReports)
     };
     EXPECT_EQ(valueOf(QStringLiteral("模拟天数")), QStringLiteral("3 (2024-01-02 至 2024-01-04)"));
     EXPECT_EQ(valueOf(QStringLiteral("最终指数")), QStringLiteral("990.00"));
+    EXPECT_EQ(valueOf(QStringLiteral("持有股票")), QStringLiteral("1 只股票"));
+    EXPECT_FALSE(valueOf(QStringLiteral("夏普比率")).startsWith(QStringLiteral("—")));
     EXPECT_EQ(valueOf(QStringLiteral("总收益")), QStringLiteral("-1.00 %"));
     EXPECT_TRUE(valueOf(QStringLiteral("最大回撤")).startsWith(QStringLiteral("1.98 %")));
     EXPECT_EQ(view.Funds()->Table().rowCount(), 3);
@@ -187,6 +189,18 @@ TEST_F(ResultViewTest, SaysWhenNoStockWasSelectedOrThereIsNoResult)
     view.ShowRun(flat, files);
     EXPECT_FALSE(view.Note()->isHidden());
     EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("没有股票通过选股条件")));
+    // Figures that mean nothing for such a run say so instead of a number.
+    auto valueOf = [&view](const QString& label) {
+        for (int r = 0; r < view.Figures()->rowCount(); ++r)
+            if (view.Figures()->item(r, 0)->text() == label)
+                return view.Figures()->item(r, 1)->text();
+        return QString();
+    };
+    EXPECT_EQ(valueOf(QStringLiteral("持有股票")), QStringLiteral("没有买进任何股票"));
+    EXPECT_TRUE(valueOf(QStringLiteral("平均权益占比")).startsWith(QStringLiteral("— 没有买进股票")))
+        << valueOf(QStringLiteral("平均权益占比")).toStdString();
+    EXPECT_TRUE(valueOf(QStringLiteral("夏普比率")).contains(QStringLiteral("没有意义")))
+        << valueOf(QStringLiteral("夏普比率")).toStdString();
 
     // An index file without days (or none at all) is no result.
     files.indexFile = WriteIndex({});
