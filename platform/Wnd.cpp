@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVariant>
@@ -147,6 +148,30 @@ bool IsDispatching(const QWidget* widget)
     }
     return false;
 }
+
+// A click on a part of a date (year, month, day) selects that part, so that
+// digits typed next replace it; Qt's date field would only move its cursor
+// there and take the digits into the part as it stands.
+class CDateSectionSelector final : public QObject {
+public:
+    explicit CDateSectionSelector(QDateEdit* edit) : QObject(edit), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // After the field has handled the click and knows its part.
+            QTimer::singleShot(0, m_edit, [edit = m_edit] {
+                if (edit->hasFocus() && edit->currentSection() != QDateTimeEdit::NoSection)
+                    edit->setSelectedSection(edit->currentSection());
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateEdit* m_edit;
+};
 
 // ---- widget ----------------------------------------------------------------
 
@@ -473,6 +498,8 @@ QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
         date->setDate(QDate::currentDate());
+        if (QLineEdit* line = date->findChild<QLineEdit*>())
+            line->installEventFilter(new CDateSectionSelector(date));
         QObject::connect(date, &QDateEdit::userDateChanged, date, [date](QDate) {
             CWnd* ctl = WndOfWidget(date);
             if (ctl == nullptr)

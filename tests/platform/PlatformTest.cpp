@@ -336,6 +336,42 @@ TEST_F(PlatformTest, DatePickerTakesRealDatesAndShowsTheLongFormat)
     EXPECT_TRUE(dlg.events.empty()); // set by code: no notification
 }
 
+// A click on a part of the date (year, month, day) and digits typed there
+// replace that part, as a user expects of a date field.
+TEST_F(PlatformTest, DatePickerTakesTypedDigitsInTheClickedPart)
+{
+    struct SCase {
+        int part; // 0 year, 1 month, 2 day
+        const char* typed;
+        int expected;
+    };
+    const SCase cases[] = {{0, "2016", 20160102}, {1, "7", 20240702}, {2, "15", 20240115}};
+    Create();
+    auto* date = dlg.GetDlgItemAs<CDateTimeCtrl>(kIdDate);
+    auto* edit = qobject_cast<QDateEdit*>(W(kIdDate));
+    ASSERT_TRUE(date && edit);
+    QWidget* top = reinterpret_cast<QWidget*>(dlg.GetSafeHwnd());
+    top->activateWindow();
+    auto* line = edit->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(date->SetTime(2024, 1, 2));
+        // "2024年1月2日": the middle of the year, the month and the day.
+        const QString text = edit->text();
+        const int at = c.part == 0 ? 2 : c.part == 1 ? text.indexOf(QChar(0x5E74)) + 1 : text.indexOf(QChar(0x6708)) + 1;
+        const QFontMetrics fm(line->font());
+        const int x = line->contentsMargins().left() + 2 + fm.horizontalAdvance(text.left(at)) + 2;
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(x, line->height() / 2));
+        QApplication::processEvents();
+        QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        QTest::keyClick(line, Qt::Key_Tab);
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(date->GetTime(y, m, d));
+        EXPECT_EQ(y * 10000 + m * 100 + d, c.expected) << edit->text().toStdString();
+    }
+}
+
 TEST_F(PlatformTest, FocusLossKeysCloseBoxAndTimersReachTheDialog)
 {
     Create();
