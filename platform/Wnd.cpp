@@ -695,6 +695,12 @@ bool CWnd::IsWindowEnabled() const
     return w != nullptr && !w->testAttribute(Qt::WA_ForceDisabled);
 }
 
+void CWnd::SetToolTipText(std::string_view text)
+{
+    if (QWidget* w = WidgetOf(this))
+        w->setToolTip(ToQ(text));
+}
+
 void CWnd::SetWindowText(std::string_view text)
 {
     QWidget* w = WidgetOf(this);

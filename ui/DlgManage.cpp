@@ -9,6 +9,7 @@
 #include "platform/DcStateGuard.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
+#include "ui/PendingHints.h"
 #include "ui/SettingsStore.h"
 #include "ui/Style.h"
 
@@ -114,6 +115,10 @@ bool CDlgManage::OnInitDialog()
                 SetBoard(board);
         }
     }
+
+    ui::HintMainDialogControls(*this);
+    ui::HintPendingEquityControls(m_dlgChange);
+    ui::HintPendingLiquidityControls(m_dlgFixCalc);
 
     SetTimer(kTimerRelay, 100);
     LoadSettings();

@@ -84,8 +84,9 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     chartMenu->addAction(QStringLiteral("打开商品..."), this, [this] { OpenWizard(QString()); });
     chartMenu->addAction(QStringLiteral("叠加商品..."), this, [this] { ChooseOverlay(); });
     chartMenu->addAction(QStringLiteral("取消叠加"), this, [this] { SetOverlay(std::string()); });
-    chartMenu->addSeparator();
-    chartMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
+    // 退出 ends the first menu, below the module's items added later.
+    m_quitSeparator = m_commandMenu->addSeparator();
+    m_commandMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
     QMenu* resultMenu = menuBar()->addMenu(QStringLiteral("结果"));
     resultMenu->addAction(QStringLiteral("回测结果"), this, [this] { ShowLastResult(); });
     resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
@@ -182,12 +183,14 @@ void CMainWindow::AddCommand(const SCommandItem& item)
             handler->Execute(&m_runContext);
     };
     QAction* action;
-    if (item.site == host::kCommandSiteMenu)
-        action = m_commandMenu->addAction(text);
-    else if (item.site == host::kCommandSiteToolbar)
+    if (item.site == host::kCommandSiteMenu) {
+        action = new QAction(text, m_commandMenu);
+        m_commandMenu->insertAction(m_quitSeparator, action);
+    } else if (item.site == host::kCommandSiteToolbar) {
         action = m_commandBar->addAction(text);
-    else
+    } else {
         return;
+    }
     action->setEnabled(item.record.nEnabled != 0);
     connect(action, &QAction::triggered, this, run);
 }

@@ -161,6 +161,7 @@ private:
     CModuleEventPump* m_pump;
 
     QMenu* m_commandMenu;
+    QAction* m_quitSeparator; // the module's items go above it
     QToolBar* m_commandBar;
     CChartWidget* m_chart;
     QPointer<CDlgGoodsWizard> m_wizard;

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -258,6 +259,26 @@ TEST_F(ModuleWindowTest, ModuleItemsRunFromTheWindowAndClosingReleasesIt)
     EXPECT_EQ(onBar, 1);
     EXPECT_TRUE(window.RunCommandItem(text.toStdString()));
     EXPECT_TRUE(window.RunCommandItem(text.toStdString()));
+    // 退出 ends the first menu, below the module's item; 图表 holds charts only.
+    const QList<QAction*> first = window.CommandMenu()->actions();
+    ASSERT_GE(first.size(), 3);
+    EXPECT_EQ(first.back()->text(), QStringLiteral("退出"));
+    EXPECT_EQ(first.front()->text(), text);
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("图表"))
+            for (QAction* a : menu->menu()->actions())
+                EXPECT_NE(a->text(), QStringLiteral("退出"));
+    // The controls with nothing to do yet, and 取消 with no run, say so.
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral("Veltrum系统"))
+            dialog = w;
+    ASSERT_TRUE(dialog);
+    for (const char* id : {"2121", "2071", "2122"}) {
+        auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(id));
+        ASSERT_TRUE(control) << id;
+        EXPECT_FALSE(control->toolTip().isEmpty()) << id;
+    }
 
     ASSERT_TRUE(window.OpenChart("AIDX900001")) << window.LastError();
     EXPECT_EQ(window.Chart()->Model().BarCount(), 10);
