@@ -47,6 +47,10 @@ import tempfile
 from datetime import date
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The guide shows the command line's English lines (a zh_CN locale would
+# print them in Chinese); UTF-8 stays for the module's own Chinese.
+os.environ["LC_ALL"] = "C.UTF-8"
+os.environ.pop("LANGUAGE", None)
 GUIDE = os.path.join(ROOT, "docs", "guide")
 
 INDICATORS = [
