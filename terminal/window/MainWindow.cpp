@@ -81,8 +81,8 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     setWindowTitle(QStringLiteral("veltrum-terminal"));
     m_commandMenu = menuBar()->addMenu(QStringLiteral("功能"));
     QMenu* chartMenu = menuBar()->addMenu(QStringLiteral("图表"));
-    chartMenu->addAction(QStringLiteral("打开商品..."), this, [this] { OpenWizard(QString()); });
-    chartMenu->addAction(QStringLiteral("叠加商品..."), this, [this] { ChooseOverlay(); });
+    chartMenu->addAction(QStringLiteral("打开品种..."), this, [this] { OpenWizard(QString()); });
+    chartMenu->addAction(QStringLiteral("叠加品种..."), this, [this] { ChooseOverlay(); });
     chartMenu->addAction(QStringLiteral("取消叠加"), this, [this] { SetOverlay(std::string()); });
     // 退出 ends the first menu, below the module's items added later.
     m_quitSeparator = m_commandMenu->addSeparator();
