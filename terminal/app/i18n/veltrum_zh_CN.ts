@@ -58,6 +58,16 @@
     <message><source>  --risk-free PCT   annual risk-free rate in percent (default: the run's</source><translation>  --risk-free PCT   年化无风险利率，百分数（默认：这次回测的</translation></message>
     <message><source>                    fixed-income rate)</source><translation>                    年化固收利率）</translation></message>
 
+    <message><source>module: %1</source><translation>模块：%1</translation></message>
+    <message><source>market: %1 (%2 goods, %3 boards)</source><translation>行情：%1（%2 个品种，%3 个板块）</translation></message>
+    <message><source>trading days (SHHQ000001): %1, %2 .. %3</source><translation>交易日（上证指数 SHHQ000001）：%1 天，%2 至 %3</translation></message>
+    <message><source>trading days (SHHQ000001): none; back-tests need this index's bars</source><translation>交易日（上证指数 SHHQ000001）：没有；回测需要这只指数的日线</translation></message>
+    <message><source>notifications sent:%1</source><translation>已发送的通知：%1</translation></message>
+    <message><source>command item (site %1): %2</source><translation>命令项（位置 %1）：%2</translation></message>
+    <message><source>custom index AIDX900001: %1 days</source><translation>自定义指数 AIDX900001：%1 天</translation></message>
+    <message><source>may close: yes</source><translation>可以关闭：是</translation></message>
+    <message><source>may close: no</source><translation>可以关闭：否</translation></message>
+
     <message><source>unknown command %1</source><translation>没有命令 %1</translation></message>
     <message><source>unknown option %1</source><translation>没有选项 %1</translation></message>
     <message><source>%1 needs a value</source><translation>%1 后面要跟一个值</translation></message>

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace terminal::app;
 
@@ -162,6 +164,32 @@ TEST(CatalogueProgramTest, HelpAndErrorsFollowTheLocale)
         }
         EXPECT_EQ(run.output.rfind(c.starts, 0), 0u) << run.output.substr(0, 200);
     }
+}
+
+// info tells about the market as well, in the user's language.
+TEST(CatalogueProgramTest, InfoNamesTheMarketInEitherLanguage)
+{
+    const std::string home = ::testing::TempDir() + "veltrum-catalogue-" + std::to_string(::getpid());
+    const std::string homeArg = "--home '" + home + "' --plugin '" + VELTRUM_MODULE_PATH + "' --headless ";
+    ASSERT_EQ(RunWithLocale("LANG=C", homeArg + "generate --stocks 5 --from 20240102 --to 20240131").exitCode, 0);
+    struct SCase {
+        const char* locale;
+        const char* market;
+        const char* days;
+    };
+    const SCase cases[] = {
+        {"LANG=C", "market: ", "trading days (SHHQ000001): "},
+        {"LANG=zh_CN.UTF-8", "行情：", "交易日（上证指数 SHHQ000001）："},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const SRun run = RunWithLocale(c.locale, homeArg + "info");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(c.market), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.days), std::string::npos) << run.output;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
 }
 
 } // namespace
