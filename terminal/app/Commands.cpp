@@ -21,7 +21,7 @@ const SCommand kCommands[] = {
     {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", nullptr, &RunItemCommand},
     {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", nullptr, &RunGenerate},
     {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", nullptr, &RunImport},
-    {"backtest", "backtest --settings FILE  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
+    {"backtest", "backtest --settings FILE [--wait] [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
     {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", &ChartUsage, &RunChart},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", &WindowUsage, &RunWindow},
