@@ -3,6 +3,7 @@
 // and the widget that turns Qt events into the window's handlers.
 #include "platform/PlatformImpl.h"
 
+#include "common/CivilDate.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 
@@ -497,7 +498,8 @@ QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
         auto* date = new QDateEdit(parentWidget);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-        date->setDate(QDate::currentDate());
+        const int32_t today = common::TodayYmd();
+        date->setDate(QDate(today / 10000, today / 100 % 100, today % 100));
         if (QLineEdit* line = date->findChild<QLineEdit*>())
             line->installEventFilter(new CDateSectionSelector(date));
         QObject::connect(date, &QDateEdit::userDateChanged, date, [date](QDate) {
