@@ -39,6 +39,12 @@ cat >"$work/screens.json" <<'EOF'
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 EOF
 export QT_QPA_PLATFORM="offscreen:configfile=$work/screens.json"
+# One fixed "today" (2026-01-05, after the sample market's last day, as a
+# user's today is): the pictures show the same dates whatever day they are
+# made on. The command line's texts in English, as the pages quote them.
+export SOURCE_DATE_EPOCH=1767571200
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 (
   cd "$work"

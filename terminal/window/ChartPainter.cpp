@@ -16,7 +16,7 @@ const QColor CChartPainter::kUp(255, 60, 57);
 const QColor CChartPainter::kDown(0, 200, 120);
 const QColor CChartPainter::kOverlay(0, 200, 255);
 const QColor CChartPainter::kDrawdown(70, 120, 200);
-const QColor CChartPainter::kLine(255, 170, 60);
+const QColor CChartPainter::kLine(255, 90, 90);
 
 namespace {
 
