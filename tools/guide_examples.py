@@ -947,7 +947,7 @@ def block_sweep(tools, home, market_path, value_run):
     value_run.sweep_table = table
     return ("```\n" + text + "\n```\n\n"
             f"仓位数 {value_run.settings['positionCount']}、每{value_run.settings['switchPeriod']}换股那一行就是 "
-            f"value.json 本身：总收益 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
+            f"value.json 本身：总收益率 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
 
 
 def block_report_figures(run, report):

@@ -110,8 +110,8 @@ std::vector<SResultFigure> KeyFigures(const analytics::SRunMetrics& m, const ana
     };
     add("模拟天数", std::to_string(m.days) + " (" + Date(m.firstDate) + " 至 " + Date(m.lastDate) + ")");
     add("最终指数", Format("%.2f", m.finalIndex));
-    add("总收益", Percent(m.totalReturn));
-    add("年化收益", Percent(m.annualReturn));
+    add("总收益率", Percent(m.totalReturn));
+    add("年化收益率", Percent(m.annualReturn));
     add("年化波动率", Percent(m.annualVolatility));
     std::string drawdown = Percent(m.maxDrawdown.depth);
     if (m.maxDrawdown.depth > 0)

@@ -15,7 +15,7 @@
     <message><source>days simulated:        %1 (%2 .. %3)</source><translation>模拟天数：      %1（%2 至 %3）</translation></message>
     <message><source>days simulated:        0</source><translation>模拟天数：      0</translation></message>
     <message><source>final index value:     %1</source><translation>最终指数：      %1</translation></message>
-    <message><source>total return:          %1</source><translation>累计收益率：    %1</translation></message>
+    <message><source>total return:          %1</source><translation>总收益率：      %1</translation></message>
     <message><source>annualised return:     %1</source><translation>年化收益率：    %1</translation></message>
     <message><source>annualised volatility: %1</source><translation>年化波动率：    %1</translation></message>
     <message><source>max drawdown:          %1 (%2 .. %3)</source><translation>最大回撤：      %1（%2 至 %3）</translation></message>

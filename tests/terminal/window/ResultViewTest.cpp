@@ -171,7 +171,7 @@ TEST_F(ResultViewTest, ShowsTheRunsFiguresAndBothReports)
     EXPECT_EQ(valueOf(QStringLiteral("最终指数")), QStringLiteral("990.00"));
     EXPECT_EQ(valueOf(QStringLiteral("持有股票")), QStringLiteral("1 只股票"));
     EXPECT_FALSE(valueOf(QStringLiteral("夏普比率")).startsWith(QStringLiteral("—")));
-    EXPECT_EQ(valueOf(QStringLiteral("总收益")), QStringLiteral("-1.00 %"));
+    EXPECT_EQ(valueOf(QStringLiteral("总收益率")), QStringLiteral("-1.00 %"));
     EXPECT_TRUE(valueOf(QStringLiteral("最大回撤")).startsWith(QStringLiteral("1.98 %")));
     EXPECT_EQ(view.Funds()->Table().rowCount(), 3);
     EXPECT_EQ(view.Holdings()->Table().rowCount(), 1);
@@ -287,8 +287,8 @@ TEST_F(ResultViewTest, ReportsAndSweepResultsReadInTheViewsWordsAndUnits)
     auto* sweep = qobject_cast<CCsvTableView*>(view.Tabs()->currentWidget());
     ASSERT_TRUE(sweep);
     const CCsvTableModel& table = sweep->Table();
-    EXPECT_EQ(Headings(table), (QStringList{"运行编号", "positionCount", "状态", "说明", "总收益 %",
-                                            "年化收益 %", "夏普比率", "手续费 (元)"}));
+    EXPECT_EQ(Headings(table), (QStringList{"运行编号", "positionCount", "状态", "说明", "总收益率 %",
+                                            "年化收益率 %", "夏普比率", "手续费 (元)"}));
     struct SCell {
         int row, column;
         const char* shown;
