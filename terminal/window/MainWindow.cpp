@@ -356,7 +356,8 @@ bool CMainWindow::OpenTableFile(const std::string& path)
 {
     std::string error;
     if (!m_results->OpenTable(std::filesystem::path(path), error)) {
-        ReportError(error);
+        // The reader's reason is English; the line says in Chinese what failed.
+        ReportError("无法打开表格文件 " + path + "（" + error + "）");
         return false;
     }
     if (m_rowRunner && std::filesystem::path(path).filename() == "results.csv")

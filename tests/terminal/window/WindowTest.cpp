@@ -636,6 +636,9 @@ TEST_F(WindowTest, ChoosingASweepRowRunsItAndShowsTheCustomIndex)
             error = "run " + id + ": failed";
         return succeed;
     });
+    // A file that is not there: the status line says so in Chinese.
+    EXPECT_FALSE(window->OpenTableFile(table.string() + ".none"));
+    EXPECT_EQ(window->LastError().rfind("无法打开表格文件 ", 0), 0u) << window->LastError();
     ASSERT_TRUE(window->OpenTableFile(table.string())) << window->LastError();
     auto* view = qobject_cast<CCsvTableView*>(window->Results()->Tabs()->currentWidget());
     ASSERT_TRUE(view);
