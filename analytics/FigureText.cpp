@@ -1,6 +1,8 @@
 // Formatting of figures for people.
 #include "analytics/FigureText.h"
 
+#include "common/Text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -24,18 +26,14 @@ std::string PercentText(double fraction, int decimals)
 {
     if (!std::isfinite(fraction))
         return kDash;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f %%", decimals, fraction * 100.0);
-    return buffer;
+    return common::FixedText(fraction * 100.0, decimals) + " %";
 }
 
 std::string NumberText(double value, int decimals)
 {
     if (!std::isfinite(value))
         return kDash;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
+    return common::FixedText(value, decimals);
 }
 
 std::string ShortNumberText(double value, int decimals)

@@ -1,6 +1,7 @@
 // Figures as text for people: dates, percents and plain numbers, with a dash
 // for a figure that has no value. Shared by the command line's summary and
-// the HTML report.
+// the HTML report. Numbers keep a decimal point whatever the process locale
+// (a window or a Python session may run under a decimal comma).
 #pragma once
 
 #include <cstdint>

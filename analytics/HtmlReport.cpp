@@ -4,6 +4,7 @@
 #include "analytics/HtmlReport.h"
 
 #include "analytics/FigureText.h"
+#include "common/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -169,10 +170,8 @@ std::string Money(double yuan)
 {
     if (!std::isfinite(yuan))
         return "—";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", yuan);
     // Thousands separated, as amounts are read.
-    std::string text = buffer;
+    std::string text = common::FixedText(yuan, 2);
     std::size_t point = text.find('.');
     const std::size_t start = text[0] == '-' ? 1 : 0;
     for (std::size_t i = point; i > start + 3; i -= 3)
@@ -205,7 +204,6 @@ std::string YearOf(int32_t yyyy) { return yyyy ? std::to_string(yyyy) : std::str
 void AppendNumbers(std::string& out, const std::vector<double>& values, double scale, int decimals)
 {
     out += '[';
-    char buffer[48];
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i)
             out += ',';
@@ -214,8 +212,7 @@ void AppendNumbers(std::string& out, const std::vector<double>& values, double s
             out += "null";
             continue;
         }
-        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-        out += buffer;
+        out += common::FixedText(v, decimals);
     }
     out += ']';
 }
@@ -307,9 +304,9 @@ std::string SeriesData(const SRunData& run, const SRunMetrics& m)
     for (const SPeriodReturn& p : m.months) {
         if (!std::isfinite(p.value))
             continue;
-        std::snprintf(buffer, sizeof buffer, "%s[%d,%d,%.5f]", first ? "" : ",", p.period % 100 - 1,
-                      yearRows[p.period / 100], p.value);
-        d += buffer;
+        std::snprintf(buffer, sizeof buffer, "%s[%d,%d,", first ? "" : ",", p.period % 100 - 1,
+                      yearRows[p.period / 100]);
+        d += buffer + common::FixedText(p.value, 5) + "]";
         first = false;
     }
     d += "]";

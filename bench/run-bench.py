@@ -5,10 +5,13 @@ End to end (whole processes, the generated full market of 5000 stocks,
 2005-2024, in a home folder of the build): opening the market (`info`), the
 monthly and the daily benchmark back-test (bench/settings/*.json), each the
 median wall time and peak resident memory of several runs, with the sha256
-of the run's index file and reports. Engine alone: bench_engine at 500, 1000,
-2000 and 5000 stocks, monthly method 1 and daily method 3, one thread (its
-CPU seconds: what the run costs however busy the machine is) and default
-threads (wall seconds).
+of the run's index file and reports; beside the monthly run, the time to map
+and touch the bytes it reads (the dates, closes and reports of the market's
+column file): its floor. Engine alone: bench_engine at 500, 1000, 2000 and
+5000 stocks, monthly method 1 and daily method 3 on one thread (CPU seconds:
+what the run costs however busy the machine is), the engine's own memory,
+the market panels' build time, and the plain selection loop over the
+monthly panel: the engine's floor.
 
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRUM_BUILD_TESTS=OFF
     cmake --build build-bench --target veltrum-terminal veltrum_module bench_engine
@@ -22,6 +25,7 @@ and --cpus pins every process to the given processors (taskset).
 import argparse
 import hashlib
 import json
+import mmap
 import os
 import re
 import statistics
@@ -35,16 +39,25 @@ BASELINE = ROOT / "bench" / "baseline.json"
 SIZES = (500, 1000, 2000, 5000)
 OUTPUTS = ("AtvIdx900001.dat", "Pool.csv", "900001资金状况.txt")
 
-# Goals of the figures, in seconds or MB; None: shown without a goal.
+# Goals of the figures, in seconds, MB or ratios; None: shown without a goal.
 GOALS = {
     "e2e open s": 0.2,
-    "e2e open peak MB": 300,
+    "e2e open peak MB": 260,
     "e2e monthly s": 0.35,
-    "e2e monthly peak MB": 300,
+    "e2e monthly peak MB": 260,
+    "e2e monthly over map-and-touch": 2.5,
     "e2e daily s": 1.0,
-    "e2e daily peak MB": 300,
+    "e2e daily peak MB": 260,
     "engine 5000 monthly 1 thread cpu s": 0.10,
-    "engine 5000 daily 1 thread cpu s": 0.7,
+    "engine 5000 monthly over plain loop": 1.3,
+    "engine 5000 daily 1 thread cpu s": 0.2,
+    "engine 5000 monthly own MB": 50,
+    "engine 5000 daily own MB": 50,
+}
+# The floor a figure is held against: the least the work it times can take.
+FLOORS = {
+    "e2e monthly s": "e2e monthly map-and-touch s",
+    "engine 5000 monthly 1 thread cpu s": "engine 5000 plain loop monthly s",
 }
 
 
@@ -85,6 +98,29 @@ def output_sums(home):
             for name in OUTPUTS if (folder / name).exists()}
 
 
+def map_and_touch(market):
+    """Seconds to map the market's column file and touch every page of the
+    dates, closes, reports and report starts a run reads."""
+    path = Path(str(market) + ".columns")
+    with open(path, "rb") as f:
+        started = time.monotonic()
+        m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        head = m[:168]
+        goods, bars, reports, starts = (int.from_bytes(head[i:i + 8], "little")
+                                        for i in (16, 24, 32, 40))
+        offset = lambda i: int.from_bytes(head[i:i + 8], "little")
+        table, dates, close = offset(80), offset(88), offset(96 + 3 * 8)
+        report_at, start_at = offset(144), offset(152)
+        report_bytes = (start_at - report_at) if start_at > report_at else reports * 8
+        touched = 0
+        for begin, size in ((table, goods * 40), (dates, bars * 4), (close, bars * 4),
+                            (report_at, report_bytes), (start_at, starts * 8)):
+            for page in range(begin, begin + size, mmap.PAGESIZE):
+                touched += m[page]
+        m.close()
+        return time.monotonic() - started
+
+
 def end_to_end(build, cache, runs, cpus, figures, sums):
     terminal = build / "veltrum-terminal"
     plugin = build / "plugin" / "veltrum.so"
@@ -109,10 +145,23 @@ def end_to_end(build, cache, runs, cpus, figures, sums):
               f"peak {peak:.0f} MB", flush=True)
         if name != "open":
             sums[name] = output_sums(home)
+    touch = statistics.median(map_and_touch(market) for _ in range(runs))
+    figures["e2e monthly map-and-touch s"] = round(touch, 4)
+    figures["e2e monthly over map-and-touch"] = round(figures["e2e monthly s"] / touch, 2)
+    print(f"  map and touch what the monthly run reads: median {touch:.4f} s", flush=True)
 
 
-ENGINE_LINE = re.compile(r"^(monthly|daily)[^:]*?(, selection on one thread)?: .*?"
-                         r"(?:in )?([0-9.]+) s \(cpu ([0-9.]+) s")
+ENGINE_LINES = (
+    (re.compile(r"^(monthly|daily)[^:]*: \d+ days in [0-9.]+ s \(cpu ([0-9.]+) s.*"
+                r"engine memory ([0-9.]+) MB"),
+     lambda m, n: {f"engine {n} {m[1]} 1 thread cpu s": m[2], f"engine {n} {m[1]} own MB": m[3]}),
+    (re.compile(r"^panel build (monthly|daily):.* in ([0-9.]+) s"),
+     lambda m, n: {f"engine {n} panel build {m[1]} s": m[2]}),
+    (re.compile(r"^plain selection loop, monthly method 1:.* in ([0-9.]+) s, target lists identical"),
+     lambda m, n: {f"engine {n} plain loop monthly s": m[1]}),
+    (re.compile(r"^engine monthly over the plain loop: ([0-9.]+)"),
+     lambda m, n: {f"engine {n} monthly over plain loop": m[1]}),
+)
 
 
 def engine(build, sizes, runs, cpus, figures):
@@ -124,30 +173,30 @@ def engine(build, sizes, runs, cpus, figures):
             if code not in (0, 1):
                 sys.exit(f"bench_engine {stocks} failed ({code}):\n{out}")
             for line in out.splitlines():
-                m = ENGINE_LINE.match(line)
-                if m:
-                    if m.group(2):
-                        key, value = f"engine {stocks} {m.group(1)} 1 thread cpu s", m.group(4)
-                    else:
-                        key, value = f"engine {stocks} {m.group(1)} threads s", m.group(3)
-                    seen.setdefault(key, []).append(float(value))
+                for pattern, keys in ENGINE_LINES:
+                    m = pattern.match(line)
+                    if m:
+                        for key, value in keys(m, stocks).items():
+                            seen.setdefault(key, []).append(float(value))
         for key, values in sorted(seen.items()):
-            figures[key] = round(statistics.median(values), 3)
-        print("  " + ", ".join(f"{k[7:]} {figures[k]:.3f}" for k in sorted(seen)), flush=True)
+            figures[key] = round(statistics.median(values), 4)
+        print("  " + ", ".join(f"{k[7:]} {figures[k]:g}" for k in sorted(seen)), flush=True)
 
 
 def table(figures, baseline):
     keys = list(figures)
     width = max(len(k) for k in keys)
-    lines = [f"{'figure':<{width}}  {'baseline':>9}  {'now':>9}  {'ratio':>6}  goal"]
+    lines = [f"{'figure':<{width}}  {'baseline':>9}  {'now':>9}  {'ratio':>6}  {'floor':>9}  goal"]
     for key in keys:
         now = figures[key]
         before = baseline.get(key)
         ratio = f"{now / before:6.2f}" if before else "     -"
+        floor = figures.get(FLOORS.get(key, ""))
+        shown_floor = "-" if floor is None else f"{floor:9g}"
         goal = GOALS.get(key)
         verdict = "" if goal is None else f"<= {goal} {'met' if now <= goal else 'MISSED'}"
         shown = "-" if before is None else f"{before:9g}"
-        lines.append(f"{key:<{width}}  {shown:>9}  {now:9g}  {ratio}  {verdict}")
+        lines.append(f"{key:<{width}}  {shown:>9}  {now:9g}  {ratio}  {shown_floor:>9}  {verdict}")
     return "\n".join(lines)
 
 
@@ -188,8 +237,10 @@ def main():
     if args.save_baseline:
         commit = subprocess.run(["git", "-C", str(ROOT), "rev-parse", "--short", "HEAD"],
                                 capture_output=True, text=True).stdout.strip()
+        # A whole measurement replaces the figures; a partial one adds to them.
+        kept = {} if not (args.skip_e2e or args.skip_engine) else saved.get("figures", {})
         saved = {"commit": commit, "load": round(os.getloadavg()[0], 2),
-                 "figures": {**saved.get("figures", {}), **figures},
+                 "figures": {**kept, **figures},
                  "sums": {**saved.get("sums", {}), **sums}}
         BASELINE.write_text(json.dumps(saved, ensure_ascii=False, indent=1) + "\n")
         print(f"saved as {BASELINE}")

@@ -2,6 +2,7 @@
 #include "common/Text.h"
 
 #include <cerrno>
+#include <charconv>
 #include <iconv.h>
 
 namespace common {
@@ -136,6 +137,15 @@ std::size_t FindLastSeparator(std::string_view text)
          i = FindFirstSeparator(text, i + 1))
         last = i;
     return last;
+}
+
+std::string FixedText(double value, int decimals)
+{
+    // Room for the largest double with the decimals any text uses.
+    char buffer[512];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                   decimals);
+    return end.ec == std::errc() ? std::string(buffer, end.ptr) : std::string();
 }
 
 } // namespace common

@@ -1,5 +1,5 @@
-// Text and path helpers: GBK <-> UTF-8, and the module's path text (GBK,
-// '\' or '/' separators) as a filesystem path.
+// Text and path helpers: GBK <-> UTF-8, the module's path text (GBK, '\' or
+// '/' separators) as a filesystem path, and numbers with a decimal point.
 #pragma once
 
 #include <filesystem>
@@ -28,5 +28,10 @@ std::size_t FindFirstSeparator(std::string_view text, std::size_t from = 0);
 
 // True for '\' and '/'.
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The value with the decimals, as printf's "%.*f" gives it in the "C" locale,
+// whatever the process locale (a GUI toolkit adopts the user's, which may
+// have a decimal comma).
+std::string FixedText(double value, int decimals);
 
 } // namespace common

@@ -2,28 +2,26 @@
 // the board goods list, reads the settings record, the chosen board and the
 // host services it is given, and runs one simulation at a time from the
 // market calendar's start date. The rules live in files by subject:
-// CalcEngineMarket.cpp (market data), CalcEngineSelect.cpp (periods and
-// selection), CalcEngineTrade.cpp (price limits, trade step, settlement),
-// CalcEngineBenchmark.cpp (benchmark and interest), CalcEngineRebalance.cpp
-// (deviation rebalancing) and CalcEngineRun.cpp (the day loop and outputs).
+// CalcEngineMarket.cpp (market data and the run's market panels),
+// CalcEngineSelect.cpp (periods and selection), CalcEngineTrade.cpp (price
+// limits, trade step, settlement), CalcEngineBenchmark.cpp (benchmark and
+// interest), CalcEngineRebalance.cpp (deviation rebalancing),
+// CalcEngineRun.cpp (the day loop and outputs) and ReportWriter.* (the
+// holdings and funds reports).
 //
-// Speed: the engine keeps no copy of the host's series, only small state
-// derived from them - per goods its series, the position of the last day
-// found in it and, with a host's direct reads, per value row the last value
-// read and the bars it holds for; per board goods its delisting date and a
-// cursor (BoardCursor.h: the stretch of calendar days its bars follow and
-// its rows' current report values) - and, while a run's helpers work out
-// coming switch days ahead (SelectAhead.h), each helper's own positions and
-// cursors and the target lists not yet traded. All of it changes nothing
-// the run writes, and stays well under 100 MB on a full market.
+// A switch day's selection reads one row of a market panel
+// (host/IMarketPanel.h): the board's goods on the day, their bars and their
+// values. The run's regular switch days follow from the calendar alone, so
+// their rows are made ahead, a block of days at a time, by the host's panel
+// service or from the series' calls (engine/MarketPanel.h).
 #pragma once
 
-#include "engine/BoardCursor.h"
 #include "engine/BoardHisItem.h"
 #include "engine/CalcSettings.h"
 #include "engine/CalcTmpItem.h"
 #include "engine/EngineHost.h"
 #include "engine/HoldItem.h"
+#include "host/IMarketPanel.h"
 
 #include <array>
 #include <atomic>
@@ -35,10 +33,11 @@
 #include <vector>
 
 class CSafeMessageHelper;
-class CSelectAhead;
-class CSelectWorkers;
 namespace common {
 class CReplacingFile;
+}
+namespace engine {
+class CReportWriter;
 }
 struct SYieldItem;
 
@@ -134,16 +133,14 @@ public:
     // The relay the run posts its messages to; none: messages are dropped.
     void SetRelay(CSafeMessageHelper* relay) { m_pRelay = relay; }
     void SetOutputs(const SRunOutputs& outputs) { m_outputs = outputs; }
+    // The last day a run may read (yyyymmdd): the run behaves as on a market
+    // whose calendar ends with the last trading day on or before it. 0: the
+    // calendar's own end.
+    void SetEndDate(int32_t endDate) { m_endDate = endDate; }
     const std::string& HoldReportPath() const { return m_strHoldReport; }
     const SRunSummary& LastRun() const { return m_summary; }
     const SRunState& RunState() const { return m_run; }
     SRunState& MutableRunState() { return m_run; }
-
-    // Threads besides the run's own that share a switch day's reads; 0 works
-    // alone. Set, every switch day is shared, whatever its size; unset, the
-    // machine's cores decide and only large days are shared. The targets are
-    // the same either way.
-    void SetSelectHelpers(unsigned helpers);
 
     // The whole simulation; returns when it is over. *stop is read once per day.
     void RunSimulation(const std::atomic<uint8_t>* stop);
@@ -151,11 +148,8 @@ public:
     // Market data access.
     host::IKlineChain* GetKline(host::IGoodsInfo* goods);
     static float CalcMA(int32_t pos, host::IKlineChain* series, int32_t n);
-    // CalcMA with n 10, 60 and 240 at once, the same three values.
-    static void CalcMAs(int32_t pos, host::IKlineChain* series, float& ma10, float& ma60,
-                        float& ma240);
-    // The same over closes, the series' close array (pos in range), when
-    // not null.
+    // CalcMA with n 10, 60 and 240 at once, the same three values, over
+    // closes (the series' closes bar by bar, pos in range) when not null.
     static void CalcMAs(int32_t pos, host::IKlineChain* series, const float* closes, float& ma10,
                         float& ma60, float& ma240);
     void LoadBoardGoods();
@@ -220,90 +214,18 @@ private:
         float prevClose = 0;
         bool hasBar = false;
     };
-
-    // The value a row's indicator reads over the bars [from, until); perBar:
-    // the host could not tell such bars, the series is read every time.
-    struct SValueRun {
-        int32_t field = -1;
-        int32_t from = 0;
-        int32_t until = 0;
-        float value = 0;
-        bool perBar = false;
-    };
-
-    // A cached series and the position of the last day found in it: the
-    // next trading day is usually the next bar, which saves a search. With
-    // the host's direct reads (SEngineHost::columns) its date and close
-    // arrays too, and per value row the last value read and the bars it
-    // holds for, so a candidate's values are read again only when its
-    // report changes.
-    struct SSeriesSlot {
+    // A cached series and whether its dates were found to rise (-1: not
+    // looked at yet).
+    struct SKlineEntry {
         host::IKlineChain* series = nullptr;
-        int32_t hint = -1;
-        const int32_t* dates = nullptr; // null: the series' calls are read
-        const float* closes = nullptr;
-        int32_t count = 0;
-        bool ascending = false; // dates strictly increase
-        void* reader = nullptr;  // the host's handle for ReadRows
-        // The series' runs along the run's calendar, made when the goods is
-        // first read through a cursor and kept for later runs.
-        std::shared_ptr<const SCalendarRuns> calendarRuns;
-        SValueRun runs[kMaxValueIndicators];
+        int8_t rises = -1;
     };
 
-    // A board goods as the selection reads it every switch day: its series
-    // and position hint kept in place, its delisting date read once a run.
-    struct SBoardEntry {
-        SSeriesSlot slot;
-        std::shared_ptr<const SRowValueRuns> valueRuns; // the run's rows', when the host made them
-        int32_t delistDate = 0;
-        bool known = false; // slot and delistDate filled
-    };
-
-    // How a board goods is read on a switch day.
-    enum class EBoardRead : uint8_t {
-        unknown, // not looked up yet
-        cursor,  // through its cursor
-        search,  // through its slot's position search
-    };
-    // What a switch day reads of each board goods, side by side with the
-    // others': its delisting date and cursor. The rest is in SBoardEntry.
-    struct SBoardGoods {
-        SBoardCursor cursor;
-        uint32_t delistDate = 0;
-        EBoardRead read = EBoardRead::unknown;
-    };
-    // A board goods' reading of one switch day.
-    struct SBoardDay {
-        int32_t day = 0;
-        int32_t at = -1;   // its calendar position, -1 when off the calendar
-        int32_t step = 1;  // bars a search tries first past its hint
-    };
-
-    SSeriesSlot& SlotOf(host::IGoodsInfo* goods);
-    // The position of day in the slot's series, as the series returns it;
-    // onDay tells whether the bar there is dated day.
-    // step > 1 tries the bar that many after the hint first.
-    static int32_t PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step = 1);
-    // Asks the memory for the slot's date step bars on from its position
-    // (null slot or no date array: nothing).
-    static void PrefetchBar(const SSeriesSlot* slot, int32_t step)
-    {
-        if (slot && slot->dates && slot->hint >= 0 && slot->hint + step < slot->count)
-            __builtin_prefetch(slot->dates + slot->hint + step);
-    }
-    // What the series reads at bar pos (in range) for field, the field of
-    // value row row, through the slot's value runs when the host has direct
-    // reads (columns, may be null).
-    static float ValueOf(SSeriesSlot& slot, int32_t pos, int32_t row, int32_t field,
-                         ISeriesColumns* columns);
-    // The series filled in with the host's direct reads of it, when it has
-    // them.
-    SSeriesSlot SlotOver(host::IKlineChain* series) const;
-    // The position of day in the goods' series exactly as the series' own
-    // search returns it (-1 without a series), found from the cached hint
-    // when the series holds day.
-    int32_t HostPosition(host::IGoodsInfo* goods, int32_t day);
+    // The goods' series and pos, the position of day in it exactly as the
+    // series' own search returns it (-1 without a series). A day's trades
+    // and valuations ask for the same few goods several times: each is
+    // searched once a day.
+    host::IKlineChain* SeriesOnDay(host::IGoodsInfo* goods, int32_t day, int32_t& pos);
     SDayPrice DayPrice(host::IGoodsInfo* goods, int32_t day);
     float FeeFraction() const;
     // Whether a rebalancer may top holding q up: not at a price limit when the
@@ -314,46 +236,56 @@ private:
     // A price-limit rule applied to the bar dated day and the bar before it:
     // true without a series (untradable), false without a bar before.
     bool IsAtLimitOn(host::IGoodsInfo* goods, int32_t day, bool (*rule)(float, float, bool));
-    // The board entry of the goods at index, looked up on first need while
-    // the goods is still listed on day; true when it is listed and has a
-    // series.
-    bool KnowBoardEntry(std::size_t index, uint32_t day);
-    // KnowBoardEntry of every board goods on the run's first day, the
-    // earliest a selection reads them: one delisted by then stays so and
-    // is never asked for its series.
-    void KnowBoard(uint32_t day);
-    // With the host's direct reads and helpers, the board goods' series
-    // listed on day are fetched and, on every helper at once, read and their
-    // host runs made, before KnowBoard looks them up one by one.
-    void PrepareBoard(uint32_t day);
-    // What ReadBoardGoods made of a goods.
-    enum class EBoardKey : uint8_t {
-        rejected, // no bar, or turned away
-        kept,     // key filled
-        pending,  // key's order and bar filled, its values read by ReadPending
+
+    // The panel of days over goods with the condition's fields: the host's
+    // when it serves one, else made from the series' calls. A goods whose
+    // delisting date is not after firstListed is left without a series (and
+    // never asked for one). Null, with m_panelError set, when a series'
+    // dates do not rise.
+    std::shared_ptr<const host::SMarketPanel> MakePanel(const std::vector<int32_t>& days,
+                                                        const GoodsList& goods,
+                                                        const SCalcCondition& condition,
+                                                        uint32_t firstListed);
+    // The run's panel row of the board on day, made on first need for the
+    // block of regular switch days it starts; null when day is not one of
+    // them or the condition reads other fields.
+    const host::SMarketPanel* BoardRow(int32_t day, const SCalcCondition& condition,
+                                       std::size_t& row);
+    // The run's regular switch days (calendar positions start to last of
+    // the calendar's days), and the goods' delisting dates, read once for
+    // the run.
+    void PlanBoardPanel(const std::vector<int32_t>& days, host::IKlineChain* calendar,
+                        int32_t start, int32_t last);
+    // The run's board panel planned and its first block made; false (the
+    // run ended, saying why) when a series' dates do not rise.
+    bool PrepareBoardPanel(host::IKlineChain* calendar, host::IGoodsInfo* calendarGoods,
+                           int32_t start, int32_t last);
+    void EndBoardPanel();
+    // The selection over one panel row: candidates are the panel's goods,
+    // delist their delisting dates.
+    void SelectOverRow(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
+                       const uint32_t* delist, const host::SMarketPanel& panel, std::size_t row,
+                       HoldList& out);
+    // What the day loop carries from day to day.
+    struct SDayLoop {
+        host::IKlineChain* calendar = nullptr;
+        int32_t start = 0;
+        std::string boardName;
+        bool historyBoard = false;
+        History history;
+        HoldList holdings, newHoldings, targets;
+        GoodsList candidates;
+        std::vector<struct SYieldItem> series;
+        float indexValue = 1000.0f;
+        double previousTotal = 0;
     };
-    // Reads board goods index (known and listed) on the day through the
-    // goods' cursor or slot: its bar (onDay) and, when it passes the
-    // technical conditions of method 2 and every row's range, its key. A
-    // cursor whose report values end at the bar has them read again at
-    // once, or, given a batch, by ReadPending with the batch's others.
-    EBoardKey ReadBoardGoods(SBoardGoods& goods, SSeriesSlot& slot, uint32_t index,
-                             const SBoardDay& day, const SCalcCondition& condition, int32_t rows,
-                             bool& onDay, SSelectKey& key, std::vector<SRowRead>* batch) const;
-    // Reads the batch's values and finishes the keys they belong to
-    // (keys[at[i]] for read i): each gets its values or, when a row's range
-    // turns it away, leaves the list, which keeps its order.
-    void ReadPending(std::vector<SRowRead>& batch, const std::vector<uint32_t>& at,
-                     std::vector<SSelectKey>& keys, const SCalcCondition& condition,
-                     int32_t rows) const;
-    // Has helpers work out the target lists of the run's regular switch days
-    // (calendar positions start to last) ahead of the day loop, when there
-    // are helpers and enough work; TakeAheadTargets then hands out the list
-    // of the loop's next switch day (false when that day was not worked
-    // ahead), StopSelectAhead ends the helpers.
-    void StartSelectAhead(host::IKlineChain* calendar, int32_t start, int32_t last);
-    bool TakeAheadTargets(int32_t day, HoldList& targets);
-    void StopSelectAhead();
+    // The day's candidates: the board on a switch day (whose benchmark it
+    // sets), its members on a constituent-change day, else none.
+    const GoodsList* SwitchCandidates(SDayLoop& loop, int32_t day);
+    // One simulated day at calendar position i: switch, interest, selection,
+    // trade, rebalancing, settlement, reports and the index. False when a
+    // panel could not be made (m_panelError).
+    bool SimulateDay(SDayLoop& loop, int32_t i, engine::CReportWriter& reports);
     // A rebalancer's on-demand selection into an empty target list.
     void SelectOnDemand(int32_t day, const char* boardName, const History& history,
                         HoldList& targets);
@@ -374,45 +306,32 @@ private:
     host::IBoard* m_pBoard = nullptr;
     CSafeMessageHelper* m_pRelay = nullptr;
     SRunOutputs m_outputs;
-    std::unordered_map<host::IGoodsInfo*, SSeriesSlot> m_mapKline;
-    struct SRecentSlot {
-        host::IGoodsInfo* goods = nullptr;
-        SSeriesSlot* slot = nullptr; // into m_mapKline
-    };
-    std::array<SRecentSlot, 64> m_recentSlots{}; // SlotOf's last finds
-
+    int32_t m_endDate = 0;
+    std::unordered_map<host::IGoodsInfo*, SKlineEntry> m_mapKline;
     GoodsList m_arrBoardGoods;
-    // Parallel to m_arrBoardGoods: each goods' series once it was used.
-    std::vector<SBoardEntry> m_boardEntries;
-    std::vector<SBoardGoods> m_boardGoods; // parallel too
-    // The rows' fields the cursors' values were read for.
-    int32_t m_cursorRows = -1;
-    std::array<int32_t, kMaxValueIndicators> m_cursorFields{};
-    // The run's calendar dates when its cursors may be used (ascending).
-    SDateArray m_calendarDates;
     std::string m_strHoldReport;
     SRunState m_run;
     SRunSummary m_summary;
-    // Helpers for the candidate reads of large switch days; made on first need.
-    std::unique_ptr<CSelectWorkers> m_pWorkers;
-    bool m_bWorkersTried = false;
-    // Switch days with at least this many candidates share their reads out.
-    std::size_t m_nParallelFrom = 1024;
-    bool m_bHelpersSet = false; // SetSelectHelpers was called
-    unsigned m_nHelpers = 0;
-    // The selections worked ahead: the regular switch days, their targets,
-    // the board entries as the helpers read them, and the next day's index.
-    std::vector<int32_t> m_aheadDays;
-    std::vector<int32_t> m_aheadIndex; // their calendar positions
-    std::vector<HoldList> m_aheadTargets;
-    std::vector<SBoardEntry> m_aheadEntries;
-    std::vector<SBoardGoods> m_aheadGoods;
-    std::size_t m_nAheadNext = 0;
-    std::unique_ptr<CSelectAhead> m_pAhead; // last: its helpers read the above
-    // The run's calendar and the calendar position of the last selection
-    // over the board (-1 none), for the step its positions moved since.
-    SSeriesSlot m_calendarSlot;
-    int32_t m_nLastBoardSelect = -1;
+
+    // The run's board panel: its regular switch days, the board goods'
+    // delisting dates, the block of rows made last (rows from
+    // m_nPanelFirst on) and the fields it holds. Empty outside a run.
+    std::vector<int32_t> m_switchDays;
+    std::vector<uint32_t> m_boardDelist;
+    uint32_t m_nRunFirstDay = 0;
+    std::shared_ptr<const host::SMarketPanel> m_boardPanel;
+    std::size_t m_nPanelFirst = 0;
+    std::vector<int32_t> m_panelFields;
+    // SeriesOnDay's answers, each valid on its day only.
+    struct SDayPosition {
+        host::IGoodsInfo* goods = nullptr;
+        host::IKlineChain* series = nullptr;
+        int32_t pos = -1;
+        int32_t day = 0;
+    };
+    std::array<SDayPosition, 256> m_dayPositions{};
+    // Why the last panel could not be made (UTF-8), empty when it was.
+    std::string m_panelError;
     // SelectStocks' lists, reused from call to call.
     struct SSelectScratch;
     struct SScratchDeleter {
@@ -423,22 +342,3 @@ private:
     int32_t m_nOnDemandDay = 0;
 };
 
-// Read for every row of every candidate on every switch day: inline.
-inline float CCalcEngine::ValueOf(SSeriesSlot& slot, int32_t pos, int32_t row, int32_t field,
-                                  ISeriesColumns* columns)
-{
-    if (!columns)
-        return slot.series->GetValue(pos, field);
-    SValueRun& run = slot.runs[row];
-    if (run.field == field) {
-        if (run.perBar)
-            return slot.series->GetValue(pos, field);
-        if (run.from <= pos && pos < run.until)
-            return run.value;
-    }
-    columns->SameValueBars(slot.series, pos, field, run.from, run.until);
-    run.field = field;
-    run.perBar = run.from == pos && run.until == pos + 1;
-    run.value = slot.series->GetValue(pos, field);
-    return run.value;
-}

@@ -1,8 +1,8 @@
 // Market data access of the engine: the cached day series, moving averages,
-// the board goods and the constituent history of the index boards.
+// the board goods, the constituent history of the index boards and the
+// market panels the selection reads.
 #include "engine/CalcEngine.h"
-#include "engine/SelectAhead.h"
-#include "engine/SelectWorkers.h"
+#include "engine/MarketPanel.h"
 
 #include <algorithm>
 #include <array>
@@ -26,79 +26,6 @@ void CopyCut(char* dst, std::size_t dstSize, const char* src, std::size_t maxByt
     while (n < maxBytes && src[n] != '\0')
         ++n;
     std::memcpy(dst, src, n);
-}
-
-// The position search of PositionOf over dateAt, the series' dates; hint
-// is the slot's.
-template <class DateAt>
-int32_t FindPosition(host::IKlineChain* series, int32_t count, DateAt dateAt, int32_t& hintSlot,
-                     int32_t day, bool& onDay, int32_t step)
-{
-    const int32_t hint = hintSlot;
-    const auto u = static_cast<uint32_t>(day);
-    onDay = true;
-    if (step > 1 && hint >= 0 && hint < count - step && dateAt(hint + step) == day) {
-        hintSlot = hint + step;
-        return hint + step;
-    }
-    // The series' own search takes the last bar dated on or before day, so
-    // a day found at, or bracketed by, the bars around the hint gets exactly
-    // the position that search would give. Hint -1 stands before the first
-    // bar.
-    if (hint >= -1 && hint < count) {
-        bool belowNext = true;
-        if (hint + 1 < count) {
-            const int32_t next = dateAt(hint + 1);
-            if (next == day) {
-                hintSlot = hint + 1;
-                return hint + 1;
-            }
-            belowNext = u < static_cast<uint32_t>(next);
-        }
-        if (hint >= 0) {
-            const int32_t here = dateAt(hint);
-            if (here == day)
-                return hint;
-            if (belowNext && static_cast<uint32_t>(here) < u) {
-                onDay = false;
-                return hint;
-            }
-        } else if (belowNext) {
-            onDay = false;
-            return -1;
-        }
-        // Later than the bar after the hint: days go forward, usually by a
-        // few bars, so gallop from there before halving.
-        if (!belowNext) {
-            int32_t low = hint + 1; // dated before day
-            int32_t step = 1;
-            int32_t high = low + step;
-            while (high < count && static_cast<uint32_t>(dateAt(high)) < u) {
-                low = high;
-                step *= 2;
-                high = low + step;
-            }
-            // The first bar dated on or after day lies in (low, min(high, count)].
-            int32_t first = std::min(high, count);
-            while (first - low > 1) {
-                const int32_t mid = low + (first - low) / 2;
-                if (static_cast<uint32_t>(dateAt(mid)) < u)
-                    low = mid;
-                else
-                    first = mid;
-            }
-            if (first < count && dateAt(first) == day) {
-                hintSlot = first;
-                return first;
-            }
-            // Not held: the host decides the position of such a day.
-        }
-    }
-    const int32_t pos = series->IndexOfDate(day);
-    onDay = pos >= 0 && pos < count && dateAt(pos) == day;
-    if (onDay)
-        hintSlot = pos;
-    return pos;
 }
 
 // The averages of CalcMAs over closeAt, the closes of bars pos and before;
@@ -132,106 +59,57 @@ CCalcEngine::CCalcEngine(const SEngineHost& host) : m_host(host) {}
 
 CCalcEngine::~CCalcEngine()
 {
-    StopSelectAhead();
     for (auto& entry : m_mapKline)
         if (entry.second.series)
             entry.second.series->Release();
     m_mapKline.clear();
-    m_recentSlots.fill(SRecentSlot{});
 }
 
-CCalcEngine::SSeriesSlot& CCalcEngine::SlotOf(host::IGoodsInfo* goods)
+host::IKlineChain* CCalcEngine::SeriesOnDay(host::IGoodsInfo* goods, int32_t day, int32_t& pos)
 {
-    // The holdings are looked up several times a day: a few recent ones are
-    // kept in front of the map, whose entries never move.
-    // Goods objects lie at regular strides: their addresses are mixed
-    // (Fibonacci hashing) so that they spread over the slots.
+    // Open addressing by the goods' address; an entry of another day is free.
+    constexpr std::size_t kSlots = std::tuple_size_v<decltype(m_dayPositions)>;
     const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(goods)) *
                            0x9E3779B97F4A7C15ull;
-    static_assert(std::tuple_size_v<decltype(m_recentSlots)> == 64);
-    SRecentSlot& recent = m_recentSlots[mixed >> 58];
-    if (recent.goods == goods && recent.slot)
-        return *recent.slot;
-    auto found = m_mapKline.find(goods);
-    // A null series is kept too, so the host is asked once per goods.
-    if (found == m_mapKline.end())
-        found = m_mapKline.emplace(goods, SlotOver(goods->GetDayKline(0, -1))).first;
-    recent = {goods, &found->second};
-    return found->second;
-}
-
-CCalcEngine::SSeriesSlot CCalcEngine::SlotOver(host::IKlineChain* series) const
-{
-    SSeriesSlot slot;
-    slot.series = series;
-    SDayColumns columns;
-    if (series && m_host.columns && m_host.columns->DayColumns(series, columns)) {
-        slot.dates = columns.dates;
-        slot.closes = columns.closes;
-        slot.count = columns.count;
-        slot.ascending = columns.ascending;
-        slot.reader = columns.reader;
+    SDayPosition* free = nullptr;
+    for (std::size_t probe = 0, at = mixed >> 56; probe < kSlots; ++probe, at = (at + 1) % kSlots) {
+        SDayPosition& slot = m_dayPositions[at];
+        if (slot.day != day || !slot.goods) {
+            free = &slot;
+            break;
+        }
+        if (slot.goods == goods) {
+            pos = slot.pos;
+            return slot.series;
+        }
     }
-    return slot;
-}
-
-int32_t CCalcEngine::PositionOf(SSeriesSlot& slot, int32_t day, bool& onDay, int32_t step)
-{
-    // Dates that do not rise have no one answer near a hint: the series' own
-    // search decides, so that every thread and every run finds the same bar.
-    // (Read through its calls, a series is not checked: that would read
-    // every date of it.)
-    if (slot.dates && !slot.ascending) {
-        host::IKlineChain* series = slot.series;
-        const int32_t pos = series->IndexOfDate(day);
-        onDay = pos >= 0 && pos < series->GetCount() && series->GetDate(pos) == day;
-        if (onDay)
-            slot.hint = pos;
-        return pos;
-    }
-    if (const int32_t* dates = slot.dates)
-        return FindPosition(slot.series, slot.count, [dates](int32_t i) { return dates[i]; },
-                            slot.hint, day, onDay, step);
-    host::IKlineChain* series = slot.series;
-    return FindPosition(series, series->GetCount(), [series](int32_t i) { return series->GetDate(i); },
-                        slot.hint, day, onDay, step);
-}
-
-int32_t CCalcEngine::HostPosition(host::IGoodsInfo* goods, int32_t day)
-{
-    SSeriesSlot& slot = SlotOf(goods);
-    if (!slot.series)
-        return -1;
-    bool onDay = false;
-    const int32_t pos = PositionOf(slot, day, onDay);
-    return onDay ? pos : slot.series->IndexOfDate(day);
+    host::IKlineChain* series = GetKline(goods);
+    pos = series ? series->IndexOfDate(day) : -1;
+    if (free)
+        *free = {goods, series, pos, day};
+    return series;
 }
 
 host::IKlineChain* CCalcEngine::GetKline(host::IGoodsInfo* goods)
 {
     if (!goods)
         return nullptr;
-    return SlotOf(goods).series;
-}
-
-void CCalcEngine::CalcMAs(int32_t pos, host::IKlineChain* series, float& ma10, float& ma60,
-                          float& ma240)
-{
-    ma10 = ma60 = ma240 = 0.0f;
-    if (series)
-        AveragesOver([series](int32_t i) { return series->GetValue(i, host::kFieldClose); }, pos,
-                     ma10, ma60, ma240);
+    auto found = m_mapKline.find(goods);
+    // A null series is kept too, so the host is asked once per goods.
+    if (found == m_mapKline.end())
+        found = m_mapKline.emplace(goods, SKlineEntry{goods->GetDayKline(0, -1), -1}).first;
+    return found->second.series;
 }
 
 void CCalcEngine::CalcMAs(int32_t pos, host::IKlineChain* series, const float* closes, float& ma10,
                           float& ma60, float& ma240)
 {
-    if (!closes) {
-        CalcMAs(pos, series, ma10, ma60, ma240);
-        return;
-    }
     ma10 = ma60 = ma240 = 0.0f;
-    AveragesOver([closes](int32_t i) { return closes[i]; }, pos, ma10, ma60, ma240);
+    if (closes)
+        AveragesOver([closes](int32_t i) { return closes[i]; }, pos, ma10, ma60, ma240);
+    else if (series)
+        AveragesOver([series](int32_t i) { return series->GetValue(i, host::kFieldClose); }, pos,
+                     ma10, ma60, ma240);
 }
 
 float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)
@@ -252,8 +130,6 @@ float CCalcEngine::CalcMA(int32_t pos, host::IKlineChain* series, int32_t n)
 void CCalcEngine::LoadBoardGoods()
 {
     m_arrBoardGoods.clear();
-    m_boardEntries.clear();
-    m_boardGoods.clear();
     if (!m_pBoard)
         return;
     host::IGoodsInfo** list = nullptr;
@@ -262,8 +138,6 @@ void CCalcEngine::LoadBoardGoods()
         m_arrBoardGoods.assign(list, list + std::max(count, 0));
         m_pBoard->ReleaseGoodsList(list);
     }
-    m_boardEntries.assign(m_arrBoardGoods.size(), SBoardEntry{});
-    m_boardGoods.assign(m_arrBoardGoods.size(), SBoardGoods{});
 }
 
 bool CCalcEngine::IsHistoryBoard(const char* boardName)
@@ -347,4 +221,111 @@ bool CCalcEngine::IsConstituentChanged(int32_t date, host::IKlineChain* calendar
             return true;
     }
     return false;
+}
+
+std::shared_ptr<const host::SMarketPanel> CCalcEngine::MakePanel(const std::vector<int32_t>& days,
+                                                                 const GoodsList& goods,
+                                                                 const SCalcCondition& condition,
+                                                                 uint32_t firstListed)
+{
+    m_panelError.clear();
+    const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
+    int32_t fields[kMaxValueIndicators] = {};
+    for (int32_t k = 0; k < rows; ++k)
+        fields[k] = condition.valueIndicators[k].indicatorId;
+    std::vector<host::IKlineChain*> series(goods.size(), nullptr);
+    for (std::size_t g = 0; g < goods.size(); ++g)
+        if (goods[g] && static_cast<uint32_t>(goods[g]->GetDelistDate()) > firstListed)
+            series[g] = GetKline(goods[g]);
+    host::SPanelRequest request;
+    request.days = days.data();
+    request.dayCount = days.size();
+    request.goods = goods.data();
+    request.series = series.data();
+    request.goodsCount = goods.size();
+    request.fields = fields;
+    request.fieldCount = rows;
+    if (m_host.panels) {
+        std::size_t notRising = host::kEveryDateRises;
+        auto panel = m_host.panels->Panel(request, notRising);
+        if (notRising < goods.size())
+            m_panelError = engine::FallingDatesMessage(goods[notRising]);
+        if (panel || !m_panelError.empty())
+            return panel;
+    }
+    // Each series is looked at once for the engine's life.
+    for (std::size_t g = 0; g < goods.size(); ++g) {
+        if (!series[g])
+            continue;
+        SKlineEntry& entry = m_mapKline[goods[g]];
+        if (entry.rises < 0)
+            entry.rises = engine::DatesRise(series[g]) ? 1 : 0;
+        if (entry.rises == 0) {
+            m_panelError = engine::FallingDatesMessage(goods[g]);
+            return nullptr;
+        }
+    }
+    return engine::PanelFromCalls(request);
+}
+
+void CCalcEngine::PlanBoardPanel(const std::vector<int32_t>& days, host::IKlineChain* calendar,
+                                 int32_t start, int32_t last)
+{
+    m_switchDays.clear();
+    m_boardPanel.reset();
+    m_nPanelFirst = 0;
+    const SCalcCondition& condition = m_settings.condition;
+    const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
+    m_panelFields.clear();
+    for (int32_t k = 0; k < rows; ++k)
+        m_panelFields.push_back(condition.valueIndicators[k].indicatorId);
+    m_boardDelist.assign(m_arrBoardGoods.size(), 0);
+    m_nRunFirstDay = start < last ? static_cast<uint32_t>(days[static_cast<std::size_t>(start)]) : 0;
+    for (std::size_t g = 0; g < m_arrBoardGoods.size(); ++g)
+        if (host::IGoodsInfo* goods = m_arrBoardGoods[g])
+            m_boardDelist[g] = static_cast<uint32_t>(goods->GetDelistDate());
+    // The regular switch days follow from the calendar alone, as the day
+    // loop finds them.
+    int32_t lastSwitch = 0;
+    for (int32_t i = start; i < last; ++i) {
+        const int32_t day = days[static_cast<std::size_t>(i)];
+        if (!IsSamePeriod(m_settings.beginDate, lastSwitch, day, calendar, condition.switchPeriod,
+                          condition.customSwitchDays)) {
+            m_switchDays.push_back(day);
+            lastSwitch = day;
+        }
+    }
+}
+
+const host::SMarketPanel* CCalcEngine::BoardRow(int32_t day, const SCalcCondition& condition,
+                                                std::size_t& row)
+{
+    // Rows of this many days at a time: the panel of a daily run over the
+    // whole market would not fit in memory at once.
+    constexpr std::size_t kBlockDays = 64;
+    const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
+    std::vector<int32_t> fields(static_cast<std::size_t>(rows));
+    for (int32_t k = 0; k < rows; ++k)
+        fields[static_cast<std::size_t>(k)] = condition.valueIndicators[k].indicatorId;
+    if (m_switchDays.empty() || fields != m_panelFields)
+        return nullptr;
+    const auto found = std::lower_bound(m_switchDays.begin(), m_switchDays.end(), day,
+                                        [](int32_t a, int32_t b) {
+                                            return static_cast<uint32_t>(a) < static_cast<uint32_t>(b);
+                                        });
+    if (found == m_switchDays.end() || *found != day)
+        return nullptr;
+    const auto index = static_cast<std::size_t>(found - m_switchDays.begin());
+    if (!m_boardPanel || index < m_nPanelFirst || index >= m_nPanelFirst + m_boardPanel->Rows()) {
+        const std::size_t end = std::min(index + kBlockDays, m_switchDays.size());
+        const std::vector<int32_t> days(m_switchDays.begin() + static_cast<std::ptrdiff_t>(index),
+                                        m_switchDays.begin() + static_cast<std::ptrdiff_t>(end));
+        m_boardPanel.reset();
+        m_boardPanel = MakePanel(days, m_arrBoardGoods, condition, m_nRunFirstDay);
+        m_nPanelFirst = index;
+        if (!m_boardPanel)
+            return nullptr;
+    }
+    row = index - m_nPanelFirst;
+    return m_boardPanel.get();
 }

@@ -1,12 +1,15 @@
 // The run: the day loop over the market calendar, the holdings and funds
 // reports, the custom index series and its file, and the run messages.
 #include "engine/CalcEngine.h"
+#include "engine/MarketPanel.h"
+#include "engine/ReportWriter.h"
 
 #include "common/FolderUtil.h"
 #include "common/TempFile.h"
 #include "common/Text.h"
 #include "engine/RunLock.h"
 #include "engine/SettingsRules.h"
+#include "fixincome/FixYieldItem.h"
 #include "index/IndexFile.h"
 #include "index/YieldItem.h"
 #include "work/SafeMessageHelper.h"
@@ -19,80 +22,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
 namespace {
 
 constexpr const char* kCalendarCode = "SHHQ000001";
-constexpr const char* kFundsReportName = "900001资金状况.txt"; // UTF-8 here
 constexpr const char* kMsgCannotOpenReport = "无法打开要生成的文件，请确认文件没有被占用";
 constexpr const char* kMsgAnotherRun = "另一个回测正在使用这个主目录，请等它结束后再试！";
 constexpr const char* kMsgOwnFile = "持仓报告路径指向本程序自己的文件（指数文件、行情库或配置库），请换一个路径！";
 constexpr const char* kMsgNotFinite = "指数含有无效数值（NaN或无穷大），指数文件未替换";
-constexpr const char* kHoldingsHeader = "调仓日期,股票代码,股票代码,持股数量,市值\n"; // UTF-8 here
-constexpr const char* kFundsHeader = "日期,权益,市值,机动资金,固收,总资金\n";
 
 namespace fs = std::filesystem;
-using ReportFile = std::unique_ptr<common::CReplacingFile>;
-
-// The "C" numeric rules for the report lines: the host process may have
-// adopted the user's locale (a GUI toolkit does), and a decimal comma would
-// split every amount of these comma-separated files in two. The other
-// categories stay those of the process.
-class CReportNumbers {
-public:
-    CReportNumbers()
-    {
-        locale_t base = duplocale(LC_GLOBAL_LOCALE);
-        if (base == locale_t{})
-            return;
-        m_locale = newlocale(LC_NUMERIC_MASK, "C", base);
-        if (m_locale == locale_t{})
-            freelocale(base);
-    }
-    CReportNumbers(const CReportNumbers&) = delete;
-    CReportNumbers& operator=(const CReportNumbers&) = delete;
-    ~CReportNumbers()
-    {
-        if (m_locale != locale_t{})
-            freelocale(m_locale);
-    }
-    locale_t Get() const { return m_locale; }
-
-private:
-    locale_t m_locale{};
-};
-
-// Formats on this thread with the given locale while in scope.
-class CLocaleScope {
-public:
-    explicit CLocaleScope(locale_t use)
-        : m_previous(use != locale_t{} ? uselocale(use) : locale_t{})
-    {
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-    ~CLocaleScope()
-    {
-        if (m_previous != locale_t{})
-            uselocale(m_previous);
-    }
-
-private:
-    locale_t m_previous;
-};
-
-// The place a report goes: a link is followed, so that the report replaces
-// what it points to, as writing through the link did.
-fs::path ReportTarget(const std::string& gbkPath)
-{
-    const fs::path path = common::GbkPathToFs(gbkPath);
-    std::error_code ec;
-    const fs::path real = fs::canonical(path, ec);
-    return ec ? path : real;
-}
 
 bool SamePlace(const fs::path& a, const fs::path& b)
 {
@@ -100,41 +41,6 @@ bool SamePlace(const fs::path& a, const fs::path& b)
     const fs::path x = fs::weakly_canonical(a, ea);
     const fs::path y = fs::weakly_canonical(b, eb);
     return !ea && !eb && x == y;
-}
-
-// Files of this program that begin with a signature: SQLite databases (the
-// market stores, the configuration store) and the fixed-income products file.
-bool HasOwnSignature(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    char head[16] = {};
-    in.read(head, sizeof head);
-    const std::streamsize n = in.gcount();
-    static const char kSqlite[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
-                                     'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    static const unsigned char kProducts[4] = {0xCD, 0x16, 0x34, 0x01}; // magic 0x013416CD
-    return (n == 16 && std::memcmp(head, kSqlite, 16) == 0) ||
-           (n >= 4 && std::memcmp(head, kProducts, 4) == 0);
-}
-
-// Opens a report's temporary file beside its place, creating the folder, and
-// clears the temporary files of killed runs of the same report; null when it
-// cannot be written there.
-ReportFile OpenReport(const std::string& gbkPath)
-{
-    common::CreateFolderOfPath(gbkPath);
-    const fs::path target = ReportTarget(gbkPath);
-    std::error_code ec;
-    // Opening the place itself used to answer these.
-    if (fs::is_directory(target, ec) ||
-        (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0))
-        return nullptr;
-    common::RemoveStaleTemps(target.has_parent_path() ? target.parent_path() : ".",
-                             common::CReplacingFile::kTag, target.filename().string());
-    auto file = std::make_unique<common::CReplacingFile>(target);
-    if (!file->Open())
-        return nullptr;
-    return file;
 }
 
 bool AllFinite(const std::vector<SYieldItem>& series)
@@ -203,7 +109,17 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         m_summary.failure = "找不到上证指数(SHHQ000001)的日线";
         return;
     }
-    const int32_t last = calendar->GetCount() - 1;
+    int32_t last = calendar->GetCount() - 1;
+    if (m_endDate != 0 && last >= 0) {
+        // The calendar cut at the end date: its last bar on or before it.
+        const int32_t cut = calendar->IndexOfDate(m_endDate);
+        if (cut < 0 || calendar->GetDate(cut) > m_endDate) {
+            m_summary.failure = engine::kMsgEndBeforeCalendar;
+            Post(kMsgRunEnded, 0, 1);
+            return;
+        }
+        last = std::min(last, cut);
+    }
     if (last <= 0) {
         m_summary.failure = "日线不足两个交易日";
         Post(kMsgRunEnded, 0, 1);
@@ -243,49 +159,9 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     // A lock file that cannot be made (a read-only home) leaves the run as it
     // was: its index file then fails to save, with the reason.
 
-    ReportFile holdFile, fundsFile;
-    std::string fundsPath; // GBK, once the funds report file is open
-    std::FILE* holdReport = nullptr;
-    std::FILE* fundsReport = nullptr;
-    if (condition.writeHoldingsReport && m_outputs.holdingsReport) {
-        holdReport = m_outputs.holdingsReport;
-        fundsReport = m_outputs.fundsReport;
-        std::fputs(common::Utf8ToGbk(kHoldingsHeader).c_str(), holdReport);
-        if (fundsReport)
-            std::fputs(common::Utf8ToGbk(kFundsHeader).c_str(), fundsReport);
-    } else if (condition.writeHoldingsReport) {
-        const char* raw = condition.holdingsReportPath;
-        m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
-        const std::size_t sep = common::FindLastSeparator(m_strHoldReport);
-        fundsPath = sep == std::string::npos ? std::string() : m_strHoldReport.substr(0, sep + 1);
-        fundsPath += common::Utf8ToGbk(kFundsReportName);
-        if (IsOwnFile(m_strHoldReport, fundsPath)) {
-            m_summary.failure = kMsgOwnFile;
-            ShowMessage(kMsgOwnFile);
-            Post(kMsgRunEnded, 0, 1);
-            return;
-        }
-        holdFile = OpenReport(m_strHoldReport);
-        if (!holdFile) {
-            m_summary.failure = kMsgCannotOpenReport;
-            ShowMessage(kMsgCannotOpenReport);
-            Post(kMsgRunEnded, 0, 1);
-            return;
-        }
-        holdReport = holdFile->Stream();
-        std::fputs(common::Utf8ToGbk(kHoldingsHeader).c_str(), holdReport);
-
-        fundsFile = OpenReport(fundsPath);
-        if (fundsFile) {
-            fundsReport = fundsFile->Stream();
-            std::fputs(common::Utf8ToGbk(kFundsHeader).c_str(), fundsReport);
-        }
-    }
-
+    // The board and its panel's first rows before any report is touched: a
+    // series the run cannot read leaves the previous results as they were.
     const int32_t start = std::max(calendar->IndexOfDate(m_settings.beginDate), 0);
-    Post(kMsgRunState, kRunStateShow, last - start);
-    m_summary.started = true;
-
     const char* boardNameRaw = m_pBoard ? m_pBoard->GetName() : nullptr;
     const std::string boardName = boardNameRaw ? boardNameRaw : "";
     const bool historyBoard = IsHistoryBoard(boardName.c_str());
@@ -293,130 +169,176 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     if (historyBoard)
         LoadBoardHistory(boardName.c_str(), history);
     LoadBoardGoods();
-    m_calendarSlot = SlotOver(calendar);
-    m_calendarDates = m_calendarSlot.ascending
-                          ? SDateArray{m_calendarSlot.dates, m_calendarSlot.count}
-                          : SDateArray{};
-    m_nLastBoardSelect = -1;
-    if (start < last)
-        KnowBoard(static_cast<uint32_t>(calendar->GetDate(start)));
-    StartSelectAhead(calendar, start, last);
+    if (!PrepareBoardPanel(calendar, calendarGoods, start, last))
+        return;
 
-    HoldList holdings, newHoldings, targets;
-    GoodsList candidates;
-    candidates.reserve(100);
-    std::vector<SYieldItem> series;
-    series.reserve(static_cast<std::size_t>(std::max(last - start, 0)));
-    float indexValue = 1000.0f;
-    double previousTotal = m_settings.configure.totalCapital;
-    bool cancelled = false;
-    const CReportNumbers reportNumbers;
-
-    for (int32_t i = start; i < last; ++i) {
-        if (stop && stop->load(std::memory_order_relaxed) != 0) {
-            cancelled = true;
-            break;
-        }
-        const int32_t day = calendar->GetDate(i);
-        Post(kMsgRunProgress, 0, i - start + 1);
-        bool changed = false;
-        targets.clear();
-        candidates.clear();
-        // The day's candidates: the board itself on a switch day (read in
-        // place), its members on a constituent-change day, else none.
-        const GoodsList* pool = nullptr;
-
-        if (!IsSamePeriod(m_settings.beginDate, m_run.lastSwitchDate, day, calendar,
-                          condition.switchPeriod, condition.customSwitchDays)) {
-            CalcBenchmark(day);
-            m_run.lastSwitchDate = day;
-            pool = &m_arrBoardGoods;
-            changed = true;
-        } else if (condition.switchOnConstituentChange && historyBoard &&
-                   IsConstituentChanged(day, calendar, history)) {
-            GetBoardMembers(day, history, candidates);
-            pool = &candidates;
-            changed = true;
-        }
-        if (i > start)
-            AccrueFixedIncome(day, calendar, m_run.fixedIncome);
-        // A regular switch day's targets may have been worked out ahead.
-        if (pool && !pool->empty() &&
-            (pool != &m_arrBoardGoods || !TakeAheadTargets(day, targets)))
-            SelectStocks(day, condition, *pool, targets);
-
-        double workCash = m_run.cash;
-        TradeToTargets(m_run.budget, day, workCash, holdings, targets, newHoldings);
-        const SRebalanceResult rebalance =
-            RebalanceDay(day, calendar, m_run.budget, workCash, m_run.fixedIncome,
-                         m_run.benchEquity, m_run.benchFixed, newHoldings, targets,
-                         boardName.c_str(), history);
-        changed = changed || rebalance.changed;
-        if (!targets.empty())
-            ++m_summary.selectionDays;
-        // The books start again from the settled cash: the working cash only
-        // served the day's decisions.
-        SettleDay(day, m_run.budget, rebalance.transfer, m_run.cash, m_run.fixedIncome,
-                  m_run.equity, holdings, newHoldings);
-
-        if (changed && holdReport) {
-            const CLocaleScope numbers(reportNumbers.Get());
-            for (const SHoldItem& q : newHoldings) {
-                if (!q.goods)
-                    continue;
-                const float marketValue = static_cast<float>(q.shares) * q.price;
-                const char* code = q.goods->GetShortCode();
-                const char* name = q.goods->GetName();
-                std::fprintf(holdReport, "%d,%s,%s,%d,%f\n", day, code ? code : "",
-                             name ? name : "", q.shares, static_cast<double>(marketValue));
-            }
-            if (holdFile)
-                holdFile->NoteWriteErrors();
-        }
-        holdings = newHoldings;
-
-        const double total = m_run.fixedIncome + m_run.equity;
-        indexValue = indexValue * static_cast<float>(total / previousTotal);
-        previousTotal = total;
-        series.push_back(SYieldItem{day, 0, m_run.equity, m_run.fixedIncome, indexValue,
-                                    indexValue, indexValue, indexValue});
-        if (fundsReport) {
-            const CLocaleScope numbers(reportNumbers.Get());
-            std::fprintf(fundsReport, "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", day,
-                         m_run.equity, m_run.equity - m_run.cash, m_run.cash,
-                         m_run.fixedIncome, total);
-            if (fundsFile)
-                fundsFile->NoteWriteErrors();
+    engine::CReportWriter reports;
+    std::string fundsPath; // GBK, when the reports go to files
+    if (condition.writeHoldingsReport && m_outputs.holdingsReport) {
+        reports.UseStreams(m_outputs.holdingsReport, m_outputs.fundsReport);
+    } else if (condition.writeHoldingsReport) {
+        const char* raw = condition.holdingsReportPath;
+        m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
+        fundsPath = engine::CReportWriter::FundsPathOf(m_strHoldReport);
+        const char* refusal = IsOwnFile(m_strHoldReport, fundsPath) ? kMsgOwnFile
+                              : !reports.Open(m_strHoldReport, fundsPath) ? kMsgCannotOpenReport
+                                                                         : nullptr;
+        if (refusal) {
+            m_summary.failure = refusal;
+            ShowMessage(refusal);
+            Post(kMsgRunEnded, 0, 1);
+            return;
         }
     }
 
-    StopSelectAhead();
-    m_calendarSlot = SSeriesSlot{};
-    m_calendarDates = SDateArray{};
+    Post(kMsgRunState, kRunStateShow, last - start);
+    m_summary.started = true;
+
+
+    SDayLoop loop;
+    loop.calendar = calendar;
+    loop.start = start;
+    loop.boardName = boardName;
+    loop.historyBoard = historyBoard;
+    loop.history = std::move(history);
+    loop.candidates.reserve(100);
+    loop.series.reserve(static_cast<std::size_t>(std::max(last - start, 0)));
+    loop.previousTotal = m_settings.configure.totalCapital;
+    bool cancelled = false;
+    for (int32_t i = start; i < last && !cancelled; ++i) {
+        cancelled = stop && stop->load(std::memory_order_relaxed) != 0;
+        if (!cancelled && !SimulateDay(loop, i, reports)) {
+            // A goods met on the way whose series cannot be read ends the
+            // run as a cancellation does, saying why.
+            cancelled = true;
+            m_summary.failure = m_panelError;
+            ShowMessage(m_panelError.c_str());
+        }
+    }
+    std::vector<SYieldItem>& series = loop.series;
+
+    EndBoardPanel();
     Post(kMsgRunState, 0, 0);
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());
     m_summary.feesPaid = m_run.feesPaid;
-    FinishOutputs(series, cancelled, holdFile.get(), fundsFile.get(), fundsPath);
+    FinishOutputs(series, cancelled, reports.HoldingsFile(), reports.FundsFile(), fundsPath);
     if (m_outputs.series)
         *m_outputs.series = std::move(series);
     Post(kMsgRunEnded, 0, 1);
 }
 
+const CCalcEngine::GoodsList* CCalcEngine::SwitchCandidates(SDayLoop& loop, int32_t day)
+{
+    const SCalcCondition& condition = m_settings.condition;
+    if (!IsSamePeriod(m_settings.beginDate, m_run.lastSwitchDate, day, loop.calendar,
+                      condition.switchPeriod, condition.customSwitchDays)) {
+        CalcBenchmark(day);
+        m_run.lastSwitchDate = day;
+        return &m_arrBoardGoods;
+    }
+    if (condition.switchOnConstituentChange && loop.historyBoard &&
+        IsConstituentChanged(day, loop.calendar, loop.history)) {
+        GetBoardMembers(day, loop.history, loop.candidates);
+        return &loop.candidates;
+    }
+    return nullptr;
+}
+
+bool CCalcEngine::SimulateDay(SDayLoop& loop, int32_t i, engine::CReportWriter& reports)
+{
+    const int32_t day = loop.calendar->GetDate(i);
+    Post(kMsgRunProgress, 0, i - loop.start + 1);
+    loop.targets.clear();
+    loop.candidates.clear();
+
+    const GoodsList* pool = SwitchCandidates(loop, day);
+    bool changed = pool != nullptr;
+    if (i > loop.start)
+        AccrueFixedIncome(day, loop.calendar, m_run.fixedIncome);
+    if (pool && !pool->empty())
+        SelectStocks(day, m_settings.condition, *pool, loop.targets);
+    if (!m_panelError.empty())
+        return false;
+
+    double workCash = m_run.cash;
+    TradeToTargets(m_run.budget, day, workCash, loop.holdings, loop.targets, loop.newHoldings);
+    const SRebalanceResult rebalance =
+        RebalanceDay(day, loop.calendar, m_run.budget, workCash, m_run.fixedIncome,
+                     m_run.benchEquity, m_run.benchFixed, loop.newHoldings, loop.targets,
+                     loop.boardName.c_str(), loop.history);
+    changed = changed || rebalance.changed;
+    if (!loop.targets.empty())
+        ++m_summary.selectionDays;
+    // The books start again from the settled cash: the working cash only
+    // served the day's decisions.
+    SettleDay(day, m_run.budget, rebalance.transfer, m_run.cash, m_run.fixedIncome, m_run.equity,
+              loop.holdings, loop.newHoldings);
+    if (changed)
+        reports.WriteHoldings(day, loop.newHoldings);
+    loop.holdings = loop.newHoldings;
+
+    const double total = m_run.fixedIncome + m_run.equity;
+    loop.indexValue = loop.indexValue * static_cast<float>(total / loop.previousTotal);
+    loop.previousTotal = total;
+    const float index = loop.indexValue;
+    loop.series.push_back(SYieldItem{day, 0, m_run.equity, m_run.fixedIncome, index, index, index, index});
+    reports.WriteFunds(day, m_run.equity, m_run.cash, m_run.fixedIncome, total);
+    return true;
+}
+
+bool CCalcEngine::PrepareBoardPanel(host::IKlineChain* calendar, host::IGoodsInfo* calendarGoods,
+                                    int32_t start, int32_t last)
+{
+    m_panelError.clear();
+    // The calendar's dates, read once: the switch days follow from them.
+    std::vector<int32_t> days(static_cast<std::size_t>(last + 1));
+    for (int32_t i = 0; i <= last; ++i)
+        days[static_cast<std::size_t>(i)] = calendar->GetDate(i);
+    for (std::size_t i = 1; i < days.size() && m_panelError.empty(); ++i)
+        if (static_cast<uint32_t>(days[i]) <= static_cast<uint32_t>(days[i - 1]))
+            m_panelError = engine::FallingDatesMessage(calendarGoods);
+    std::size_t row = 0;
+    if (m_panelError.empty()) {
+        PlanBoardPanel(days, calendar, start, last);
+        if (!m_switchDays.empty())
+            BoardRow(m_switchDays.front(), m_settings.condition, row);
+    }
+    if (m_panelError.empty())
+        return true;
+    EndBoardPanel();
+    m_summary.failure = m_panelError;
+    ShowMessage(m_panelError.c_str());
+    Post(kMsgRunEnded, 0, 1);
+    return false;
+}
+
+void CCalcEngine::EndBoardPanel()
+{
+    m_switchDays.clear();
+    m_boardDelist.clear();
+    m_boardPanel.reset();
+    m_panelFields.clear();
+}
+
 bool CCalcEngine::IsOwnFile(const std::string& holdingsPath, const std::string& fundsPath) const
 {
-    const fs::path holdings = ReportTarget(holdingsPath);
-    const fs::path funds = ReportTarget(fundsPath);
+    const fs::path holdings = engine::CReportWriter::Target(holdingsPath);
+    const fs::path funds = engine::CReportWriter::Target(fundsPath);
     // Both reports in one file would interleave their lines.
     if (SamePlace(holdings, funds))
         return true;
+    // The module's own files below the host directory, and the host's, which
+    // the host knows.
     const std::string hostDir = HostDirectory(m_host.root);
-    for (const fs::path& report : {holdings, funds}) {
-        if (!hostDir.empty() &&
-            (SamePlace(report, common::GbkPathToFs(IndexFilePath(hostDir))) ||
-             SamePlace(report, common::GbkPathToFs(engine::RunLockPath(hostDir)))))
-            return true;
-        if (HasOwnSignature(report))
+    for (const std::string& report : {holdingsPath, fundsPath}) {
+        const fs::path place = engine::CReportWriter::Target(report);
+        if (!hostDir.empty())
+            for (const std::string& own : {IndexFilePath(hostDir), engine::RunLockPath(hostDir),
+                                           hostDir + kFixItemsFileRelPath})
+                if (SamePlace(place, common::GbkPathToFs(own)))
+                    return true;
+        if (m_host.ownFiles && m_host.ownFiles->IsOwnFile(report.c_str()))
             return true;
     }
     return false;

@@ -107,10 +107,10 @@ bool CCalcEngine::IsSTStock(host::IGoodsInfo* goods, int32_t day)
 bool CCalcEngine::IsAtLimitOn(host::IGoodsInfo* goods, int32_t day,
                               bool (*rule)(float, float, bool))
 {
-    host::IKlineChain* series = GetKline(goods);
+    int32_t p = -1;
+    host::IKlineChain* series = SeriesOnDay(goods, day, p);
     if (!series)
         return true;
-    const int32_t p = HostPosition(goods, day);
     if (p <= 0)
         return false;
     const float c1 = series->GetValue(p, host::kFieldClose);
@@ -141,13 +141,9 @@ CCalcEngine::SDayPrice CCalcEngine::DayPrice(host::IGoodsInfo* goods, int32_t da
     SDayPrice price;
     if (!goods)
         return price;
-    SSeriesSlot& slot = SlotOf(goods);
-    host::IKlineChain* series = slot.series;
-    if (!series)
-        return price;
-    bool onDay = false;
-    const int32_t p = PositionOf(slot, day, onDay);
-    if (!onDay)
+    int32_t p = -1;
+    host::IKlineChain* series = SeriesOnDay(goods, day, p);
+    if (!series || p < 0 || p >= series->GetCount() || series->GetDate(p) != day)
         return price;
     price.hasBar = true;
     price.close = series->GetValue(p, host::kFieldClose);
@@ -160,10 +156,10 @@ double CCalcEngine::CalcEquityValue(double budget, uint32_t positionCount, doubl
 {
     double sum = 0;
     for (SHoldItem& h : holdings) {
-        host::IKlineChain* series = GetKline(h.goods);
+        int32_t p = -1;
+        host::IKlineChain* series = SeriesOnDay(h.goods, day, p);
         if (!series)
             continue;
-        const int32_t p = HostPosition(h.goods, day);
         // A holding always has a bar on or before the day it is valued on.
         h.price = p >= 0 ? series->GetValue(p, host::kFieldClose) : 0.0f;
         h.value = static_cast<double>(h.price * static_cast<float>(h.shares));
@@ -316,10 +312,10 @@ void CCalcEngine::SettleDay(int32_t day, double budget, double transfer, double&
     equity = 0;
     double bought = 0, sold = 0;
     for (SHoldItem& q : newHoldings) {
-        host::IKlineChain* series = GetKline(q.goods);
+        int32_t p = -1;
+        host::IKlineChain* series = SeriesOnDay(q.goods, day, p);
         if (!series)
             continue;
-        const int32_t p = HostPosition(q.goods, day);
         q.price = p >= 0 ? series->GetValue(p, host::kFieldClose) : 0.0f;
         if (q.state == kHoldKept) {
             if (const SHoldItem* o = FindSlot(oldHoldings, q.slot)) {

@@ -10,6 +10,7 @@ SEngineHost EngineHostOf(const SModuleHost& module)
     host.finance = module.finance;
     host.root = module.root;
     host.messages = module.messages;
-    host.columns = module.seriesColumns;
+    host.panels = module.marketPanels;
+    host.ownFiles = module.ownFiles;
     return host;
 }

@@ -49,6 +49,8 @@ inline constexpr const char* kMsgPeriodicDeviationRange = "均衡时要求的总
 inline constexpr const char* kMsgDeviationTooLarge = "偏离度值过大，请输入不超过1000的数字！";
 inline constexpr const char* kMsgReportPathTooLong = "持仓报告路径过长，不能超过1023个字节！";
 inline constexpr const char* kMsgReportPathNotGbk = "持仓报告路径含有无法保存的字符，请换一个路径！";
+// The optional end date of settings files, sweeps and Python.
+inline constexpr const char* kMsgEndBeforeCalendar = "结束日期早于行情的第一个交易日";
 
 // The ranges themselves (the units the dialogs show).
 inline constexpr double kMaxCapitalWan = 1e10;        // 10^14 yuan

@@ -119,15 +119,16 @@ bool CDlgFixCalc::OnInitDialog()
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
         const SFixYieldItem& item = m_arrItems[k];
         const SRowIds& ids = kRowIds[k];
-        SetDlgItemText(ids.amount, Format("%.02f", item.dFund));
+        SetDlgItemText(ids.amount, common::FixedText(item.dFund, 2));
         // Percent in single precision, as the fraction is stored.
-        SetDlgItemText(ids.yield, Format("%.02f", static_cast<double>(item.fYield * 100.0f)));
+        SetDlgItemText(ids.yield, common::FixedText(static_cast<double>(item.fYield * 100.0f), 2));
         if (ids.date && item.nEndDate != 0) {
             if (auto* picker = GetDlgItemAs<platform::CDateTimeCtrl>(ids.date))
                 picker->SetTime(item.nEndDate / 10000, item.nEndDate % 10000 / 100, item.nEndDate % 100);
         }
         if (ids.rate)
-            SetDlgItemText(ids.rate, Format("%.02f", static_cast<double>(item.fRedeemRate * 100.0f)));
+            SetDlgItemText(ids.rate,
+                           common::FixedText(static_cast<double>(item.fRedeemRate * 100.0f), 2));
     }
     return true;
 }
@@ -223,8 +224,8 @@ void CDlgFixCalc::DrawResultTable(platform::CDC& dc)
         dc.SetTextColor(ui::kTextColor);
         dc.DrawText(Format("T+%d天理财产品", item.nDays), Cell(t, k + 1, 0), kCentred);
         dc.SetTextColor(item.bRedeem == 1 ? ui::kRedeemColor : ui::kTextColor);
-        dc.DrawText(Format("%.02f", item.dFund), Cell(t, k + 1, 1), kCentred);
-        dc.DrawText(Format("%.02f", item.dRedeem), Cell(t, k + 1, 2), kCentred);
+        dc.DrawText(common::FixedText(item.dFund, 2), Cell(t, k + 1, 1), kCentred);
+        dc.DrawText(common::FixedText(item.dRedeem, 2), Cell(t, k + 1, 2), kCentred);
         dc.DrawText(Format("%.0f", item.dEndIncome), Cell(t, k + 1, 3), kCentred);
         dc.DrawText(Format("%.0f", item.dRedeemIncome), Cell(t, k + 1, 4), kCentred);
         dc.DrawText(Format("%.0f", item.dRedeemLoss), Cell(t, k + 1, 5), kCentred);

@@ -68,10 +68,13 @@ inline constexpr int32_t kServiceGoodsById = 94;
 inline constexpr int32_t kServiceMarketObjects = 100;
 inline constexpr int32_t kServiceBoardHistory = 260;
 inline constexpr int32_t kServiceRequired2015 = 2015;
-// Our own terminal's direct reads of its day series (ISeriesColumns,
-// engine/EngineHost.h); other hosts have none, and the engine then reads the
-// series' calls.
-inline constexpr int32_t kServiceSeriesColumns = 9001;
+// Our own terminal's market panels (host::IMarketPanelService,
+// host/IMarketPanel.h); other hosts have none, and the engine then makes the
+// panels from the series' calls.
+inline constexpr int32_t kServiceMarketPanel = 9002;
+// Whether a path names one of our terminal's own files (host::IOwnFiles,
+// host/IOwnFiles.h); other hosts have none.
+inline constexpr int32_t kServiceOwnFiles = 9003;
 
 // Sub-objects of the market-objects service: (kind, id).
 inline constexpr int32_t kSubBoardDirectoryKind = 2;

@@ -9,11 +9,11 @@
 #include "host/IFinance.h"
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
+#include "host/IMarketPanel.h"
+#include "host/IOwnFiles.h"
 #include "host/IMessageService.h"
 
 #include <string>
-
-class ISeriesColumns;
 
 class IIndexReload {
 public:
@@ -36,7 +36,8 @@ struct SModuleHost {
     host::IGoodsDirectory* goodsDirectory = nullptr;    // sub-object of 100
     host::IFinanceIndicators* finance = nullptr;        // from notification 50000
     IIndexReload* reload = nullptr;                     // the plug-in object
-    ISeriesColumns* seriesColumns = nullptr;            // our terminal's own service, may be missing
+    host::IMarketPanelService* marketPanels = nullptr;  // our terminal's own service, may be missing
+    host::IOwnFiles* ownFiles = nullptr;                // our terminal's own service, may be missing
 };
 
 // The host directory (GBK, as the host writes it), or empty without a host.

@@ -8,10 +8,14 @@
 #include "platform/PlatformImpl.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include <locale.h>
+#include <stdlib.h>
 
 namespace platform {
 
@@ -27,11 +31,20 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// Numbers in edits keep a decimal point whatever the process locale (a GUI
+// toolkit adopts the user's): "%.*g" and strtod as in the "C" locale.
 std::string FormatG(double value, int digits)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.*g", digits, value);
-    return buffer;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, digits);
+    return std::string(buffer, end.ptr);
+}
+
+locale_t CNumbers()
+{
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    return c;
 }
 
 std::string RangePrompt(const std::string& low, const std::string& high)
@@ -251,7 +264,8 @@ bool ParseDouble(const std::string& text, double& value)
     }
     errno = 0;
     char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
+    const locale_t c = CNumbers();
+    const double v = c != locale_t{} ? strtod_l(t.c_str(), &end, c) : std::strtod(t.c_str(), &end);
     if (end == t.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
         return false;
     value = v;

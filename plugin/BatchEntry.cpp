@@ -11,15 +11,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
-#include <thread>
 
 namespace {
 
-// How often the calling thread relays the run's progress.
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
+// How often the calling thread relays the run's progress while it waits for
+// the run's end, which wakes it at once.
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 
 void CopyText(char* dst, std::size_t size, const std::string& text)
 {
@@ -28,8 +30,9 @@ void CopyText(char* dst, std::size_t size, const std::string& text)
     dst[n] = '\0';
 }
 
-// The work item: the engine's whole run. The caller's stop flag is read by
-// the run itself, so a stop set before the run starts is never missed.
+// The work item: the engine's whole run, which tells its end to the thread
+// that waits for it. The caller's stop flag is read by the run itself, so a
+// stop set before the run starts is never missed.
 class CBatchRun final : public ISafeWorkItem {
 public:
     CBatchRun(CCalcEngine& engine, const std::atomic<uint8_t>* callerStop)
@@ -39,11 +42,25 @@ public:
     void Run(const std::atomic<uint8_t>* stop) override
     {
         m_engine.RunSimulation(m_callerStop ? m_callerStop : stop);
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_endedChanged.notify_all();
+    }
+    // Waits for the run's end, at most for timeout; true once it ended.
+    bool WaitForEnd(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_endedChanged.wait_for(lock, timeout, [this] { return m_ended; });
     }
 
 private:
     CCalcEngine& m_engine;
     const std::atomic<uint8_t>* m_callerStop;
+    std::mutex m_mutex;
+    std::condition_variable m_endedChanged;
+    bool m_ended = false;
 };
 
 // Turns the run's progress messages into calls of the caller's callback.
@@ -69,7 +86,7 @@ private:
 extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
                                       PfnBatchProgress progress, void* user,
                                       const std::atomic<uint8_t>* stop, SBatchResult* out,
-                                      PfnBatchSeries series)
+                                      PfnBatchSeries series, int32_t endDate)
 {
     if (!out)
         return 0;
@@ -88,6 +105,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
 
     CCalcEngine engine(EngineHostOf(plugin::HostPointers()));
     engine.SetSettings(*settings);
+    engine.SetEndDate(endDate);
     engine.SetBoard(board);
     std::vector<SYieldItem> items;
     SRunOutputs outputs;
@@ -103,10 +121,8 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
         CSafeWorkThread worker;
         if (!worker.StartItem(&work))
             return refuse("无法启动计算线程");
-        while (worker.IsRunning()) {
+        while (!work.WaitForEnd(kProgressInterval))
             relay.Dispatch();
-            std::this_thread::sleep_for(kPollInterval);
-        }
     }
     relay.Dispatch();
 

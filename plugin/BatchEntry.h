@@ -37,11 +37,12 @@ using PfnBatchSeries = void (*)(void* user, const SYieldItem* items, int32_t cou
 // e.g. "内地股市\沪深A股"). Returns 1 when the run finished and saved its
 // index file, 0 otherwise; out is always filled. The run stops at the next
 // day once *stop becomes non-zero. progress and series may be null; both
-// are given user.
+// are given user. endDate (yyyymmdd, 0: none) ends the run as on a market
+// whose calendar stops at its last trading day on or before that date.
 extern "C" __attribute__((visibility("default"))) int32_t
 VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
                    PfnBatchProgress progress, void* user,
                    const std::atomic<uint8_t>* stop, SBatchResult* out,
-                   PfnBatchSeries series);
+                   PfnBatchSeries series, int32_t endDate = 0);
 using PfnRunBacktest = decltype(&VeltrumRunBacktest);
 inline constexpr const char* kBatchEntryName = "VeltrumRunBacktest";

@@ -15,7 +15,8 @@ host::IRequiredService2015* g_pService2015 = nullptr;
 host::IBoardDirectory* g_pBoardDirectory = nullptr;
 host::IGoodsDirectory* g_pGoodsDirectory = nullptr;
 host::IFinanceIndicators* g_pFinance = nullptr;
-ISeriesColumns* g_pSeriesColumns = nullptr;
+host::IMarketPanelService* g_pMarketPanels = nullptr;
+host::IOwnFiles* g_pOwnFiles = nullptr;
 
 namespace plugin {
 
@@ -33,7 +34,8 @@ SModuleHost HostPointers()
     host.goodsDirectory = g_pGoodsDirectory;
     host.finance = g_pFinance;
     host.reload = g_pVeltrumObj;
-    host.seriesColumns = g_pSeriesColumns;
+    host.marketPanels = g_pMarketPanels;
+    host.ownFiles = g_pOwnFiles;
     return host;
 }
 
@@ -49,7 +51,8 @@ void SetHostPointers(const SModuleHost& host)
     g_pBoardDirectory = host.boardDirectory;
     g_pGoodsDirectory = host.goodsDirectory;
     g_pFinance = host.finance;
-    g_pSeriesColumns = host.seriesColumns;
+    g_pMarketPanels = host.marketPanels;
+    g_pOwnFiles = host.ownFiles;
     platform::SetHostServices(host.root, host.messages);
 }
 

@@ -24,7 +24,8 @@ extern host::IRequiredService2015* g_pService2015; // service 2015
 extern host::IBoardDirectory* g_pBoardDirectory;   // sub-object of 100
 extern host::IGoodsDirectory* g_pGoodsDirectory;   // sub-object of 100
 extern host::IFinanceIndicators* g_pFinance;       // from notification 50000
-extern ISeriesColumns* g_pSeriesColumns;           // our terminal's service, may be missing
+extern host::IMarketPanelService* g_pMarketPanels;   // our terminal's service, may be missing
+extern host::IOwnFiles* g_pOwnFiles;               // our terminal's service, may be missing
 
 namespace plugin {
 

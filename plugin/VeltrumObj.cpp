@@ -90,12 +90,17 @@ int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
         host::kSubGoodsDirectoryKind, host::kSubGoodsDirectoryId));
     if (!g_pGoodsDirectory)
         return 0;
-    // Optional: a host without direct reads of its series is read through
+    // Optional: for a host without market panels the engine makes them from
     // the series' calls.
-    void* columns = nullptr;
-    g_pSeriesColumns = root->QueryService(host::kServiceSeriesColumns, &columns) != 0
-                           ? static_cast<ISeriesColumns*>(columns)
-                           : nullptr;
+    void* panels = nullptr;
+    g_pMarketPanels = root->QueryService(host::kServiceMarketPanel, &panels) != 0
+                          ? static_cast<host::IMarketPanelService*>(panels)
+                          : nullptr;
+    // Optional: without it only the module's own files are known as such.
+    void* ownFiles = nullptr;
+    g_pOwnFiles = root->QueryService(host::kServiceOwnFiles, &ownFiles) != 0
+                      ? static_cast<host::IOwnFiles*>(ownFiles)
+                      : nullptr;
     void* service = nullptr;
     const int32_t found = root->QueryService(host::kServiceRequired2015, &service);
     g_pService2015 = static_cast<host::IRequiredService2015*>(service);

@@ -39,6 +39,7 @@ terminal::runner::SRunResult RunInterruptible(
     terminal::runner::SRunOptions options;
     options.reports = true;
     options.stop = &stop;
+    options.endDate = settings.endDate;
 
     terminal::runner::SRunResult result;
     bool interrupted = false;

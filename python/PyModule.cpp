@@ -4,11 +4,15 @@
 #include "python/PyMarket.h"
 #include "python/PySweep.h"
 
+#include "common/Version.h"
+
 #include <pybind11/pybind11.h>
 
 PYBIND11_MODULE(_veltrum, m)
 {
     m.doc() = "Veltrum's engine and market model; use the package veltrum.";
+    // The program's version (project(VERSION ...)), as veltrum.__version__.
+    m.attr("__version__") = common::VeltrumVersion();
     pyveltrum::BindMarket(m);
     pyveltrum::BindBacktest(m);
     pyveltrum::BindSweep(m);

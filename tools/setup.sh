@@ -15,6 +15,8 @@ packages=(
   python3
   xvfb openbox x11-utils qt6-l10n-tools
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
+  # the Debian package (tools/package.sh) and its tests
+  dpkg-dev file xz-utils librsvg2-bin desktop-file-utils man-db groff-base
 )
 
 missing=()
@@ -35,6 +37,28 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the tests run under: a decimal comma (de_DE) and the users' own
+# (zh_CN). Enabled in /etc/locale.gen, so that Debian's own regeneration keeps
+# them; only missing ones are generated, and the archive is never emptied.
+locales_missing=0
+for name in de_DE.UTF-8 zh_CN.UTF-8; do
+  if ! locale -a 2>/dev/null | grep -qix "${name%.UTF-8}.utf8"; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    entry="${name//./\\.} UTF-8"
+    if grep -qx "# *$entry" /etc/locale.gen 2>/dev/null; then
+      $SUDO sed -i "s/^# *\($entry\)\$/\1/" /etc/locale.gen
+    elif ! grep -qx "$entry" /etc/locale.gen 2>/dev/null; then
+      echo "$name UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+    echo "setup: generating the $name locale"
+    locales_missing=1
+  fi
+done
+if [ "$locales_missing" -eq 1 ]; then
+  $SUDO locale-gen --keep-existing >/dev/null
 fi
 
 # The chart library the HTML run report inlines, at the version and checksum

@@ -66,12 +66,8 @@ constexpr SRowIds kRows[kMaxValueIndicators] = {
 };
 
 
-std::string Format2(float value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.02f", static_cast<double>(value));
-    return text;
-}
+// Read back through the rules, which take a point whatever the locale.
+std::string Format2(float value) { return common::FixedText(static_cast<double>(value), 2); }
 
 bool IsStaticText(int id, const SRowIds& row)
 {

@@ -245,7 +245,6 @@ int main(int argc, char** argv)
         points.push_back(&p);
 
     CCalcEngine engine(terminal::EngineServicesOf(*host));
-    engine.SetSelectHelpers(0);
     std::vector<SYieldItem> series;
     SRunOutputs outputs;
     outputs.writeIndexFile = false;

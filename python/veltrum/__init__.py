@@ -9,6 +9,7 @@ The engine is the command line's own, so every figure equals the one
 ``veltrum-terminal`` prints or writes for the same settings.
 """
 
+from veltrum._veltrum import __version__
 from veltrum.backtests import INDEX_RECORD, BacktestResult, backtest
 from veltrum.errors import MarketError, RunError, SettingsError
 from veltrum.market import Market

@@ -3,6 +3,7 @@
 
 #include "common/TempFile.h"
 #include "terminal/app/CommandIo.h"
+#include "terminal/store/ColumnCache.h"
 #include "terminal/store/MarketStore.h"
 
 #include <cstdio>
@@ -73,6 +74,7 @@ CTerminalHost* CAppContext::Host(ITerminalUi* ui)
     options.homeDir = m_options.homeDir;
     options.dpi = m_options.dpi;
     options.ui = m_options.headless ? nullptr : ui;
+    options.ownFiles = {MarketFile().string(), CColumnCache::PathFor(MarketFile()).string()};
     try {
         m_host = CTerminalHost::Create(std::move(market), options);
     } catch (const std::exception& e) {

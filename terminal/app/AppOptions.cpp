@@ -8,6 +8,9 @@
 #ifndef VELTRUM_DEFAULT_PLUGIN
 #define VELTRUM_DEFAULT_PLUGIN "plugin/veltrum.so"
 #endif
+#ifndef VELTRUM_INSTALLED_PLUGIN
+#define VELTRUM_INSTALLED_PLUGIN "../lib/veltrum/veltrum.so"
+#endif
 
 namespace terminal::app {
 
@@ -64,6 +67,11 @@ std::string DefaultPluginPath()
         const std::filesystem::path beside = exe.parent_path() / "plugin" / "veltrum.so";
         if (std::filesystem::is_regular_file(beside, ec))
             return beside.string();
+        // Installed: the module's folder under the program's own prefix.
+        const std::filesystem::path installed =
+            (exe.parent_path() / VELTRUM_INSTALLED_PLUGIN).lexically_normal();
+        if (std::filesystem::is_regular_file(installed, ec))
+            return installed.string();
     }
     return VELTRUM_DEFAULT_PLUGIN;
 }
@@ -84,6 +92,10 @@ bool ParseAppOptions(const std::vector<std::string>& words, SAppOptions& out, st
         }
         if (word == "--help" || word == "-h") {
             out.help = true;
+            continue;
+        }
+        if (word == "--version") {
+            out.version = true;
             continue;
         }
         std::string value;

@@ -1,6 +1,7 @@
 // The program's global options (before the command word) and their parsing.
 //   veltrum-terminal [--home DIR] [--dpi N] [--plugin PATH] [--headless]
 //                    [--market FILE] [COMMAND [ARGS...]]
+//   veltrum-terminal --version
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ struct SAppOptions {
     bool headless = false;
     std::string marketFile; // empty: the home folder's default market store
     bool help = false;
+    bool version = false;           // --version: print it and stop
     std::string command;            // empty: the default one
     std::vector<std::string> args;  // words after the command
 };
@@ -22,8 +24,9 @@ struct SAppOptions {
 // The home folder when none is given: $XDG_DATA_HOME/veltrum/, else
 // $HOME/.local/share/veltrum/, else ./veltrum-home/.
 std::string DefaultHomeDir();
-// The module beside the program (plugin/veltrum.so), else the one the
-// build produced.
+// The module beside the program (plugin/veltrum.so, a build folder), else
+// the one installed under the program's prefix (lib/veltrum/veltrum.so),
+// else the one the build produced.
 std::string DefaultPluginPath();
 
 // Parses argv[1..]; false with a reason in error (UTF-8).

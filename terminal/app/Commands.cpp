@@ -3,9 +3,12 @@
 // its function.
 #include "terminal/app/Commands.h"
 
+#include "common/Version.h"
+
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
+#include "terminal/replay/ReplayCommand.h"
 #include "terminal/sweep/SweepCommand.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/WindowCommands.h"
@@ -19,9 +22,10 @@ namespace {
 const SCommand kCommands[] = {
     {"info", "info                     load the module and list what it added", nullptr, &RunInfoCommand},
     {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", nullptr, &RunItemCommand},
-    {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--out FILE]  write a sample market", nullptr, &RunGenerate},
+    {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--actions] [--out FILE]  write a sample market", nullptr, &RunGenerate},
     {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", nullptr, &RunImport},
     {"backtest", "backtest --settings FILE [--wait] [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
+    {"replay", "replay --statement FILE [--cash N] [--json FILE] [--html FILE]  replay a broker's trade statement", &replay::ReplayUsage, &RunReplay},
     {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", &ChartUsage, &RunChart},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", &WindowUsage, &RunWindow},
@@ -39,6 +43,17 @@ int RunGenerate(CAppContext& context, const SCommandIo&)
 int RunImport(CAppContext& context, const SCommandIo&)
 {
     return RunImportCommand(context.Args(), context.Home(), std::cout, std::cerr);
+}
+
+int RunReplay(CAppContext& context, const SCommandIo&)
+{
+    std::string error;
+    std::unique_ptr<CMarket> market = context.LoadMarket(error);
+    if (!market) {
+        CAppContext::Error(error);
+        return kExitFailed;
+    }
+    return replay::RunReplayCommand(context.Args(), *market, context.Home(), std::cout, std::cerr);
 }
 
 int RunBacktest(CAppContext& context, const SCommandIo& io)
@@ -116,6 +131,11 @@ std::string HelpText(const SCommand& command)
     return std::string("usage: veltrum-terminal [OPTIONS] ") + command.usage + "\n";
 }
 
+std::string VersionText()
+{
+    return std::string("veltrum-terminal ") + common::VeltrumVersion() + "\n";
+}
+
 std::string UsageText()
 {
     std::string text =
@@ -130,6 +150,7 @@ std::string UsageText()
         ")\n"
         "  --headless     no windows: message boxes go to stderr\n"
         "  --market FILE  market store to open (default: the home folder's sample market)\n"
+        "  --version      print the program's version and stop\n"
         "commands:\n";
     for (const SCommand& command : kCommands)
         text += std::string("  ") + command.usage + "\n";

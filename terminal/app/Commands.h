@@ -27,6 +27,8 @@ std::span<const SCommand> Commands();
 const SCommand* FindCommand(const std::string& name);
 // The program's usage with every command.
 std::string UsageText();
+// What --version prints: "veltrum-terminal X.Y.Z".
+std::string VersionText();
 // What `COMMAND --help` prints.
 std::string HelpText(const SCommand& command);
 // True when the command's arguments ask for its help (--help or -h).
@@ -38,6 +40,7 @@ int RunInfoCommand(CAppContext& context, const SCommandIo& io);
 int RunItemCommand(CAppContext& context, const SCommandIo& io);
 int RunGenerate(CAppContext& context, const SCommandIo& io);
 int RunImport(CAppContext& context, const SCommandIo& io);
+int RunReplay(CAppContext& context, const SCommandIo& io);
 int RunBacktest(CAppContext& context, const SCommandIo& io);
 int RunSweep(CAppContext& context, const SCommandIo& io);
 int RunChart(CAppContext& context, const SCommandIo& io);

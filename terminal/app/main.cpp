@@ -24,6 +24,10 @@ int main(int argc, char** argv)
         std::fputs(Localised(UsageText()).c_str(), stdout);
         return kExitOk;
     }
+    if (options.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return kExitOk;
+    }
     // Without a command the windowed terminal opens; headless, the module is
     // loaded, reported on and closed again.
     std::string name = options.command;

@@ -188,7 +188,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
         SProgressSink sink{&bar, {}};
         std::memset(result.get(), 0, sizeof(SBatchResult));
         saved = entry.Get()(&settings.settings, settings.boardPath.c_str(), &OnProgress, &sink,
-                            interrupts.StopFlag(), result.get(), &OnSeries);
+                            interrupts.StopFlag(), result.get(), &OnSeries, settings.endDate);
         bar.Finish();
         series = std::move(sink.series);
         if (!wait || result->busy == 0 || interrupts.Interrupted())

@@ -4,6 +4,7 @@
 
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
+#include "common/Text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,30 +43,34 @@ std::string FormatDate(int32_t yyyymmdd)
 
 std::string FormatSummary(const SBacktestSummary& s)
 {
+    // Two decimals with a point whatever the process locale.
+    const auto fixed = [](double value) { return common::FixedText(value, 2); };
     char buffer[512];
     std::string text;
     if (s.days == 0) {
         std::snprintf(buffer, sizeof(buffer),
-                      "days simulated:        0\nfees paid:             %.2f yuan\n", s.feesPaid);
+                      "days simulated:        0\nfees paid:             %s yuan\n",
+                      fixed(s.feesPaid).c_str());
         return buffer;
     }
     std::snprintf(buffer, sizeof(buffer),
                   "days simulated:        %d (%s .. %s)\n"
-                  "final index value:     %.2f\n"
-                  "total return:          %.2f %%\n"
-                  "annualised return:     %.2f %%\n"
-                  "annualised volatility: %.2f %%\n",
-                  s.days, FormatDate(s.firstDate).c_str(), FormatDate(s.lastDate).c_str(), s.finalIndex,
-                  s.totalReturn * 100.0, s.annualReturn * 100.0, s.annualVolatility * 100.0);
+                  "final index value:     %s\n"
+                  "total return:          %s %%\n"
+                  "annualised return:     %s %%\n"
+                  "annualised volatility: %s %%\n",
+                  s.days, FormatDate(s.firstDate).c_str(), FormatDate(s.lastDate).c_str(),
+                  fixed(s.finalIndex).c_str(), fixed(s.totalReturn * 100.0).c_str(),
+                  fixed(s.annualReturn * 100.0).c_str(), fixed(s.annualVolatility * 100.0).c_str());
     text += buffer;
     if (s.maxDrawdown > 0.0)
-        std::snprintf(buffer, sizeof(buffer), "max drawdown:          %.2f %% (%s .. %s)\n",
-                      s.maxDrawdown * 100.0, FormatDate(s.drawdownPeakDate).c_str(),
+        std::snprintf(buffer, sizeof(buffer), "max drawdown:          %s %% (%s .. %s)\n",
+                      fixed(s.maxDrawdown * 100.0).c_str(), FormatDate(s.drawdownPeakDate).c_str(),
                       FormatDate(s.drawdownTroughDate).c_str());
     else
         std::snprintf(buffer, sizeof(buffer), "max drawdown:          0.00 %%\n");
     text += buffer;
-    std::snprintf(buffer, sizeof(buffer), "fees paid:             %.2f yuan\n", s.feesPaid);
+    std::snprintf(buffer, sizeof(buffer), "fees paid:             %s yuan\n", fixed(s.feesPaid).c_str());
     text += buffer;
     if (s.nothingSelected)
         text += "selection:             no stock passed the selection conditions on any day; "

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,7 @@ constexpr std::array<SRebalanceName, 4> kRebalanceNames = {{
 }};
 
 const std::set<std::string> kTopFields = {
-    "comment", "beginDate", "board", "totalCapitalWan", "configMode", "positionCount",
+    "comment", "beginDate", "endDate", "board", "totalCapitalWan", "configMode", "positionCount",
     "fixedEquityPct", "targetIndex", "upEquityPct", "midEquityPct", "downEquityPct",
     "selectMethod", "ma10AboveMa240", "ma10AboveMa60", "valueIndicators", "switchPeriod",
     "customSwitchDays", "switchOnConstituentChange", "limitPriceRule", "addOnlyIfSelected",
@@ -162,9 +163,11 @@ private:
 // Numbers typed into edits that the rules read as text: exact round trip.
 std::string NumberText(double value)
 {
+    // "%.17g" with a point whatever the process locale: the rules read a point.
     char buffer[40];
-    std::snprintf(buffer, sizeof(buffer), "%.17g", value);
-    return buffer;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 17);
+    return std::string(buffer, end.ptr);
 }
 
 // The field a failed rule concerns, found by asking the same questions the
@@ -297,7 +300,7 @@ void ReadRow(const json& object, int index, int rowCount, engine::SSettingsInput
 }
 
 engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
-                                 std::string& boardPath, UnknownNames& unknown)
+                                 std::string& boardPath, int32_t& endDate, UnknownNames& unknown)
 {
     CFields f(root, std::string(), kTopFields);
     const std::string hostDir = resolver.HostDirectory();
@@ -309,6 +312,14 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     if (!common::IsValidDate(static_cast<int32_t>(begin)))
         throw SFieldError{"beginDate", "not a date yyyymmdd"};
     in.manage.beginDate = static_cast<int32_t>(begin);
+    if (f.Has("endDate")) {
+        const int64_t end = f.Integer("endDate", 0, 0, INT32_MAX);
+        if (!common::IsValidDate(static_cast<int32_t>(end)))
+            throw SFieldError{"endDate", "not a date yyyymmdd"};
+        if (end <= begin)
+            throw SFieldError{"endDate", "must lie after beginDate"};
+        endDate = static_cast<int32_t>(end);
+    }
 
     in.manage.totalFundWan = f.Number("totalCapitalWan", in.manage.totalFundWan);
     boardPath = common::Utf8ToGbk(f.Text("board", std::string()));
@@ -405,9 +416,10 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
     }
     engine::SSettingsInput in;
     std::string boardPath;
+    int32_t endDate = 0;
     UnknownNames unknown;
     try {
-        in = ReadInput(root, resolver, boardPath, unknown);
+        in = ReadInput(root, resolver, boardPath, endDate, unknown);
     } catch (const SFieldError& e) {
         return Refuse(e.field, e.why);
     } catch (const json::exception& e) {
@@ -425,6 +437,7 @@ SSettingsFileResult ReadSettingsText(const std::string& jsonText, ISettingsResol
     }
     result.ok = true;
     result.boardPath = boardPath;
+    result.endDate = endDate;
     return result;
 }
 
@@ -485,13 +498,15 @@ const char* TextOf(const std::array<const char*, N>& texts, int oneBased)
 } // namespace
 
 std::string WriteSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
-                              const std::string& targetIndexCode)
+                              const std::string& targetIndexCode, int32_t endDate)
 {
     // Copies: the record is packed.
     const SCalcConfigure cfg = settings.configure;
     const SCalcCondition cond = settings.condition;
     nlohmann::ordered_json j;
     j["beginDate"] = settings.beginDate;
+    if (endDate != 0)
+        j["endDate"] = endDate;
     j["board"] = common::GbkToUtf8(boardPathGbk);
     j["totalCapitalWan"] = Short(cfg.totalCapital / 10000.0);
     j["configMode"] = TextOf(kModes, cfg.configMode);

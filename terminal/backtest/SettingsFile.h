@@ -30,6 +30,8 @@ struct SSettingsFileResult {
     std::string message; // UTF-8: "field "x": why", empty when ok
     SCalcSettings settings{};
     std::string boardPath; // GBK
+    // The last day the run reads (yyyymmdd); 0: the market's last day.
+    int32_t endDate = 0;
 };
 
 // Reads the JSON text (UTF-8).
@@ -44,7 +46,8 @@ SSettingsFileResult ReadSettingsFile(const std::string& path, ISettingsResolver&
 
 // The settings as JSON text in the same form (UTF-8). targetIndexCode is the
 // full code of the varying benchmark's target index (ignored in fixed mode).
+// endDate 0 leaves the field out.
 std::string WriteSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
-                              const std::string& targetIndexCode);
+                              const std::string& targetIndexCode, int32_t endDate = 0);
 
 } // namespace terminal::backtest

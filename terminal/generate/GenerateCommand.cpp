@@ -31,6 +31,10 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
     std::filesystem::path file = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--actions") {
+            options.actions = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             PrintError(err, kWho,
                        (arg.rfind("--", 0) == 0 ? "missing value for " : "unknown argument ") + arg);

@@ -1,5 +1,5 @@
 // The `generate` command: writes a sample market store.
-//   generate [--stocks N] [--from YYYYMMDD] [--to YYYYMMDD] [--seed S] [--out FILE]
+//   generate [--stocks N] [--from YYYYMMDD] [--to YYYYMMDD] [--seed S] [--actions] [--out FILE]
 // The default output is the home folder's default market store.
 #pragma once
 

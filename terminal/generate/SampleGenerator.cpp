@@ -3,6 +3,8 @@
 // which goods are built does not change their data.
 #include "terminal/generate/SampleGenerator.h"
 
+#include "terminal/model/CorporateActions.h"
+
 #include "common/CivilDate.h"
 #include "terminal/generate/IndexBoardReview.h"
 #include "terminal/generate/Random.h"
@@ -19,7 +21,7 @@ namespace {
 
 constexpr int32_t kOpenEnd = 99991231;
 
-enum EStream : uint64_t { kLife = 1, kPrices, kReports, kBoards, kMarket, kFund };
+enum EStream : uint64_t { kLife = 1, kPrices, kReports, kBoards, kMarket, kFund, kActions };
 
 double Round(double x, double unit) { return std::round(x / unit) * unit; }
 double Cents(double x) { return Round(x, 0.01); }
@@ -57,6 +59,15 @@ struct SLife {
     double totalShares = 0, floatShares = 0;
     double ipoPrice = 10;
     double beta = 1, sigma = 0.02;
+};
+
+// A corporate action decided before a stock's prices: its first possible
+// calendar position, the cash dividend as a share of the close before it,
+// and the new shares per share.
+struct SPlannedAction {
+    int day = 0;
+    double yield = 0;
+    double bonus = 0, transfer = 0;
 };
 
 // Per-day sums from which an index is chained: numerators over stocks that
@@ -125,6 +136,32 @@ public:
 
 private:
     int32_t Day(int idx) const { return m_days[std::size_t(idx)]; }
+
+    // About one stock in four pays a dividend each year after its listing
+    // year, on a day in June or July, and one such year in three comes with
+    // a bonus or capitalisation issue. Its own random stream leaves every
+    // other draw as it is.
+    std::vector<SPlannedAction> PlanActions(const SLife& life, int32_t stock) const
+    {
+        std::vector<SPlannedAction> out;
+        if (!m_options.actions || stock % 4 != 1)
+            return out;
+        CRandom rnd(m_options.seed, kActions, uint64_t(stock));
+        for (int32_t year = Day(life.listIdx) / 10000 + 1; year <= Day(life.lastIdx) / 10000; ++year) {
+            const int32_t date = year * 10000 + 600 + 15 + rnd.Below(16) + (rnd.Below(2) ? 100 : 0);
+            const int day = int(std::lower_bound(m_days.begin(), m_days.end(), date) - m_days.begin());
+            SPlannedAction a;
+            a.day = day;
+            a.yield = rnd.Range(0.005, 0.03);
+            if (rnd.Below(3) == 0) {
+                a.bonus = 0.1 * rnd.Below(6);
+                a.transfer = 0.1 * (1 + rnd.Below(10));
+            }
+            if (day > life.listIdx && day <= life.lastIdx)
+                out.push_back(a);
+        }
+        return out;
+    }
 
     void MakeMarketFactor()
     {
@@ -284,6 +321,8 @@ private:
         b.dates.reserve(reserve);
 
         const std::vector<SMembership>& memberships = m_memberships[std::size_t(i)];
+        const std::vector<SPlannedAction> planned = PlanActions(life, i);
+        std::size_t nextAction = 0;
         std::size_t cursor = 0, nameAt = 0;
         double prev = 0;
         int prevIdx = -2;
@@ -296,6 +335,23 @@ private:
             while (nameAt + 1 < life.names.size() && life.names[nameAt + 1].first <= t)
                 ++nameAt;
             const bool st = life.names[nameAt].second.find("ST") != std::string::npos;
+            // On an ex-date the day moves from the ex-rights price, as an
+            // exchange's reference price does.
+            while (nextAction < planned.size() && planned[nextAction].day <= t) {
+                const SPlannedAction& p = planned[nextAction];
+                const double cash = Cents(prev * p.yield);
+                if (prevIdx >= 0 && cash > 0) {
+                    SCorporateAction a;
+                    a.exDate = Day(t);
+                    a.payDate = Day(t);
+                    a.cashPerShare = cash;
+                    a.bonusPerShare = p.bonus;
+                    a.transferPerShare = p.transfer;
+                    prev = std::max(0.01, Cents(ExRightsPrice(a, prev)));
+                    g->actions.push_back(a);
+                }
+                ++nextAction;
+            }
             double open, high, low, close;
             if (prevIdx < 0) {
                 close = life.ipoPrice;

@@ -19,6 +19,11 @@ struct SGenerateOptions {
     int32_t from = 20150105;
     int32_t to = 20251231;
     uint64_t seed = 1;
+    // Corporate actions for about one stock in four (a cash dividend most
+    // years, now and then a bonus or capitalisation issue), with the prices
+    // falling to the ex-rights price on each ex-date. Off: the market is the
+    // same as before the option existed.
+    bool actions = false;
 };
 
 class CSampleGenerator {

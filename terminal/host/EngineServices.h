@@ -7,8 +7,8 @@
 
 namespace terminal {
 
-// With the direct column reads of the host's day series; a caller that
-// wants the engine's plain interface reads clears `columns`.
+// With the host's market panels; a caller that wants the engine to make its
+// panels from the series' calls clears `panels`.
 inline SEngineHost EngineServicesOf(CTerminalHost& host)
 {
     SEngineHost services;
@@ -18,7 +18,8 @@ inline SEngineHost EngineServicesOf(CTerminalHost& host)
     services.finance = host.FinanceIndicators();
     services.root = &host;
     services.messages = host.MessageService();
-    services.columns = host.SeriesColumns();
+    services.panels = host.MarketPanels();
+    services.ownFiles = host.OwnFiles();
     return services;
 }
 

@@ -12,7 +12,8 @@
 #include "terminal/host/MarketObjects.h"
 #include "terminal/host/MessageService.h"
 #include "terminal/host/ModuleLoader.h"
-#include "terminal/host/SeriesColumns.h"
+#include "terminal/host/MarketPanelService.h"
+#include "terminal/host/OwnFiles.h"
 #include "terminal/store/ConfigStore.h"
 
 #include <cstdio>
@@ -69,7 +70,8 @@ std::unique_ptr<CTerminalHost> CTerminalHost::Create(std::unique_ptr<CMarket> ma
 
 CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions options)
     : m_options(std::move(options)), m_market(std::move(market)),
-      m_seriesColumns(std::make_unique<CSeriesColumns>())
+      m_marketPanels(std::make_unique<CMarketPanelService>()),
+      m_ownFiles(std::make_unique<COwnFiles>())
 {
     if (!m_market)
         m_market = std::make_unique<CMarket>();
@@ -105,6 +107,9 @@ CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions o
     m_toolbarSite = std::make_unique<CCommandSite>(*this, host::kCommandSiteToolbar);
 
     m_configStore = std::make_unique<CConfigStore>();
+    m_ownFiles->Add(CConfigStore::PathFor(m_homeDir));
+    for (const std::string& file : m_options.ownFiles)
+        m_ownFiles->Add(std::filesystem::u8path(file));
     std::string error;
     if (!m_configStore->Open(CConfigStore::PathFor(m_homeDir), error))
         PrintError(stderr, kProgramName, error);
@@ -164,8 +169,11 @@ int32_t CTerminalHost::QueryService(int32_t serviceId, void** out)
     case host::kServiceRequired2015:
         service = static_cast<host::IRequiredService2015*>(m_service2015.get());
         break;
-    case host::kServiceSeriesColumns:
-        service = static_cast<ISeriesColumns*>(m_seriesColumns.get());
+    case host::kServiceMarketPanel:
+        service = static_cast<host::IMarketPanelService*>(m_marketPanels.get());
+        break;
+    case host::kServiceOwnFiles:
+        service = static_cast<host::IOwnFiles*>(m_ownFiles.get());
         break;
     default:
         break;
@@ -212,9 +220,19 @@ host::IBoardDirectory* CTerminalHost::BoardDirectory() { return m_boards.get(); 
 host::IGoodsDirectory* CTerminalHost::GoodsDirectory() { return m_goods.get(); }
 host::IInterfaceFactory* CTerminalHost::InterfaceFactory() { return &m_marketObjects->Factory(); }
 
-ISeriesColumns* CTerminalHost::SeriesColumns()
+host::IMarketPanelService* CTerminalHost::MarketPanels()
 {
-    return m_seriesColumns.get();
+    return m_marketPanels.get();
+}
+
+host::IOwnFiles* CTerminalHost::OwnFiles()
+{
+    return m_ownFiles.get();
+}
+
+void CTerminalHost::AddOwnFile(const std::string& path)
+{
+    m_ownFiles->Add(std::filesystem::u8path(path));
 }
 
 host::IGoodsInfo* CTerminalHost::FindGoods(const std::string& fullCode)

@@ -22,6 +22,8 @@
 #include "host/IMessageService.h"
 #include "host/IPluginInterfaces.h"
 #include "terminal/app/ExitCodes.h"
+#include "host/IMarketPanel.h"
+#include "host/IOwnFiles.h"
 #include "terminal/host/TerminalUi.h"
 #include "terminal/model/Market.h"
 
@@ -30,8 +32,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-class ISeriesColumns;
 
 namespace terminal {
 
@@ -43,7 +43,8 @@ class CFinanceIndicators;
 class CGoodsRegistry;
 class CHeadlessUi;
 class CMarketObjects;
-class CSeriesColumns;
+class CMarketPanelService;
+class COwnFiles;
 class CMessageService;
 class CModuleLoader;
 class CRequiredService2015;
@@ -57,6 +58,9 @@ struct STerminalOptions {
     // The windowed terminal's UI (not owned; must outlive the host); null
     // makes the host headless.
     ITerminalUi* ui = nullptr;
+    // Files of the host besides its configuration store (UTF-8): the market
+    // store and the caches beside it, which no report may overwrite.
+    std::vector<std::string> ownFiles;
 };
 
 // One item a module added to a command site.
@@ -111,9 +115,14 @@ public:
     host::IBoardDirectory* BoardDirectory();
     host::IGoodsDirectory* GoodsDirectory();
     host::IInterfaceFactory* InterfaceFactory();
-    // The engine's direct reads of this host's day series (not a service a
-    // module can query).
-    ISeriesColumns* SeriesColumns();
+    // The market panels of this host's day series (the module queries them
+    // as service kServiceMarketPanel).
+    host::IMarketPanelService* MarketPanels();
+    // Whether a path names one of the host's own files (service
+    // kServiceOwnFiles).
+    host::IOwnFiles* OwnFiles();
+    // One more of them (UTF-8 path).
+    void AddOwnFile(const std::string& path);
 
     // The goods with the full code (UTF-8, e.g. "SHHQ600000" or, once the
     // module registered it, "AIDX900001"), or null.
@@ -186,8 +195,9 @@ private:
     std::unique_ptr<CCommandSite> m_menuSite;
     std::unique_ptr<CCommandSite> m_toolbarSite;
     std::unique_ptr<CModuleLoader> m_loader;
-    // The engines' direct reads and the calendar runs they share.
-    std::unique_ptr<CSeriesColumns> m_seriesColumns;
+    // The panels every engine over this market shares.
+    std::unique_ptr<CMarketPanelService> m_marketPanels;
+    std::unique_ptr<COwnFiles> m_ownFiles;
 
     mutable std::mutex m_mutex; // guards the records below
     std::vector<std::string> m_messages;

@@ -2,6 +2,8 @@
 // before anything is handed out.
 #include "terminal/import/CsvImporter.h"
 
+#include "terminal/model/CorporateActions.h"
+
 #include "common/CivilDate.h"
 #include "terminal/import/CsvReader.h"
 
@@ -106,7 +108,8 @@ public:
             m_error = m_folder.string() + ": not a folder";
             return nullptr;
         }
-        if (!Goods() || !Daily() || !NameChanges() || !Reports() || !Boards() || !History())
+        if (!Goods() || !Daily() || !NameChanges() || !Reports() || !Boards() || !History() ||
+            !Actions())
             return nullptr;
         return std::move(m_market);
     }
@@ -421,6 +424,88 @@ private:
                 return a.publishDate < b.publishDate;
             });
         Progress(reader.Name() + ": " + std::to_string(count) + " reports");
+        return true;
+    }
+
+    // Corporate actions, checked per goods once all are read: the row named
+    // in an error is the one that breaks the goods' rules.
+    bool Actions()
+    {
+        fs::path path;
+        if (!Optional(CCsvImporter::kActionsFile, path))
+            return true;
+        CCsvReader reader;
+        std::vector<int> col;
+        if (!Open(reader, path,
+                  {{{"ts_code", "code", "证券代码"}, true},
+                   {{"ex_date", "除权除息日"}, true},
+                   {{"pay_date", "派息日"}, false},
+                   {{"cash_div_tax", "cash_div", "每股派息"}, false},
+                   {{"stk_bo_rate", "bonus", "每股送股"}, false},
+                   {{"stk_co_rate", "transfer", "每股转增"}, false},
+                   {{"rights_ratio", "rights", "每股配股"}, false},
+                   {{"rights_price", "配股价"}, false}},
+                  col))
+            return false;
+        struct SRow {
+            SCorporateAction action;
+            int line;
+        };
+        std::map<SGoods*, std::vector<SRow>> rows;
+        std::vector<std::string> row;
+        std::size_t count = 0;
+        while (reader.Next(row, m_error)) {
+            SGoods* g = GoodsAt(reader, Field(row, col[0]));
+            if (!g)
+                return false;
+            SCorporateAction a;
+            if (!DateAt(reader, Field(row, col[1]), "ex_date", a.exDate))
+                return false;
+            const std::string pay = Field(row, col[2]);
+            if (!pay.empty() && !DateAt(reader, pay, "pay_date", a.payDate))
+                return false;
+            const std::pair<int, double*> amounts[] = {
+                {col[3], &a.cashPerShare}, {col[4], &a.bonusPerShare}, {col[5], &a.transferPerShare},
+                {col[6], &a.rightsPerShare}, {col[7], &a.rightsPrice}};
+            for (auto [column, into] : amounts) {
+                const std::string text = Field(row, column);
+                float value = 0;
+                if (!text.empty() && !ParseNumber(text, value))
+                    return Fail(reader.At(reader.Header()[std::size_t(column)] + " \"" + text +
+                                          "\" is not a number"));
+                // The decimal text as written, not its single-precision form.
+                *into = text.empty() ? 0 : std::strtod(text.c_str(), nullptr);
+            }
+            rows[g].push_back({a, reader.Line()});
+            ++count;
+        }
+        if (!m_error.empty())
+            return false;
+        for (auto& [g, list] : rows) {
+            std::stable_sort(list.begin(), list.end(), [](const SRow& x, const SRow& y) {
+                return x.action.exDate < y.action.exDate;
+            });
+            for (const SRow& r : list)
+                g->actions.push_back(r.action);
+            auto where = [&](std::size_t i) {
+                return reader.Name() + ":" + std::to_string(list[i].line) + ": ";
+            };
+            SActionProblem p = CheckActions(g->actions);
+            if (!p.ok())
+                return Fail(where(p.index) + g->fullCode() + ": " + p.message);
+            // The ex-rights price must stay positive after the close before it.
+            const SDayBars& b = g->bars;
+            for (std::size_t i = 0; i < g->actions.size(); ++i) {
+                auto bar = std::lower_bound(b.dates.begin(), b.dates.end(), g->actions[i].exDate);
+                if (bar == b.dates.begin())
+                    continue;
+                const float prev = b.close[std::size_t(bar - b.dates.begin()) - 1];
+                if (ExRightsPrice(g->actions[i], prev) <= 0)
+                    return Fail(where(i) + g->fullCode() + ": 每股派息不低于除权前一日的收盘价 " +
+                                std::to_string(prev));
+            }
+        }
+        Progress(reader.Name() + ": " + std::to_string(count) + " corporate actions");
         return true;
     }
 

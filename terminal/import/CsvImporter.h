@@ -1,5 +1,6 @@
 // CCsvImporter: reads a market from a folder of CSV files (goods list, daily
-// bars, name changes, financial reports, boards and index-board histories;
+// bars, name changes, financial reports, boards, index-board histories and
+// corporate actions;
 // the layouts are in docs/csv-import.md). A bad file or row fails the whole
 // import with the file, line and reason; nothing is kept from a failed one.
 #pragma once
@@ -22,6 +23,7 @@ public:
     static constexpr const char* kReportsFile = "reports.csv";
     static constexpr const char* kBoardsFile = "boards.csv";
     static constexpr const char* kBoardHistoryFile = "board_history.csv";
+    static constexpr const char* kActionsFile = "actions.csv";
 
     // Receives a line per file read.
     using FProgress = std::function<void(const std::string&)>;

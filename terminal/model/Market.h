@@ -76,6 +76,18 @@ struct SNameChange {
     std::string name;
 };
 
+// A corporate action (除权除息) of a stock on its ex-date; the checks and the
+// price adjustment are in CorporateActions.h.
+struct SCorporateAction {
+    int32_t exDate = 0;          // 除权除息日, yyyymmdd
+    int32_t payDate = 0;         // 派息日 of the cash dividend; 0: the ex-date
+    double cashPerShare = 0;     // cash dividend per share, before tax (yuan)
+    double bonusPerShare = 0;    // 送股 per share
+    double transferPerShare = 0; // 转增 per share
+    double rightsPerShare = 0;   // 配股 per share offered
+    double rightsPrice = 0;      // 配股价 (yuan), with rightsPerShare
+};
+
 struct SGoods {
     std::string market;    // "SHHQ", "SZHQ", "BR01"
     std::string shortCode; // "600000"
@@ -85,6 +97,7 @@ struct SGoods {
     std::vector<SNameChange> nameHistory; // newest first; empty: never renamed
     SDayBars bars;
     std::vector<SReport> reports; // ascending publishDate
+    std::vector<SCorporateAction> actions; // ascending exDate; empty: none known
     // Set when bars and reports are read from a mapped column cache (a
     // market opened for a run); bars and reports above are then empty.
     const SGoodsColumns* mapped = nullptr;

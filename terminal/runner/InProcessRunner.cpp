@@ -55,7 +55,6 @@ private:
 CInProcessRunner::CInProcessRunner(terminal::CTerminalHost& host)
     : m_host(host), m_engine(std::make_unique<CCalcEngine>(terminal::EngineServicesOf(host)))
 {
-    m_engine->SetSelectHelpers(0);
 }
 
 CInProcessRunner::~CInProcessRunner() = default;
@@ -69,11 +68,6 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
         result.failure = "找不到板块";
         return result;
     }
-    if (options.selectHelpers != m_helpers) {
-        m_engine->SetSelectHelpers(options.selectHelpers);
-        m_helpers = options.selectHelpers;
-    }
-
     SCalcSettings run = settings;
     SRunOutputs outputs;
     outputs.writeIndexFile = options.writeFiles;
@@ -94,6 +88,7 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     m_engine->SetSettings(run);
     m_engine->SetBoard(board);
     m_engine->SetOutputs(outputs);
+    m_engine->SetEndDate(options.endDate);
     m_engine->RunSimulation(options.stop);
     m_engine->SetOutputs(SRunOutputs{});
 

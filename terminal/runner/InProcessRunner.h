@@ -38,11 +38,10 @@ struct SRunOptions {
     // Also write the index file under the host directory and the reports at
     // the settings' path, as the module's own run does.
     bool writeFiles = false;
-    // Helper threads for the reads of large switch days; 0 works alone, the
-    // right choice when every core already runs a runner.
-    unsigned selectHelpers = 0;
     // The run stops at the next day once *stop becomes non-zero.
     const std::atomic<uint8_t>* stop = nullptr;
+    // The last day the run reads (yyyymmdd); 0: the market's last day.
+    int32_t endDate = 0;
 };
 
 struct SRunResult {
@@ -75,7 +74,6 @@ public:
 private:
     terminal::CTerminalHost& m_host;
     std::unique_ptr<CCalcEngine> m_engine;
-    unsigned m_helpers = 0;
 };
 
 } // namespace terminal::runner

@@ -3,6 +3,7 @@
 #include "terminal/store/MarketStore.h"
 
 #include "common/TempFile.h"
+#include "terminal/model/CorporateActions.h"
 #include "terminal/store/ColumnCache.h"
 #include "terminal/store/SqliteDb.h"
 
@@ -39,6 +40,14 @@ CREATE TABLE board_goods(board_id INTEGER NOT NULL, seq INTEGER NOT NULL, code T
 CREATE TABLE board_history(board_no INTEGER NOT NULL, seq INTEGER NOT NULL,
                            first_date INTEGER NOT NULL, last_date INTEGER NOT NULL,
                            code TEXT NOT NULL, PRIMARY KEY(board_no, seq)) WITHOUT ROWID;
+)SQL";
+
+// Made only in stores that hold corporate actions.
+const char* const kActionsSchema = R"SQL(
+CREATE TABLE actions(goods_id INTEGER NOT NULL, ex_date INTEGER NOT NULL, pay_date INTEGER NOT NULL,
+                     cash REAL NOT NULL, bonus REAL NOT NULL, transfer REAL NOT NULL,
+                     rights REAL NOT NULL, rights_price REAL NOT NULL,
+                     PRIMARY KEY(goods_id, ex_date)) WITHOUT ROWID;
 )SQL";
 
 // 4-byte values as little-endian bytes, whatever the machine's order.
@@ -110,7 +119,8 @@ public:
             if (meta.Step() != SQLITE_DONE) return false;
             meta.Reset();
         }
-        return WriteGoods(market) && WriteBoards(market) && WriteHistory(market);
+        return WriteGoods(market) && WriteBoards(market) && WriteHistory(market) &&
+               WriteActions(market);
     }
 
 private:
@@ -246,6 +256,33 @@ private:
         return true;
     }
 
+    // Corporate actions go to a table of their own, made only when there
+    // are any: a market without them is stored as it always was.
+    bool WriteActions(const CMarket& market) {
+        bool any = false;
+        for (const auto& g : market.goods) any = any || !g->actions.empty();
+        if (!any) return true;
+        if (!m_db.Exec(kActionsSchema)) return false;
+        CSqliteStmt stmt(m_db.Get(),
+                         "INSERT INTO actions(goods_id, ex_date, pay_date, cash, bonus, transfer, "
+                         "rights, rights_price) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+        if (!stmt.Ok()) return false;
+        for (std::size_t i = 0; i < market.goods.size(); ++i) {
+            for (const SCorporateAction& a : market.goods[i]->actions) {
+                stmt.Bind(1, int64_t(i) + 1);
+                stmt.Bind(2, int64_t(a.exDate));
+                stmt.Bind(3, int64_t(a.payDate));
+                int index = 4;
+                for (double v : {a.cashPerShare, a.bonusPerShare, a.transferPerShare,
+                                 a.rightsPerShare, a.rightsPrice})
+                    stmt.BindDouble(index++, v);
+                if (stmt.Step() != SQLITE_DONE) return false;
+                stmt.Reset();
+            }
+        }
+        return true;
+    }
+
     CSqliteDb& m_db;
 };
 
@@ -257,7 +294,7 @@ public:
     bool Read(CMarket& market, bool withColumns) {
         return ReadGoods(market) && ReadNames(market) &&
                (!withColumns || (ReadBars(market) && ReadReports(market))) &&
-               ReadBoards(market) && ReadHistory(market);
+               ReadBoards(market) && ReadHistory(market) && ReadActions(market);
     }
 
 private:
@@ -415,6 +452,31 @@ private:
                 {int32_t(stmt.Int(1)), int32_t(stmt.Int(2)), stmt.Text(3)});
         }
         return Finished(rc);
+    }
+
+    // A store written before corporate actions were kept has no such table.
+    bool ReadActions(CMarket& market) {
+        CSqliteStmt exists(m_db.Get(),
+                           "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'actions'");
+        if (!exists.Ok()) return SqlFail();
+        int rc = exists.Step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return SqlFail();
+        CSqliteStmt stmt(m_db.Get(), "SELECT goods_id, ex_date, pay_date, cash, bonus, transfer, "
+                                     "rights, rights_price FROM actions ORDER BY goods_id, ex_date");
+        if (!stmt.Ok()) return SqlFail();
+        while ((rc = stmt.Step()) == SQLITE_ROW) {
+            SGoods* g = GoodsOf(market, stmt.Int(0), "actions");
+            if (!g) return false;
+            g->actions.push_back({int32_t(stmt.Int(1)), int32_t(stmt.Int(2)), stmt.Double(3),
+                                  stmt.Double(4), stmt.Double(5), stmt.Double(6), stmt.Double(7)});
+        }
+        if (!Finished(rc)) return false;
+        for (const auto& g : market.goods) {
+            SActionProblem p = CheckActions(g->actions);
+            if (!p.ok()) return Fail("corporate actions of " + g->fullCode() + ": " + p.message);
+        }
+        return true;
     }
 
     CSqliteDb& m_db;

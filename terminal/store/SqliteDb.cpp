@@ -14,6 +14,8 @@ CSqliteStmt::~CSqliteStmt() { sqlite3_finalize(m_stmt); }
 
 void CSqliteStmt::Bind(int index, int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
 
+void CSqliteStmt::BindDouble(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
+
 void CSqliteStmt::Bind(int index, std::string_view text) {
     sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -32,6 +34,8 @@ void CSqliteStmt::Reset() {
 }
 
 int64_t CSqliteStmt::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+double CSqliteStmt::Double(int column) const { return sqlite3_column_double(m_stmt, column); }
 
 std::string CSqliteStmt::Text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));

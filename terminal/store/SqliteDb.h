@@ -24,11 +24,13 @@ public:
     void Bind(int index, int64_t value);
     void Bind(int index, std::string_view text);
     void BindBlob(int index, const void* data, std::size_t size);
+    void BindDouble(int index, double value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
     void Reset();
 
     int64_t Int(int column) const;
+    double Double(int column) const;
     std::string Text(int column) const;
     const void* Blob(int column) const;
     std::size_t BlobSize(int column) const;

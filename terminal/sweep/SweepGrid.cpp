@@ -113,13 +113,13 @@ bool SetField(json& settings, const std::string& path, const json& value)
 }
 
 std::string CanonicalSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
-                                  const std::string& targetIndexCode)
+                                  const std::string& targetIndexCode, int32_t endDate)
 {
     SCalcSettings canonical = settings;
     canonical.condition.writeHoldingsReport = 0;
     std::memset(canonical.condition.holdingsReportPath, 0,
                 sizeof canonical.condition.holdingsReportPath);
-    return backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode);
+    return backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode, endDate);
 }
 
 std::string RunIdOf(const std::string& canonicalText)
@@ -223,11 +223,13 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
             point.valid = true;
             point.settings = read.settings;
             point.boardPath = read.boardPath;
+            point.endDate = read.endDate;
             const std::string target =
                 settings.contains("targetIndex") && settings["targetIndex"].is_string()
                     ? settings["targetIndex"].get<std::string>()
                     : std::string("SHHQ000001");
-            point.settingsText = CanonicalSettingsText(read.settings, read.boardPath, target);
+            point.settingsText =
+                CanonicalSettingsText(read.settings, read.boardPath, target, read.endDate);
             point.runId = RunIdOf(point.settingsText);
         } else {
             point.message = read.message;

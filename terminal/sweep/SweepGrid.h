@@ -28,6 +28,7 @@ struct SGridPoint {
     std::string message;         // UTF-8: the refusal of an invalid point
     SCalcSettings settings{};    // valid points
     std::string boardPath;       // GBK, valid points
+    int32_t endDate = 0;         // valid points: the settings' end date, 0 none
     // Valid points: the whole settings as a settings file (report fields
     // left out), the text the run id is the hash of.
     std::string settingsText;
@@ -62,7 +63,7 @@ std::string ShortHash(const std::string& bytes, std::size_t hexDigits);
 // The settings as a settings file in one canonical form: report fields left
 // out (they do not change the run), every other field written.
 std::string CanonicalSettingsText(const SCalcSettings& settings, const std::string& boardPathGbk,
-                                  const std::string& targetIndexCode);
+                                  const std::string& targetIndexCode, int32_t endDate = 0);
 // The run id of a canonical settings text: its SHA-256's first 12 hex digits.
 std::string RunIdOf(const std::string& canonicalText);
 // The run id of a refused point: from its settings object.

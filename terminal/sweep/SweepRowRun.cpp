@@ -45,7 +45,8 @@ bool RunResultsRow(CTerminalHost& host, const std::filesystem::path& resultsFile
     auto result = std::make_unique<SBatchResult>();
     std::memset(result.get(), 0, sizeof(SBatchResult));
     const int32_t saved =
-        entry(&read.settings, read.boardPath.c_str(), nullptr, nullptr, stop, result.get(), nullptr);
+        entry(&read.settings, read.boardPath.c_str(), nullptr, nullptr, stop, result.get(), nullptr,
+              read.endDate);
     if (saved == 1 && result->saved == 1)
         return true;
     const std::string why = common::GbkToUtf8(

@@ -121,6 +121,7 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
             if (i >= points.size())
                 break;
             const SGridPoint& point = *points[i];
+            runOptions.endDate = point.endDate;
             runner::SRunResult result = runner->Run(point.settings, point.boardPath, runOptions);
             if (result.cancelled)
                 break;

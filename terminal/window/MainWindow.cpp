@@ -1,6 +1,7 @@
 // The terminal's main window.
 #include "terminal/window/MainWindow.h"
 
+#include "terminal/window/AboutBox.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgGoodsWizard.h"
@@ -90,6 +91,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     QMenu* resultMenu = menuBar()->addMenu(QStringLiteral("结果"));
     resultMenu->addAction(QStringLiteral("回测结果"), this, [this] { ShowLastResult(); });
     resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
+    AddHelpMenu(*this);
 
     m_commandBar = addToolBar(QStringLiteral("工具栏"));
     m_commandBar->setObjectName(QStringLiteral("commandBar"));

@@ -5,6 +5,7 @@
 #include "terminal/app/CommandIo.h"
 #include "terminal/app/ExitCodes.h"
 #include "terminal/sweep/SweepRowRun.h"
+#include "terminal/window/AboutBox.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartDataSource.h"
 #include "terminal/window/GoodsMatcher.h"
@@ -200,6 +201,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
     EnsureRuntimeDir();
     QApplication app(argc, argv);
     InstallQtChinese(app);
+    SetDesktopIdentity(app);
 
     CWindowUi ui(dpi);
     CTerminalHost* host = openHost(&ui);

@@ -1,7 +1,11 @@
-// GBK <-> UTF-8 conversion and the GBK-aware separator search.
+// GBK <-> UTF-8 conversion, the GBK-aware separator search and numbers with
+// a decimal point under any locale.
 #include "common/Text.h"
+#include "tests/support/ProcessLocale.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -73,6 +77,33 @@ TEST(Text, PathTextBecomesFilesystemPath)
 {
     EXPECT_EQ(common::GbkPathToFs("/tmp\\a/b\\c.dat").string(), "/tmp/a/b/c.dat");
     EXPECT_EQ(common::GbkPathToFs("/x\\\x95\x5C\\y").string(), "/x/\xE6\x98\x9E/y");
+}
+
+// printf's "%.*f" in the "C" locale, digit for digit, also under a decimal
+// comma: halves round to even on the exact binary value, large values whole.
+TEST(Text, FixedTextIsTheCLocalesPrintf)
+{
+    struct SCase {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {1177.484, 2, "1177.48"}, {0.125, 2, "0.12"},  {0.375, 2, "0.38"},
+        {2.5, 0, "2"},            {-0.004, 2, "-0.00"}, {-1234567.891, 2, "-1234567.89"},
+        {0.1234567, 5, "0.12346"}, {1e20, 2, "100000000000000000000.00"},
+    };
+    for (const SCase& c : cases) {
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.*f", c.decimals, c.value);
+        EXPECT_EQ(common::FixedText(c.value, c.decimals), c.text);
+        EXPECT_EQ(common::FixedText(c.value, c.decimals), printed);
+    }
+    const testsupport::CProcessLocale comma(testsupport::kDecimalCommaLocale);
+    if (!comma.Ready())
+        return;
+    for (const SCase& c : cases)
+        EXPECT_EQ(common::FixedText(c.value, c.decimals), c.text);
 }
 
 } // namespace

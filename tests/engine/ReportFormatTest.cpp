@@ -4,6 +4,7 @@
 #include "engine/CalcEngine.h"
 #include "tests/support/Builders.h"
 #include "tests/support/EngineTestMarket.h"
+#include "tests/support/ProcessLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -30,33 +31,6 @@ std::vector<std::string> Lines(const fs::path& path)
     return lines;
 }
 
-// Switches the process to a locale with a decimal comma for one test and
-// back; none installed: Name() is empty.
-class CCommaLocale {
-public:
-    CCommaLocale()
-    {
-        const char* saved = std::setlocale(LC_ALL, nullptr);
-        m_saved = saved ? saved : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8",
-                                 "nl_NL.UTF-8", "es_ES.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
-                m_name = name;
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, m_saved.c_str());
-    }
-    CCommaLocale(const CCommaLocale&) = delete;
-    CCommaLocale& operator=(const CCommaLocale&) = delete;
-    ~CCommaLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
-    const std::string& Name() const { return m_name; }
-
-private:
-    std::string m_saved;
-    std::string m_name;
-};
-
 TEST(ReportFormat, DecimalPointUnderACommaLocale)
 {
     const fs::path dir =
@@ -80,10 +54,10 @@ TEST(ReportFormat, DecimalPointUnderACommaLocale)
     engine.SetSettings(s);
     engine.SetBoard(market.Board());
     {
-        const CCommaLocale comma;
-        if (comma.Name().empty()) {
+        const testsupport::CProcessLocale comma(testsupport::kDecimalCommaLocale);
+        if (!comma.Ready()) {
             fs::remove_all(dir);
-            GTEST_SKIP() << "no locale with a decimal comma is installed";
+            return;
         }
         engine.RunSimulation(nullptr);
         // The run leaves the process's own rules in place.

@@ -544,10 +544,12 @@ protected:
 TEST_F(PreviousIndexTest, CancellationKeepsThePreviousIndexFile)
 {
     std::atomic<uint8_t> stop{0};
-    // The user presses cancel while day 40 is being simulated.
+    // The user presses cancel while day 40 is being simulated: the run reads
+    // each calendar date once before its first day, then once on the day.
     CCountedGoods calendar(market.Get("SHHQ000001"), true);
-    calendar.Series().onGetDate = [&stop](int32_t index) {
-        if (index == 40)
+    int reads = 0;
+    calendar.Series().onGetDate = [&stop, &reads](int32_t index) {
+        if (index == 40 && ++reads == 2)
             stop = 1;
     };
     SEngineHost services = market.Services();
@@ -735,9 +737,13 @@ TEST_F(PreviousIndexTest, AnotherRunOnTheHomeIsRefused)
 // with CSV text.
 TEST_F(PreviousIndexTest, ReportPathOfTheProgramsOwnFilesIsRefused)
 {
+    // The host's market store and the cache beside it, which the host knows
+    // as its own, and the module's products file.
     const fs::path store = dir / "markets" / "sample.db";
     fs::create_directories(store.parent_path());
     std::ofstream(store, std::ios::binary) << std::string("SQLite format 3\0", 16) << "pages";
+    market.Host().AddOwnFile(store.string());
+    market.Host().AddOwnFile(store.string() + ".columns");
     const fs::path products = IndexFile().parent_path() / "FixCalc.dat";
     std::ofstream(products, std::ios::binary) << std::string("\xCD\x16\x34\x01\x05\0\0\0", 8);
     fs::create_symlink(IndexFile(), dir / "link.csv");
@@ -746,6 +752,7 @@ TEST_F(PreviousIndexTest, ReportPathOfTheProgramsOwnFilesIsRefused)
         dir / "Quantor" / "External" / ".." / "External" / "AtvIdx900001.dat",
         dir / "link.csv",
         store,
+        dir / "markets" / "." / "sample.db.columns", // not made yet
         products,
         dir / "900001资金状况.txt", // the funds report itself
     };

@@ -193,9 +193,8 @@ TEST(BoardDaysLarge, SharedReadsAnswerEveryDayInAnyOrder)
     for (int i : {3, 30, 4, 31, 17, 16})
         order.push_back(i);
     const SCalcCondition condition = builders::BasicSettings(0, 30).condition;
-    for (unsigned helpers : {0u, 3u}) {
-        CCalcEngine engine(market.Services());
-        engine.SetSelectHelpers(helpers);
+    for (bool panels : {false, true}) {
+        CCalcEngine engine(panels ? market.ServicesWithPanels() : market.Services());
         engine.SetBoard(market.Board());
         engine.LoadBoardGoods();
         ASSERT_EQ(engine.BoardGoods().size(), static_cast<std::size_t>(kStocks));
@@ -203,7 +202,7 @@ TEST(BoardDaysLarge, SharedReadsAnswerEveryDayInAnyOrder)
             const int32_t day = market.CalendarDates()[static_cast<std::size_t>(i)];
             CCalcEngine::HoldList out;
             engine.SelectStocks(day, condition, engine.BoardGoods(), out);
-            EXPECT_EQ(Codes(out), expected(i)) << helpers << " helpers, day " << i;
+            EXPECT_EQ(Codes(out), expected(i)) << (panels ? "host panels" : "calls") << ", day " << i;
         }
     }
 }

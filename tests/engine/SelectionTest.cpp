@@ -422,13 +422,12 @@ TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
                 expected.push_back("S" + std::to_string(i));
     SCalcCondition c = builders::BasicSettings(0, 25).condition;
     CCalcEngine::GoodsList& candidates = *Candidates();
-    for (unsigned helpers : {0u, 1u, 3u}) {
-        CCalcEngine engine(market.Services());
-        engine.SetSelectHelpers(helpers);
+    for (bool panels : {false, true}) {
+        CCalcEngine engine(panels ? market.ServicesWithPanels() : market.Services());
         for (int day = 0; day < 3; ++day) { // the same answer on repeated days
             CCalcEngine::HoldList out;
             engine.SelectStocks(Day(), c, candidates, out);
-            EXPECT_EQ(Codes(out), expected) << helpers << " helpers";
+            EXPECT_EQ(Codes(out), expected) << (panels ? "host panels" : "calls");
         }
     }
 }

@@ -1,7 +1,7 @@
 // A whole run over the terminal's own host: its goods, series, indicators,
 // board directory and host directory serve the engine as they serve the
-// module; a run reads the same whether the board is read through the host's
-// direct reads or its calls, alone or with helpers.
+// module; a run reads the same whether its market panels are the host's or
+// made from the series' calls.
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
@@ -92,14 +92,16 @@ TEST(TerminalHostRun, RanksByTheHostsIndicatorsAndSavesUnderItsDirectory)
 
 // A board whose goods break the plain case of bars that follow the calendar
 // one for one: suspensions, a bar on a Saturday, a late listing, a
-// delisting, a date twice (read by search, not by cursor), ties and -0 on
-// the first row, and values the first row's range turns away; on request
-// also a date that falls.
+// delisting, ties and -0 on the first row, and values the first row's range
+// turns away; on request also a date twice or a date that falls, which no
+// run may read.
+enum class EDates { rising, repeated, falling, calendarFalls };
+
 class CBoardRunMarket {
 public:
-    // fallingDate: one stock's dates fall once; twice: the board lists its
-    // first stock twice.
-    explicit CBoardRunMarket(bool fallingDate = false, bool twice = false)
+    // dates: whether one stock's dates stop rising; twice: the board lists
+    // its first stock twice.
+    explicit CBoardRunMarket(EDates dates = EDates::rising, bool twice = false)
         : m_days(enginetest::Weekdays(20240102, 90))
     {
         const float x = terminal::CMarketBuilder::kNoBar;
@@ -140,7 +142,7 @@ public:
         delisted.resize(45);
         stock("SHHQ600004", delisted);
         builder.Delist("SHHQ600004", m_days[45]);
-        stock("SHHQ600005", closes(9, 5.0f));  // a date twice, set below
+        stock("SHHQ600005", closes(9, 5.0f));  // a date twice, if asked, set below
         stock("SHHQ600006", closes(11, 6.0f)); // a date that falls, if asked, set below
         for (int k = 7; k < 14; ++k)
             stock((k < 10 ? "SHHQ60000" : "SHHQ6000") + std::to_string(k),
@@ -181,14 +183,16 @@ public:
         builder.Board("沪深A股", {"内地股市"}, listed);
         auto market = builder.Build();
         for (auto& goods : market->goods) {
-            if (goods->fullCode() == "SHHQ600005") {
+            if (dates == EDates::repeated && goods->fullCode() == "SHHQ600005") {
                 // The second bar of the day trades far from the first.
                 goods->bars.dates[40] = goods->bars.dates[39];
                 for (auto* column : {&goods->bars.open, &goods->bars.high, &goods->bars.low,
                                      &goods->bars.close})
                     (*column)[40] *= 1.5f;
             }
-            if (fallingDate && goods->fullCode() == "SHHQ600006")
+            if (dates == EDates::calendarFalls && goods->fullCode() == "SHHQ000001")
+                std::swap(goods->bars.dates[60], goods->bars.dates[61]);
+            if (dates == EDates::falling && goods->fullCode() == "SHHQ600006")
                 std::swap(goods->bars.dates[50], goods->bars.dates[51]);
         }
         m_host = terminal::CTerminalHost::Create(std::move(market));
@@ -214,16 +218,15 @@ struct SRunBytes {
     bool operator==(const SRunBytes&) const = default;
 };
 
-SRunBytes RunOnce(CBoardRunMarket& market, const SCalcSettings& settings, bool direct,
-                  unsigned helpers)
+SRunBytes RunOnce(CBoardRunMarket& market, const SCalcSettings& settings, bool hostPanels,
+                  std::string* failure = nullptr)
 {
     SEngineHost services = terminal::EngineServicesOf(market.Host());
-    if (!direct)
-        services.columns = nullptr;
+    if (!hostPanels)
+        services.panels = nullptr;
     CCalcEngine engine(services);
     engine.SetSettings(settings);
     engine.SetBoard(market.Board());
-    engine.SetSelectHelpers(helpers);
     std::vector<SYieldItem> series;
     support::CCapture holdings, funds;
     SRunOutputs outputs;
@@ -233,6 +236,8 @@ SRunBytes RunOnce(CBoardRunMarket& market, const SCalcSettings& settings, bool d
     outputs.fundsReport = funds.File();
     engine.SetOutputs(outputs);
     engine.RunSimulation(nullptr);
+    if (failure)
+        *failure = engine.LastRun().failure;
     SRunBytes bytes;
     bytes.series.assign(reinterpret_cast<const char*>(series.data()),
                         series.size() * sizeof(SYieldItem));
@@ -287,45 +292,48 @@ std::vector<std::pair<std::string, SCalcSettings>> RunCases(CBoardRunMarket& mar
     return out;
 }
 
-TEST(TerminalHostRun, BoardReadsTheSameThroughDirectReadsOrCallsAloneOrShared)
+TEST(TerminalHostRun, BoardReadsTheSameThroughTheHostsPanelsOrTheSeriesCalls)
 {
     CBoardRunMarket market;
     for (const auto& [name, s] : RunCases(market)) {
         SCOPED_TRACE(name);
-        const SRunBytes first = RunOnce(market, s, true, 0);
+        const SRunBytes first = RunOnce(market, s, true);
         // From the second day to the one before the last, as every run.
         ASSERT_EQ(first.series.size(), (market.Days().size() - 2) * sizeof(SYieldItem));
         // More than the headers: the run held stocks.
         ASSERT_GT(std::count(first.holdings.begin(), first.holdings.end(), '\n'), 10);
-        EXPECT_EQ(RunOnce(market, s, true, 3), first) << "direct reads, 3 helpers";
-        EXPECT_EQ(RunOnce(market, s, false, 0), first) << "the host's calls, alone";
-        EXPECT_EQ(RunOnce(market, s, false, 3), first) << "the host's calls, 3 helpers";
+        EXPECT_EQ(RunOnce(market, s, false), first) << "the host's calls";
     }
 }
 
-// A falling date has no one answer near a position hint, and the helpers
-// that work switch days ahead hold other hints than the day loop (which
-// helper works which days varies from run to run): a series the host reads
-// directly, and knows not to rise, is read by the series' own search alone,
-// so the targets are the same with helpers.
-TEST(TerminalHostRun, AFallingDateGivesTheSameTargetsWithHelpers)
+// A series whose dates do not rise has no one bar for a day: a run over it
+// is refused before it writes anything, naming the goods, whether the host
+// makes the panels or the engine makes them from the calls.
+TEST(TerminalHostRun, ASeriesWhoseDatesDoNotRiseIsRefusedNamingTheGoods)
 {
-    CBoardRunMarket market(true);
-    for (const auto& [name, s] : RunCases(market)) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(RunOnce(market, s, true, 3), RunOnce(market, s, true, 0));
-    }
-}
-
-// Read through the series' calls alone (a host without direct reads), a
-// series is not checked for rising dates, which would read every date of
-// it: the helpers may still find other bars than the day loop there.
-TEST(TerminalHostRun, DISABLED_AFallingDateReadThroughCallsGivesTheSameTargetsWithHelpers)
-{
-    CBoardRunMarket market(true);
-    for (const auto& [name, s] : RunCases(market)) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(RunOnce(market, s, false, 3), RunOnce(market, s, false, 0));
+    const struct {
+        EDates dates;
+        const char* code;
+    } cases[] = {{EDates::repeated, "SHHQ600005"},
+                 {EDates::falling, "SHHQ600006"},
+                 {EDates::calendarFalls, "SHHQ000001"}};
+    for (const auto& c : cases) {
+        CBoardRunMarket market(c.dates);
+        for (const auto& [name, s] : RunCases(market)) {
+            for (bool hostPanels : {true, false}) {
+                SCOPED_TRACE(name + (hostPanels ? ", host panels" : ", calls"));
+                market.Host().ClearMessages();
+                std::string failure;
+                const SRunBytes run = RunOnce(market, s, hostPanels, &failure);
+                EXPECT_TRUE(run.series.empty());
+                EXPECT_TRUE(run.holdings.empty());
+                EXPECT_NE(failure.find(c.code), std::string::npos) << failure;
+                EXPECT_NE(failure.find("日线日期不是逐日递增的"), std::string::npos) << failure;
+                const std::vector<std::string> shown = market.Host().Messages();
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown.front(), failure);
+            }
+        }
     }
 }
 
@@ -333,12 +341,12 @@ TEST(TerminalHostRun, DISABLED_AFallingDateReadThroughCallsGivesTheSameTargetsWi
 
 namespace {
 
-// After a run has read the board through its cursors, a selection with other
+// After a run has read the board through its panel, a selection with other
 // rows (a caller's own condition) reads those rows' values, not the ones the
-// cursors hold from the run.
+// run's panel holds.
 TEST(TerminalHostRun, ASelectionWithOtherRowsAfterARunReadsThoseRows)
 {
-    CBoardRunMarket market(false);
+    CBoardRunMarket market;
     // The run ranks by 净资产收益率 alone, whose values hold for a report's
     // bars; the later selection by 资产负债率, which no report gives (0 for
     // every stock: board order).
@@ -376,17 +384,14 @@ TEST(TerminalHostRun, ASelectionWithOtherRowsAfterARunReadsThoseRows)
 
 namespace {
 
-// A board that lists a goods twice: its series is fetched once for the run
-// however many helpers fetch the board's series, and the run is the same
-// with helpers or without, through direct reads or the series' calls.
-TEST(TerminalHostRun, ABoardListingAGoodsTwiceRunsAlikeWithHelpers)
+// A board that lists a goods twice runs the same with the host's panels or
+// panels made from the series' calls.
+TEST(TerminalHostRun, ABoardListingAGoodsTwiceRunsAlikeThroughPanelsOrCalls)
 {
-    CBoardRunMarket market(false, true);
+    CBoardRunMarket market(EDates::rising, true);
     for (const auto& [name, s] : RunCases(market)) {
         SCOPED_TRACE(name);
-        const SRunBytes alone = RunOnce(market, s, false, 0);
-        EXPECT_EQ(RunOnce(market, s, true, 0), alone);
-        EXPECT_EQ(RunOnce(market, s, true, 3), alone);
+        EXPECT_EQ(RunOnce(market, s, true), RunOnce(market, s, false));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "fixincome/FixItemsFile.h"
 #include "fixincome/Redemption.h"
 #include "tests/support/PageHost.h"
+#include "tests/support/ProcessLocale.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -102,6 +103,22 @@ TEST_F(DlgFixCalcTest, DefaultLadderWorkedExample)
         EXPECT_EQ(saved[k].dFund, items[k].dFund);
         EXPECT_EQ(saved[k].nEndDate, items[k].nEndDate);
     }
+}
+
+// Under a decimal-comma locale the products' edits show a point and the
+// comparison reads them back.
+TEST_F(DlgFixCalcTest, TheWorkedExampleUnderACommaLocale)
+{
+    const testsupport::CProcessLocale comma(testsupport::kDecimalCommaLocale);
+    if (!comma.Ready())
+        return;
+    SRig rig;
+    EXPECT_EQ(rig.Text(2143), "30.00");
+    EXPECT_EQ(rig.Text(2139), "0.50");
+    rig.Enter("25", "5", "30", "100");
+    rig.Compare();
+    EXPECT_TRUE(rig.host.Boxes().empty());
+    EXPECT_EQ(rig.Text(2124), "1027元");
 }
 
 TEST_F(DlgFixCalcTest, RedeemedProductsAreRedInTheResultTable)

@@ -12,6 +12,7 @@
 #include "common/Text.h"
 #include "host/IHostRoot.h"
 #include "platform/ModuleState.h"
+#include "tests/support/ProcessLocale.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -491,6 +492,32 @@ TEST(DataExchangeParse, WholeTextOnly)
     EXPECT_FALSE(ParseDouble("1e999", d));
     EXPECT_EQ(FormatFloat(70.0f), "70");
     EXPECT_EQ(FormatDouble(0.1), "0.1");
+}
+
+// Under a decimal-comma locale the edits still show and take a point: the
+// rules behind the dialogs read a point.
+TEST_F(PlatformTest, NumbersKeepADecimalPointUnderACommaLocale)
+{
+    const testsupport::CProcessLocale comma(testsupport::kDecimalCommaLocale);
+    if (!comma.Ready())
+        return;
+    Create();
+    dlg.m_float = 0.1f;
+    dlg.m_double = 1.0 / 3.0;
+    dlg.UpdateData(false);
+    EXPECT_EQ(dlg.GetDlgItemText(kIdFloat), "0.1");
+    EXPECT_EQ(dlg.GetDlgItemText(kIdDouble), "0.333333333333333");
+    dlg.SetDlgItemText(kIdFloat, "150.5");
+    dlg.SetDlgItemText(kIdDouble, "2.25");
+    EXPECT_FALSE(dlg.UpdateData(true));
+    EXPECT_EQ(messages.boxes, (std::vector<std::string>{"请输入一个介于 0 和 100 之间的数字。"}));
+    EXPECT_EQ(dlg.m_float, 150.5f);
+    dlg.SetDlgItemText(kIdFloat, "12.5");
+    EXPECT_TRUE(dlg.UpdateData(true));
+    EXPECT_EQ(dlg.m_float, 12.5f);
+    EXPECT_EQ(dlg.m_double, 2.25);
+    double d = -1;
+    EXPECT_FALSE(ParseDouble("1,5", d));
 }
 
 // A custom child window that owns itself goes with its parent.

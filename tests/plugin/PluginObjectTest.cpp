@@ -109,37 +109,27 @@ TEST_F(PluginTest, InitialiseKeepsEveryService)
     EXPECT_EQ(g_pBoardDirectory, &m_root.m_boardDirectory);
     EXPECT_EQ(g_pGoodsDirectory, &m_root.m_goodsDirectory);
     EXPECT_NE(g_pService2015, nullptr);
-    // The fixture host has no direct reads of its series: none is asked for.
-    EXPECT_EQ(g_pSeriesColumns, nullptr);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).columns, nullptr);
+    // The fixture host has no market panels: the engine makes its own.
+    EXPECT_EQ(g_pMarketPanels, nullptr);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, nullptr);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).ownFiles, nullptr);
 }
 
-// A host's direct reads of its series, never read here.
-struct SNoReads final : ISeriesColumns {
-    bool DayColumns(host::IKlineChain*, SDayColumns&) override { return false; }
-    void SameValueBars(host::IKlineChain*, int32_t index, int32_t, int32_t& from, int32_t& until) override
-    {
-        from = index;
-        until = index + 1;
-    }
-    void ReadRows(const SRowRead*, std::size_t, const int32_t*, int32_t) override {}
-    std::shared_ptr<const SCalendarRuns> CalendarRuns(host::IKlineChain*, host::IKlineChain*) override
-    {
-        return nullptr;
-    }
-    std::shared_ptr<const SRowValueRuns> RowValueRuns(host::IKlineChain*, const int32_t*, int32_t) override
+// A host's market panels, never asked for here.
+struct SNoPanels final : host::IMarketPanelService {
+    std::shared_ptr<const host::SMarketPanel> Panel(const host::SPanelRequest&, std::size_t&) override
     {
         return nullptr;
     }
 };
 
-TEST_F(PluginTest, AHostsDirectSeriesReadsReachTheEngine)
+TEST_F(PluginTest, AHostsMarketPanelsReachTheEngine)
 {
-    SNoReads reads;
-    m_root.m_services[host::kServiceSeriesColumns] = static_cast<ISeriesColumns*>(&reads);
+    SNoPanels panels;
+    m_root.m_services[host::kServiceMarketPanel] = static_cast<host::IMarketPanelService*>(&panels);
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
-    EXPECT_EQ(g_pSeriesColumns, &reads);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).columns, &reads);
+    EXPECT_EQ(g_pMarketPanels, &panels);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, &panels);
 }
 
 struct SMissingCase {

@@ -24,6 +24,7 @@ FUNDS_FILE = "900001资金状况.txt"
                  id="weekly-varying-derived-indicator"),
     pytest.param({"selectMethod": "技术排除后价值选股", "ma10AboveMa60": True,
                   "limitPriceRule": False, "rebalance": "个股偏离均衡"}, id="technical-filter"),
+    pytest.param({"endDate": 20211231}, id="end-date"),
 ])
 def test_outputs_equal_the_command_lines(sample_market, cli_backtest, changes):
     settings = example_settings(**changes)

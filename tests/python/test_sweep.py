@@ -55,6 +55,19 @@ def journal_runs(journal):
     return sum('"id":' in line for line in journal.read_text(encoding="utf-8").splitlines())
 
 
+def test_an_end_date_axis_runs_each_points_own_stretch(sample_market):
+    grid = example_grid(positionCount=[20])
+    grid["axes"]["endDate"] = [20200630, 20210630]
+    table = veltrum.sweep(grid, sample_market, jobs=2).sort_values("endDate")
+    assert (table["status"] == "ok").all()
+    assert table["run_id"].nunique() == 2
+    settings = {k: v for k, v in grid.items() if k != "axes"}
+    for end, total in zip(table["endDate"], table["return"]):
+        result = veltrum.backtest(dict(settings, endDate=int(end)), sample_market)
+        assert result.index["date"].iloc[-1] < pd.Timestamp(str(end))
+        assert total == pytest.approx(result.index["value"].iloc[-1] / 1000 - 1, abs=1e-6)
+
+
 def test_an_out_folder_is_resumed(sample_market, tmp_path):
     grid = example_grid()
     first = veltrum.sweep(grid, sample_market, out=tmp_path / "out")

@@ -180,13 +180,16 @@ public:
     std::vector<std::string> Messages() { return Host().Messages(); } // UTF-8
     void ClearMessages() { Host().ClearMessages(); }
 
-    // The plain interface reads, without the host's direct column reads.
+    // The plain interface reads: the engine makes its market panels from the
+    // series' calls.
     SEngineHost Services()
     {
         SEngineHost s = terminal::EngineServicesOf(Host());
-        s.columns = nullptr;
+        s.panels = nullptr;
         return s;
     }
+    // With the host's own market panels.
+    SEngineHost ServicesWithPanels() { return terminal::EngineServicesOf(Host()); }
 
 private:
     // The host's goods are fixed when it is made: a later addition would be

@@ -24,7 +24,8 @@ inline SModuleHost ModuleHostOf(terminal::CTerminalHost& host)
     services.boardDirectory = host.BoardDirectory();
     services.goodsDirectory = host.GoodsDirectory();
     services.finance = host.FinanceIndicators();
-    services.seriesColumns = host.SeriesColumns();
+    services.marketPanels = host.MarketPanels();
+    services.ownFiles = host.OwnFiles();
     return services;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/ArgSelComboBox.h"
 
 #include "tests/support/PageHost.h"
+#include "tests/support/ProcessLocale.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -508,6 +509,38 @@ TEST_F(DlgChangeTest, RecordFromThePageAndBack)
     const auto* b = reinterpret_cast<const unsigned char*>(&built);
     for (std::size_t i = 0; i < sizeof built; ++i)
         ASSERT_EQ(a[i], b[i]) << "byte " << i;
+}
+
+// Under a decimal-comma locale typed fractions are taken, and a restored
+// record shows its bounds with a point and reads back unchanged: the rules
+// take a point.
+TEST_F(DlgChangeTest, ARestoredRecordReadsBackUnderACommaLocale)
+{
+    const testsupport::CProcessLocale comma(testsupport::kDecimalCommaLocale);
+    if (!comma.Ready())
+        return;
+    SCalcCondition built{};
+    {
+        SRig rig;
+        pagehost::ChooseEntry(rig.W(2106), 2); // "1"
+        rig.page.SetPositionCount(20);
+        rig.ChooseIndicator(0, "净资产收益率");
+        pagehost::TypeInto(rig.W(2008), "2.5");
+        pagehost::TypeInto(rig.W(2079), "15.25");
+        pagehost::TypeInto(rig.W(2146), "1.5");
+        ASSERT_TRUE(rig.page.GetCondition(built)) << ::testing::PrintToString(rig.host.Boxes());
+    }
+    EXPECT_FLOAT_EQ(built.valueIndicators[0].lowBound, 2.5f);
+    EXPECT_FLOAT_EQ(built.valueIndicators[0].highBound, 15.25f);
+    EXPECT_FLOAT_EQ(built.fixedIncomeRate, 0.015f);
+    SRig restored;
+    restored.page.SetPositionCount(20);
+    restored.page.SetCondition(built);
+    EXPECT_EQ(restored.Text(2008), "2.50");
+    EXPECT_EQ(restored.Text(2079), "15.25");
+    SCalcCondition again{};
+    ASSERT_TRUE(restored.page.GetCondition(again));
+    EXPECT_EQ(std::memcmp(&again, &built, sizeof built), 0);
 }
 
 // A restored record of value-only selection leaves no moving-average check

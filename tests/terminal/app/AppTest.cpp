@@ -233,6 +233,8 @@ TEST_F(AppProgramTest, UsageErrorsAndAMissingMarket)
         {{"--headless", "frobnicate"}, 2, "unknown command frobnicate"},
         {{"--dpi", "x"}, 2, "--dpi"},
         {{"--help"}, 0, "usage: veltrum-terminal"},
+        {{"--version"}, 0, VersionText()},
+        {{"--home", (home / "none").string(), "--version", "info"}, 0, VersionText()},
         {{"--home", (home / "none").string(), "--headless", "info"}, 2, "home folder"},
         {{"--home", (home / "none").string(), "--headless", "chart", "600000", "--png", "a.png"}, 2,
          "does not exist"},

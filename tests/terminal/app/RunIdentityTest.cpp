@@ -1,8 +1,8 @@
 // The outputs of back-tests on the sample market, held to fixed checksums:
 // the example run as the program does it (market store opened by the
 // program's own path, the module's batch entry), and runs over every
-// selection method, switch period, rebalancing rule and benchmark mode with
-// the selection's helper threads on and off. Any change that alters an index
+// selection method, switch period, rebalancing rule and benchmark mode, with
+// the host's market panels and with panels made from the series' calls. Any change that alters an index
 // file or a report byte fails here; a change meant to alter them must say so
 // and update the sums.
 #include "engine/CalcEngine.h"
@@ -213,7 +213,7 @@ const SCase kCases[] = {
 
 class RunIdentityCaseTest : public RunIdentityTest, public ::testing::WithParamInterface<SCase> {};
 
-TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
+TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithTheHostsPanelsOrTheSeriesCalls)
 {
     const SCase& c = GetParam();
     json settings =
@@ -225,17 +225,15 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
     host::IBoard* board = Host().BoardDirectory()->FindBoard(read.boardPath.c_str());
     ASSERT_NE(board, nullptr);
 
-    // The host's direct reads of its series and the series' own calls give
-    // the same bytes: a host without the former is read through the latter.
+    // The host's market panels and the panels made from the series' own
+    // calls give the same bytes: a host without the former is read through
+    // the latter.
     SEngineHost services = terminal::EngineServicesOf(Host());
-    ASSERT_NE(services.columns, nullptr);
-    ISeriesColumns* const direct = services.columns;
-    for (const auto& [columns, helpers] :
-         {std::pair{direct, 0u}, std::pair{direct, 3u}, std::pair{static_cast<ISeriesColumns*>(nullptr), 0u},
-          std::pair{static_cast<ISeriesColumns*>(nullptr), 3u}}) {
-        services.columns = columns;
+    ASSERT_NE(services.panels, nullptr);
+    host::IMarketPanelService* const hostPanels = services.panels;
+    for (host::IMarketPanelService* panels : {hostPanels, static_cast<host::IMarketPanelService*>(nullptr)}) {
+        services.panels = panels;
         CCalcEngine engine(services);
-        engine.SetSelectHelpers(helpers);
         engine.SetSettings(read.settings);
         engine.SetBoard(board);
         engine.RunSimulation(nullptr);
@@ -243,8 +241,7 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithAndWithoutHelpers)
         std::string all;
         for (const std::string& sum : TakeOutputs())
             all += sum;
-        EXPECT_EQ(Sha256(all), c.sum)
-            << helpers << " helpers, " << (columns ? "direct reads" : "series calls");
+        EXPECT_EQ(Sha256(all), c.sum) << (panels ? "the host's panels" : "series calls");
     }
 }
 

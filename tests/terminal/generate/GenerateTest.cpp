@@ -4,6 +4,7 @@
 #include "common/CivilDate.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/generate/SampleGenerator.h"
+#include "terminal/model/CorporateActions.h"
 #include "terminal/generate/TradingCalendar.h"
 #include "terminal/store/MarketStore.h"
 
@@ -150,6 +151,48 @@ TEST(SampleGeneratorTest, StockBarsStayInsideTheirLimits)
             ASSERT_GE(b.low[i], LimitPrice(c0, -limit) - 1e-4) << g->fullCode() << " " << b.dates[i];
         }
     }
+}
+
+TEST(SampleGeneratorTest, CorporateActionsMoveThePriceToTheExRightsPrice)
+{
+    SGenerateOptions o;
+    o.stocks = 40;
+    o.from = 20150105;
+    o.to = 20191231;
+    std::string error;
+    auto plain = CSampleGenerator::Generate(o, error);
+    o.actions = true;
+    auto with = CSampleGenerator::Generate(o, error);
+    ASSERT_TRUE(plain && with) << error;
+    int actions = 0, issues = 0;
+    for (std::size_t i = 0; i < with->goods.size(); ++i) {
+        const SGoods& g = *with->goods[i];
+        EXPECT_TRUE(plain->goods[i]->actions.empty());
+        if (g.actions.empty()) {
+            if (g.kind != EGoodsKind::Stock)
+                continue; // the indexes follow the stocks' prices
+            // A stock without actions keeps every bar of the plain market.
+            EXPECT_EQ(g.bars.close, plain->goods[i]->bars.close) << g.fullCode();
+            continue;
+        }
+        EXPECT_TRUE(CheckActions(g.actions).ok()) << g.fullCode();
+        // Every day, ex-dates included, stays inside its limit around the
+        // reference price: the adjusted series has no jump the market did
+        // not make.
+        const SDayBars adjusted = AdjustedBars(g.bars, g.actions, EPriceAdjust::backward);
+        for (std::size_t d = 1; d < adjusted.size(); ++d) {
+            double move = adjusted.close[d] / adjusted.close[d - 1] - 1;
+            EXPECT_LT(std::fabs(move), 0.101) << g.fullCode() << " " << adjusted.dates[d];
+        }
+        for (const SCorporateAction& a : g.actions) {
+            ++actions;
+            issues += a.bonusPerShare + a.transferPerShare > 0;
+            auto bar = std::find(g.bars.dates.begin(), g.bars.dates.end(), a.exDate);
+            ASSERT_NE(bar, g.bars.dates.end()) << g.fullCode() << " " << a.exDate;
+        }
+    }
+    EXPECT_GT(actions, 10);
+    EXPECT_GT(issues, 1);
 }
 
 TEST(SampleGeneratorTest, EveryEngineEventHappens)

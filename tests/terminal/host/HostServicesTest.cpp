@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <unistd.h>
@@ -71,7 +72,8 @@ TEST_F(HostServicesTest, ServicesByIdAreTheTypedOnesAndUnknownIdsGiveNull)
         {host::kServiceGoodsById, host->GoodsById()},
         {host::kServiceMarketObjects, host->MarketObjects()},
         {host::kServiceBoardHistory, host->BoardHistory()},
-        {host::kServiceSeriesColumns, host->SeriesColumns()},
+        {host::kServiceMarketPanel, host->MarketPanels()},
+        {host::kServiceOwnFiles, host->OwnFiles()},
         {host::kServiceRequired2015, nullptr},
         {0, nullptr},
         {46, nullptr},
@@ -133,6 +135,43 @@ TEST(HostOptionsTest, GivenHomeGetsASlashIsCreatedAndKept)
     }
     EXPECT_TRUE(std::filesystem::is_directory(base / "home"));
     std::filesystem::remove_all(base);
+}
+
+// The host's own files: its configuration store and the files it was told
+// of, also by a path through a link or with "." and ".." on the way; any
+// other file is not.
+TEST(HostOptionsTest, OwnFilesAreTheConfigurationStoreAndTheFilesGiven)
+{
+    namespace fs = std::filesystem;
+    char templ[] = "/tmp/veltrum-ownXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const fs::path home = templ;
+    fs::create_directories(home / "markets");
+    std::ofstream(home / "markets" / "a.db") << "store";
+    terminal::STerminalOptions options;
+    options.homeDir = home.string();
+    options.ownFiles = {(home / "markets" / "a.db").string()};
+    {
+        auto host = terminal::CTerminalHost::Create(nullptr, options);
+        host->AddOwnFile((home / "markets" / "a.db.columns").string());
+        fs::create_symlink(home / "markets" / "a.db", home / "link.csv");
+        const struct {
+            fs::path path;
+            bool own;
+        } cases[] = {
+            {home / "config.db", true},
+            {home / "markets" / "a.db", true},
+            {home / "markets" / ".." / "markets" / "." / "a.db", true},
+            {home / "link.csv", true},
+            {home / "markets" / "a.db.columns", true},
+            {home / "markets" / "b.db", false},
+            {home / "pool.csv", false},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(host->OwnFiles()->IsOwnFile(common::Utf8ToGbk(c.path.string()).c_str()), c.own)
+                << c.path;
+    }
+    fs::remove_all(home);
 }
 
 TEST(HostOptionsTest, HomeFoldersTheModuleCannotUseAreRefused)

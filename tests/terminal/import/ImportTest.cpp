@@ -242,6 +242,55 @@ TEST_F(ImportTest, BrokenFilesFailWithFileLineAndReason)
 }
 
 // A goods list that is a folder is no empty file.
+TEST_F(ImportTest, CorporateActionsByEitherHeader)
+{
+    Write("actions.csv", "ts_code,ex_date,pay_date,cash_div_tax,stk_bo_rate,stk_co_rate\n"
+                         "600000.SH,20150109,20150112,0.5,0.3,0.2\n"
+                         "600000.SH,20150106,,0.1,,\n");
+    std::string error;
+    auto m = CCsvImporter::Import(m_csv, error);
+    ASSERT_TRUE(m) << error;
+    const auto& a = m->Find("SHHQ600000")->actions;
+    ASSERT_EQ(a.size(), 2u); // sorted by ex-date
+    EXPECT_EQ(a[0].exDate, 20150106);
+    EXPECT_EQ(a[0].payDate, 0);
+    EXPECT_EQ(a[0].cashPerShare, 0.1);
+    EXPECT_EQ(a[1].payDate, 20150112);
+    EXPECT_EQ(a[1].bonusPerShare, 0.3);
+    EXPECT_EQ(a[1].transferPerShare, 0.2);
+
+    Write("actions.csv", "证券代码,除权除息日,每股配股,配股价\nSHHQ600000,20150107,0.3,8.5\n");
+    m = CCsvImporter::Import(m_csv, error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->Find("SHHQ600000")->actions.at(0).rightsPrice, 8.5);
+}
+
+TEST_F(ImportTest, InconsistentCorporateActionsAreRefusedWithTheirLine)
+{
+    struct Case {
+        const char* rows;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"600000.SH,20150107,,0.5,,\n600000.SH,20150107,,,0.5,\n",
+         "actions.csv:3: SHHQ600000: 除权除息日必须逐条递增"},
+        {"600000.SH,20150107,,-0.5,,\n", "actions.csv:2: SHHQ600000: 每股派息"},
+        {"600000.SH,20150107,,,,\n", "actions.csv:2: SHHQ600000: 这一行既无派息"},
+        {"600000.SH,20150107,20150106,0.5,,\n", "actions.csv:2: SHHQ600000: 派息日不能早于"},
+        {"600000.SH,20150107,,20,,\n", "actions.csv:2: SHHQ600000: 每股派息不低于除权前一日的收盘价"},
+        {"600000.SH,2015-13-07,,0.5,,\n", "actions.csv:2: ex_date \"2015-13-07\" is not a date"},
+        {"600000.SH,20150107,,abc,,\n", "actions.csv:2: cash_div_tax \"abc\" is not a number"},
+        {"600999.SH,20150107,,0.5,,\n", "actions.csv:2:"},
+    };
+    for (const Case& c : cases) {
+        Write("actions.csv", std::string("ts_code,ex_date,pay_date,cash_div_tax,stk_bo_rate,"
+                                         "stk_co_rate\n") + c.rows);
+        std::string error;
+        EXPECT_EQ(CCsvImporter::Import(m_csv, error), nullptr) << c.rows;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
 TEST_F(ImportTest, AFolderInPlaceOfAFileIsNamedAsSuch)
 {
     fs::remove(m_csv / CCsvImporter::kGoodsFile);

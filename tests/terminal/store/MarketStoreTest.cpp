@@ -106,6 +106,48 @@ TEST_F(MarketStoreTest, RoundTripKeepsEverything)
     }
 }
 
+TEST_F(MarketStoreTest, CorporateActionsRoundTripAndOnlyWhenThereAreAny)
+{
+    auto market = Small();
+    ASSERT_TRUE(market);
+    std::string error;
+    // Without actions the store has no table for them.
+    ASSERT_TRUE(CMarketStore::Save(*market, m_path, error)) << error;
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(db.Open(m_path.string(), SQLITE_OPEN_READONLY));
+        CSqliteStmt stmt(db.Get(), "SELECT count(*) FROM sqlite_master WHERE name = 'actions'");
+        ASSERT_EQ(stmt.Step(), SQLITE_ROW);
+        EXPECT_EQ(stmt.Int(0), 0);
+    }
+    SGoods& stock = *market->goods.back();
+    stock.actions = {{20150615, 20150616, 0.25, 0.3, 0.5, 0, 0}, {20160104, 0, 0, 0, 0, 0.3, 4.56}};
+    ASSERT_TRUE(CMarketStore::Save(*market, m_path, error)) << error;
+    CMarket loaded;
+    ASSERT_TRUE(CMarketStore::Load(m_path, loaded, error)) << error;
+    const auto& back = loaded.goods.back()->actions;
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].exDate, 20150615);
+    EXPECT_EQ(back[0].payDate, 20150616);
+    EXPECT_EQ(back[0].cashPerShare, 0.25);
+    EXPECT_EQ(back[0].bonusPerShare, 0.3);
+    EXPECT_EQ(back[0].transferPerShare, 0.5);
+    EXPECT_EQ(back[1].rightsPerShare, 0.3);
+    EXPECT_EQ(back[1].rightsPrice, 4.56);
+    for (std::size_t i = 0; i + 1 < loaded.goods.size(); ++i)
+        EXPECT_TRUE(loaded.goods[i]->actions.empty());
+    CMarket opened;
+    ASSERT_TRUE(CMarketStore::Open(m_path, opened, error)) << error;
+    EXPECT_EQ(opened.goods.back()->actions.size(), 2u);
+
+    // A store whose actions contradict each other is damaged.
+    Sql("UPDATE actions SET rights_price = 0 WHERE ex_date = 20160104");
+    CMarket bad;
+    EXPECT_FALSE(CMarketStore::Load(m_path, bad, error));
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_NE(error.find("配股比例和配股价"), std::string::npos) << error;
+}
+
 TEST_F(MarketStoreTest, BadStoresAreClearErrors)
 {
     struct SCase {

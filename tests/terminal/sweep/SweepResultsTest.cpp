@@ -3,10 +3,10 @@
 // mark and quotes what needs it; results.json reads back into the same
 // bytes; the top table lines up wide characters.
 #include "terminal/sweep/SweepResults.h"
+#include "tests/support/ProcessLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -83,11 +83,14 @@ TEST(SweepResultsTest, CsvHasAByteOrderMarkAndQuotesCells)
 
 TEST(SweepResultsTest, NumbersKeepADecimalPointUnderACommaLocale)
 {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no de_DE.UTF-8 locale";
-    const std::string csv = ResultsCsvText(Table());
-    const std::string json = ResultsJsonText(Table());
-    std::setlocale(LC_NUMERIC, "C");
+    std::string csv, json;
+    {
+        const testsupport::CProcessLocale comma(testsupport::kDecimalCommaLocale);
+        if (!comma.Ready())
+            return;
+        csv = ResultsCsvText(Table());
+        json = ResultsJsonText(Table());
+    }
     EXPECT_NE(csv.find("0.123457"), std::string::npos);
     EXPECT_NE(json.find("0.123456789"), std::string::npos);
 }

@@ -1,0 +1,71 @@
+// The market panel from the series' calls.
+#include "engine/MarketPanel.h"
+
+#include "common/Text.h"
+
+#include <cstring>
+
+namespace engine {
+
+bool DatesRise(host::IKlineChain* series)
+{
+    if (!series)
+        return true;
+    const int32_t count = series->GetCount();
+    uint32_t previous = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const auto date = static_cast<uint32_t>(series->GetDate(i));
+        if (i > 0 && date <= previous)
+            return false;
+        previous = date;
+    }
+    return true;
+}
+
+std::string FallingDatesMessage(host::IGoodsInfo* goods)
+{
+    const char* code = goods ? goods->GetFullCode() : nullptr;
+    const char* name = goods ? goods->GetName() : nullptr;
+    std::string text = "日线日期不是逐日递增的，无法回测：";
+    text += code ? common::GbkToUtf8(code) : std::string("?");
+    if (name && *name)
+        text += " " + common::GbkToUtf8(name);
+    return text;
+}
+
+std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& request)
+{
+    auto panel = std::make_shared<host::SMarketPanel>();
+    panel->Reset(std::vector<int32_t>(request.days, request.days + request.dayCount),
+                 request.goodsCount, request.fieldCount);
+    panel->Clear();
+    for (std::size_t g = 0; g < request.goodsCount; ++g) {
+        host::IKlineChain* series = request.series[g];
+        if (!series)
+            continue;
+        const int32_t count = series->GetCount();
+        for (std::size_t row = 0; row < request.dayCount; ++row) {
+            const int32_t day = request.days[row];
+            const int32_t p = series->IndexOfDate(day);
+            if (p < 0 || p >= count || series->GetDate(p) != day)
+                continue;
+            const std::size_t cell = panel->Cell(row, g);
+            panel->bars[cell] = p;
+            for (int32_t k = 0; k < request.fieldCount; ++k)
+                panel->MutableValuesOf(row, k)[g] = series->GetValue(p, request.fields[k]);
+        }
+    }
+    return panel;
+}
+
+bool SamePanels(const host::SMarketPanel& a, const host::SMarketPanel& b)
+{
+    if (a.days != b.days || a.goodsCount != b.goodsCount || a.fieldCount != b.fieldCount)
+        return false;
+    const std::size_t cells = a.Cells();
+    const std::size_t values = cells * static_cast<std::size_t>(a.fieldCount);
+    return (cells == 0 || std::memcmp(a.bars.get(), b.bars.get(), cells * sizeof(int32_t)) == 0) &&
+           (values == 0 || std::memcmp(a.values.get(), b.values.get(), values * sizeof(float)) == 0);
+}
+
+} // namespace engine
