@@ -37,12 +37,14 @@
     <message><source>  --plugin PATH  the module to load (default %1)</source><translation>  --plugin PATH  要加载的模块（默认 %1）</translation></message>
     <message><source>  --headless     no windows: message boxes go to stderr</source><translation>  --headless     不开窗口：提示框的内容写到标准错误</translation></message>
     <message><source>  --market FILE  market store to open (default: the home folder's sample market)</source><translation>  --market FILE  要打开的行情库（默认：家目录里的样本行情）</translation></message>
+    <message><source>  --version      print the program's version and stop</source><translation>  --version      打印程序的版本后退出</translation></message>
     <message><source>commands:</source><translation>命令：</translation></message>
     <message><source>  info                     load the module and list what it added</source><translation>  info                     加载模块，列出它添加的内容和行情概况</translation></message>
     <message><source>  run [--action N] [TEXT]  run the module's command item TEXT (default: the first)</source><translation>  run [--action N] [TEXT]  运行模块的命令项 TEXT（默认：第一个）</translation></message>
     <message><source>  generate %1  write a sample market</source><translation>  generate %1  生成样本行情</translation></message>
     <message><source>  import DIR [--out FILE]  import a market from a folder of CSV files</source><translation>  import DIR [--out FILE]  从一个 CSV 文件夹导入行情</translation></message>
     <message><source>  backtest %1  run a back-test without a window</source><translation>  backtest %1  不开窗口运行一次回测</translation></message>
+    <message><source>  replay %1  replay a broker's trade statement</source><translation>  replay %1  用券商的交割单重放账户</translation></message>
     <message><source>  sweep %1  many back-tests from a grid</source><translation>  sweep %1  按参数网格批量回测</translation></message>
     <message><source>  chart %1  day K-line chart to PNG</source><translation>  chart %1  把日 K 线图画成 PNG</translation></message>
     <message><source>  window [CODE]            open the terminal's window (the default without --headless)</source><translation>  window [CODE]            打开终端窗口（不加 --headless 时的默认命令）</translation></message>
