@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QMoveEvent>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QScrollBar>
@@ -266,6 +268,21 @@ void CWndWidget::KeepFrameOnScreen()
     const int y = std::max(available.top(), std::min(frame.y(), available.bottom() + 1 - outer.height()));
     if (QPoint(x, y) != frame.topLeft())
         move(x, y);
+}
+
+bool CWndWidget::event(QEvent* event)
+{
+    // A window's own hint belongs to its own surface: a child without one
+    // (a label, say) passes the request up, and gets none.
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        if (QWidget* child = childAt(at); child != nullptr && child != this) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CWndWidget::moveEvent(QMoveEvent* event)

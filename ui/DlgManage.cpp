@@ -368,6 +368,15 @@ void CDlgManage::OnTimer(int id)
         m_msgHelper->Dispatch();
 }
 
+void CDlgManage::OnMouseMove(CPoint point)
+{
+    int tab = -1;
+    for (const STabItem& item : m_arrRunKindTabs)
+        if (item.rcTab.PtInRect(point))
+            tab = item.nIndex;
+    ui::HintRunKindTab(*this, tab);
+}
+
 void CDlgManage::OnLButtonUp(CPoint point)
 {
     for (const STabItem& tab : m_arrTab) {
@@ -425,6 +434,7 @@ void CDlgManage::OnPaint(platform::CDC& dc)
     dc.SelectObject(&m_penLine);
 
     DrawTabs(dc, GetDlgItemRect(kIdFrameRunKind), {"历史回测", "未来回测", "交割单回测"}, 0);
+    m_arrRunKindTabs = m_arrTab;
 
     const CRect config = GetDlgItemRect(kIdFrameConfig);
     if (m_rcConfig.IsRectEmpty()) {

@@ -71,6 +71,7 @@ public:
     host::IBoard* TEST_GetBoard() const { return m_pBoard; }
     int TEST_GetCurTab() const { return m_nCurTab; }
     const std::vector<STabItem>& TEST_GetTabs() const { return m_arrTab; }
+    const std::vector<STabItem>& TEST_GetRunKindTabs() const { return m_arrRunKindTabs; }
     const platform::CRect& TEST_GetConfigRect() const { return m_rcConfig; }
     const platform::CRect& TEST_GetPageRect() const { return m_rcPage; }
     CDlgSettingFix& TEST_GetFixPage() { return m_dlgSettingFix; }
@@ -101,6 +102,7 @@ protected:
     void OnSelChange(int id) override;
     void OnTimer(int id) override;
     void OnLButtonUp(platform::CPoint point) override;
+    void OnMouseMove(platform::CPoint point) override;
     void OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColor& color) override;
     void OnSize(int cx, int cy) override;
     void OnPaint(platform::CDC& dc) override;
@@ -132,6 +134,8 @@ private:
     platform::CRect m_rcConfig;
     platform::CRect m_rcPage;
     std::vector<STabItem> m_arrTab;
+    // The tabs of the strip "历史回测" as painted last, for their hints.
+    std::vector<STabItem> m_arrRunKindTabs;
     int m_nCurTab = 0;
     SCalcSettings m_settings{};
     // The run itself: day-series cache, board goods and the day loop.

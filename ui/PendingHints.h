@@ -1,6 +1,6 @@
-// Hints on the controls whose features are still to come (the forecast
-// page, trade-list back-tests, more technical conditions, the optimal
-// ladder) and on 取消, which acts only while a run goes on: the pointer
+// Hints on the controls whose features are still to come (the tabs of the
+// forecast and trade-statement back-tests, more technical conditions, the
+// optimal ladder) and on 取消, which acts only while a run goes on: the pointer
 // resting on them says so. One place, to be removed item by item as the
 // features land.
 #pragma once
@@ -15,5 +15,8 @@ void HintPendingEquityControls(platform::CWnd& page);
 void HintPendingLiquidityControls(platform::CWnd& page);
 // The main dialog's "取消" (idle: nothing to cancel).
 void HintMainDialogControls(platform::CWnd& dialog);
+// The painted tab of the strip "历史回测" under the pointer (-1: none): the
+// dialog's hint says what the tab does.
+void HintRunKindTab(platform::CWnd& dialog, int tab);
 
 } // namespace ui
