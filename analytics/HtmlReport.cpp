@@ -4,6 +4,7 @@
 #include "analytics/HtmlReport.h"
 
 #include "analytics/FigureText.h"
+#include "analytics/ForecastJson.h"
 #include "common/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -354,6 +355,114 @@ void FigureTable(std::string& out, const char* title,
     out += "</table></section>\n";
 }
 
+// The fans of a forecast, one chart a share, drawn from "forecast-data":
+// the 5-95 and 25-75 bands stacked on the 5th percentile, the median above.
+constexpr const char* kForecastScript = R"JS(
+(function () {
+  'use strict';
+  var F = JSON.parse(document.getElementById('forecast-data').textContent);
+  var FONT = '"PingFang SC","Microsoft YaHei","WenQuanYi Zen Hei","Noto Sans CJK SC",sans-serif';
+  var years = [];
+  for (var d = 1; d <= F.days; ++d) years.push((d / 252).toFixed(2));
+  var charts = [];
+  F.shares.forEach(function (s, i) {
+    var el = document.getElementById('chart-fan-' + i);
+    if (!el) return;
+    var b = s.bands, diff = function (hi, lo) { return hi.map(function (v, k) { return v - lo[k]; }); };
+    var band = function (name, data, color) {
+      return { name: name, type: 'line', stack: 'fan', data: data, showSymbol: false, lineStyle: { width: 0 },
+               areaStyle: color ? { color: color } : { opacity: 0 }, sampling: 'lttb' };
+    };
+    var chart = echarts.init(el, null, { renderer: 'svg' });
+    chart.on('finished', function () { el.setAttribute('data-rendered', '1'); });
+    chart.setOption({
+      animation: false, textStyle: { fontFamily: FONT },
+      tooltip: { trigger: 'axis', formatter: function (p) {
+        var k = p[0].dataIndex;
+        return '第 ' + years[k] + ' 年<br>95 %：' + b.p95[k].toFixed(1) + '<br>75 %：' + b.p75[k].toFixed(1) +
+               '<br>中位：' + b.p50[k].toFixed(1) + '<br>25 %：' + b.p25[k].toFixed(1) + '<br>5 %：' + b.p5[k].toFixed(1);
+      } },
+      grid: { left: 56, right: 20, top: 30, bottom: 40 },
+      xAxis: { type: 'category', data: years, boundaryGap: false, name: '年',
+               axisLabel: { interval: Math.max(0, Math.round(F.days / 10) - 1) } },
+      yAxis: { type: 'value', scale: true },
+      series: [band('5 %', b.p5, null), band('5–25 %', diff(b.p25, b.p5), 'rgba(214,39,40,0.15)'),
+               band('25–75 %', diff(b.p75, b.p25), 'rgba(214,39,40,0.35)'),
+               band('75–95 %', diff(b.p95, b.p75), 'rgba(214,39,40,0.15)'),
+               { name: '中位', type: 'line', data: b.p50, showSymbol: false, color: '#d62728',
+                 lineStyle: { width: 1.5 }, sampling: 'lttb' },
+               { name: '起点', type: 'line', data: years.map(function () { return F.startValue; }),
+                 showSymbol: false, color: '#888', lineStyle: { width: 1, type: 'dashed' } }]
+    });
+    charts.push(chart);
+  });
+  window.addEventListener('resize', function () { charts.forEach(function (c) { c.resize(); }); });
+})();
+)JS";
+
+std::string ShareText(double share)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "权益 %.0f %%", share * 100);
+    return text;
+}
+
+// The forecast's panels: how it was made, a fan per share and the table
+// that sets the shares side by side.
+std::string ForecastSection(const SForecastResult& f, const SForecastSource& source)
+{
+    std::string out = "<div class=\"grid\">\n<section class=\"panel wide\"><h2>未来回测</h2><p class=\"sub\">";
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%d 条模拟路径，%.1f 年（%d 个交易日），随机种子 %llu；从%s的 %d 个日收益中做平稳块自助抽样"
+                  "（平均块长 %.1f 天）",
+                  f.paths, f.days / static_cast<double>(kForecastDaysPerYear), f.days,
+                  static_cast<unsigned long long>(f.seed),
+                  source.history == "benchmark" ? "基准" : "策略权益部分", f.historyDays, f.blockLength);
+    out += text;
+    if (source.scenarioFrom)
+        out += "；每条路径先重演 " + DayOf(source.scenarioFrom) + " 至 " + DayOf(source.scenarioTo);
+    out += "。固收按年利率 " + PercentText(f.rules.fixedIncomeRate, 2) + " 增长。</p>\n";
+    out += "<div class=\"scroll\"><table>\n<thead><tr><th></th>";
+    for (const SForecastShare& s : f.shares)
+        out += "<th>" + ShareText(s.equityShare) + "</th>";
+    out += "</tr></thead>\n";
+    auto row = [&](const char* label, auto cell) {
+        out += std::string("<tr><td>") + label + "</td>";
+        for (const SForecastShare& s : f.shares)
+            out += "<td>" + cell(s) + "</td>";
+        out += "</tr>\n";
+    };
+    row("年化收益 中位（5 % – 95 %）", [](const SForecastShare& s) {
+        return SignedPercent(s.annualReturn.percentiles[2]) + "（" + PercentText(s.annualReturn.percentiles[0], 1) +
+               " – " + PercentText(s.annualReturn.percentiles[4], 1) + "）";
+    });
+    row("最大回撤 中位（95 %）", [](const SForecastShare& s) {
+        return PercentText(s.maxDrawdown.percentiles[2], 1) + "（" + PercentText(s.maxDrawdown.percentiles[4], 1) + "）";
+    });
+    row("期末指数 中位", [](const SForecastShare& s) {
+        char v[32];
+        std::snprintf(v, sizeof v, "%.1f", s.endValue.percentiles[2]);
+        return std::string(v);
+    });
+    row("期末低于起点的概率", [](const SForecastShare& s) { return PercentText(s.probEndBelowStart, 1); });
+    for (std::size_t k = 0; k < kDrawdownLimits.size(); ++k) {
+        const std::string label = "回撤超过 " + std::to_string(static_cast<int>(kDrawdownLimits[k] * 100 + 0.5)) + " % 的概率";
+        row(label.c_str(), [k](const SForecastShare& s) { return PercentText(s.probDrawdownBeyond[k], 1); });
+    }
+    for (std::size_t k = 0; k < kRecoveryYears.size(); ++k) {
+        const std::string label = "回本需要超过 " + std::to_string(kRecoveryYears[k]) + " 年的概率";
+        row(label.c_str(), [k](const SForecastShare& s) { return PercentText(s.probRecoveryLonger[k], 1); });
+    }
+    out += "</table></div></section>\n";
+    for (std::size_t i = 0; i < f.shares.size(); ++i)
+        out += "<section class=\"panel\"><h2>扇形图 · " + ShareText(f.shares[i].equityShare) +
+               "</h2><div class=\"chart\" id=\"chart-fan-" + std::to_string(i) + "\"></div></section>\n";
+    out += "<p class=\"note\">扇形图由历史日收益重新抽样而来：它不知道市场状态会变，也只记得块长以内的前后关联。"
+           "阴影为 5–95 % 与 25–75 % 的路径范围，红线为中位。</p>\n</div>\n";
+    return out;
+}
+
 std::string DrawdownText(const SDrawdown& d)
 {
     if (d.depth <= 0)
@@ -388,6 +497,12 @@ std::string HtmlEscape(std::string_view text)
 }
 
 std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m)
+{
+    return RenderHtmlReport(run, m, nullptr, nullptr);
+}
+
+std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m,
+                             const SForecastResult* forecast, const SForecastSource* source)
 {
     const bool bench = !m.benchmarkCode.empty();
     const std::string benchName =
@@ -563,6 +678,8 @@ std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m)
     }
     out += "</table></div></section>\n";
     out += "</div>\n";
+    if (forecast && source)
+        out += ForecastSection(*forecast, *source);
 
     out += "<footer>由 veltrum-terminal 生成 · 图表 Apache ECharts ";
     out += ChartLibraryVersion();
@@ -572,6 +689,11 @@ std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m)
     out += ChartLibraryScript();
     out += "</script>\n<script>";
     out += kScript;
+    if (forecast && source) {
+        out += "</script>\n<script type=\"application/json\" id=\"forecast-data\">" +
+               ScriptJson(ForecastToJson(*forecast, *source)) + "</script>\n<script>";
+        out += kForecastScript;
+    }
     out += "</script>\n</body>\n</html>\n";
     return out;
 }

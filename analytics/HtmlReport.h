@@ -14,8 +14,15 @@
 
 namespace analytics {
 
+struct SForecastResult;
+struct SForecastSource;
+
 // The page of the run and its figures.
 std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& metrics);
+// The same with a section of simulated futures (a fan chart per equity
+// share and their figures side by side) after the run's own.
+std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& metrics,
+                             const SForecastResult* forecast, const SForecastSource* source);
 
 // The chart library's minified build that every report carries, and its version.
 std::string_view ChartLibraryScript();

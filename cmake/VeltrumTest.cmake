@@ -4,6 +4,11 @@
 # with CTest and records it in the target `veltrum_tests`, which builds every
 # test (and what the tests load at run time) and nothing else.
 #
+# A folder that sets VELTRUM_TEST_LABEL (e.g. "threaded") before these calls
+# gives its tests that CTest label, and records the executables in the target
+# `veltrum_<label>_tests` as well, so that a build can make and run just them
+# (the ThreadSanitizer build of tools/run-tests.sh does).
+#
 # veltrum_add_tests(PREFIX <prefix> TESTS <Name>... [SOURCES ...] LIBS ... [DEPENDS ...] [QT])
 # One such executable per <Name>Test.cpp of the current folder, named
 # <prefix>_<name in snake case> (DlgManage -> <prefix>_dlg_manage), each with
@@ -26,6 +31,11 @@ function(veltrum_add_test)
   # on its way through test discovery.
   set(props ENVIRONMENT "VELTRUM_BUILD_DIR=${CMAKE_BINARY_DIR}"
             ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+  if(VELTRUM_TEST_LABEL)
+    list(APPEND props LABELS ${VELTRUM_TEST_LABEL})
+    set_property(GLOBAL APPEND PROPERTY VELTRUM_TEST_TARGETS_${VELTRUM_TEST_LABEL} ${T_NAME} ${T_DEPENDS})
+    set_property(GLOBAL APPEND PROPERTY VELTRUM_TEST_LABELS ${VELTRUM_TEST_LABEL})
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${props})
   set_property(GLOBAL APPEND PROPERTY VELTRUM_TEST_TARGETS ${T_NAME} ${T_DEPENDS})
@@ -52,4 +62,12 @@ function(veltrum_finish_tests)
   if(targets)
     add_dependencies(veltrum_tests ${targets})
   endif()
+  get_property(labels GLOBAL PROPERTY VELTRUM_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label IN LISTS labels)
+    get_property(labelled GLOBAL PROPERTY VELTRUM_TEST_TARGETS_${label})
+    list(REMOVE_DUPLICATES labelled)
+    add_custom_target(veltrum_${label}_tests)
+    add_dependencies(veltrum_${label}_tests ${labelled})
+  endforeach()
 endfunction()

@@ -2,6 +2,7 @@
 // the Python layer raises its SettingsError with the field it concerns.
 #include "python/PyBacktest.h"
 
+#include "analytics/ForecastJson.h"
 #include "analytics/MetricsJson.h"
 #include "analytics/RunReader.h"
 #include "analytics/SummaryText.h"
@@ -219,6 +220,9 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
     bt::SBacktestSummary summary = bt::ComputeSummary(run.series, run.feesPaid);
     summary.nothingSelected = run.days > 0 && run.selectionDays == 0;
     out["summary"] = bt::FormatSummary(summary) + analytics::FormatKeyFigures(metrics);
+    // What result.forecast() continues the run with.
+    out["forecast_rules"] = analytics::RulesToJson(analytics::RulesFromSettings(settings.settings, data.days)).dump();
+    out["benchmark"] = benchmarkCode;
     return out;
 }
 

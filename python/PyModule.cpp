@@ -1,6 +1,7 @@
 // The extension module `veltrum._veltrum`. The public names are those of
 // the pure Python package around it (python/veltrum/).
 #include "python/PyBacktest.h"
+#include "python/PyForecast.h"
 #include "python/PyMarket.h"
 #include "python/PySweep.h"
 
@@ -16,4 +17,5 @@ PYBIND11_MODULE(_veltrum, m)
     pyveltrum::BindMarket(m);
     pyveltrum::BindBacktest(m);
     pyveltrum::BindSweep(m);
+    pyveltrum::BindForecast(m);
 }

@@ -11,6 +11,7 @@ const SDlgTemplate* FindDialogTemplate(int32_t id)
     case kIddSettingChange: return &kTemplate2002;
     case kIddChange: return &kTemplate2007;
     case kIddFixCalc: return &kTemplate2008;
+    case kIddForecast: return &kTemplate2009;
     default: return nullptr;
     }
 }

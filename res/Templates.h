@@ -69,6 +69,7 @@ inline constexpr int32_t kIddSettingFix = 2001;
 inline constexpr int32_t kIddSettingChange = 2002;
 inline constexpr int32_t kIddChange = 2007;
 inline constexpr int32_t kIddFixCalc = 2008;
+inline constexpr int32_t kIddForecast = 2009;
 
 // Id of labels that are never addressed.
 inline constexpr int32_t kIdStatic = -1;
@@ -82,5 +83,6 @@ extern const SDlgTemplate kTemplate2001;
 extern const SDlgTemplate kTemplate2002;
 extern const SDlgTemplate kTemplate2007;
 extern const SDlgTemplate kTemplate2008;
+extern const SDlgTemplate kTemplate2009;
 
 } // namespace res

@@ -6,7 +6,8 @@
 #
 # The pictures are made offscreen: the terminal's window and the module's
 # default dialog by the `window` command, the filled-in dialog, the
-# technical-selection layout, the liquidity page and the result view by
+# technical-selection layout, the liquidity page, the result view and the
+# forecast page with the result view's forecast tab by
 # test_guide_screens, the HTML report's parts by headless chromium
 # (tools/guide_report_shots.py).
 # Everything runs in a temporary folder with the relative home "sample", so

@@ -950,6 +950,26 @@ def block_sweep(tools, home, market_path, value_run):
             f"value.json 本身：总收益率 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
 
 
+def block_forecast(tools, home, market_path, main):
+    """The forecast of the documented example from its run's folder, as the
+    guide's page shows it; it must start from that run's last index value."""
+    ext = os.path.join(home, "Quantor", "External")
+    settings = os.path.join(ROOT, "examples", "backtest.json")
+    args = ["--years", "10", "--paths", "10000", "--seed", "1", "--shares", "50,70,90"]
+    out = subprocess.run([tools.terminal, "--home", home, "--market", market_path, "--plugin",
+                          tools.module, "--headless", "forecast", "--from-run", ext,
+                          "--settings", settings, *args],
+                         capture_output=True, text=True, encoding="utf-8", errors="replace", check=False)
+    if out.returncode != 0:
+        raise Mismatch(f"forecast exited {out.returncode}: {out.stderr[-400:]}")
+    expect(f"from index {main.index[-1]:.2f}," in out.stdout,
+           "the forecast does not start from the example run's last index value")
+    command = ("build/veltrum-terminal --home build/sample --headless forecast \\\n"
+               "  --from-run build/sample/Quantor/External --settings examples/backtest.json \\\n  " +
+               " ".join(args))
+    return "```\n" + command + "\n```\n\n```\n" + out.stdout.strip() + "\n```"
+
+
 def block_report_figures(run, report):
     """Figures of the HTML/JSON report recomputed from the run's own files."""
     fig = json.load(open(report, encoding="utf-8"))
@@ -1152,6 +1172,7 @@ MESSAGE_SOURCES = [
     ("engine/CalcEngineRun.cpp", r'(?:kMsg\w+\s*=|failure =)\s*((?:"[^"]*"\s*)+);'),
     ("plugin/BatchEntry.cpp", r'refuse\(((?:"[^"]*"\s*)+)\)'),
     ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\(((?:"[^"]*"\s*)+)\)'),
+    ("ui/DlgForecast.cpp", r'(?:kMsg\w+\s*=|message =)\s*((?:"[^"]*"\s*)+);'),
     ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("terminal/window/ResultView.cpp", r'm_note->setText\(QStringLiteral\(((?:"[^"]*"\s*)+)\)\)'),
 ]
@@ -1236,6 +1257,7 @@ def compute_blocks(tools):
         ex = os.path.join(GUIDE, "examples")
         main = Run(tools, home, market_path, os.path.join(ROOT, "examples", "backtest.json"))
         blocks["summary"] = block_summary(main)
+        blocks["forecast"] = block_forecast(tools, home, market_path, main)
         blocks["delist"] = block_delist(market, main)
         blocks["reports-head"] = block_reports_head(main)
         report = os.path.join(tmp, "value-report.json")

@@ -51,6 +51,7 @@ CDlgManage::CDlgManage(const SModuleHost& host)
       m_dlgSettingChange(host),
       m_dlgChange(host),
       m_dlgFixCalc(host),
+      m_dlgForecast(host),
       m_pEngine(std::make_unique<CDialogEngine>(EngineHostOf(host), *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
@@ -81,6 +82,7 @@ bool CDlgManage::OnCreate()
     m_dlgSettingChange.CreateFromTemplate(self, m_hInstance);
     m_dlgChange.CreateFromTemplate(self, m_hInstance);
     m_dlgFixCalc.CreateFromTemplate(self, m_hInstance);
+    m_dlgForecast.CreateFromTemplate(self, m_hInstance);
     return true;
 }
 
@@ -104,6 +106,7 @@ bool CDlgManage::OnInitDialog()
     m_dlgSettingChange.ShowWindow(platform::SW_HIDE);
     m_dlgChange.ShowWindow(platform::SW_SHOW);
     m_dlgFixCalc.ShowWindow(platform::SW_HIDE);
+    m_dlgForecast.ShowWindow(platform::SW_HIDE);
     m_dlgChange.SetPositionCount(20);
 
     if (m_pBoard == nullptr && m_host.messages != nullptr && m_host.boardDirectory != nullptr) {
@@ -138,6 +141,7 @@ void CDlgManage::OnDestroy()
     // Tearing the relay down delivers what is left with the teardown flag.
     m_pEngine->SetRelay(nullptr);
     m_msgHelper.reset();
+    m_dlgForecast.DestroyWindow();
     m_dlgFixCalc.DestroyWindow();
     m_dlgChange.DestroyWindow();
     m_dlgSettingChange.DestroyWindow();
@@ -371,7 +375,7 @@ void CDlgManage::OnTimer(int id)
 void CDlgManage::OnMouseMove(CPoint point)
 {
     int tab = -1;
-    for (const STabItem& item : m_arrRunKindTabs)
+    for (const STabItem& item : m_arrRunKindTab)
         if (item.rcTab.PtInRect(point))
             tab = item.nIndex;
     ui::HintRunKindTab(*this, tab);
@@ -379,6 +383,13 @@ void CDlgManage::OnMouseMove(CPoint point)
 
 void CDlgManage::OnLButtonUp(CPoint point)
 {
+    // "历史回测" and "未来回测" switch the run kind; "交割单回测" has no page.
+    for (const STabItem& tab : m_arrRunKindTab) {
+        if (tab.nIndex <= 1 && tab.rcTab.PtInRect(point)) {
+            SelectRunKind(tab.nIndex);
+            return;
+        }
+    }
     for (const STabItem& tab : m_arrTab) {
         if (tab.rcTab.PtInRect(point)) {
             SelectTab(tab.nIndex);
@@ -402,6 +413,31 @@ void CDlgManage::SelectTab(int index)
     }
     m_dlgFixCalc.ShowWindow(index == 1 ? platform::SW_SHOW : platform::SW_HIDE);
     Invalidate(true);
+}
+
+void CDlgManage::SelectRunKind(int kind)
+{
+    if (kind == m_nRunKind)
+        return;
+    m_nRunKind = kind;
+    if (kind == 1) {
+        PlaceForecastPage();
+        m_dlgForecast.ShowWindow(platform::SW_SHOW);
+        m_dlgForecast.BringWindowToTop();
+    } else {
+        m_dlgForecast.ShowWindow(platform::SW_HIDE);
+    }
+    Invalidate(true);
+}
+
+// Over everything below the run-kind strip, the allocation panel's tab included.
+void CDlgManage::PlaceForecastPage()
+{
+    const CRect outer = GetDlgItemRect(kIdFrameRunKind);
+    const CRect config = GetDlgItemRect(kIdFrameConfig);
+    const int top = config.top - platform::ScaleDpi(24) - platform::ScaleDpi(4);
+    if (m_dlgForecast.IsWindow())
+        m_dlgForecast.MoveWindow(CRect(outer.left + 1, top, outer.right - 1, outer.bottom - 1), true);
 }
 
 void CDlgManage::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColor& color)
@@ -433,8 +469,8 @@ void CDlgManage::OnPaint(platform::CDC& dc)
     dc.SetBkMode(platform::TRANSPARENT);
     dc.SelectObject(&m_penLine);
 
-    DrawTabs(dc, GetDlgItemRect(kIdFrameRunKind), {"历史回测", "未来回测", "交割单回测"}, 0);
-    m_arrRunKindTabs = m_arrTab;
+    DrawTabs(dc, GetDlgItemRect(kIdFrameRunKind), {"历史回测", "未来回测", "交割单回测"}, m_nRunKind);
+    m_arrRunKindTab = m_arrTab;
 
     const CRect config = GetDlgItemRect(kIdFrameConfig);
     if (m_rcConfig.IsRectEmpty()) {

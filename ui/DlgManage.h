@@ -14,6 +14,7 @@
 #include "platform/Dialog.h"
 #include "platform/GdiObjects.h"
 #include "ui/DlgChange.h"
+#include "ui/DlgForecast.h"
 #include "ui/DlgSettingChange.h"
 #include "ui/DlgSettingFix.h"
 #include "ui/TabStrip.h"
@@ -71,13 +72,15 @@ public:
     host::IBoard* TEST_GetBoard() const { return m_pBoard; }
     int TEST_GetCurTab() const { return m_nCurTab; }
     const std::vector<STabItem>& TEST_GetTabs() const { return m_arrTab; }
-    const std::vector<STabItem>& TEST_GetRunKindTabs() const { return m_arrRunKindTabs; }
     const platform::CRect& TEST_GetConfigRect() const { return m_rcConfig; }
     const platform::CRect& TEST_GetPageRect() const { return m_rcPage; }
     CDlgSettingFix& TEST_GetFixPage() { return m_dlgSettingFix; }
     CDlgSettingChange& TEST_GetChangePage() { return m_dlgSettingChange; }
     CDlgChange& TEST_GetEquityPage() { return m_dlgChange; }
     CDlgFixCalc& TEST_GetFixCalcPage() { return m_dlgFixCalc; }
+    CDlgForecast& TEST_GetForecastPage() { return m_dlgForecast; }
+    int TEST_GetRunKind() const { return m_nRunKind; }
+    const std::vector<STabItem>& TEST_GetRunKindTabs() const { return m_arrRunKindTab; }
     const CCalcEngine& TEST_GetEngine() const { return *m_pEngine; }
 
     // The separator's offset and the benchmark pages' offset in the
@@ -114,6 +117,10 @@ private:
     void StopRunAndReset();
     void ViewIndex();
     void SelectTab(int index);
+    // The run-kind strip: 0 "历史回测" (the dialog as it always is), 1
+    // "未来回测" (the forecast page over the panels below the strip).
+    void SelectRunKind(int kind);
+    void PlaceForecastPage();
     void SetBoard(host::IBoard* board);
     void ShowBenchmarkPage(int modeIndex);
     void DrawTabs(platform::CDC& dc, const platform::CRect& frame,
@@ -131,12 +138,13 @@ private:
     CDlgSettingChange m_dlgSettingChange;
     CDlgChange m_dlgChange;
     CDlgFixCalc m_dlgFixCalc;
+    CDlgForecast m_dlgForecast;
     platform::CRect m_rcConfig;
     platform::CRect m_rcPage;
     std::vector<STabItem> m_arrTab;
-    // The tabs of the strip "历史回测" as painted last, for their hints.
-    std::vector<STabItem> m_arrRunKindTabs;
     int m_nCurTab = 0;
+    int m_nRunKind = 0;
+    std::vector<STabItem> m_arrRunKindTab; // the run-kind strip as painted last
     SCalcSettings m_settings{};
     // The run itself: day-series cache, board goods and the day loop.
     std::unique_ptr<CCalcEngine> m_pEngine;

@@ -32,7 +32,7 @@ void HintRunKindTab(platform::CWnd& dialog, int tab)
 {
     static const char* const kHints[] = {
         "",
-        "未来回测尚未在这个对话框里提供：现在点它没有作用，请用“历史回测”。",
+        "",
         "交割单回测尚未在这个对话框里提供：现在点它没有作用；命令行的 replay 命令可以重放交割单。",
     };
     dialog.SetToolTipText(tab >= 0 && tab < 3 ? kHints[tab] : "");

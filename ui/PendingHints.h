@@ -1,6 +1,5 @@
-// Hints on the controls whose features are still to come (the tabs of the
-// forecast and trade-statement back-tests, more technical conditions, the
-// optimal ladder) and on 取消, which acts only while a run goes on: the pointer
+// Hints on the controls whose features are still to come (the tab of the
+// trade-statement back-test, more technical conditions, the optimal ladder) and on 取消, which acts only while a run goes on: the pointer
 // resting on them says so. One place, to be removed item by item as the
 // features land.
 #pragma once

@@ -11,9 +11,10 @@ The engine is the command line's own, so every figure equals the one
 
 from veltrum._veltrum import __version__
 from veltrum.backtests import INDEX_RECORD, BacktestResult, backtest
+from veltrum.forecasts import Forecast
 from veltrum.errors import MarketError, RunError, SettingsError
 from veltrum.market import Market
 from veltrum.sweeps import grid_size, read_results, sweep
 
 __all__ = ["Market", "MarketError", "SettingsError", "RunError", "BacktestResult", "backtest",
-           "INDEX_RECORD", "sweep", "grid_size", "read_results"]
+           "INDEX_RECORD", "sweep", "grid_size", "read_results", "Forecast"]

@@ -31,6 +31,9 @@ class BacktestResult:
         self.metrics = json.loads(output["metrics"])
         self.days = output["days"]
         self.fees_paid = output["fees_paid"]
+        self._forecast_rules = json.loads(output["forecast_rules"])
+        self._benchmark = output["benchmark"]
+        self._market = None
 
     def index_records(self):
         """The series as the index file's records (``.tobytes()`` is the file)."""
@@ -65,6 +68,23 @@ class BacktestResult:
         """The summary and key figures the command line prints after a run."""
         return self._summary
 
+    def forecast(self, years=10, *, days=None, paths=10000, seed=1, shares=None, block=0,
+                 history="strategy", scenario=None, threads=0, rules=None):
+        """Simulated futures of this run (veltrum.forecasts.Forecast, whose
+        bands and summary are DataFrames), as `veltrum-terminal forecast`
+        makes them: years (or days) ahead, paths, seed; shares: equity shares
+        to compare (fractions or percents; default the run's); block: the
+        mean block length in days (0: Politis-White); history "benchmark"
+        draws the benchmark's days; scenario: a year or a (from, to) pair
+        of dates every path replays first; rules: a dict overriding the
+        run's rebalancing rules (keys as Forecast.rules)."""
+        from veltrum.forecasts import forecast_series
+        merged = dict(self._forecast_rules, **(rules or {}))
+        return forecast_series(self._records.tobytes(), merged, market=self._market,
+                               benchmark=self._benchmark, years=years, days=days, paths=paths,
+                               seed=seed, threads=threads, block=block, shares=shares,
+                               history=history, scenario=scenario)
+
     def __repr__(self):
         return f"<veltrum.BacktestResult {self.days} days>"
 
@@ -95,4 +115,6 @@ def backtest(settings, market, *, benchmark=None, risk_free=None):
         raise SettingsError(output["message"], output["field"])
     if not output["finished"]:
         raise RunError(output["failure"] or "the run ended early")
-    return BacktestResult(output)
+    result = BacktestResult(output)
+    result._market = market  # for a forecast drawn from the benchmark's days
+    return result

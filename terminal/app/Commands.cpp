@@ -6,6 +6,7 @@
 #include "common/Version.h"
 
 #include "terminal/backtest/BacktestCommand.h"
+#include "terminal/forecast/ForecastCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/replay/ReplayCommand.h"
@@ -27,6 +28,7 @@ const SCommand kCommands[] = {
     {"backtest", "backtest --settings FILE [--wait] [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
     {"replay", "replay --statement FILE [--cash N] [--json FILE] [--html FILE]  replay a broker's trade statement", &replay::ReplayUsage, &RunReplay},
     {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},
+    {"forecast", "forecast --from-run DIR|--settings FILE [--years H] [--paths N] [--seed S] [--shares P,...] [--json FILE] [--html FILE]  simulated futures of a back-test", &forecast::ForecastUsage, &RunForecast},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", &ChartUsage, &RunChart},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", &WindowUsage, &RunWindow},
 };
@@ -73,6 +75,14 @@ int RunSweep(CAppContext& context, const SCommandIo& io)
     if (host == nullptr)
         return context.HostFailure();
     return sweep::RunSweepCommand(*host, context.ModulePath(), context.Args(), io);
+}
+
+int RunForecast(CAppContext& context, const SCommandIo& io)
+{
+    CTerminalHost* host = context.Host();
+    if (host == nullptr)
+        return context.HostFailure();
+    return forecast::RunForecastCommand(*host, context.ModulePath(), context.Args(), io);
 }
 
 int RunChart(CAppContext& context, const SCommandIo&)

@@ -43,6 +43,7 @@ int RunImport(CAppContext& context, const SCommandIo& io);
 int RunReplay(CAppContext& context, const SCommandIo& io);
 int RunBacktest(CAppContext& context, const SCommandIo& io);
 int RunSweep(CAppContext& context, const SCommandIo& io);
+int RunForecast(CAppContext& context, const SCommandIo& io);
 int RunChart(CAppContext& context, const SCommandIo& io);
 int RunWindow(CAppContext& context, const SCommandIo& io);
 

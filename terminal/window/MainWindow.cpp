@@ -282,6 +282,7 @@ void CMainWindow::AttachResults(SResultSource source)
         return;
     // A file from an earlier session is not news; only a later write is.
     m_indexStamp = StampOf(m_resultFiles().indexFile);
+    m_forecastStamp = StampOf(ForecastFileOf(m_resultFiles().indexFile));
     m_resultPoll->start(kResultPollMs);
 }
 
@@ -300,6 +301,7 @@ void CMainWindow::CheckForNewResult()
 {
     if (!m_resultFiles)
         return;
+    CheckForNewForecast();
     const int64_t stamp = StampOf(m_resultFiles().indexFile);
     if (stamp == m_indexStamp)
         return;
@@ -352,6 +354,30 @@ void CMainWindow::OpenWebReport()
     const std::filesystem::path html = m_resultFiles().htmlReport;
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(html.string()))))
         ReportError("无法打开 " + html.string() + "，请用浏览器打开它");
+}
+
+// The dialog's forecast page leaves its forecast beside the index file.
+std::filesystem::path CMainWindow::ForecastFileOf(const std::filesystem::path& indexFile)
+{
+    return std::filesystem::path(indexFile).replace_extension(".forecast.json");
+}
+
+void CMainWindow::CheckForNewForecast()
+{
+    const std::filesystem::path file = ForecastFileOf(m_resultFiles().indexFile);
+    const int64_t stamp = StampOf(file);
+    if (stamp == m_forecastStamp)
+        return;
+    m_forecastStamp = stamp;
+    std::string error;
+    if (stamp < 0)
+        return;
+    if (!m_results->ShowForecast(file, error)) {
+        ReportError(error);
+        return;
+    }
+    m_results->show();
+    m_results->raise();
 }
 
 bool CMainWindow::OpenTableFile(const std::string& path)

@@ -103,6 +103,9 @@ public:
     // Looks once for a newly written index file (the window also does so
     // every second).
     void CheckForNewResult();
+    // Shows a forecast written since the last look (part of CheckForNewResult).
+    void CheckForNewForecast();
+    static std::filesystem::path ForecastFileOf(const std::filesystem::path& indexFile);
     CResultView* Results() const { return m_results; }
     // Brings the last run's web report, its JSON figures and its index
     // picture (AtvIdx900001.html, .json, .png) up to that run where they
@@ -173,6 +176,7 @@ private:
     QTimer* m_resultPoll;
     // The index file as last seen: its change time and size.
     int64_t m_indexStamp = -1;
+    int64_t m_forecastStamp = -1;
     FResultsRowRunner m_rowRunner;
     std::thread m_rowThread;
     std::atomic<uint8_t> m_rowStop{0};

@@ -5,6 +5,7 @@
 
 #include "terminal/window/CsvTableModel.h"
 #include "terminal/window/CsvTableView.h"
+#include "terminal/window/ForecastView.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -232,6 +233,27 @@ bool CResultView::OpenTable(const std::filesystem::path& path, std::string& erro
     const int index = m_tabs->addTab(view, Text(path.filename().string()));
     m_tabs->setTabToolTip(index, Text(path.string()));
     m_tabs->setCurrentIndex(index);
+    return true;
+}
+
+CForecastView* CResultView::Forecast() const
+{
+    return m_forecast.data();
+}
+
+bool CResultView::ShowForecast(const std::filesystem::path& path, std::string& error)
+{
+    auto* view = m_forecast ? m_forecast.data() : new CForecastView(this);
+    if (!view->Load(path, error)) {
+        if (!m_forecast)
+            delete view;
+        return false;
+    }
+    if (!m_forecast) {
+        m_forecast = view;
+        m_tabs->insertTab(kHoldingsTab + 1, view, QStringLiteral("未来回测"));
+    }
+    m_tabs->setCurrentWidget(view);
     return true;
 }
 

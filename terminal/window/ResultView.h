@@ -7,6 +7,7 @@
 #include "terminal/window/RunResult.h"
 
 #include <QDockWidget>
+#include <QPointer>
 
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@ class QTableWidget;
 namespace terminal {
 
 class CCsvTableView;
+class CForecastView;
 
 class CResultView final : public QDockWidget {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     // Opens any table file in a tab of its own (or the tab that already
     // shows it); false with error set when it cannot be read.
     bool OpenTable(const std::filesystem::path& path, std::string& error);
+
+    // Shows the forecast file (beside the index file) in the "未来回测" tab,
+    // made when first needed; false with error set when it cannot be read.
+    bool ShowForecast(const std::filesystem::path& path, std::string& error);
+    CForecastView* Forecast() const;
 
     QTabWidget* Tabs() const { return m_tabs; }
     QTableWidget* Figures() const { return m_figures; }
@@ -55,6 +62,7 @@ private:
     CCsvTableView* m_funds;
     CCsvTableView* m_holdings;
     QPushButton* m_webReport;
+    QPointer<CForecastView> m_forecast; // closing its tab deletes it
 };
 
 } // namespace terminal

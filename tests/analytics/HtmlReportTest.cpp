@@ -4,6 +4,7 @@
 // chart, for a real run and for a one-day run without benchmark or holdings.
 // Screenshots (1366 px and phone width) and a print to PDF go into the build
 // folder's report-screenshots/ for a person to look at.
+#include "analytics/Forecast.h"
 #include "analytics/HtmlReport.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
@@ -173,6 +174,7 @@ struct SBrowserCase {
     const char* name;
     bool full; // the fixture run with benchmark and holdings, else one day without either
     std::vector<const char*> charts;
+    bool forecast = false; // with a forecast section of two shares
 };
 
 class HtmlReportInBrowser : public ::testing::TestWithParam<SBrowserCase> {};
@@ -191,7 +193,20 @@ TEST_P(HtmlReportInBrowser, LoadsWithoutScriptErrorAndDrawsEveryChart)
         run.holdingsListed = false;
         bench.points.clear();
     }
-    const std::string page = Page(run, bench);
+    std::string page = Page(run, bench);
+    if (c.forecast) {
+        analytics::SRunForecastRequest request;
+        request.days = 500;
+        request.paths = 400;
+        request.shares = {0.5, 0.9};
+        analytics::SForecastResult forecast;
+        analytics::SForecastSource source;
+        std::string error;
+        ASSERT_TRUE(analytics::ForecastRun(run.days, analytics::SForecastRules(), nullptr, request, forecast,
+                                           source, error)) << error;
+        page = analytics::RenderHtmlReport(run, analytics::ComputeMetrics(run, bench), &forecast, &source);
+        EXPECT_NE(page.find("<h2>未来回测</h2>"), std::string::npos);
+    }
 
     const fs::path folder = OutputFolder();
     CBrowser browser;
@@ -245,6 +260,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SBrowserCase{"fixture", true,
                                    {"chart-index", "chart-index-log", "chart-drawdown", "chart-allocation",
                                     "chart-months", "chart-years", "chart-holdings"}},
+                      SBrowserCase{"with-forecast", true,
+                                   {"chart-index", "chart-index-log", "chart-drawdown", "chart-allocation",
+                                    "chart-months", "chart-years", "chart-holdings", "chart-fan-0", "chart-fan-1"},
+                                   true},
                       SBrowserCase{"one-day", false,
                                    {"chart-index", "chart-index-log", "chart-drawdown", "chart-allocation",
                                     "chart-months", "chart-years"}}),

@@ -11,6 +11,7 @@
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/window/MainWindow.h"
+#include "terminal/window/ForecastView.h"
 #include "terminal/window/ResultView.h"
 #include "terminal/window/WindowCommands.h"
 
@@ -257,6 +258,34 @@ TEST_F(GuideScreens, MainDialogWithTheGuideExampleRunsIt)
     results->Tabs()->setCurrentIndex(1); // 资金状况
     QTest::qWait(50);
     Shoot(&window, "result-funds.png");
+
+    // The run's futures: the run-kind strip's "未来回测" tab, five years of
+    // 5000 paths for three equity shares, on the forecast page and in the
+    // result view.
+    QWidget* frame = Find<QWidget>(m_dialog, 2147, true);
+    ASSERT_NE(frame, nullptr);
+    const int label = QFontMetrics(m_dialog->font()).horizontalAdvance(QString::fromUtf8("历史回测"));
+    QTest::mouseClick(m_dialog, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(frame->geometry().left() + label + 14 + 14 + 10, frame->geometry().top() - 12));
+    QApplication::processEvents();
+    QWidget* forecast = PageWith(m_dialog, 2208);
+    ASSERT_NE(forecast, nullptr);
+    ASSERT_TRUE(forecast->isVisible());
+    Find<QLineEdit>(forecast, 2201)->setText("5");
+    Find<QLineEdit>(forecast, 2202)->setText("5000");
+    QTest::mouseClick(Find<QPushButton>(forecast, 2208), Qt::LeftButton);
+    QLabel* status = Find<QLabel>(forecast, 2209);
+    ASSERT_NE(status, nullptr);
+    timer.restart();
+    while (!status->text().contains(QString::fromUtf8("条路径")) && timer.elapsed() < 30000)
+        QTest::qWait(20);
+    ASSERT_TRUE(status->text().startsWith(QString::fromUtf8("5000 条路径"))) << status->text().toStdString();
+    Shoot(m_dialog, "forecast-page.png");
+    window.CheckForNewResult();
+    QTest::qWait(50);
+    ASSERT_NE(results->Forecast(), nullptr);
+    EXPECT_EQ(results->Forecast()->Result().shares.size(), 3u);
+    Shoot(&window, "forecast-result.png");
 }
 
 // "价值选股后技术增强" with two value rows: the technical row follows row 2

@@ -6,6 +6,8 @@
 // widget helpers.
 #include "ui/DlgManage.h"
 
+#include "analytics/ForecastJson.h"
+#include "common/Text.h"
 #include "engine/RunLock.h"
 
 #include "tests/support/ManageHost.h"
@@ -552,8 +554,8 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
     EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
 }
 
-// The pointer on a tab of the strip "历史回测" whose back-test is still to come
-// gives a hint; on the first tab or off the strip, none.
+// The pointer on the tab of the strip "历史回测" whose back-test is still to
+// come gives a hint; on the working tabs or off the strip, none.
 TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
 {
     SRig rig;
@@ -569,7 +571,7 @@ TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
     };
     const platform::CRect& statement = tabs[2].rcTab;
     const SCase cases[] = {
-        {middle(tabs[1].rcTab), "未来回测"},
+        {middle(tabs[1].rcTab), ""},
         {middle(statement), "交割单回测"},
         {middle(tabs[0].rcTab), ""},
         {platform::CPoint(statement.right + 40, statement.bottom + 200), ""},
@@ -585,12 +587,12 @@ TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
     }
     // Shown where the pointer rests on the tab; not over a control nearby,
     // although the dialog's hint is still the tab's.
-    QTest::mouseMove(rig.Widget(), QPoint(middle(tabs[1].rcTab).x, middle(tabs[1].rcTab).y));
-    const QPoint onTab(middle(tabs[1].rcTab).x, middle(tabs[1].rcTab).y);
+    QTest::mouseMove(rig.Widget(), QPoint(middle(statement).x, middle(statement).y));
+    const QPoint onTab(middle(statement).x, middle(statement).y);
     QHelpEvent onTabHelp(QEvent::ToolTip, onTab, rig.Widget()->mapToGlobal(onTab));
     QApplication::sendEvent(rig.Widget(), &onTabHelp);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("未来回测")));
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("交割单回测")));
     QToolTip::hideText();
     QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
     QWidget* button = rig.W(platform::IDOK); // a control with no hint of its own
@@ -598,7 +600,7 @@ TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
     const QPoint onLabel = button->mapTo(rig.Widget(), button->rect().center());
     QHelpEvent onLabelHelp(QEvent::ToolTip, onLabel, rig.Widget()->mapToGlobal(onLabel));
     QApplication::sendEvent(rig.Widget(), &onLabelHelp);
-    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("未来回测")));
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("交割单回测")));
 }
 
 // On a screen smaller than the dialog (the offscreen screen is 800×600, less
@@ -980,6 +982,130 @@ TEST_F(DlgManageTest, ScreenshotsOfBothTabs)
         rig.ClickAt(rig.dialog->TEST_GetTabs()[1].rcTab);
         EXPECT_TRUE(fs::exists(pagehost::SaveScreenshot(*rig.dialog, "manage_liquidity" + suffix)));
     }
+}
+
+TEST_F(DlgManageTest, RunKindStripSwitchesToTheForecastPageAndBack)
+{
+    SRig rig;
+    const auto runKinds = rig.dialog->TEST_GetRunKindTabs();
+    ASSERT_EQ(runKinds.size(), 3u);
+    const auto pageTabs = rig.dialog->TEST_GetTabs();
+    CDlgForecast& forecast = rig.dialog->TEST_GetForecastPage();
+    EXPECT_FALSE(forecast.IsWindowVisible());
+    // "交割单回测" has no page.
+    rig.ClickAt(runKinds[2].rcTab);
+    EXPECT_EQ(rig.dialog->TEST_GetRunKind(), 0);
+    rig.ClickAt(runKinds[1].rcTab);
+    EXPECT_EQ(rig.dialog->TEST_GetRunKind(), 1);
+    EXPECT_TRUE(forecast.IsWindowVisible());
+    rig.Widget()->grab();
+    EXPECT_EQ(rig.dialog->TEST_GetRunKindTabs()[1].bSelected, 1);
+    // The page covers the panels below the strip, the allocation tab too.
+    const platform::CRect config = rig.dialog->GetDlgItemRect(CDlgManage::kIdFrameConfig);
+    platform::CRect placed;
+    forecast.GetWindowRect(&placed);
+    rig.dialog->ScreenToClient(&placed);
+    EXPECT_LT(placed.top, config.top - ScaleDpi(24));
+    EXPECT_GE(placed.top, rig.dialog->GetDlgItemRect(CDlgManage::kIdFrameRunKind).top);
+    // Back on "历史回测" the dialog is as it was: the same page strip, the
+    // equity page and the buttons.
+    rig.ClickAt(runKinds[0].rcTab);
+    rig.Widget()->grab();
+    EXPECT_EQ(rig.dialog->TEST_GetRunKind(), 0);
+    EXPECT_FALSE(forecast.IsWindowVisible());
+    EXPECT_TRUE(rig.dialog->TEST_GetEquityPage().IsWindowVisible());
+    EXPECT_TRUE(rig.Visible(platform::IDOK));
+    ASSERT_EQ(rig.dialog->TEST_GetTabs().size(), pageTabs.size());
+    EXPECT_EQ(rig.dialog->TEST_GetTabs()[1].rcTab, pageTabs[1].rcTab);
+    EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 0);
+}
+
+TEST_F(DlgManageTest, ForecastOfTheLastRunDrawsItsFanAndLeavesItsFile)
+{
+    SRig rig;
+    CDlgForecast& page = rig.dialog->TEST_GetForecastPage();
+    rig.ClickAt(rig.dialog->TEST_GetRunKindTabs()[1].rcTab);
+    // Before any run there is nothing to continue.
+    pagehost::Click(rig.PageW(page, CDlgForecast::kIdRun));
+    ASSERT_FALSE(rig.host.Boxes().empty());
+    EXPECT_NE(rig.host.Boxes().back().find("请先在「历史回测」生成指数"), std::string::npos);
+    EXPECT_FALSE(page.IsRunning());
+
+    rig.ClickAt(rig.dialog->TEST_GetRunKindTabs()[0].rcTab);
+    ASSERT_TRUE(rig.RunToTheEnd());
+    rig.ClickAt(rig.dialog->TEST_GetRunKindTabs()[1].rcTab);
+    struct SField {
+        int id;
+        const char* text;
+    };
+    // A bad field is refused with its message, nothing starts.
+    page.SetDlgItemText(CDlgForecast::kIdYears, "0");
+    const std::size_t boxes = rig.host.Boxes().size();
+    pagehost::Click(rig.PageW(page, CDlgForecast::kIdRun));
+    ASSERT_EQ(rig.host.Boxes().size(), boxes + 1);
+    EXPECT_NE(rig.host.Boxes().back().find("预测年数"), std::string::npos);
+    for (const SField& f : {SField{CDlgForecast::kIdYears, "1"}, SField{CDlgForecast::kIdPaths, "300"},
+                            SField{CDlgForecast::kIdShares, "50，90"}})
+        page.SetDlgItemText(f.id, f.text);
+    pagehost::Click(rig.PageW(page, CDlgForecast::kIdRun));
+    ASSERT_TRUE(PumpUntil([&] { return !page.IsRunning() && page.Result() != nullptr; }));
+    ASSERT_EQ(page.Result()->shares.size(), 2u);
+    EXPECT_EQ(page.Result()->days, 252);
+    EXPECT_NE(page.GetDlgItemText(CDlgForecast::kIdStatus).find("300 条路径"), std::string::npos);
+
+    const fs::path file = common::GbkPathToFs(ForecastFilePath(HostDirectory(rig.host.Services().root)));
+    ASSERT_TRUE(fs::exists(file)) << file;
+    analytics::SForecastResult read;
+    analytics::SForecastSource source;
+    std::string error;
+    ASSERT_TRUE(analytics::ForecastFromJson(nlohmann::json::parse(ReadBytes(file)), read, source, error)) << error;
+    EXPECT_EQ(read.shares[1].bands, page.Result()->shares[1].bands);
+    EXPECT_EQ(read.paths, 300);
+    // The fan is drawn in the median's red below the fields.
+    const QImage image = pagehost::WidgetOf(page)->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            red += image.pixelColor(x, y) == QColor(214, 39, 40);
+    EXPECT_GT(red, 20);
+    EXPECT_TRUE(fs::exists(pagehost::SaveScreenshot(*rig.dialog, "manage_forecast")));
+}
+
+TEST(ForecastPageFields, ParseIntoARequestOrSayWhatIsWrong)
+{
+    struct SCase {
+        SForecastPageInput input;
+        const char* says; // null: accepted
+    } cases[] = {
+        {{"10", "10000", "1", "50,70,90", "0", "0", false}, nullptr},
+        {{"2.5", "100", "7", " 60 ， 80 ", "5", "2015", true}, nullptr},
+        {{"0", "100", "1", "", "0", "0", false}, "预测年数"},
+        {{"51", "100", "1", "", "0", "0", false}, "预测年数"},
+        {{"1", "0", "1", "", "0", "0", false}, "模拟路径"},
+        {{"1", "100", "-1", "", "0", "0", false}, "随机种子"},
+        {{"1", "100", "1", "50,120", "0", "0", false}, "比较权益比例"},
+        {{"1", "100", "1", "1,2,3,4,5,6,7,8,9", "0", "0", false}, "最多 8 个"},
+        {{"1", "100", "1", "", "0.5", "0", false}, "平均块长"},
+        {{"1", "100", "1", "", "0", "15", false}, "重演年份"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.input.years + "|" + c.input.shares + "|" + c.input.scenarioYear);
+        analytics::SRunForecastRequest request;
+        std::string message;
+        const bool ok = ParseForecastPage(c.input, request, message);
+        EXPECT_EQ(ok, c.says == nullptr) << message;
+        if (c.says)
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+    analytics::SRunForecastRequest request;
+    std::string message;
+    ASSERT_TRUE(ParseForecastPage(cases[1].input, request, message));
+    EXPECT_EQ(request.days, 630);
+    EXPECT_EQ(request.shares, (std::vector<double>{0.6, 0.8}));
+    EXPECT_EQ(request.scenarioFrom, 20150101);
+    EXPECT_EQ(request.scenarioTo, 20151231);
+    EXPECT_TRUE(request.fromBenchmark);
+    EXPECT_EQ(request.blockLength, 5.0);
 }
 
 TEST(TabStripTest, OutlinesOfTheSelectedAndTheOtherTabs)

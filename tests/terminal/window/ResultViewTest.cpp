@@ -3,11 +3,16 @@
 // value; the result view fills its figures and both tables from a run's
 // files, says when nothing was selected or there is no result yet, and
 // opens any other table file in a tab of its own.
+#include "analytics/ForecastJson.h"
 #include "common/Text.h"
 #include "index/YieldItem.h"
 #include "terminal/window/CsvTableModel.h"
 #include "terminal/window/CsvTableView.h"
+#include "terminal/window/ForecastView.h"
 #include "terminal/window/ResultView.h"
+
+#include <QApplication>
+#include <QComboBox>
 
 #include <QLabel>
 #include <QSortFilterProxyModel>
@@ -307,3 +312,66 @@ TEST_F(ResultViewTest, ReportsAndSweepResultsReadInTheViewsWordsAndUnits)
 }
 
 } // namespace
+
+namespace {
+
+// A small forecast's document, as the dialog's page leaves it.
+fs::path WriteForecast(const fs::path& dir)
+{
+    analytics::SForecastHistory history;
+    history.returns = {0.01, -0.02, 0.015, 0.0, -0.005, 0.02};
+    history.dates.assign(history.returns.size(), 20240102);
+    analytics::SForecastOptions options;
+    options.days = 300;
+    options.paths = 200;
+    options.shares = {0.5, 0.9};
+    analytics::SForecastResult result;
+    std::string error;
+    EXPECT_TRUE(analytics::RunForecast(history, analytics::SForecastRules(), options, result, error)) << error;
+    const fs::path path = dir / "AtvIdx900001.forecast.json";
+    std::ofstream(path) << analytics::ForecastToJson(result, analytics::SForecastSource()).dump();
+    return path;
+}
+
+} // namespace
+
+TEST_F(ResultViewTest, ForecastShowsItsFanAndFiguresInATabOfItsOwn)
+{
+    CResultView view;
+    std::string error;
+    // Not a forecast: no tab.
+    const fs::path bad = WriteGbk("AtvIdx900001.forecast.json", "{\"format\": \"other\"}");
+    EXPECT_FALSE(view.ShowForecast(bad, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(view.Tabs()->count(), 3);
+
+    const fs::path file = WriteForecast(dir);
+    ASSERT_TRUE(view.ShowForecast(file, error)) << error;
+    ASSERT_EQ(view.Tabs()->count(), 4);
+    EXPECT_EQ(view.Tabs()->tabText(3), QStringLiteral("未来回测"));
+    EXPECT_EQ(view.Tabs()->currentIndex(), 3);
+    CForecastView* forecast = view.Forecast();
+    ASSERT_NE(forecast, nullptr);
+    EXPECT_EQ(forecast->Table()->columnCount(), 3);
+    EXPECT_EQ(forecast->Table()->horizontalHeaderItem(2)->text(), QStringLiteral("权益 90 %"));
+    EXPECT_EQ(forecast->Shares()->count(), 2);
+    EXPECT_EQ(forecast->Result().shares[1].bands.size(), 300u);
+    // The second share's fan on choosing it; the picture is drawn.
+    forecast->Shares()->setCurrentIndex(1);
+    forecast->resize(800, 600);
+    const QImage image = forecast->Fan()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixelColor(x, y).red() > 150 && image.pixelColor(x, y).green() < 120;
+    EXPECT_GT(red, 50);
+    // A new forecast fills the same tab; a closed tab comes back.
+    ASSERT_TRUE(view.ShowForecast(file, error));
+    EXPECT_EQ(view.Tabs()->count(), 4);
+    emit view.Tabs()->tabCloseRequested(3);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.Tabs()->count(), 3);
+    ASSERT_TRUE(view.ShowForecast(file, error));
+    EXPECT_EQ(view.Tabs()->count(), 4);
+}

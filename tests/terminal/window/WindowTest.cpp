@@ -2,6 +2,8 @@
 // the menu and on the toolbar, the close handshake, the wizard opening a
 // chart, the chart of a module-served goods, message boxes from a worker
 // thread, the board chooser and tooltips.
+#include "analytics/ForecastJson.h"
+#include "terminal/window/ForecastView.h"
 #include "common/Text.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgBoardChooser.h"
@@ -10,6 +12,10 @@
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/ModuleEventPump.h"
 #include "terminal/window/ResultView.h"
+#include "terminal/window/RunResult.h"
+
+#include <fstream>
+#include <unistd.h>
 #include "terminal/window/WindowUi.h"
 #include "tests/terminal/window/WindowTestSupport.h"
 
@@ -665,3 +671,41 @@ TEST_F(WindowTest, ChoosingASweepRowRunsItAndShowsTheCustomIndex)
 
 } // namespace
 
+
+// A forecast the dialog's page leaves beside the index file shows in the
+// result view at the next look, once; a damaged one is reported.
+TEST_F(WindowTest, ANewForecastBesideTheIndexFileShowsInTheResultView)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("veltrum-forecast-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto window = MakeWindow();
+    SResultSource source;
+    source.files = [&dir] { return SRunResultFiles{dir / "AtvIdx900001.dat", {}, {}}; };
+    source.read = [](const SRunResultFiles&) { return SRunResult{}; };
+    window->AttachResults(std::move(source));
+    window->CheckForNewResult();
+    EXPECT_EQ(window->Results()->Forecast(), nullptr);
+
+    analytics::SForecastHistory history;
+    history.returns = {0.01, -0.01, 0.02};
+    history.dates = {20240102, 20240103, 20240104};
+    analytics::SForecastOptions options;
+    options.days = 20;
+    options.paths = 50;
+    analytics::SForecastResult result;
+    std::string error;
+    ASSERT_TRUE(analytics::RunForecast(history, analytics::SForecastRules(), options, result, error));
+    std::ofstream(dir / "AtvIdx900001.forecast.json")
+        << analytics::ForecastToJson(result, analytics::SForecastSource()).dump();
+    window->CheckForNewResult();
+    ASSERT_NE(window->Results()->Forecast(), nullptr);
+    EXPECT_EQ(window->Results()->Tabs()->currentWidget(), window->Results()->Forecast());
+    EXPECT_EQ(window->Results()->Forecast()->Result().days, 20);
+    EXPECT_TRUE(window->LastError().empty());
+
+    std::ofstream(dir / "AtvIdx900001.forecast.json") << "{ torn";
+    window->CheckForNewResult();
+    EXPECT_FALSE(window->LastError().empty());
+    std::filesystem::remove_all(dir);
+}
