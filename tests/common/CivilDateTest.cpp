@@ -219,10 +219,11 @@ TEST(CivilDate, TodayFollowsSourceDateEpoch)
     for (const SCase& c : cases) {
         setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
         const int32_t today = common::TodayYmd();
-        if (c.expected != 0)
+        if (c.expected != 0) {
             EXPECT_EQ(today, c.expected) << c.epoch;
-        else
+        } else {
             EXPECT_TRUE(common::IsValidDate(today) && today >= 20240101) << c.epoch << " gave " << today;
+        }
     }
     if (saved != nullptr)
         setenv("SOURCE_DATE_EPOCH", keep.c_str(), 1);

@@ -580,10 +580,11 @@ TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
         QTest::mouseMove(rig.Widget(), QPoint(c.at.x, c.at.y));
         QApplication::processEvents();
         const QString tip = rig.Widget()->toolTip();
-        if (*c.hint == '\0')
+        if (*c.hint == '\0') {
             EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
-        else
+        } else {
             EXPECT_TRUE(tip.contains(QString::fromUtf8(c.hint))) << tip.toStdString();
+        }
     }
     // Shown where the pointer rests on the tab; not over a control nearby,
     // although the dialog's hint is still the tab's.
@@ -594,7 +595,7 @@ TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("交割单回测")));
     QToolTip::hideText();
-    QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     QWidget* button = rig.W(platform::IDOK); // a control with no hint of its own
     ASSERT_TRUE(button);
     const QPoint onLabel = button->mapTo(rig.Widget(), button->rect().center());
@@ -1094,8 +1095,9 @@ TEST(ForecastPageFields, ParseIntoARequestOrSayWhatIsWrong)
         std::string message;
         const bool ok = ParseForecastPage(c.input, request, message);
         EXPECT_EQ(ok, c.says == nullptr) << message;
-        if (c.says)
+        if (c.says) {
             EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
     }
     analytics::SRunForecastRequest request;
     std::string message;

@@ -264,10 +264,13 @@ TEST_F(ModuleWindowTest, ModuleItemsRunFromTheWindowAndClosingReleasesIt)
     ASSERT_GE(first.size(), 3);
     EXPECT_EQ(first.back()->text(), QStringLiteral("退出"));
     EXPECT_EQ(first.front()->text(), text);
-    for (QAction* menu : window.menuBar()->actions())
-        if (menu->menu() && menu->text() == QStringLiteral("图表"))
-            for (QAction* a : menu->menu()->actions())
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (menu->menu() && menu->text() == QStringLiteral("图表")) {
+            for (QAction* a : menu->menu()->actions()) {
                 EXPECT_NE(a->text(), QStringLiteral("退出"));
+            }
+        }
+    }
     // The controls with nothing to do yet, and 取消 with no run, say so.
     QWidget* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -191,7 +191,7 @@ TEST_F(ScreenTest, DialogStaysAboveTheWindowItBelongsTo)
     m_window->raise();
     // Once the window manager has made the window active (a loaded machine
     // takes its time), and a little after.
-    QTest::qWaitFor([this] { return m_window->isActiveWindow(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_window->isActiveWindow(); }, 3000));
     QTest::qWait(300);
     EXPECT_GT(StackPosition(dialog->winId()), StackPosition(m_window->winId()));
     auto* view = dialog->findChild<QPushButton*>(QStringLiteral("2148"), Qt::FindDirectChildrenOnly);

@@ -681,7 +681,11 @@ TEST_F(WindowTest, ANewForecastBesideTheIndexFileShowsInTheResultView)
     std::filesystem::create_directories(dir);
     auto window = MakeWindow();
     SResultSource source;
-    source.files = [&dir] { return SRunResultFiles{dir / "AtvIdx900001.dat", {}, {}}; };
+    source.files = [&dir] {
+        SRunResultFiles files;
+        files.indexFile = dir / "AtvIdx900001.dat";
+        return files;
+    };
     source.read = [](const SRunResultFiles&) { return SRunResult{}; };
     window->AttachResults(std::move(source));
     window->CheckForNewResult();
