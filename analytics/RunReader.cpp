@@ -3,6 +3,7 @@
 
 #include "analytics/FigureText.h"
 #include "common/Text.h"
+#include "engine/MoreConditions.h"
 #include "host/HostTypes.h"
 #include "host/IGoodsInfo.h"
 
@@ -264,6 +265,13 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
     if (condition.techFlags & kTechMa10AboveMa60)
         method += "，MA10大于 MA60";
     add("选股方法", method);
+    // Shown only when set, so a report without them stays as it was.
+    if (engine::HasMoreConditions(settings.more) && condition.selectMethod != kSelectValueOnly) {
+        std::string more;
+        for (int32_t i = 0; i < settings.more.count; ++i)
+            more += (i ? "，" : "") + engine::DescribeMoreCondition(settings.more.items[i]);
+        add("更多技术增强条件", more);
+    }
     const int rows = std::min(std::max(condition.valueIndicatorCount, 0), kMaxValueIndicators);
     for (int i = 0; i < rows; ++i) {
         const SValueIndicatorItem& item = condition.valueIndicators[i];

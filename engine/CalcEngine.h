@@ -166,6 +166,13 @@ public:
                              uint32_t n);
     void SelectStocks(int32_t day, const SCalcCondition& condition,
                       const GoodsList& candidates, HoldList& out);
+    // Whether the settings' more technical conditions take part in the
+    // selection, and whether a ranked stock with its bar at pos meets them
+    // (CalcEngineMore.cpp); closes is its close array bar by bar, or null to
+    // read the series.
+    bool UsesMoreConditions() const;
+    bool MeetsMoreConditions(host::IGoodsInfo* goods, host::IKlineChain* series,
+                             const float* closes, int32_t pos, int32_t day);
 
     // Trading rules.
     static bool IsLimitUp(float prevClose, float close, bool st);

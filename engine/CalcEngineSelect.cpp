@@ -276,6 +276,14 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+    // The more technical conditions come last in the chain (MoreConditions.h).
+    if (UsesMoreConditions()) {
+        for (std::size_t i = list.size(); i-- > 0;) {
+            const SSurvivor& s = list[i];
+            if (!MeetsMoreConditions(s.goods, GetKline(s.goods), s.closes, s.pos, day))
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
     for (std::size_t i = 0; i < list.size(); ++i) {
         SHoldItem target;
         target.goods = list[i].goods;

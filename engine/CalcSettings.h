@@ -83,12 +83,50 @@ struct SCalcCondition {
     char holdingsReportPath[1024]; // GBK, NUL-terminated
 };
 
+// More technical conditions ("更多技术增强条件"), an extension record stored
+// beside SCalcCondition (its own key), so the two records above keep their
+// layouts. Kinds and parameters:
+//   kMoreCloseAboveMa  close above its n-day average
+//   kMoreFastAboveSlow n-day (fast) average above the m-day (slow) one
+//   kMoreMomentum      n-day change of the close, percent, within [low, high]
+//   kMoreVolatility    standard deviation of the last n daily changes, percent, below high
+//   kMoreTurnover      average daily turnover amount (成交额) over n days at least low 万元
+//   kMoreNewHigh       a close that was the highest of its n days within the last m days
+//   kMoreLimitUps      at most m limit-up days among the last n
+inline constexpr uint8_t kMoreCloseAboveMa = 1;
+inline constexpr uint8_t kMoreFastAboveSlow = 2;
+inline constexpr uint8_t kMoreMomentum = 3;
+inline constexpr uint8_t kMoreVolatility = 4;
+inline constexpr uint8_t kMoreTurnover = 5;
+inline constexpr uint8_t kMoreNewHigh = 6;
+inline constexpr uint8_t kMoreLimitUps = 7;
+inline constexpr uint8_t kMoreKindCount = 7;
+
+inline constexpr int kMaxMoreConditions = 8;
+inline constexpr uint32_t kMoreConditionsVersion = 1;
+
+struct SMoreCondition {
+    uint8_t kind; // kMore*
+    uint8_t reserved[3];
+    int32_t n;    // days
+    int32_t m;    // second count: slow days, recent days, limit-up days
+    float low;    // lower bound (momentum %, turnover 万元)
+    float high;   // upper bound (momentum %, volatility %)
+};
+
+struct SMoreConditions {
+    uint32_t version; // kMoreConditionsVersion; 0 in a record never set
+    int32_t count;    // conditions in use, 0..kMaxMoreConditions; all must hold
+    SMoreCondition items[kMaxMoreConditions];
+};
+
 #pragma pack(pop)
 
 struct SCalcSettings {
     int32_t beginDate; // yyyymmdd
     SCalcConfigure configure;
     SCalcCondition condition;
+    SMoreConditions more; // none set: count 0
 };
 
 static_assert(sizeof(SCalcConfigure) == 40);
@@ -135,3 +173,16 @@ static_assert(offsetof(SCalcCondition, totalDeviationPct) == 296);
 static_assert(offsetof(SCalcCondition, stockDeviationPct) == 300);
 static_assert(offsetof(SCalcCondition, writeHoldingsReport) == 304);
 static_assert(offsetof(SCalcCondition, holdingsReportPath) == 308);
+
+static_assert(sizeof(SMoreCondition) == 20);
+static_assert(offsetof(SMoreCondition, kind) == 0);
+static_assert(offsetof(SMoreCondition, reserved) == 1);
+static_assert(offsetof(SMoreCondition, n) == 4);
+static_assert(offsetof(SMoreCondition, m) == 8);
+static_assert(offsetof(SMoreCondition, low) == 12);
+static_assert(offsetof(SMoreCondition, high) == 16);
+
+static_assert(sizeof(SMoreConditions) == 168);
+static_assert(offsetof(SMoreConditions, version) == 0);
+static_assert(offsetof(SMoreConditions, count) == 4);
+static_assert(offsetof(SMoreConditions, items) == 8);

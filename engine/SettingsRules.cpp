@@ -3,6 +3,7 @@
 #include "engine/SettingsRules.h"
 
 #include "common/FolderUtil.h"
+#include "engine/MoreConditions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -335,9 +336,21 @@ SRuleResult AssembleSettings(const SSettingsInput& in, SCalcSettings& out)
     if (!result.ok)
         return result;
 
+    // The more technical conditions belong to the technical row: checked
+    // last, and none are kept with "仅价值选股".
+    SMoreConditions more{};
+    if (condition.selectMethod != kSelectValueOnly && in.equityPage.more.count != 0) {
+        const SMoreCheck check = CheckMoreConditions(in.equityPage.more);
+        if (!check.ok)
+            return SRuleResult::Fail(check.message);
+        more = in.equityPage.more;
+        more.version = kMoreConditionsVersion;
+    }
+
     out.beginDate = in.manage.beginDate;
     out.configure = configure;
     out.condition = condition;
+    out.more = more;
     out.configure.totalCapital = in.manage.totalFundWan * 10000.0;
     return SRuleResult::Pass();
 }

@@ -130,6 +130,7 @@ struct SEquityPageInput {
     std::string reportPath;                // GBK
     bool reportPathNotGbk = false;         // the path typed had characters GBK cannot hold
     uint32_t positionCount = 20;           // the page's copy of the active page's count
+    SMoreConditions more{};                // "更多技术增强条件"; count 0: none
 };
 
 // The main dialog's own inputs.

@@ -4,6 +4,7 @@
 
 #include "common/FolderUtil.h"
 #include "common/Text.h"
+#include "fixincome/DlgOptimalLadder.h"
 #include "fixincome/FixItemsFile.h"
 #include "fixincome/Redemption.h"
 #include "platform/Controls.h"
@@ -69,6 +70,7 @@ CDlgFixCalc::~CDlgFixCalc()
 
 bool CDlgFixCalc::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance instance)
 {
+    m_hInstance = instance;
     return platform::CDialog::CreateFromTemplate(res::kIddFixCalc, owner, instance);
 }
 
@@ -135,6 +137,7 @@ bool CDlgFixCalc::OnInitDialog()
 
 void CDlgFixCalc::OnDestroy()
 {
+    m_pOptimal.reset();
     m_font.DeleteObject();
 }
 
@@ -282,7 +285,7 @@ void CDlgFixCalc::OnClicked(int id)
     if (id == kIdcCompare)
         CompareCost();
     else if (id == kIdcOptimal)
-        return;
+        OpenOptimalLadder();
     else
         CDialog::OnClicked(id);
 }
@@ -290,6 +293,14 @@ void CDlgFixCalc::OnClicked(int id)
 bool CDlgFixCalc::ReadTypedProducts()
 {
     std::vector<SFixYieldItem> items = m_arrItems;
+    if (!ReadTypedProductsInto(items))
+        return false;
+    m_arrItems = std::move(items);
+    return true;
+}
+
+bool CDlgFixCalc::ReadTypedProductsInto(std::vector<SFixYieldItem>& items) const
+{
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(items.size()); ++k) {
         const SRowIds& ids = kRowIds[k];
         double amount = 0;
@@ -306,8 +317,43 @@ bool CDlgFixCalc::ReadTypedProducts()
         if (ids.rate)
             items[k].fRedeemRate = static_cast<float>(rate / 100.0);
     }
-    m_arrItems = std::move(items);
     return true;
+}
+
+void CDlgFixCalc::OpenOptimalLadder()
+{
+    std::vector<SFixYieldItem> items = m_arrItems;
+    for (int k = 1; k < kFixItemCount && k < static_cast<int>(items.size()); ++k) {
+        auto* picker = GetDlgItemAs<platform::CDateTimeCtrl>(kRowIds[k].date);
+        int year = 0, month = 0, day = 0;
+        if (picker && picker->GetTime(year, month, day))
+            items[k].nEndDate = year * 10000 + month * 100 + day;
+    }
+    if (!ReadTypedProductsInto(items))
+        return;
+    double total = 0;
+    for (const SFixYieldItem& item : items)
+        total += item.dFund;
+    if (total < 0.0001) {
+        platform::HostMessageBox("请先输入配置资金！");
+        return;
+    }
+    m_pOptimal.reset(); // a dialog left from before
+    m_pOptimal = std::make_unique<CDlgOptimalLadder>(
+        std::move(items), TodayYmd(), [this](const std::vector<double>& amounts) { ApplyAmounts(amounts); });
+    if (!m_pOptimal->Create(GetSafeHwnd(), m_hInstance)) {
+        m_pOptimal.reset();
+        return;
+    }
+    m_pOptimal->SetWindowModal(true);
+    m_pOptimal->CenterWindow();
+    m_pOptimal->ShowWindow(platform::SW_SHOW);
+}
+
+void CDlgFixCalc::ApplyAmounts(const std::vector<double>& amounts)
+{
+    for (int k = 0; k < kFixItemCount && k < static_cast<int>(amounts.size()); ++k)
+        SetDlgItemText(kRowIds[k].amount, Format("%.02f", amounts[k]));
 }
 
 void CDlgFixCalc::ClearComparison()

@@ -10,8 +10,11 @@
 #include "platform/GdiObjects.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CDlgOptimalLadder;
 
 class CDlgFixCalc : public platform::CDialog {
 public:
@@ -37,6 +40,12 @@ public:
     // "成本比较": checks the terms, takes over the products as shown, saves
     // them and shows cost, loss, the products to redeem and the verdict.
     void CompareCost();
+
+    // "创建最优配置": opens the optimal-ladder dialog over the products as
+    // typed; its 确定 fills the amounts (配置资金), 取消 changes nothing.
+    void OpenOptimalLadder();
+    // The open optimal-ladder dialog, or null.
+    CDlgOptimalLadder* OptimalLadder() const { return m_pOptimal.get(); }
 
     const std::vector<SFixYieldItem>& GetItems() const { return m_arrItems; }
     // The products file below the host directory.
@@ -68,6 +77,11 @@ private:
     bool ReadTypedProducts();
     // Takes a comparison's results off the screen (after a refused one).
     void ClearComparison();
+    // The same into a copy: items with the typed products and the pickers'
+    // maturity dates; the page stays as it is.
+    bool ReadTypedProductsInto(std::vector<SFixYieldItem>& items) const;
+    // 确定 of the optimal ladder: the amounts into the amount edits.
+    void ApplyAmounts(const std::vector<double>& amounts);
 
     platform::CFont m_font;
     platform::CRect m_rcTable1;
@@ -78,4 +92,6 @@ private:
     bool m_bKeepPreviousFile = false;
     // The verdict label's first text, shown again when no result stands.
     std::string m_strVerdictHint;
+    host::HModuleInstance m_hInstance{};
+    std::unique_ptr<CDlgOptimalLadder> m_pOptimal;
 };

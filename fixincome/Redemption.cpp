@@ -16,6 +16,18 @@ double LossPerAmount(const SFixYieldItem& item)
 
 } // namespace
 
+void FillRedemptionIncome(SFixYieldItem& p, int32_t dayYmd)
+{
+    const bool earning = p.nDays == 1 || static_cast<uint32_t>(dayYmd) <
+                                             static_cast<uint32_t>(p.nEndDate);
+    p.dEndIncome = earning ? p.dFund * 10000 * p.fYield * p.nDays / 365 : 0.0;
+    int32_t remaining = DaysBetween(dayYmd, p.nEndDate);
+    if (remaining < 0 || p.nDays == 1)
+        remaining = 0;
+    p.dRedeemIncome = p.fRedeemRate * (p.dFund * 10000) * remaining / 365;
+    p.dRedeemLoss = p.dEndIncome - p.dRedeemIncome;
+}
+
 SRedemptionResult ComputeRedemption(const SFinancingTerms& terms,
                                     std::vector<SFixYieldItem>& items,
                                     int32_t todayYmd)
@@ -25,14 +37,7 @@ SRedemptionResult ComputeRedemption(const SFinancingTerms& terms,
     result.dCost = need * 10000 * terms.dRate / 100 * terms.nDays * terms.dUsage / 100 / 365;
 
     for (SFixYieldItem& p : items) {
-        const bool earning = p.nDays == 1 || static_cast<uint32_t>(todayYmd) <
-                                                 static_cast<uint32_t>(p.nEndDate);
-        p.dEndIncome = earning ? p.dFund * 10000 * p.fYield * p.nDays / 365 : 0.0;
-        int32_t remaining = DaysBetween(todayYmd, p.nEndDate);
-        if (remaining < 0 || p.nDays == 1)
-            remaining = 0;
-        p.dRedeemIncome = p.fRedeemRate * (p.dFund * 10000) * remaining / 365;
-        p.dRedeemLoss = p.dEndIncome - p.dRedeemIncome;
+        FillRedemptionIncome(p, todayYmd);
         result.dTotalFund += p.dFund;
         p.dRedeem = 0;
         p.bRedeem = 0;

@@ -23,6 +23,11 @@ struct SRedemptionResult {
     double dLoss;       // early-redemption loss of the suggested products, yuan
 };
 
+// The income at maturity, the income on early redemption and the loss by
+// early redemption of the product's amount, were it redeemed on dayYmd. A
+// product matured by then earns nothing either way.
+void FillRedemptionIncome(SFixYieldItem& item, int32_t dayYmd);
+
 // Fills the result fields of every product and marks the products to redeem,
 // cheapest loss per amount first, the last one possibly in part. The list
 // comes back ordered by term.

@@ -237,6 +237,12 @@ CSize CDialog::GetBaseUnits() const
     return BaseUnitsOf(DialogFont("宋体", 9));
 }
 
+void CDialog::SetWindowModal(bool modal)
+{
+    if (QWidget* w = WidgetOf(this))
+        w->setWindowModality(modal ? Qt::WindowModal : Qt::NonModal);
+}
+
 void CDialog::EndDialog(int result)
 {
     m_nResult = result;

@@ -43,6 +43,11 @@ public:
     // character height of the dialog font, in pixels).
     CSize GetBaseUnits() const;
 
+    // A top-level dialog that, while shown, takes all input from the window
+    // it is owned by (and its owners) without blocking the caller. Set
+    // before showing it.
+    void SetWindowModal(bool modal);
+
     // Ends a modeless dialog: hides it. result is kept for GetResult().
     void EndDialog(int result);
     int GetResult() const { return m_nResult; }

@@ -2,6 +2,7 @@
 // the pure Python package around it (python/veltrum/).
 #include "python/PyBacktest.h"
 #include "python/PyForecast.h"
+#include "python/PyFixIncome.h"
 #include "python/PyMarket.h"
 #include "python/PySweep.h"
 
@@ -18,4 +19,5 @@ PYBIND11_MODULE(_veltrum, m)
     pyveltrum::BindBacktest(m);
     pyveltrum::BindSweep(m);
     pyveltrum::BindForecast(m);
+    pyveltrum::BindFixIncome(m);
 }

@@ -12,6 +12,7 @@
 #include "terminal/sweep/SweepProgress.h"
 #include "terminal/sweep/SweepResults.h"
 #include "terminal/sweep/SweepWorkers.h"
+#include "terminal/sweep/WalkForward.h"
 
 #include <pybind11/stl.h>
 
@@ -155,6 +156,33 @@ std::string MergeShards(const std::vector<std::string>& shardFolders, const std:
     return ReadText(std::filesystem::path(out) / terminal::sweep::kResultsCsv);
 }
 
+// The walk-forward of the grid: its JSON text and the chained index's
+// records as bytes.
+py::tuple WalkForward(CPyMarket& market, const std::string& gridText, const std::string& spec,
+                      const std::string& pick, unsigned jobs, const std::string& folder)
+{
+    terminal::sweep::SWalkForwardSpec parsed;
+    std::string error;
+    if (!terminal::sweep::ParseWalkForwardSpec(spec, parsed, error))
+        throw CGridError(error);
+    const nlohmann::json grid = nlohmann::json::parse(gridText, nullptr, false);
+    if (grid.is_discarded())
+        throw CGridError("the grid is not valid JSON");
+    terminal::sweep::SWalkForwardOptions options;
+    options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.folder = folder;
+    terminal::sweep::SWalkForwardResult result;
+    {
+        py::gil_scoped_release unlocked;
+        result = terminal::sweep::RunWalkForward(market.Host(), grid, parsed, pick, options);
+    }
+    if (!result.ok)
+        throw CGridError(result.message);
+    const std::string index(reinterpret_cast<const char*>(result.index.data()),
+                            result.index.size() * sizeof(SYieldItem));
+    return py::make_tuple(terminal::sweep::WalkForwardJson(result).dump(), py::bytes(index));
+}
+
 } // namespace
 
 void BindSweep(py::module_& m)
@@ -166,6 +194,8 @@ void BindSweep(py::module_& m)
           py::arg("sort"), py::arg("progress"));
     m.def("merge_shards", &MergeShards, py::arg("shard_folders"), py::arg("out"),
           py::arg("sort"));
+    m.def("walk_forward", &WalkForward, py::arg("market"), py::arg("grid_text"), py::arg("spec"),
+          py::arg("pick"), py::arg("jobs"), py::arg("folder"));
     m.attr("default_sort") = terminal::sweep::kDefaultSort;
     py::list figures;
     for (const terminal::sweep::SFigureInfo& figure : terminal::sweep::Figures())

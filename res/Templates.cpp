@@ -12,6 +12,8 @@ const SDlgTemplate* FindDialogTemplate(int32_t id)
     case kIddChange: return &kTemplate2007;
     case kIddFixCalc: return &kTemplate2008;
     case kIddForecast: return &kTemplate2009;
+    case kIddOptimalLadder: return &kTemplate2011;
+    case kIddMoreConditions: return &kTemplate2010;
     default: return nullptr;
     }
 }

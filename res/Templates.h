@@ -70,6 +70,8 @@ inline constexpr int32_t kIddSettingChange = 2002;
 inline constexpr int32_t kIddChange = 2007;
 inline constexpr int32_t kIddFixCalc = 2008;
 inline constexpr int32_t kIddForecast = 2009;
+inline constexpr int32_t kIddOptimalLadder = 2011;
+inline constexpr int32_t kIddMoreConditions = 2010;
 
 // Id of labels that are never addressed.
 inline constexpr int32_t kIdStatic = -1;
@@ -84,5 +86,7 @@ extern const SDlgTemplate kTemplate2002;
 extern const SDlgTemplate kTemplate2007;
 extern const SDlgTemplate kTemplate2008;
 extern const SDlgTemplate kTemplate2009;
+extern const SDlgTemplate kTemplate2010;
+extern const SDlgTemplate kTemplate2011;
 
 } // namespace res

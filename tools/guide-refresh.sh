@@ -6,10 +6,10 @@
 #
 # The pictures are made offscreen: the terminal's window and the module's
 # default dialog by the `window` command, the filled-in dialog, the
-# technical-selection layout, the liquidity page, the result view and the
-# forecast page with the result view's forecast tab by
-# test_guide_screens, the HTML report's parts by headless chromium
-# (tools/guide_report_shots.py).
+# technical-selection layout, the more technical conditions, the liquidity
+# page, the optimal ladder, the result view and the forecast page with the
+# result view's forecast tab by test_guide_screens, the HTML report's parts by
+# headless chromium (tools/guide_report_shots.py).
 # Everything runs in a temporary folder with the relative home "sample", so
 # no picture shows a path of this machine. The examples are rewritten by
 # tools/guide_examples.py from fresh runs of the sample market; the test

@@ -1173,6 +1173,9 @@ MESSAGE_SOURCES = [
     ("plugin/BatchEntry.cpp", r'refuse\(((?:"[^"]*"\s*)+)\)'),
     ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\(((?:"[^"]*"\s*)+)\)'),
     ("ui/DlgForecast.cpp", r'(?:kMsg\w+\s*=|message =)\s*((?:"[^"]*"\s*)+);'),
+    ("fixincome/DlgOptimalLadder.cpp", r'HostMessageBox\((?:Format\()?((?:"[^"]*"\s*)+)[,)]'),
+    ("engine/MoreConditions.h", r'kMsgMore\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("fixincome/LadderOptimiser.cpp", r'(?:return|plan\.message\s*=)\s*(?:Format\()?((?:"[^"]*"\s*)+)[,;)]'),
     ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("terminal/window/ResultView.cpp", r'm_note->setText\(QStringLiteral\(((?:"[^"]*"\s*)+)\)\)'),
 ]
@@ -1184,9 +1187,13 @@ def message_pattern(literals):
     such text."""
     text = "".join(re.findall(r'"([^"]*)"', literals))
     out = ""
-    for part in re.split(r"(%0?\d*d|%s|\\n)", text):
+    for part in re.split(r"(%0?\d*d|%\.\d+f|%s|%%|\\n)", text):
         if re.fullmatch(r"%0?\d*d", part):
             out += r"-?\d+"
+        elif re.fullmatch(r"%\.\d+f", part):
+            out += r"-?\d+(?:\.\d+)?"
+        elif part == "%%":
+            out += "%"
         elif part == "%s":
             out += r"\S+?"
         elif part == "\\n":

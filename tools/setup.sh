@@ -9,6 +9,7 @@ packages=(
   build-essential g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libsqlite3-dev sqlite3 nlohmann-json3-dev libicu-dev libssl-dev
+  libglpk-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei locales
   chromium

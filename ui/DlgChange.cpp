@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/ArgSelComboBox.h"
+#include "ui/DlgMoreConditions.h"
 #include "ui/Style.h"
 
 #include <cstdio>
@@ -95,6 +96,7 @@ CDlgChange::~CDlgChange()
 
 bool CDlgChange::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance instance)
 {
+    m_hInstance = instance;
     return platform::CDialog::CreateFromTemplate(res::kIddChange, owner, instance);
 }
 
@@ -229,6 +231,7 @@ bool CDlgChange::OnInitDialog()
 
 void CDlgChange::OnDestroy()
 {
+    m_pMore.reset();
     if (m_pTooltip) {
         m_pTooltip->Destroy();
         m_pTooltip = nullptr;
@@ -456,7 +459,9 @@ void CDlgChange::OnClicked(int id)
             return;
         }
     }
-    if (id == kIdcReportCheck) {
+    if (id == kIdcTechMore) {
+        OpenMoreConditions();
+    } else if (id == kIdcReportCheck) {
         UpdateData(true);
         EnableControl(kIdcBrowse, m_bReport != 0);
     } else if (id == kIdcBrowse) {
@@ -472,6 +477,33 @@ void CDlgChange::OnClicked(int id)
     } else {
         platform::CDialog::OnClicked(id);
     }
+}
+
+SMoreConditions CDlgChange::MoreConditions() const
+{
+    return SelectedItemValue(kIdcMethod) == kSelectValueOnly ? SMoreConditions{} : m_more;
+}
+
+void CDlgChange::SetMoreConditions(const SMoreConditions& more)
+{
+    m_more = more;
+    // The button tells that some are chosen.
+    SetDlgItemText(kIdcTechMore, m_more.count > 0 ? "更多技术增强条件(" + std::to_string(m_more.count) + ")"
+                                                  : std::string("更多技术增强条件"));
+}
+
+void CDlgChange::OpenMoreConditions()
+{
+    m_pMore.reset(); // a dialog left from before
+    m_pMore = std::make_unique<CDlgMoreConditions>(
+        m_more, [this](const SMoreConditions& more) { SetMoreConditions(more); });
+    if (!m_pMore->Create(GetSafeHwnd(), m_hInstance)) {
+        m_pMore.reset();
+        return;
+    }
+    m_pMore->SetWindowModal(true);
+    m_pMore->CenterWindow();
+    m_pMore->ShowWindow(platform::SW_SHOW);
 }
 
 void CDlgChange::SetPositionCount(uint32_t count)

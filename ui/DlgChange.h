@@ -14,9 +14,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CArgSelComboBox;
+class CDlgMoreConditions;
 
 class CDlgChange : public platform::CDialog {
 public:
@@ -41,6 +43,14 @@ public:
     // count edit of the last row in use.
     void SetPositionCount(uint32_t count);
     uint32_t GetPositionCount() const { return m_nPositionCount; }
+    // "更多技术增强条件" (button 2071): the conditions the next run uses,
+    // none with "仅价值选股"; shown again from a stored record.
+    SMoreConditions MoreConditions() const;
+    void SetMoreConditions(const SMoreConditions& more);
+    // Opens the dialog of the conditions; its 确定 takes them over.
+    void OpenMoreConditions();
+    // The open dialog, or null.
+    CDlgMoreConditions* MoreConditionsDialog() const { return m_pMore.get(); }
     // Fills one value row (index 0..2) from its controls.
     bool GetIndicatorRow(int row, SValueIndicatorItem& item);
 
@@ -103,4 +113,7 @@ private:
     std::array<platform::CRect, 4> m_rcHelp{};
     uint32_t m_nPositionCount = 20;
     host::IHostTooltip* m_pTooltip = nullptr; // host-owned, released with Destroy()
+    host::HModuleInstance m_hInstance{};
+    SMoreConditions m_more{};
+    std::unique_ptr<CDlgMoreConditions> m_pMore;
 };

@@ -120,8 +120,6 @@ bool CDlgManage::OnInitDialog()
     }
 
     ui::HintMainDialogControls(*this);
-    ui::HintPendingEquityControls(m_dlgChange);
-    ui::HintPendingLiquidityControls(m_dlgFixCalc);
 
     SetTimer(kTimerRelay, 100);
     LoadSettings();
@@ -269,6 +267,7 @@ void CDlgManage::OnOK()
     std::memset(&condition, 0, sizeof(condition));
     if (!m_dlgChange.GetCondition(condition))
         return;
+    const SMoreConditions more = m_dlgChange.MoreConditions();
 
     int year = 0, month = 0, day = 0;
     if (auto* date = GetDlgItemAs<platform::CDateTimeCtrl>(kIdDate))
@@ -276,6 +275,7 @@ void CDlgManage::OnOK()
     m_settings.beginDate = year * 10000 + month * 100 + day;
     m_settings.configure = configure;
     m_settings.condition = condition;
+    m_settings.more = more;
     m_settings.configure.totalCapital = m_dTotalFund * 10000.0;
 
     SaveSettings();
@@ -547,4 +547,6 @@ void CDlgManage::LoadSettings()
     }
     if (stored.hasCondition)
         m_dlgChange.SetCondition(stored.condition);
+    if (stored.hasMore)
+        m_dlgChange.SetMoreConditions(stored.more);
 }

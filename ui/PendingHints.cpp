@@ -13,16 +13,6 @@ void Hint(platform::CWnd& parent, int id, const char* text)
 
 } // namespace
 
-void HintPendingEquityControls(platform::CWnd& page)
-{
-    Hint(page, 2071, "更多技术增强条件尚未提供：现在可用的是上面列出的均线条件。");
-}
-
-void HintPendingLiquidityControls(platform::CWnd& page)
-{
-    Hint(page, 2122, "创建最优配置尚未提供：请在上表中直接修改各产品的金额、收益率和到期日。");
-}
-
 void HintMainDialogControls(platform::CWnd& dialog)
 {
     Hint(dialog, 2121, "停止正在运行的回测；没有回测在运行时不起作用。");

@@ -2,6 +2,8 @@
 // configuration store.
 #include "ui/SettingsStore.h"
 
+#include "engine/MoreConditions.h"
+
 #include <cstring>
 
 void CSettingsStore::Save(const SCalcSettings& settings, host::IBoard* board)
@@ -18,6 +20,18 @@ void CSettingsStore::Save(const SCalcSettings& settings, host::IBoard* board)
                          &settings.configure);
     section->WriteBinary(kKeyCondition, static_cast<int32_t>(sizeof(SCalcCondition)),
                          &settings.condition);
+    const SMoreConditions none{};
+    bool stored = false;
+    if (!engine::HasMoreConditions(settings.more)) {
+        int32_t size = 0;
+        const void* data = nullptr;
+        stored = section->ReadBinary(kKeyMoreConditions, &size, &data);
+        if (data != nullptr)
+            section->FreeBinary(data);
+    }
+    if (engine::HasMoreConditions(settings.more) || stored)
+        section->WriteBinary(kKeyMoreConditions, static_cast<int32_t>(sizeof(SMoreConditions)),
+                             engine::HasMoreConditions(settings.more) ? &settings.more : &none);
 }
 
 SStoredSettings CSettingsStore::Load(host::IFieldDictionary* dictionary)
@@ -80,6 +94,20 @@ SStoredSettings CSettingsStore::Load(host::IFieldDictionary* dictionary)
             condition.holdingsReportPath[sizeof(condition.holdingsReportPath) - 1] = '\0';
             out.condition = condition;
             out.hasCondition = true;
+        }
+    }
+
+    size = 0;
+    data = nullptr;
+    if (section->ReadBinary(kKeyMoreConditions, &size, &data)) {
+        SMoreConditions more{};
+        if (data != nullptr && size == static_cast<int32_t>(sizeof(SMoreConditions)))
+            std::memcpy(&more, data, sizeof more);
+        if (data != nullptr)
+            section->FreeBinary(data);
+        if (engine::HasMoreConditions(more) && engine::CheckMoreConditions(more).ok) {
+            out.more = more;
+            out.hasMore = true;
         }
     }
     return out;

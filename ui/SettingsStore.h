@@ -21,6 +21,9 @@ struct SStoredSettings {
     SCalcConfigure configure{};
     bool hasCondition = false;
     SCalcCondition condition{};
+    // The more technical conditions, stored under their own key.
+    bool hasMore = false;
+    SMoreConditions more{};
 };
 
 class CSettingsStore {
@@ -30,15 +33,21 @@ public:
     static constexpr const char* kKeyBoard = "CalcBoard";
     static constexpr const char* kKeyConfigure = "Configure";
     static constexpr const char* kKeyCondition = "Condition";
+    // Beside the two records, which keep their layouts: a store written
+    // before it existed reads as before.
+    static constexpr const char* kKeyMoreConditions = "MoreConditions";
 
     // store may be null (nothing is saved or loaded).
     explicit CSettingsStore(host::IConfigStore* store) : m_pStore(store) {}
 
     // Writes the date, the board path (when there is a board) and both
-    // blobs; silent when the store or the section is missing.
+    // blobs; silent when the store or the section is missing. The more
+    // technical conditions are written when set, and cleared when unset
+    // over a stored set, so a store that never had them stays as it was.
     void Save(const SCalcSettings& settings, host::IBoard* board);
     // Reads each key on its own. A condition blob with codes outside their
-    // ranges is damaged and left out; the rows' indicator ids are looked up
+    // ranges is damaged and left out, and so are more conditions of another
+    // size or version or that the rules refuse; the rows' indicator ids are looked up
     // by name in the dictionary (0 when unknown or without a dictionary).
     SStoredSettings Load(host::IFieldDictionary* dictionary);
 

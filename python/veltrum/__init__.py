@@ -13,8 +13,10 @@ from veltrum._veltrum import __version__
 from veltrum.backtests import INDEX_RECORD, BacktestResult, backtest
 from veltrum.forecasts import Forecast
 from veltrum.errors import MarketError, RunError, SettingsError
+from veltrum.fixincome import LadderPlan, NeedError, default_products, optimise_ladder
 from veltrum.market import Market
-from veltrum.sweeps import grid_size, read_results, sweep
+from veltrum.sweeps import WalkForwardResult, grid_size, read_results, sweep, walk_forward
 
 __all__ = ["Market", "MarketError", "SettingsError", "RunError", "BacktestResult", "backtest",
-           "INDEX_RECORD", "sweep", "grid_size", "read_results", "Forecast"]
+           "INDEX_RECORD", "sweep", "grid_size", "read_results", "Forecast",
+           "LadderPlan", "NeedError", "default_products", "optimise_ladder"]

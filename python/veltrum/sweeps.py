@@ -107,3 +107,60 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
 
 def _run_local(market, text, jobs, folder, sort, progress):
     return _veltrum.run_shard(market._native, text, 0, 1, jobs or 0, folder, sort, progress)
+
+
+class WalkForwardResult:
+    """A walk-forward's windows and its chained out-of-sample index."""
+
+    def __init__(self, text, index_bytes):
+        from veltrum.backtests import INDEX_RECORD
+        import numpy as np
+        data = json.loads(text)
+        self.pick = data["pick"]
+        rows = []
+        for w in data["windows"]:
+            row = {"train_begin": _date(w["trainBegin"]), "test_begin": _date(w["testBegin"]),
+                   "test_end": _date(w["testEnd"]), "candidates": w["candidates"],
+                   "chosen_run_id": w["chosenRunId"], "test_days": w["testDays"]}
+            row.update({f"chosen_{k}": v for k, v in w["chosen"].items()})
+            row.update({f"in_sample_{k}": v for k, v in w["inSample"].items()})
+            row.update({f"out_of_sample_{k}": v for k, v in w["outOfSample"].items()})
+            rows.append(row)
+        #: One row per window: its stretches, the chosen combination and
+        #: both sides' figures.
+        self.windows = pd.DataFrame(rows)
+        #: The figures of the chained index, and the in-sample ones averaged.
+        self.out_of_sample = data["outOfSample"]
+        self.in_sample_mean = data["inSampleMean"]
+        records = np.frombuffer(index_bytes, dtype=INDEX_RECORD)
+        #: The chained out-of-sample index, from 1000.
+        self.index = pd.DataFrame({
+            "date": pd.to_datetime(records["date"].astype(str), format="%Y%m%d"),
+            "value": records["close"].astype(np.float64)})
+
+    def __repr__(self):
+        return f"<veltrum.WalkForwardResult {len(self.windows)} windows by {self.pick}>"
+
+
+def _date(yyyymmdd):
+    return pd.Timestamp(str(yyyymmdd))
+
+
+def walk_forward(grid, market, *, train, test, step=None, anchored=False, pick="sharpe", jobs=None,
+                 out=None):
+    """For each window, the grid's best combination in sample by `pick`, run on
+    the stretch after it; the out-of-sample stretches chained into one index.
+    train, test, step: lengths such as "3y" or "18m" (step defaults to test).
+    out: a folder for the windows' sweeps (resumed when there)."""
+    spec = f"train={train},test={test}" + (f",step={step}" if step else "") + (",anchored" if anchored else "")
+    text = grid_text(grid)
+    try:
+        if out is not None:
+            os.makedirs(out, exist_ok=True)
+            return WalkForwardResult(*_veltrum.walk_forward(market._native, text, spec, pick, jobs or 0,
+                                                            os.fspath(out)))
+        with tempfile.TemporaryDirectory(prefix="veltrum-walk-") as folder:
+            return WalkForwardResult(*_veltrum.walk_forward(market._native, text, spec, pick, jobs or 0,
+                                                            folder))
+    except _veltrum.GridError as error:
+        raise SettingsError(str(error)) from None

@@ -7,6 +7,7 @@
 
 #include "terminal/backtest/BacktestCommand.h"
 #include "terminal/forecast/ForecastCommand.h"
+#include "terminal/fixincome/FixIncomeCommand.h"
 #include "terminal/generate/GenerateCommand.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/replay/ReplayCommand.h"
@@ -31,6 +32,7 @@ const SCommand kCommands[] = {
     {"forecast", "forecast --from-run DIR|--settings FILE [--years H] [--paths N] [--seed S] [--shares P,...] [--json FILE] [--html FILE]  simulated futures of a back-test", &forecast::ForecastUsage, &RunForecast},
     {"chart", "chart CODE --png FILE [--from D] [--to D] [--overlay CODE] [--size WxH]  day K-line chart to PNG", &ChartUsage, &RunChart},
     {"window", "window [CODE]            open the terminal's window (the default without --headless)", &WindowUsage, &RunWindow},
+    {"fixincome", "fixincome optimise --need FILE [--today YYYYMMDD]  the optimal fixed-income ladder for a liquidity need", &fixincome::FixIncomeUsage, &RunFixIncome},
 };
 
 } // namespace
@@ -107,6 +109,11 @@ int RunWindow(CAppContext& context, const SCommandIo&)
         [&context] { context.CloseHost(); }, std::cerr);
     // A window that could not get its host says why Host() failed.
     return context.HostFailure() != kExitOk ? context.HostFailure() : code;
+}
+
+int RunFixIncome(CAppContext& context, const SCommandIo&)
+{
+    return fixincome::RunFixIncomeCommand(context.Args(), context.Home(), std::cout, std::cerr);
 }
 
 std::span<const SCommand> Commands()

@@ -46,5 +46,6 @@ int RunSweep(CAppContext& context, const SCommandIo& io);
 int RunForecast(CAppContext& context, const SCommandIo& io);
 int RunChart(CAppContext& context, const SCommandIo& io);
 int RunWindow(CAppContext& context, const SCommandIo& io);
+int RunFixIncome(CAppContext& context, const SCommandIo& io);
 
 } // namespace terminal::app

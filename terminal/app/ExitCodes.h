@@ -10,8 +10,9 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 // Bad arguments or refused input (a settings file, generator options, a
 // home folder that does not exist, a back-test start with no day to
-// simulate, a chart code no goods has); the chart command also answers 2
-// when its PNG cannot be written.
+// simulate, a chart code no goods has, a need file or a liquidity need that
+// `fixincome optimise` refuses); the chart command also answers 2 when its
+// PNG cannot be written.
 inline constexpr int kExitUsage = 2;
 // Loading the module (every command that loads it).
 inline constexpr int kExitMissingModule = 3;     // the file cannot be opened

@@ -6,6 +6,7 @@
 
 #include "common/CivilDate.h"
 #include "common/Text.h"
+#include "engine/MoreConditions.h"
 #include "engine/SettingsRules.h"
 
 #include <nlohmann/json.hpp>
@@ -52,9 +53,29 @@ const std::set<std::string> kTopFields = {
     "customSwitchDays", "switchOnConstituentChange", "limitPriceRule", "addOnlyIfSelected",
     "equityFeePct", "fixedIncomeRatePct", "rebalance", "rebalancePeriod",
     "customRebalanceDays", "periodicMinDeviationPct", "totalDeviationPct",
-    "stockDeviationPct", "writeHoldingsReport", "holdingsReportPath"};
+    "stockDeviationPct", "writeHoldingsReport", "holdingsReportPath", "moreConditions"};
 const std::set<std::string> kRowFields = {"indicatorName", "lowBound", "highBound", "order",
                                           "topCount"};
+
+// The more technical conditions: a kind's name and the keys of its
+// parameters, in the record's n, m, low, high (null: not used).
+struct SMoreKind {
+    const char* name;
+    uint8_t kind;
+    const char* n;
+    const char* m;
+    const char* low;
+    const char* high;
+};
+constexpr std::array<SMoreKind, kMoreKindCount> kMoreKinds = {{
+    {"closeAboveMa", kMoreCloseAboveMa, "days", nullptr, nullptr, nullptr},
+    {"fastAboveSlow", kMoreFastAboveSlow, "fast", "slow", nullptr, nullptr},
+    {"momentum", kMoreMomentum, "days", nullptr, "minPct", "maxPct"},
+    {"volatility", kMoreVolatility, "days", nullptr, nullptr, "maxPct"},
+    {"turnover", kMoreTurnover, "days", nullptr, "minWan", nullptr},
+    {"newHigh", kMoreNewHigh, "days", "withinDays", nullptr, nullptr},
+    {"limitUps", kMoreLimitUps, "days", "maxCount", nullptr, nullptr},
+}};
 
 // Names the host does not know, by field. Such a name leaves its choice
 // empty, as the dialogs would show it, so the rules still speak in their own
@@ -299,6 +320,56 @@ void ReadRow(const json& object, int index, int rowCount, engine::SSettingsInput
     row.countText = std::to_string(f.Integer("topCount", fallback, INT32_MIN, INT32_MAX));
 }
 
+// "moreConditions": a list of {"kind": name, parameters...}; every
+// parameter of the kind is required.
+SMoreConditions ReadMoreConditions(const json& list)
+{
+    if (!list.is_array() || list.size() > kMaxMoreConditions)
+        throw SFieldError{"moreConditions", "expected a list of at most " +
+                                                std::to_string(kMaxMoreConditions) + " conditions"};
+    SMoreConditions more{};
+    more.version = kMoreConditionsVersion;
+    more.count = static_cast<int32_t>(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string prefix = "moreConditions[" + std::to_string(i) + "]";
+        const json& item = list[i];
+        if (!item.is_object() || !item.contains("kind") || !item.at("kind").is_string())
+            throw SFieldError{prefix + ".kind", "expected one of the kinds"};
+        const std::string name = item.at("kind").get<std::string>();
+        const SMoreKind* kind = nullptr;
+        std::string all;
+        for (const SMoreKind& k : kMoreKinds) {
+            all += (all.empty() ? "" : ", ") + Quoted(k.name);
+            if (name == k.name)
+                kind = &k;
+        }
+        if (!kind)
+            throw SFieldError{prefix + ".kind", "expected one of " + all};
+        std::set<std::string> keys = {"kind"};
+        for (const char* key : {kind->n, kind->m, kind->low, kind->high})
+            if (key)
+                keys.insert(key);
+        CFields f(item, prefix, keys);
+        for (const std::string& key : keys)
+            if (!f.Has(key))
+                throw SFieldError{f.Name(key), "missing"};
+        SMoreCondition& c = more.items[i];
+        c.kind = kind->kind;
+        c.n = static_cast<int32_t>(f.Integer(kind->n, 0, INT32_MIN, INT32_MAX));
+        if (kind->m)
+            c.m = static_cast<int32_t>(f.Integer(kind->m, 0, INT32_MIN, INT32_MAX));
+        if (kind->low)
+            c.low = engine::NarrowToFloat(f.Number(kind->low, 0.0));
+        if (kind->high)
+            c.high = engine::NarrowToFloat(f.Number(kind->high, 0.0));
+    }
+    const engine::SMoreCheck check = engine::CheckMoreConditions(more);
+    if (!check.ok)
+        throw SFieldError{"moreConditions[" + std::to_string(check.index) + "]." + check.key,
+                          check.message};
+    return more;
+}
+
 engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
                                  std::string& boardPath, int32_t& endDate, UnknownNames& unknown)
 {
@@ -349,6 +420,8 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     eq.methodValue = f.Choice("selectMethod", kMethods, 0) + 1;
     eq.ma240Check = f.Bool("ma10AboveMa240", false);
     eq.ma60Check = f.Bool("ma10AboveMa60", false);
+    if (f.Has("moreConditions"))
+        eq.more = ReadMoreConditions(f.At("moreConditions"));
     if (!f.Has("valueIndicators"))
         throw SFieldError{"valueIndicators", "missing (one to three indicator rows)"};
     const json& rows = f.At("valueIndicators");
@@ -523,6 +596,28 @@ std::string WriteSettingsText(const SCalcSettings& settings, const std::string& 
     if (cond.selectMethod != kSelectValueOnly) {
         j["ma10AboveMa240"] = (cond.techFlags & kTechMa10AboveMa240) != 0;
         j["ma10AboveMa60"] = (cond.techFlags & kTechMa10AboveMa60) != 0;
+        // Only when set: files and run ids of runs without them stay as they were.
+        if (engine::HasMoreConditions(settings.more)) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (int32_t i = 0; i < settings.more.count; ++i) {
+                const SMoreCondition c = settings.more.items[i];
+                for (const SMoreKind& k : kMoreKinds) {
+                    if (k.kind != c.kind)
+                        continue;
+                    nlohmann::ordered_json item;
+                    item["kind"] = k.name;
+                    item[k.n] = c.n;
+                    if (k.m)
+                        item[k.m] = c.m;
+                    if (k.low)
+                        item[k.low] = Short(c.low);
+                    if (k.high)
+                        item[k.high] = Short(c.high);
+                    list.push_back(item);
+                }
+            }
+            j["moreConditions"] = list;
+        }
     }
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (int i = 0; i < cond.valueIndicatorCount && i < kMaxValueIndicators; ++i) {

@@ -263,6 +263,9 @@ std::optional<SStatement> ReadStatement(const std::filesystem::path& file,
         if (!common::ParseDate(dateText, row.date))
             return fail("成交日期“" + dateText + "”不是日期（yyyymmdd 或 yyyy-mm-dd）");
         const std::string opText = cell("operation");
+        // Orders that did not go move nothing.
+        if (opText == "未成交" || opText == "废单" || opText == "撤单")
+            continue;
         auto op = OpOf(opText, mapping);
         if (!op)
             return fail("未知的业务“" + opText + "”（可在映射文件的 operations 里指明）");

@@ -10,6 +10,7 @@
 #include "terminal/sweep/SweepProgress.h"
 #include "terminal/sweep/SweepResults.h"
 #include "terminal/sweep/SweepWorkers.h"
+#include "terminal/sweep/WalkForward.h"
 
 #include <algorithm>
 #include <charconv>
@@ -39,6 +40,8 @@ struct SSweepArgs {
     bool dryRun = false;
     bool keepRuns = false;
     bool help = false;
+    std::string walkForward; // the windows' spec; empty: a plain sweep
+    std::string pick = kDefaultSort;
 };
 
 bool ParseNumber(const std::string& text, long long& value)
@@ -70,8 +73,14 @@ std::string ParseSweepArgs(const std::vector<std::string>& args, SSweepArgs& par
         } else if (a == "--keep-runs") {
             parsed.keepRuns = true;
         } else if ((a == "--grid" || a == "--out" || a == "--jobs" || a == "--shard" ||
-                    a == "--sort") && !hasValue) {
+                    a == "--sort" || a == "--walk-forward" || a == "--pick") && !hasValue) {
             return a + " needs a value";
+        } else if (a == "--walk-forward") {
+            parsed.walkForward = args[++i];
+        } else if (a == "--pick") {
+            parsed.pick = args[++i];
+            if (!FindFigure(parsed.pick))
+                return "--pick takes one of " + FigureNames();
         } else if (a == "--grid") {
             parsed.grid = args[++i];
         } else if (a == "--out") {
@@ -157,7 +166,12 @@ const char* SweepUsage()
            "  Running the same command again goes on where an interrupted sweep stopped.\n"
            "  --shard I/N runs the points whose position is I modulo N; merge joins shards.\n"
            "  METRIC: return, annual_return, volatility, sharpe, max_drawdown, calmar,\n"
-           "  excess_return, fees, turnover.\n";
+           "  excess_return, fees, turnover.\n"
+           "  --walk-forward train=3y,test=1y[,step=1y][,anchored] [--pick METRIC]: for each\n"
+           "  window, the best combination in sample by METRIC (default sharpe) run on the\n"
+           "  stretch after it; the out-of-sample stretches chained into DIR/WalkForward.dat\n"
+           "  (a custom index file) and DIR/walkforward.json, each window's sweep in\n"
+           "  DIR/window-NN.\n";
 }
 
 bool IsMerge(const std::vector<std::string>& args)
@@ -192,6 +206,9 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
             return loaded.exitCode();
         }
     }
+    if (!parsed.walkForward.empty())
+        return RunWalkForwardCommand(host, parsed.grid, parsed.out, parsed.walkForward, parsed.pick,
+                                     parsed.jobs, interrupts.StopFlag(), io);
     backtest::CHostSettingsResolver resolver(host);
     const SGrid grid = ExpandGridFile(parsed.grid, resolver);
     if (!grid.ok) {

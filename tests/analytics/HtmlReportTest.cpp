@@ -68,6 +68,36 @@ TEST(HtmlReport, TextFromSettingsAndGoodsNamesIsEscaped)
     EXPECT_NE(std::string::npos, page.substr(data, end - data).find("\\u003ci\\u003e"));
 }
 
+TEST(HtmlReport, SettingsBlockNamesTheMoreTechnicalConditionsWhenSet)
+{
+    SCalcSettings settings{};
+    settings.beginDate = 20200102;
+    settings.configure.configMode = kConfigFixed;
+    settings.condition.selectMethod = kSelectValueThenTech;
+    settings.condition.techFlags = kTechMa10AboveMa60;
+    auto rows = [](const analytics::SRunFacts& facts) {
+        std::string all;
+        for (const auto& [label, value] : facts.settings)
+            all += label + "=" + value + "\n";
+        return all;
+    };
+    const std::string plain = rows(analytics::FactsFromSettings(settings, "板块", 0));
+    EXPECT_EQ(plain.find("更多技术增强条件"), std::string::npos) << plain;
+
+    settings.more.version = kMoreConditionsVersion;
+    settings.more.count = 2;
+    settings.more.items[0] = {kMoreTurnover, {}, 20, 0, 5000.0f, 0.0f};
+    settings.more.items[1] = {kMoreNewHigh, {}, 60, 5, 0.0f, 0.0f};
+    analytics::SRunData run = FixtureRun();
+    run.facts.settings = analytics::FactsFromSettings(settings, "板块", 0).settings;
+    const std::string listed = rows(run.facts);
+    EXPECT_NE(listed.find("选股方法=价值选股后技术增强，MA10大于 MA60\n"
+                          "更多技术增强条件=20日日均成交额不低于5000万元，最近5日内创60日新高\n"),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(Page(run, FixtureBenchmark()).find("最近5日内创60日新高"), std::string::npos);
+}
+
 TEST(HtmlReport, PageAsksForNothingOutsideItself)
 {
     std::string page = Page(FixtureRun(), FixtureBenchmark());

@@ -325,4 +325,58 @@ TEST_F(GuideScreens, LiquidityPageComparesTheGuideExample)
     Shoot(m_dialog, "fixincome.png");
 }
 
+// "更多技术增强条件" with the guide's two conditions: at least 5000 万元 of
+// average daily turnover over 20 days, and at most 1 limit-up in 20 days.
+TEST_F(GuideScreens, MoreConditionsWithTheGuideExample)
+{
+    QWidget* equity = PageWith(m_dialog, 2105);
+    ASSERT_NE(equity, nullptr);
+    ASSERT_TRUE(Choose(Find<QComboBox>(equity, 2105), QString::fromUtf8("价值选股后技术增强")));
+    QTest::mouseClick(Find<QPushButton>(equity, 2071), Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget* more = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() == QString::fromUtf8("更多技术增强条件") && w->isVisible())
+            more = w;
+    }
+    ASSERT_NE(more, nullptr);
+    QTest::mouseClick(Find<QAbstractButton>(more, 3105), Qt::LeftButton);
+    QTest::mouseClick(Find<QAbstractButton>(more, 3107), Qt::LeftButton);
+    Type(Find<QLineEdit>(more, 3127), "1", nullptr);
+    Shoot(more, "more-conditions.png");
+    QTest::mouseClick(Find<QPushButton>(more, 1), Qt::LeftButton); // 确定
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QPushButton>(equity, 2071)->text(), QString::fromUtf8("更多技术增强条件(2)"));
+}
+
+// "创建最优配置" with the guide's need: 30 万 needed within 100 days for
+// sure, nothing to be redeemed early, on the default products.
+TEST_F(GuideScreens, OptimalLadderSplitsTheGuideExample)
+{
+    ClickLiquidityTab();
+    QWidget* page = PageWith(m_dialog, 2122);
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(Find<QPushButton>(page, 2122), Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget* ladder = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() == QString::fromUtf8("创建最优配置") && w->isVisible())
+            ladder = w;
+    }
+    ASSERT_NE(ladder, nullptr);
+    Type(Find<QLineEdit>(ladder, 3010), "30", nullptr);
+    Type(Find<QLineEdit>(ladder, 3020), "100", nullptr);
+    QTest::mouseClick(Find<QPushButton>(ladder, 3042), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(ladder, 3062)->text(), QString("30.00"));
+    EXPECT_EQ(Find<QLabel>(ladder, 3064)->text(), QString("70.00"));
+    EXPECT_EQ(Find<QLabel>(ladder, 3080)->text(),
+              QString::fromUtf8("年化收益44000元，预期提前赎回损失0元，净收益44000元"));
+    Shoot(ladder, "optimal-ladder.png");
+    QTest::mouseClick(Find<QPushButton>(ladder, 1), Qt::LeftButton); // 确定
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLineEdit>(page, 2128)->text(), QString("30.00"));
+    EXPECT_EQ(Find<QLineEdit>(page, 2130)->text(), QString("70.00"));
+}
+
 } // namespace

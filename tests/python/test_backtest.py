@@ -25,6 +25,10 @@ FUNDS_FILE = "900001资金状况.txt"
     pytest.param({"selectMethod": "技术排除后价值选股", "ma10AboveMa60": True,
                   "limitPriceRule": False, "rebalance": "个股偏离均衡"}, id="technical-filter"),
     pytest.param({"endDate": 20211231}, id="end-date"),
+    pytest.param({"selectMethod": "价值选股后技术增强",
+                  "moreConditions": [{"kind": "closeAboveMa", "days": 20},
+                                     {"kind": "limitUps", "days": 20, "maxCount": 1}]},
+                 id="more-conditions"),
 ])
 def test_outputs_equal_the_command_lines(sample_market, cli_backtest, changes):
     settings = example_settings(**changes)
@@ -188,3 +192,16 @@ def test_runs_on_one_market_at_once_from_several_threads(sample_market):
     for thread in threads:
         thread.join(timeout=120)
     assert together == alone
+
+
+def test_more_conditions_change_the_run_and_bad_ones_are_refused(sample_market):
+    base = example_settings(selectMethod="价值选股后技术增强", writeHoldingsReport=False)
+    plain = veltrum.backtest(base, sample_market)
+    strict = veltrum.backtest(dict(base, moreConditions=[
+        {"kind": "turnover", "days": 20, "minWan": 1e9}]), sample_market)
+    # No stock trades a billion 万 a day: the equity part stays in cash.
+    assert not strict.index["value"].equals(plain.index["value"])
+    with pytest.raises(veltrum.SettingsError) as refused:
+        veltrum.backtest(dict(base, moreConditions=[{"kind": "closeAboveMa", "days": 0}]),
+                         sample_market)
+    assert refused.value.field == "moreConditions[0].days"

@@ -140,3 +140,30 @@ def test_ctrl_c_keeps_the_finished_runs_and_the_same_call_goes_on(tmp_path):
     resumed = veltrum.sweep(grid, market, jobs=2, out=tmp_path / "out")
     assert journal_runs(journal) == 16
     pd.testing.assert_frame_equal(resumed, veltrum.sweep(grid, market, jobs=4))
+
+
+def test_walk_forward_chains_the_chosen_combinations_out_of_sample(sample_market, tmp_path):
+    grid = example_grid()
+    grid["axes"].pop("fixedEquityPct", None)  # valid points only
+    result = veltrum.walk_forward(grid, sample_market, train="6m", test="3m", pick="sharpe",
+                                  jobs=2, out=tmp_path / "wf")
+    assert len(result.windows) >= 3
+    assert result.windows["chosen_run_id"].str.fullmatch("[0-9a-f]{12}").all()
+    assert result.index["date"].is_monotonic_increasing
+    assert result.index["date"].iloc[0] == result.windows["test_begin"].iloc[0]
+    assert result.windows["test_days"].sum() == len(result.index)
+    assert (tmp_path / "wf" / "window-01" / "results.csv").exists()
+    # The same call again resumes every window and gives the same index.
+    again = veltrum.walk_forward(grid, sample_market, train="6m", test="3m", jobs=2,
+                                 out=tmp_path / "wf")
+    pd.testing.assert_frame_equal(again.index, result.index)
+
+
+@pytest.mark.parametrize("kwargs, message", [
+    ({"train": "6m", "test": "1x"}, "--walk-forward"),
+    ({"train": "6m", "test": "3m", "step": "6m"}, "step must not exceed test"),
+    ({"train": "30y", "test": "1y"}, "no room for one window"),
+])
+def test_walk_forward_refusals(sample_market, kwargs, message):
+    with pytest.raises(veltrum.SettingsError, match=message):
+        veltrum.walk_forward(example_grid(), sample_market, **kwargs)

@@ -726,6 +726,55 @@ TEST_F(DlgManageTest, SettingsComeBackAfterAHostRestart)
     }
 }
 
+TEST_F(DlgManageTest, MoreConditionsRunSaveAndComeBackAfterAHostRestart)
+{
+    const std::string home = TestDir().string();
+    SMoreConditions more{};
+    more.version = kMoreConditionsVersion;
+    more.count = 1;
+    more.items[0] = {kMoreCloseAboveMa, {}, 5, 0, 0.0f, 0.0f};
+    {
+        SRig rig(Home(home));
+        rig.SetPositions(2);
+        rig.ChooseOneIndicator();
+        rig.SetRange("0", "100");
+        CDlgChange& page = rig.dialog->TEST_GetEquityPage();
+        pagehost::ChooseEntry(rig.PageW(page, 2105), 2); // "价值选股后技术增强"
+        page.SetMoreConditions(more);
+        qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate))->setDate(QDate(2024, 1, 2));
+        rig.Generate();
+        ASSERT_TRUE(rig.WaitIdle());
+        const SMoreConditions ran = rig.dialog->TEST_GetSettings().more;
+        EXPECT_EQ(std::memcmp(&ran, &more, sizeof more), 0) << "the run's record carries them";
+        const auto bytes = rig.host.Store().GetBytes(CSettingsStore::kSection, CSettingsStore::kKeyMoreConditions);
+        ASSERT_TRUE(bytes.has_value());
+        ASSERT_EQ(bytes->size(), sizeof(SMoreConditions));
+        EXPECT_EQ(std::memcmp(bytes->data(), &more, sizeof more), 0);
+        EXPECT_EQ(rig.host.Store().GetBytes(CSettingsStore::kSection, "Condition")->size(), 1332u);
+        rig.dialog.reset();
+    }
+    {
+        SRig rig(Home(home));
+        const SMoreConditions restored = rig.dialog->TEST_GetEquityPage().MoreConditions();
+        EXPECT_EQ(std::memcmp(&restored, &more, sizeof more), 0);
+        EXPECT_EQ(rig.dialog->TEST_GetEquityPage().GetDlgItemText(2071), "更多技术增强条件(1)");
+        rig.dialog.reset();
+    }
+}
+
+TEST_F(DlgManageTest, ARunWithoutMoreConditionsStoresNoKeyForThem)
+{
+    SRig rig;
+    rig.SetPositions(2);
+    rig.ChooseOneIndicator();
+    rig.SetRange("0", "100");
+    qobject_cast<QDateEdit*>(rig.W(CDlgManage::kIdDate))->setDate(QDate(2024, 1, 2));
+    rig.Generate();
+    ASSERT_TRUE(rig.WaitIdle());
+    EXPECT_TRUE(rig.host.Store().GetBytes(CSettingsStore::kSection, "Condition").has_value());
+    EXPECT_FALSE(rig.host.Store().GetBytes(CSettingsStore::kSection, CSettingsStore::kKeyMoreConditions).has_value());
+}
+
 TEST_F(DlgManageTest, DamagedStoredValuesAreIgnored)
 {
     // Damages the stored blob in place.

@@ -1,5 +1,6 @@
 // The stored board path: the board's whole group path from the top of the
-// board tree, however deep it is nested, and the board found again from it.
+// board tree, however deep it is nested, and the board found again from it;
+// the more technical conditions beside the two records.
 #include "ui/SettingsStore.h"
 
 #include "common/Text.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,92 @@ TEST(SettingsStore, BoardPathKeepsEveryGroupAndFindsTheBoardAgain)
         ASSERT_TRUE(loaded.hasBoardPath);
         EXPECT_EQ(loaded.boardPath, gbkPath);
         EXPECT_EQ(host->BoardDirectory()->FindBoard(loaded.boardPath.c_str()), board);
+    }
+}
+
+std::unique_ptr<terminal::CTerminalHost> SmallHost()
+{
+    terminal::CMarketBuilder builder;
+    builder.Calendar({20240102, 20240103});
+    return terminal::CTerminalHost::Create(builder.Build(), {});
+}
+
+SCalcSettings WithMore()
+{
+    SCalcSettings settings{};
+    settings.beginDate = 20240102;
+    settings.condition.selectMethod = kSelectValueThenTech;
+    settings.condition.valueIndicatorCount = 1;
+    settings.condition.switchPeriod = kPeriodMonthly;
+    settings.condition.rebalanceFlags = kRebalanceSingle;
+    settings.more.version = kMoreConditionsVersion;
+    settings.more.count = 2;
+    settings.more.items[0] = {kMoreFastAboveSlow, {}, 5, 20, 0.0f, 0.0f};
+    settings.more.items[1] = {kMoreVolatility, {}, 20, 0, 0.0f, 2.5f};
+    return settings;
+}
+
+bool HasKey(terminal::CTerminalHost& host, const char* key)
+{
+    host::IConfigSection* section = host.ConfigStore()->OpenSection(CSettingsStore::kSection);
+    int32_t size = 0;
+    const void* data = nullptr;
+    const bool found = section->ReadBinary(key, &size, &data);
+    if (data)
+        section->FreeBinary(data);
+    return found;
+}
+
+TEST(SettingsStore, MoreConditionsRoundTripBesideTheRecords)
+{
+    auto host = SmallHost();
+    CSettingsStore store(host->ConfigStore());
+    const SCalcSettings settings = WithMore();
+    store.Save(settings, nullptr);
+    const SStoredSettings loaded = store.Load(nullptr);
+    ASSERT_TRUE(loaded.hasMore);
+    EXPECT_EQ(std::memcmp(&loaded.more, &settings.more, sizeof(SMoreConditions)), 0);
+    // The two records are those of before, byte for byte.
+    ASSERT_TRUE(loaded.hasCondition);
+    EXPECT_EQ(std::memcmp(&loaded.condition, &settings.condition, sizeof(SCalcCondition)), 0);
+}
+
+TEST(SettingsStore, NoConditionsWriteNoKeyAndClearAStoredSet)
+{
+    auto host = SmallHost();
+    CSettingsStore store(host->ConfigStore());
+    SCalcSettings plain = WithMore();
+    plain.more = SMoreConditions{};
+    store.Save(plain, nullptr);
+    EXPECT_FALSE(HasKey(*host, CSettingsStore::kKeyMoreConditions)) << "a store that never had them";
+    EXPECT_FALSE(store.Load(nullptr).hasMore);
+
+    store.Save(WithMore(), nullptr);
+    store.Save(plain, nullptr);
+    EXPECT_TRUE(HasKey(*host, CSettingsStore::kKeyMoreConditions));
+    EXPECT_FALSE(store.Load(nullptr).hasMore) << "cleared, not restored from before";
+}
+
+TEST(SettingsStore, DamagedMoreConditionsAreLeftOut)
+{
+    struct SCase {
+        const char* name;
+        int32_t size;
+        void (*spoil)(SMoreConditions&);
+    };
+    const SCase cases[] = {
+        {"shorter", static_cast<int32_t>(sizeof(SMoreConditions)) - 4, [](SMoreConditions&) {}},
+        {"another version", sizeof(SMoreConditions), [](SMoreConditions& m) { m.version = 2; }},
+        {"a count past the list", sizeof(SMoreConditions), [](SMoreConditions& m) { m.count = 9; }},
+        {"days the rules refuse", sizeof(SMoreConditions), [](SMoreConditions& m) { m.items[0].n = 0; }},
+    };
+    for (const SCase& c : cases) {
+        auto host = SmallHost();
+        SMoreConditions more = WithMore().more;
+        c.spoil(more);
+        host->ConfigStore()->OpenSection(CSettingsStore::kSection)
+            ->WriteBinary(CSettingsStore::kKeyMoreConditions, c.size, &more);
+        EXPECT_FALSE(CSettingsStore(host->ConfigStore()).Load(nullptr).hasMore) << c.name;
     }
 }
 

@@ -455,3 +455,112 @@ TEST(SettingsFile, ShippedExampleIsAccepted)
 }
 
 } // namespace
+
+namespace {
+
+json WithMoreConditions()
+{
+    json file = GoodFile();
+    file["selectMethod"] = "价值选股后技术增强";
+    file["moreConditions"] = json::parse(R"([
+      {"kind": "closeAboveMa", "days": 20},
+      {"kind": "fastAboveSlow", "fast": 5, "slow": 20},
+      {"kind": "momentum", "days": 20, "minPct": -5, "maxPct": 30},
+      {"kind": "volatility", "days": 20, "maxPct": 3.5},
+      {"kind": "turnover", "days": 20, "minWan": 5000},
+      {"kind": "newHigh", "days": 60, "withinDays": 5},
+      {"kind": "limitUps", "days": 20, "maxCount": 2}
+    ])");
+    return file;
+}
+
+TEST(SettingsFile, MoreConditionsReadAndWriteBack)
+{
+    CResolver resolver;
+    const auto first = terminal::backtest::ReadSettingsText(WithMoreConditions().dump(), resolver);
+    ASSERT_TRUE(first.ok) << first.message;
+    const SMoreConditions more = first.settings.more;
+    EXPECT_EQ(more.version, kMoreConditionsVersion);
+    ASSERT_EQ(more.count, 7);
+    EXPECT_EQ(more.items[0].kind, kMoreCloseAboveMa);
+    EXPECT_EQ(more.items[0].n, 20);
+    EXPECT_EQ(more.items[1].n, 5);
+    EXPECT_EQ(more.items[1].m, 20);
+    EXPECT_EQ(more.items[2].low, -5.0f);
+    EXPECT_EQ(more.items[2].high, 30.0f);
+    EXPECT_EQ(more.items[3].high, 3.5f);
+    EXPECT_EQ(more.items[4].low, 5000.0f);
+    EXPECT_EQ(more.items[5].m, 5);
+    EXPECT_EQ(more.items[6].kind, kMoreLimitUps);
+    EXPECT_EQ(more.items[6].m, 2);
+
+    const std::string text = terminal::backtest::WriteSettingsText(first.settings, first.boardPath, "");
+    EXPECT_NE(text.find("\"moreConditions\""), std::string::npos) << text;
+    const auto second = terminal::backtest::ReadSettingsText(text, resolver);
+    ASSERT_TRUE(second.ok) << second.message << "\n" << text;
+    EXPECT_EQ(std::memcmp(&first.settings, &second.settings, sizeof(SCalcSettings)), 0) << text;
+}
+
+TEST(SettingsFile, NoMoreConditionsWriteNothingNew)
+{
+    CResolver resolver;
+    json file = GoodFile();
+    file["selectMethod"] = "价值选股后技术增强";
+    const auto read = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(read.settings.more.count, 0);
+    EXPECT_EQ(read.settings.more.version, 0u) << "the record stays all zero";
+    const std::string text = terminal::backtest::WriteSettingsText(read.settings, read.boardPath, "");
+    EXPECT_EQ(text.find("moreConditions"), std::string::npos) << text;
+}
+
+TEST(SettingsFile, MoreConditionsAreNotKeptWithValueOnlySelection)
+{
+    CResolver resolver;
+    json file = WithMoreConditions();
+    file["selectMethod"] = "仅价值选股";
+    const auto read = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(read.settings.more.count, 0);
+}
+
+struct SBadMore {
+    const char* conditions;
+    const char* field;
+    const char* why;
+};
+
+TEST(SettingsFile, BadMoreConditionsAreRefusedWithTheirField)
+{
+    const SBadMore cases[] = {
+        {R"({"kind": "closeAboveMa"})", "moreConditions[0].days", "missing"},
+        {R"({"kind": "sideways", "days": 3})", "moreConditions[0].kind", "expected one of"},
+        {R"({"kind": "closeAboveMa", "days": 20, "slow": 3})", "moreConditions[0].slow", "unknown field"},
+        {R"({"kind": "closeAboveMa", "days": 0})", "moreConditions[0].days", "技术增强条件的天数须在1到1000之间！"},
+        {R"({"kind": "fastAboveSlow", "fast": 30, "slow": 10})", "moreConditions[0].slow", "快速均线的天数须小于慢速均线的天数！"},
+        {R"({"kind": "momentum", "days": 5, "minPct": 9, "maxPct": 1})", "moreConditions[0].maxPct", "动量范围的下限不能大于上限！"},
+        {R"({"kind": "volatility", "days": 5, "maxPct": 0})", "moreConditions[0].maxPct", "波动率上限须大于0！"},
+        {R"({"kind": "turnover", "days": 5, "minWan": -1})", "moreConditions[0].minWan", "日均成交额下限不能小于0！"},
+        {R"({"kind": "limitUps", "days": 5, "maxCount": 1.5})", "moreConditions[0].maxCount", "expected a whole number"},
+        {R"(3)", "moreConditions[0].kind", "expected one of the kinds"},
+    };
+    CResolver resolver;
+    for (const SBadMore& c : cases) {
+        json file = GoodFile();
+        file["selectMethod"] = "技术排除后价值选股";
+        file["moreConditions"] = json::array({json::parse(c.conditions)});
+        const auto read = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+        EXPECT_FALSE(read.ok) << c.conditions;
+        EXPECT_EQ(read.field, c.field) << c.conditions;
+        EXPECT_NE(read.message.find(c.why), std::string::npos) << c.conditions << ": " << read.message;
+    }
+    json file = GoodFile();
+    file["moreConditions"] = json::array();
+    for (int i = 0; i < 9; ++i)
+        file["moreConditions"].push_back(json::parse(R"({"kind": "closeAboveMa", "days": 5})"));
+    const auto nine = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+    EXPECT_FALSE(nine.ok);
+    EXPECT_EQ(nine.field, "moreConditions");
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "terminal/replay/Statement.h"
 
 #include "common/Text.h"
+#include "engine/FillLog.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,37 @@ TEST_F(StatementTest, RowsThatCannotBePlacedAreRefusedWithTheirLine)
     EXPECT_NE(error.find(":3: 日期早于上一行"), std::string::npos) << error;
     EXPECT_FALSE(ReadStatement(Write("s.csv", "日期,证券代码\n20230901,600000\n"), nullptr, error));
     EXPECT_NE(error.find(":1: 找不到“操作”列"), std::string::npos) << error;
+}
+
+// A run's fill log is a statement: the replay reads back every fill as it
+// was written and passes over the refused orders.
+TEST_F(StatementTest, AFillLogReadsBackAsAStatement)
+{
+    using engine::EFillKind;
+    const std::vector<engine::SFill> fills = {
+        {20230901, "SHHQ600000", "浦发银行", EFillKind::buy, 1000, 12.35, 5, 0, 0.12, -12355.12, 87644.88, ""},
+        {20230904, "SZHQ300750", "宁德时代", EFillKind::refused, 0, 0, 0, 0, 0, 0, 87644.88, "涨停不买"},
+        {20230905, "SHHQ600000", "浦发银行", EFillKind::sell, 500, 13.1, 5, 3.28, 0.07, 6541.65, 94186.53, ""},
+        {20230906, "SHHQ600000", "浦发银行", EFillKind::dividend, 0, 0, 0, 0, 0, 125.5, 94312.03, ""},
+        {20230907, "SHHQ600000", "浦发银行", EFillKind::bonusShares, 150, 0, 0, 0, 0, 0, 94312.03, ""},
+    };
+    const std::string text = engine::FillLogText(fills);
+    std::string error;
+    auto s = ReadStatement(Write("fills.csv", text), nullptr, error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->rows.size(), 4u);
+    EXPECT_EQ(s->rows[0].op, EStatementOp::buy);
+    EXPECT_EQ(s->rows[0].code, "SHHQ600000");
+    EXPECT_EQ(s->rows[0].amount, 12350);
+    EXPECT_EQ(s->rows[0].net, -12355.12);
+    EXPECT_EQ(s->rows[1].op, EStatementOp::sell);
+    EXPECT_EQ(s->rows[1].stampDuty, 3.28);
+    EXPECT_EQ(*s->rows[1].balance, 94186.53);
+    EXPECT_EQ(s->rows[2].op, EStatementOp::dividend);
+    EXPECT_EQ(s->rows[2].net, 125.5);
+    EXPECT_EQ(s->rows[3].op, EStatementOp::bonusShares);
+    EXPECT_EQ(s->rows[3].shares, 150);
+    EXPECT_NE(text.find("未成交,0,0.000,0.00,0.00,0.00,0.00,0.00,87644.88,涨停不买"), std::string::npos) << text;
 }
 
 TEST(StatementCodes, ExchangeFromTheMarketColumnOrTheCode)

@@ -110,6 +110,33 @@ TEST(SweepGridTest, RunsTimesAxesWithRowsAddressedByIndex)
     EXPECT_EQ(g.points[3].settings.configure.positionCount, 5u);
 }
 
+TEST(SweepGridTest, MoreConditionsAreAxesLikeAnyField)
+{
+    ojson grid = BaseGrid();
+    grid["selectMethod"] = "价值选股后技术增强";
+    grid["moreConditions"] = ojson::parse(R"([{"kind": "closeAboveMa", "days": 20}])");
+    grid["axes"] = ojson::parse(R"({"moreConditions[0].days": [10, 60, 0],
+                                   "moreConditions[1]": [{"kind": "limitUps", "days": 20, "maxCount": 1}]})");
+    const SGrid g = Expand(grid);
+    ASSERT_TRUE(g.ok) << g.message;
+    ASSERT_EQ(g.points.size(), 3u);
+    ASSERT_TRUE(g.points[0].valid) << g.points[0].message;
+    EXPECT_EQ(g.points[0].settings.more.count, 2);
+    EXPECT_EQ(g.points[0].settings.more.items[0].n, 10);
+    EXPECT_EQ(g.points[1].settings.more.items[0].n, 60);
+    EXPECT_EQ(g.points[1].settings.more.items[1].kind, kMoreLimitUps);
+    EXPECT_NE(g.points[0].runId, g.points[1].runId);
+    EXPECT_FALSE(g.points[2].valid) << "0 days is refused by the rules";
+    EXPECT_NE(g.points[2].message.find("moreConditions[0].days"), std::string::npos) << g.points[2].message;
+
+    // Without conditions a point's run id is the one it had before they existed.
+    ojson plain = BaseGrid();
+    plain["axes"] = ojson::parse(R"({"positionCount": [10]})");
+    const SGrid p = Expand(plain);
+    ASSERT_TRUE(p.ok && p.points[0].valid);
+    EXPECT_EQ(p.points[0].settingsText.find("moreConditions"), std::string::npos);
+}
+
 TEST(SweepGridTest, RefusedPointsKeepTheRulesMessage)
 {
     ojson grid = BaseGrid();

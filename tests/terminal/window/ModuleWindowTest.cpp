@@ -271,13 +271,13 @@ TEST_F(ModuleWindowTest, ModuleItemsRunFromTheWindowAndClosingReleasesIt)
             }
         }
     }
-    // The controls with nothing to do yet, and 取消 with no run, say so.
+    // 取消 with no run says what it is for.
     QWidget* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == QStringLiteral("Veltrum系统"))
             dialog = w;
     ASSERT_TRUE(dialog);
-    for (const char* id : {"2121", "2071", "2122"}) {
+    for (const char* id : {"2121"}) {
         auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(id));
         ASSERT_TRUE(control) << id;
         EXPECT_FALSE(control->toolTip().isEmpty()) << id;

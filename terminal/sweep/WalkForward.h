@@ -1,0 +1,98 @@
+// Walk-forward analysis of a grid: for each window, the combination that did
+// best in sample (a sweep over the training stretch) is run on the stretch
+// after it, which it was not chosen on; the out-of-sample stretches, chained,
+// give one index of what choosing that way would have earned. Windows roll
+// (a training stretch of fixed length moving on by the step) or are anchored
+// (every training stretch starts at the grid's start date).
+#pragma once
+
+#include "index/YieldItem.h"
+#include "terminal/app/CommandIo.h"
+#include "terminal/sweep/SweepFigures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace terminal {
+class CTerminalHost;
+}
+
+namespace terminal::sweep {
+
+struct SWalkForwardSpec {
+    int32_t trainMonths = 36;
+    int32_t testMonths = 12;
+    int32_t stepMonths = 12;
+    bool anchored = false;
+};
+// "train=3y,test=1y,step=1y" (y years, m months), optionally ",anchored";
+// step defaults to test. False with error for anything else.
+bool ParseWalkForwardSpec(const std::string& text, SWalkForwardSpec& spec, std::string& error);
+
+// One window's stretches as trading days: the training runs read
+// [trainBegin, testBegin] and the test run [testBegin, testEnd], each
+// simulating up to the day before its last day (as every run stops the day
+// before its calendar's last).
+struct SWalkWindow {
+    int32_t trainBegin = 0, testBegin = 0, testEnd = 0;
+};
+
+// The windows over a calendar (ascending trading days) from the first day on
+// or after begin: each test stretch starts where the one before ended, the
+// last one is cut at the calendar's last day. Empty when not even one
+// window's training stretch fits.
+std::vector<SWalkWindow> PlanWindows(const SWalkForwardSpec& spec, const std::vector<int32_t>& calendar,
+                                     int32_t begin);
+
+struct SWindowOutcome {
+    SWalkWindow window;
+    int64_t candidates = 0;        // valid combinations run in sample
+    std::string chosenRunId;       // empty when no combination had the figure
+    nlohmann::json chosenAxes;     // axis name -> value
+    SRunFigures inSample, outOfSample;
+    int32_t testDays = 0;
+};
+
+struct SWalkForwardResult {
+    bool ok = false;
+    std::string message;           // UTF-8: why it could not run
+    std::string pick;              // the figure the choice is made by
+    std::vector<SWindowOutcome> windows;
+    // The test runs chained: each one's days from the value the one before
+    // ended at, as a custom index from 1000.
+    std::vector<SYieldItem> index;
+    SRunFigures outOfSample;       // of the chained index
+    SRunFigures inSampleMean;      // the windows' in-sample figures averaged
+};
+
+struct SWalkForwardOptions {
+    unsigned workers = 1;
+    const std::atomic<uint8_t>* stop = nullptr;
+    // Each window's sweep goes to folder/window-NN (resumed when there).
+    std::filesystem::path folder;
+};
+
+SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& grid,
+                                  const SWalkForwardSpec& spec, const std::string& pick,
+                                  const SWalkForwardOptions& options);
+
+// `sweep --walk-forward SPEC --grid FILE --out DIR [--pick METRIC] [--jobs N]`:
+// prints the windows' table, writes DIR/walkforward.json and the chained
+// index as DIR/WalkForward.dat. Exit codes of terminal/app/ExitCodes.h.
+int RunWalkForwardCommand(CTerminalHost& host, const std::string& gridPath, const std::string& out,
+                          const std::string& specText, const std::string& pick, unsigned jobs,
+                          const std::atomic<uint8_t>* stop, const SCommandIo& io);
+
+inline constexpr const char* kWalkForwardJson = "walkforward.json";
+inline constexpr const char* kWalkForwardIndex = "WalkForward.dat";
+
+// The result as JSON, and the windows as a text table (UTF-8).
+nlohmann::ordered_json WalkForwardJson(const SWalkForwardResult& result);
+std::string WalkForwardTable(const SWalkForwardResult& result);
+
+} // namespace terminal::sweep
