@@ -29,6 +29,7 @@
     <message><source>equity share:          %1 on average (%2 .. %3)</source><translation>权益占比：      平均 %1（%2 至 %3）</translation></message>
     <message><source>turnover:              %1 a year, fees %2 of the capital (estimated)</source><translation>换手率：        每年 %1，手续费占资金 %2（估算）</translation></message>
     <message><source>turnover:              %1 a year, fees %2 of the capital</source><translation>换手率：        每年 %1，手续费占资金 %2</translation></message>
+    <message><source>first day:             the market's first trading day has no close before it; nothing is bought before the next switch day</source><translation>起始日：        行情的第一个交易日之前没有收盘价，下一个换股日之前不会买进股票</translation></message>
     <message><source>selection:             no stock passed the selection conditions on any day; the index holds no equity</source><translation>选股：          没有一天有股票通过选股条件，指数中没有权益持仓</translation></message>
 
     <message><source>usage: veltrum-terminal [--home DIR] [--dpi N] [--plugin PATH] [--headless]</source><translation>用法：veltrum-terminal [--home DIR] [--dpi N] [--plugin PATH] [--headless]</translation></message>
