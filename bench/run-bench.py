@@ -3,11 +3,12 @@
 
 End to end (whole processes, the generated full market of 5000 stocks,
 2005-2024, in a home folder of the build): opening the market (`info`), the
-monthly and the daily benchmark back-test (bench/settings/*.json), each the
-median wall time and peak resident memory of several runs, with the sha256
-of the run's index file and reports; beside the monthly run, the time to map
-and touch the bytes it reads (the dates, closes and reports of the market's
-column file): its floor. Engine alone: bench_engine at 500, 1000, 2000 and
+monthly and the daily benchmark back-test (bench/settings/*.json) and the
+monthly one without reports, each the median wall time and peak resident
+memory of several runs, with the sha256 of the run's index file and reports;
+beside the monthly run without reports, the time to map and touch the bytes
+it reads (the dates, closes and reports of the market's column file): its
+floor. Engine alone: bench_engine at 500, 1000, 2000 and
 5000 stocks, monthly method 1 and daily method 3 on one thread (CPU seconds:
 what the run costs however busy the machine is), the engine's own memory,
 the market panels' build time, and the plain selection loop over the
@@ -45,7 +46,8 @@ GOALS = {
     "e2e open peak MB": 260,
     "e2e monthly s": 0.35,
     "e2e monthly peak MB": 260,
-    "e2e monthly over map-and-touch": 2.5,
+    "e2e monthly-noreports peak MB": 260,
+    "e2e monthly-noreports over map-and-touch": 2.5,
     "e2e daily s": 1.0,
     "e2e daily peak MB": 260,
     "engine 5000 monthly 1 thread cpu s": 0.10,
@@ -56,7 +58,7 @@ GOALS = {
 }
 # The floor a figure is held against: the least the work it times can take.
 FLOORS = {
-    "e2e monthly s": "e2e monthly map-and-touch s",
+    "e2e monthly-noreports s": "e2e monthly map-and-touch s",
     "engine 5000 monthly 1 thread cpu s": "engine 5000 plain loop monthly s",
 }
 
@@ -134,7 +136,7 @@ def end_to_end(build, cache, runs, cpus, figures, sums):
     base = [str(terminal), "--home", str(home), "--market", str(market), "--plugin",
             str(plugin), "--headless"]
     cases = [("open", base + ["info"])]
-    for name in ("monthly", "daily"):
+    for name in ("monthly", "monthly-noreports", "daily"):
         cases.append((name, base + ["backtest", "--settings",
                                     str(ROOT / "bench" / "settings" / f"{name}.json")]))
     for name, cmd in cases:
@@ -143,11 +145,11 @@ def end_to_end(build, cache, runs, cpus, figures, sums):
         figures[f"e2e {name} peak MB"] = round(peak)
         print(f"  e2e {name}: median {wall:.3f} s (min {low:.3f}, max {high:.3f}), "
               f"peak {peak:.0f} MB", flush=True)
-        if name != "open":
+        if name in ("monthly", "daily"):
             sums[name] = output_sums(home)
     touch = statistics.median(map_and_touch(market) for _ in range(runs))
     figures["e2e monthly map-and-touch s"] = round(touch, 4)
-    figures["e2e monthly over map-and-touch"] = round(figures["e2e monthly s"] / touch, 2)
+    figures["e2e monthly-noreports over map-and-touch"] = round(figures["e2e monthly-noreports s"] / touch, 2)
     print(f"  map and touch what the monthly run reads: median {touch:.4f} s", flush=True)
 
 

@@ -240,17 +240,29 @@ private:
     // and with a price to divide by.
     bool MayTopUp(const SHoldItem& q, int32_t day, bool limitRule, bool onlySelected,
                   const HoldList& targets);
+    // The trade step's parts: the holdings that are still targets kept (into
+    // out), the rest to sell and the targets to buy left in slot order; a
+    // sold holding replaced by its target, or when it leaves the market
+    // today without one by the fallback fund (false: it is kept); the
+    // targets beyond the sold holdings bought into free positions.
+    static void KeepHeldTargets(const HoldList& holdings, const HoldList& targets, HoldList& out,
+                                HoldList& toSell, HoldList& toBuy);
+    bool ReplaceHolding(const SHoldItem& a, const SHoldItem* target, int32_t day, double& cash,
+                        HoldList& out);
+    void OpenPositions(double budget, int32_t day, double& cash, const HoldList& toBuy,
+                       std::size_t sold, HoldList& out);
     // A price-limit rule applied to the bar dated day and the bar before it:
     // true without a series (untradable), false without a bar before.
     bool IsAtLimitOn(host::IGoodsInfo* goods, int32_t day, bool (*rule)(float, float, bool));
 
     // The panel of days over goods with the condition's fields: the host's
     // when it serves one, else made from the series' calls. A goods whose
-    // delisting date is not after firstListed is left without a series (and
-    // never asked for one). Null, with m_panelError set, when a series'
-    // dates do not rise.
+    // delisting date (delist, the goods' own) is not after firstListed is
+    // left without a series (and never asked for one). Null, with
+    // m_panelError set, when a series' dates do not rise.
     std::shared_ptr<const host::SMarketPanel> MakePanel(const std::vector<int32_t>& days,
                                                         const GoodsList& goods,
+                                                        const uint32_t* delist,
                                                         const SCalcCondition& condition,
                                                         uint32_t firstListed);
     // The run's panel row of the board on day, made on first need for the
@@ -273,6 +285,14 @@ private:
     void SelectOverRow(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
                        const uint32_t* delist, const host::SMarketPanel& panel, std::size_t row,
                        HoldList& out);
+    // The run's calendar once the run may start (a window, the calendar
+    // goods' series of two bars or more up to the end date, the indicator
+    // table, a start date before the last day) and last, the position of
+    // its last day; null, saying why, when it may not.
+    host::IKlineChain* RunCalendar(host::IGoodsInfo*& calendarGoods, int32_t& last);
+    // The report writer opened as the settings and outputs ask; false (the
+    // run ended, saying why) when the holdings report cannot be written.
+    bool OpenReports(engine::CReportWriter& reports, std::string& fundsPath);
     // What the day loop carries from day to day.
     struct SDayLoop {
         host::IKlineChain* calendar = nullptr;

@@ -225,6 +225,7 @@ bool CCalcEngine::IsConstituentChanged(int32_t date, host::IKlineChain* calendar
 
 std::shared_ptr<const host::SMarketPanel> CCalcEngine::MakePanel(const std::vector<int32_t>& days,
                                                                  const GoodsList& goods,
+                                                                 const uint32_t* delist,
                                                                  const SCalcCondition& condition,
                                                                  uint32_t firstListed)
 {
@@ -235,7 +236,7 @@ std::shared_ptr<const host::SMarketPanel> CCalcEngine::MakePanel(const std::vect
         fields[k] = condition.valueIndicators[k].indicatorId;
     std::vector<host::IKlineChain*> series(goods.size(), nullptr);
     for (std::size_t g = 0; g < goods.size(); ++g)
-        if (goods[g] && static_cast<uint32_t>(goods[g]->GetDelistDate()) > firstListed)
+        if (goods[g] && delist[g] > firstListed)
             series[g] = GetKline(goods[g]);
     host::SPanelRequest request;
     request.days = days.data();
@@ -321,7 +322,7 @@ const host::SMarketPanel* CCalcEngine::BoardRow(int32_t day, const SCalcConditio
         const std::vector<int32_t> days(m_switchDays.begin() + static_cast<std::ptrdiff_t>(index),
                                         m_switchDays.begin() + static_cast<std::ptrdiff_t>(end));
         m_boardPanel.reset();
-        m_boardPanel = MakePanel(days, m_arrBoardGoods, condition, m_nRunFirstDay);
+        m_boardPanel = MakePanel(days, m_arrBoardGoods, m_boardDelist.data(), condition, m_nRunFirstDay);
         m_nPanelFirst = index;
         if (!m_boardPanel)
             return nullptr;

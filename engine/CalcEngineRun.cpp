@@ -94,43 +94,37 @@ std::unique_ptr<common::CReplacingFile> CCalcEngine::WriteIndexFile(
     return nullptr;
 }
 
-void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
+host::IKlineChain* CCalcEngine::RunCalendar(host::IGoodsInfo*& calendarGoods, int32_t& last)
 {
-    m_summary = SRunSummary{};
-    m_run = SRunState{};
     if (!HasOwnerWindow()) {
         m_summary.failure = "没有主窗口";
-        return;
+        return nullptr;
     }
-    host::IGoodsInfo* calendarGoods =
-        m_host.goodsDirectory ? m_host.goodsDirectory->FindGoods(kCalendarCode) : nullptr;
+    calendarGoods = m_host.goodsDirectory ? m_host.goodsDirectory->FindGoods(kCalendarCode) : nullptr;
     host::IKlineChain* calendar = GetKline(calendarGoods);
     if (!calendar) {
         m_summary.failure = "找不到上证指数(SHHQ000001)的日线";
-        return;
+        return nullptr;
     }
-    int32_t last = calendar->GetCount() - 1;
+    last = calendar->GetCount() - 1;
     if (m_endDate != 0 && last >= 0) {
         // The calendar cut at the end date: its last bar on or before it.
         const int32_t cut = calendar->IndexOfDate(m_endDate);
         if (cut < 0 || calendar->GetDate(cut) > m_endDate) {
             m_summary.failure = engine::kMsgEndBeforeCalendar;
             Post(kMsgRunEnded, 0, 1);
-            return;
+            return nullptr;
         }
         last = std::min(last, cut);
     }
-    if (last <= 0) {
+    if (last <= 0)
         m_summary.failure = "日线不足两个交易日";
-        Post(kMsgRunEnded, 0, 1);
-        return;
-    }
-    if (!m_host.finance || !m_host.finance->GetFieldDictionary()) {
+    else if (!m_host.finance || !m_host.finance->GetFieldDictionary())
         m_summary.failure = "没有财务指标表";
+    if (!m_summary.failure.empty()) {
         Post(kMsgRunEnded, 0, 1);
-        return;
+        return nullptr;
     }
-
     // Refused before any report or index file is touched, so the previous
     // results stay as they were.
     const engine::SRuleResult startRule =
@@ -139,8 +133,20 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
         m_summary.failure = startRule.message;
         m_summary.refusedLastDay = calendar->GetDate(last);
         Post(kMsgRunEnded, 0, 1);
-        return;
+        return nullptr;
     }
+    return calendar;
+}
+
+void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
+{
+    m_summary = SRunSummary{};
+    m_run = SRunState{};
+    host::IGoodsInfo* calendarGoods = nullptr;
+    int32_t last = 0;
+    host::IKlineChain* calendar = RunCalendar(calendarGoods, last);
+    if (!calendar)
+        return;
 
     const SCalcCondition& condition = m_settings.condition;
     // One run at a time writes a host directory's files: two at once would
@@ -174,26 +180,11 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
 
     engine::CReportWriter reports;
     std::string fundsPath; // GBK, when the reports go to files
-    if (condition.writeHoldingsReport && m_outputs.holdingsReport) {
-        reports.UseStreams(m_outputs.holdingsReport, m_outputs.fundsReport);
-    } else if (condition.writeHoldingsReport) {
-        const char* raw = condition.holdingsReportPath;
-        m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
-        fundsPath = engine::CReportWriter::FundsPathOf(m_strHoldReport);
-        const char* refusal = IsOwnFile(m_strHoldReport, fundsPath) ? kMsgOwnFile
-                              : !reports.Open(m_strHoldReport, fundsPath) ? kMsgCannotOpenReport
-                                                                         : nullptr;
-        if (refusal) {
-            m_summary.failure = refusal;
-            ShowMessage(refusal);
-            Post(kMsgRunEnded, 0, 1);
-            return;
-        }
-    }
+    if (!OpenReports(reports, fundsPath))
+        return;
 
     Post(kMsgRunState, kRunStateShow, last - start);
     m_summary.started = true;
-
 
     SDayLoop loop;
     loop.calendar = calendar;
@@ -284,6 +275,28 @@ bool CCalcEngine::SimulateDay(SDayLoop& loop, int32_t i, engine::CReportWriter& 
     const float index = loop.indexValue;
     loop.series.push_back(SYieldItem{day, 0, m_run.equity, m_run.fixedIncome, index, index, index, index});
     reports.WriteFunds(day, m_run.equity, m_run.cash, m_run.fixedIncome, total);
+    return true;
+}
+
+bool CCalcEngine::OpenReports(engine::CReportWriter& reports, std::string& fundsPath)
+{
+    const SCalcCondition& condition = m_settings.condition;
+    if (condition.writeHoldingsReport && m_outputs.holdingsReport) {
+        reports.UseStreams(m_outputs.holdingsReport, m_outputs.fundsReport);
+    } else if (condition.writeHoldingsReport) {
+        const char* raw = condition.holdingsReportPath;
+        m_strHoldReport.assign(raw, strnlen(raw, sizeof condition.holdingsReportPath));
+        fundsPath = engine::CReportWriter::FundsPathOf(m_strHoldReport);
+        const char* refusal = IsOwnFile(m_strHoldReport, fundsPath) ? kMsgOwnFile
+                              : !reports.Open(m_strHoldReport, fundsPath) ? kMsgCannotOpenReport
+                                                                         : nullptr;
+        if (refusal) {
+            m_summary.failure = refusal;
+            ShowMessage(refusal);
+            Post(kMsgRunEnded, 0, 1);
+            return false;
+        }
+    }
     return true;
 }
 

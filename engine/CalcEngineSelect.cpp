@@ -88,19 +88,22 @@ uint32_t RankBits(float v, uint8_t ascending)
     return ascending == 1 ? ~u : u;
 }
 
-// Moves the keep first keys of [0, size) by row 0 (value, then place) to
-// the front, in their order: every key better than the keep-th best value,
-// then as many of those equal to it as fit, first placed first. keys are in
-// place order. The keep-th best value is found digit by digit of RankBits
-// (most significant first, a count per digit): no comparisons to guess.
-void CutByFirstRow(std::vector<SSelectKey>& keys, std::size_t size, std::size_t keep,
-                   uint8_t ascending, std::vector<uint32_t>& bits, std::vector<uint32_t>& left)
+// Moves the keep best items of [0, size) by row 0 (value, then place) to
+// the front, in their order: every item better than the keep-th best value,
+// then as many of those equal to it as fit, first placed first. items are in
+// place order; valueOf gives an item's row 0 value. The keep-th best value
+// is found digit by digit of RankBits (most significant first, a count per
+// digit): no comparisons to guess.
+template <class Item, class ValueOf>
+void CutByFirstRow(std::vector<Item>& items, std::size_t size, std::size_t keep,
+                   uint8_t ascending, ValueOf valueOf, std::vector<uint32_t>& bits,
+                   std::vector<uint32_t>& left)
 {
     if (keep == 0)
         return;
     bits.resize(size);
     for (std::size_t i = 0; i < size; ++i)
-        bits[i] = RankBits(keys[i].values[0], ascending);
+        bits[i] = RankBits(valueOf(items[i]), ascending);
     left.assign(bits.begin(), bits.end());
     uint32_t bound = 0;
     std::size_t need = keep; // the rank sought among left, from the best
@@ -131,30 +134,27 @@ void CutByFirstRow(std::vector<SSelectKey>& keys, std::size_t size, std::size_t 
     for (std::size_t i = 0; i < size; ++i) {
         const uint32_t b = bits[i];
         if (b > bound || (b == bound && ties > 0 && ties--))
-            keys[out++] = keys[i];
+            items[out++] = items[i];
     }
 }
 
-// Ranks the keys (in place order) by each row in turn, keeping a row's
-// first topCount before the next row ranks them: what a stable sort and a
-// cut per row give. A cut keeps the same keys whatever their order, and each
-// row's ranking breaks its ties by the rows before, so only the last row's
-// kept keys need sorting, by all the rows at once. Returns how many are
-// kept, first in rank order.
-std::size_t RankKeys(std::vector<SSelectKey>& keys, const SCalcCondition& condition, int32_t rows,
-                     std::vector<uint32_t>& bits, std::vector<uint32_t>& left)
+// Ranks the keys (in place order, already cut by row 0) by each later row
+// in turn, keeping a row's first topCount before the next row ranks them:
+// what a stable sort and a cut per row give. A cut keeps the same keys
+// whatever their order, and each row's ranking breaks its ties by the rows
+// before, so only the last row's kept keys need sorting, by all the rows at
+// once. Returns how many are kept, first in rank order.
+std::size_t RankLaterRows(std::vector<SSelectKey>& keys, const SCalcCondition& condition,
+                          int32_t rows)
 {
     std::size_t size = keys.size();
-    for (int32_t k = 0; k < rows; ++k) {
+    for (int32_t k = 1; k < rows; ++k) {
         const auto top = static_cast<std::size_t>(std::max(condition.valueIndicators[k].topCount, 0));
         const std::size_t keep = std::min(top, size);
         if (keep < size) {
-            if (k == 0)
-                CutByFirstRow(keys, size, keep, condition.valueIndicators[0].ascending, bits, left);
-            else
-                std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep),
-                                 keys.begin() + static_cast<std::ptrdiff_t>(size),
-                                 SRowsBefore{condition, k});
+            std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep),
+                             keys.begin() + static_cast<std::ptrdiff_t>(size),
+                             SRowsBefore{condition, k});
             size = keep;
         }
     }
@@ -184,6 +184,7 @@ bool FailsTechAt(const SSurvivor& s, uint8_t techFlags)
 
 // The lists SelectStocks fills on every call, kept for the next one.
 struct CCalcEngine::SSelectScratch {
+    std::vector<uint32_t> passed; // the goods through the filter, in place order
     std::vector<SSelectKey> keys;
     std::vector<uint32_t> bits, left; // CutByFirstRow's
     std::vector<SSurvivor> survivors;
@@ -219,7 +220,7 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     for (std::size_t g = 0; g < candidates.size(); ++g)
         if (candidates[g])
             delist[g] = static_cast<uint32_t>(candidates[g]->GetDelistDate());
-    const auto panel = MakePanel({day}, candidates, condition, d);
+    const auto panel = MakePanel({day}, candidates, delist.data(), condition, d);
     if (panel)
         SelectOverRow(day, condition, candidates, delist.data(), *panel, 0, out);
 }
@@ -239,30 +240,45 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
 
     // Filter: listed, a bar on the day, the technical conditions of method
     // 2, every row's range.
-    std::vector<SSelectKey>& keys = work.keys;
-    keys.clear();
+    std::vector<uint32_t>& passed = work.passed;
+    passed.clear();
     for (std::size_t g = 0; g < candidates.size(); ++g) {
         if (!candidates[g] || delist[g] <= d || bars[g] < 0)
             continue;
-        SSelectKey key{};
-        key.order = static_cast<uint32_t>(g);
-        key.pos = bars[g];
         bool kept = true;
         for (int32_t k = 0; k < rows && kept; ++k) {
             const SValueIndicatorItem& item = condition.valueIndicators[k];
             const float v = values[k][g];
             kept = item.lowBound <= v && v <= item.highBound;
-            key.values[k] = v;
         }
         if (kept && techFirst)
-            kept = !FailsTechAt({candidates[g], key.pos, GetKline(candidates[g]), panel.barCloses[g]},
+            kept = !FailsTechAt({candidates[g], bars[g], GetKline(candidates[g]), panel.barCloses[g]},
                                 condition.techFlags);
         if (kept)
-            keys.push_back(key);
+            passed.push_back(static_cast<uint32_t>(g));
     }
 
-    // Rank and cut row by row, then method 3's conditions on what is left.
-    const std::size_t kept = RankKeys(keys, condition, rows, work.bits, work.left);
+    // Rank and cut row by row (the first row's cut over the goods' places
+    // alone), then method 3's conditions on what is left.
+    if (rows > 0) {
+        const auto top = static_cast<std::size_t>(std::max(condition.valueIndicators[0].topCount, 0));
+        if (top < passed.size()) {
+            CutByFirstRow(passed, passed.size(), top, condition.valueIndicators[0].ascending,
+                          [first = values[0]](uint32_t g) { return first[g]; }, work.bits, work.left);
+            passed.resize(top);
+        }
+    }
+    std::vector<SSelectKey>& keys = work.keys;
+    keys.clear();
+    for (const uint32_t g : passed) {
+        SSelectKey key{};
+        for (int32_t k = 0; k < rows; ++k)
+            key.values[k] = values[k][g];
+        key.order = g;
+        key.pos = bars[g];
+        keys.push_back(key);
+    }
+    const std::size_t kept = RankLaterRows(keys, condition, rows);
     std::vector<SSurvivor>& list = work.survivors;
     list.clear();
     for (std::size_t i = 0; i < kept; ++i) {

@@ -176,14 +176,26 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
                                  HoldList& out)
 {
     out.clear();
+    HoldList toSell, toBuy;
+    KeepHeldTargets(holdings, targets, out, toSell, toBuy);
+    // The k-th sold holding is replaced by the k-th best new target.
+    for (std::size_t k = 0; k < toSell.size(); ++k) {
+        SHoldItem& a = toSell[k];
+        a.adjusted = 0;
+        if (!ReplaceHolding(a, k < toBuy.size() ? &toBuy[k] : nullptr, day, cash, out)) {
+            a.state = kHoldKept;
+            out.push_back(a);
+        }
+    }
+    OpenPositions(budget, day, cash, toBuy, toSell.size(), out);
+}
+
+void CCalcEngine::KeepHeldTargets(const HoldList& holdings, const HoldList& targets, HoldList& out,
+                                  HoldList& toSell, HoldList& toBuy)
+{
     HoldList sell = holdings;
     HoldList buy = targets;
-    const float f = FeeFraction();
-    const float onePlusF = 1.0f + f;
-    const float oneMinusF = 1.0f - f;
-    const bool limitRule = m_settings.condition.limitPriceRule != 0;
-
-    // Holdings that are still targets stay as they are.
+    // Both by the goods' key; a cursor walks the targets down once.
     auto byKey = [](const SHoldItem& a, const SHoldItem& b) { return KeyOf(a) < KeyOf(b); };
     std::stable_sort(sell.begin(), sell.end(), byKey);
     std::stable_sort(buy.begin(), buy.end(), byKey);
@@ -207,7 +219,6 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
             --j;
         }
     }
-    HoldList toSell, toBuy;
     for (std::size_t i = 0; i < sell.size(); ++i)
         if (!sellGone[i])
             toSell.push_back(sell[i]);
@@ -216,79 +227,83 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
             toBuy.push_back(buy[i]);
     SortBySlot(toSell);
     SortBySlot(toBuy);
+}
 
-    // The k-th sold holding is replaced by the k-th best new target.
-    for (std::size_t k = 0; k < toSell.size(); ++k) {
-        SHoldItem& a = toSell[k];
-        a.adjusted = 0;
-        const SDayPrice pa = DayPrice(a.goods, day);
-        // A holding without a bar today (suspended) cannot be sold: it stays
-        // until it trades again, and its replacement waits.
-        if (pa.hasBar && k < toBuy.size()) {
-            const SHoldItem& t = toBuy[k];
-            const SDayPrice pt = DayPrice(t.goods, day);
-            bool allowed = true;
-            if (limitRule)
-                allowed = !(IsLimitDown(pa.prevClose, pa.close, IsSTStock(a.goods, day)) ||
-                            IsLimitDown(pt.prevClose, pt.close, IsSTStock(t.goods, day)) ||
-                            IsLimitUp(pt.prevClose, pt.close, IsSTStock(t.goods, day)));
-            const double proceeds =
-                cash + static_cast<double>(static_cast<float>(a.shares) * pa.close * oneMinusF);
-            int32_t lots = 0;
-            if (pt.close > 0.0001f)
-                lots = LotsFor(proceeds, onePlusF * pt.close);
-            if (lots != 0 && allowed) {
-                const SHoldItem bought =
-                    Bought(t.goods, day, pt.close, lots * 100, a.slot, kHoldReplaced);
-                out.push_back(bought);
-                cash = proceeds - static_cast<double>(onePlusF * pt.close *
-                                                      static_cast<float>(bought.shares));
-                continue;
-            }
-        } else if (pa.hasBar && a.goods && a.goods->GetDelistDate() == day) {
-            // Leaving the market today with no target to replace it.
-            host::IGoodsInfo* fund =
-                m_host.goodsDirectory ? m_host.goodsDirectory->FindGoods(kFallbackFund) : nullptr;
-            if (fund) {
-                const double proceeds =
-                    cash + static_cast<double>(oneMinusF * (static_cast<float>(a.shares) * pa.close));
-                const SDayPrice pf = DayPrice(fund, day);
-                const float q = pf.close;
-                if (q > 0.0001f) {
-                    const int32_t n = LotsFor(proceeds, onePlusF * q) * 100;
-                    if (n > 0) {
-                        out.push_back(Bought(fund, day, q, n, a.slot, kHoldReplaced));
-                        cash = proceeds - static_cast<double>(onePlusF * q * static_cast<float>(n));
-                        continue;
-                    }
-                }
-            }
-        }
-        a.state = kHoldKept;
-        out.push_back(a);
+bool CCalcEngine::ReplaceHolding(const SHoldItem& a, const SHoldItem* target, int32_t day,
+                                 double& cash, HoldList& out)
+{
+    const float f = FeeFraction();
+    const float onePlusF = 1.0f + f;
+    const float oneMinusF = 1.0f - f;
+    const SDayPrice pa = DayPrice(a.goods, day);
+    // A holding without a bar today (suspended) cannot be sold: it stays
+    // until it trades again, and its replacement waits.
+    if (!pa.hasBar)
+        return false;
+    if (target) {
+        const SDayPrice pt = DayPrice(target->goods, day);
+        bool allowed = true;
+        if (m_settings.condition.limitPriceRule != 0)
+            allowed = !(IsLimitDown(pa.prevClose, pa.close, IsSTStock(a.goods, day)) ||
+                        IsLimitDown(pt.prevClose, pt.close, IsSTStock(target->goods, day)) ||
+                        IsLimitUp(pt.prevClose, pt.close, IsSTStock(target->goods, day)));
+        const double proceeds =
+            cash + static_cast<double>(static_cast<float>(a.shares) * pa.close * oneMinusF);
+        int32_t lots = 0;
+        if (pt.close > 0.0001f)
+            lots = LotsFor(proceeds, onePlusF * pt.close);
+        if (lots == 0 || !allowed)
+            return false;
+        const SHoldItem bought = Bought(target->goods, day, pt.close, lots * 100, a.slot, kHoldReplaced);
+        out.push_back(bought);
+        cash = proceeds - static_cast<double>(onePlusF * pt.close * static_cast<float>(bought.shares));
+        return true;
     }
+    // Leaving the market today with no target to replace it: the fallback
+    // fund, whatever the limit rule.
+    if (!a.goods || a.goods->GetDelistDate() != day)
+        return false;
+    host::IGoodsInfo* fund =
+        m_host.goodsDirectory ? m_host.goodsDirectory->FindGoods(kFallbackFund) : nullptr;
+    if (!fund)
+        return false;
+    const double proceeds =
+        cash + static_cast<double>(oneMinusF * (static_cast<float>(a.shares) * pa.close));
+    const float q = DayPrice(fund, day).close;
+    if (!(q > 0.0001f))
+        return false;
+    const int32_t n = LotsFor(proceeds, onePlusF * q) * 100;
+    if (n <= 0)
+        return false;
+    out.push_back(Bought(fund, day, q, n, a.slot, kHoldReplaced));
+    cash = proceeds - static_cast<double>(onePlusF * q * static_cast<float>(n));
+    return true;
+}
 
-    // Targets beyond the sold holdings open free positions.
+void CCalcEngine::OpenPositions(double budget, int32_t day, double& cash, const HoldList& toBuy,
+                                std::size_t sold, HoldList& out)
+{
+    const float onePlusF = 1.0f + FeeFraction();
     const auto m = static_cast<int32_t>(out.size());
     int32_t opened = 0;
-    for (std::size_t k = toSell.size(); k < toBuy.size(); ++k) {
+    for (std::size_t k = sold; k < toBuy.size(); ++k) {
         const SHoldItem& t = toBuy[k];
         const SDayPrice pt = DayPrice(t.goods, day);
         if (!pt.hasBar)
             continue;
+        // Whatever the limit rule: a free position is never bought at a limit.
         const bool st = IsSTStock(t.goods, day);
         if (IsLimitDown(pt.prevClose, pt.close, st) || IsLimitUp(pt.prevClose, pt.close, st))
             continue;
         const double available = cash + budget;
-        if (pt.close > 0.0001f) {
-            const int32_t lots = LotsFor(available, onePlusF * pt.close);
-            if (lots != 0) {
-                out.push_back(Bought(t.goods, day, pt.close, lots * 100, m + opened, kHoldNew));
-                cash = available - static_cast<double>(static_cast<float>(lots * 100) *
-                                                       (onePlusF * pt.close));
-                ++opened;
-            }
-        }
+        if (!(pt.close > 0.0001f))
+            continue;
+        const int32_t lots = LotsFor(available, onePlusF * pt.close);
+        if (lots == 0)
+            continue;
+        out.push_back(Bought(t.goods, day, pt.close, lots * 100, m + opened, kHoldNew));
+        cash = available - static_cast<double>(static_cast<float>(lots * 100) * (onePlusF * pt.close));
+        ++opened;
     }
 }
 

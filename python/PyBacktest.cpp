@@ -1,25 +1,37 @@
 // The back-test binding. A settings refusal is returned, not raised, so that
-// the Python layer raises its SettingsError with the field it concerns.
+// the Python layer raises its SettingsError with the field it concerns. The
+// settings are read, the run made and its figures computed with the
+// interpreter lock released, so threads running back-tests scale.
 #include "python/PyBacktest.h"
 
 #include "analytics/ForecastJson.h"
+#include "analytics/HtmlReport.h"
 #include "analytics/MetricsJson.h"
-#include "analytics/RunReader.h"
 #include "analytics/SummaryText.h"
+#include "common/Text.h"
+#include "engine/CalcEngine.h"
+#include "engine/SettingsRules.h"
 #include "python/PyMarket.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/runner/InProcessRunner.h"
+#include "work/SafeMessageHelper.h"
 
+#include <pybind11/numpy.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace py = pybind11;
 
@@ -27,19 +39,80 @@ namespace pyveltrum {
 
 namespace {
 
+// The goods whose days are the runs' calendar.
+constexpr const char* kCalendarCode = "SHHQ000001";
+
 // How often a waiting run looks for Ctrl-C.
 constexpr auto kSignalPoll = std::chrono::milliseconds(50);
 
+// The run's progress messages as calls progress(days done, days) on the
+// calling thread, the interpreter lock held; an exception the callable
+// raises is kept for the caller, which stops the run.
+class CProgressRelay final : public ISafeMessageEvent {
+public:
+    explicit CProgressRelay(py::object progress) : m_progress(std::move(progress))
+    {
+        m_relay.SetReceiver(this);
+    }
+
+    CSafeMessageHelper* Relay() { return &m_relay; }
+
+    // With the interpreter lock held; false once the callable has raised.
+    bool Dispatch()
+    {
+        m_relay.Dispatch();
+        if (m_changed && !m_error) {
+            m_changed = false;
+            try {
+                m_progress(m_done, m_days);
+            } catch (py::error_already_set& error) {
+                m_error.emplace(std::move(error));
+            }
+        }
+        return !m_error;
+    }
+
+    void RaiseIfFailed()
+    {
+        if (m_error)
+            throw std::move(*m_error);
+    }
+
+    void OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32_t value) override
+    {
+        if (teardown)
+            return;
+        if (id == kMsgRunState && data == kRunStateShow) {
+            m_days = value;
+            m_changed = true;
+        } else if (id == kMsgRunProgress) {
+            m_done = value;
+            m_changed = true;
+        }
+    }
+
+private:
+    py::object m_progress;
+    std::optional<py::error_already_set> m_error;
+    int32_t m_days = 0;
+    int32_t m_done = 0;
+    bool m_changed = false;
+    CSafeMessageHelper m_relay; // last: its teardown delivery finds the rest alive
+};
+
 // Runs on a thread of its own while the calling thread, the interpreter
-// lock released, waits and checks for signals; a KeyboardInterrupt sets the
-// run's stop flag, waits for the run to stop at its next day and is raised.
+// lock released, waits and checks for signals and hands on the progress; a
+// KeyboardInterrupt (or a progress callable's exception) sets the run's stop
+// flag, waits for the run to stop at its next day and is raised.
 terminal::runner::SRunResult RunInterruptible(
-    CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings)
+    CPyMarket& market, const terminal::backtest::SSettingsFileResult& settings, bool reports,
+    CProgressRelay* progress)
 {
     std::atomic<uint8_t> stop{0};
     terminal::runner::SRunOptions options;
-    options.reports = true;
+    options.reports = reports;
     options.stop = &stop;
+    options.relay = progress ? progress->Relay() : nullptr;
     options.endDate = settings.endDate;
 
     terminal::runner::SRunResult result;
@@ -73,6 +146,8 @@ terminal::runner::SRunResult RunInterruptible(
             {
                 py::gil_scoped_acquire locked;
                 interrupted = PyErr_CheckSignals() != 0;
+                if (progress && !progress->Dispatch())
+                    stop = 1;
             }
             if (interrupted)
                 stop = 1;
@@ -82,6 +157,10 @@ terminal::runner::SRunResult RunInterruptible(
         run.join();
         if (failure && !interrupted)
             std::rethrow_exception(failure);
+    }
+    if (progress && !interrupted) {
+        progress->Dispatch();
+        progress->RaiseIfFailed();
     }
     if (interrupted) {
         py::error_already_set error;
@@ -109,6 +188,13 @@ py::array_t<T> Column(const std::vector<Row>& rows, T Row::*member)
     return out;
 }
 
+py::array_t<double> DoubleColumn(const std::vector<double>& values)
+{
+    py::array_t<double> out(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), out.mutable_data());
+    return out;
+}
+
 py::dict FundsColumns(const std::vector<analytics::SFundsRow>& rows)
 {
     using R = analytics::SFundsRow;
@@ -122,55 +208,205 @@ py::dict FundsColumns(const std::vector<analytics::SFundsRow>& rows)
     return out;
 }
 
-py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows)
+// The holdings rows as columns; the texts, a few hundred stocks over every
+// day, as a list of the distinct (code, short code, name) and each row's
+// position in it, so that no row makes Python strings of its own.
+py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows,
+                         const std::vector<std::string>& fullCodes)
 {
     using R = analytics::SHoldingRow;
-    py::list codes, names;
-    for (const R& row : rows) {
-        codes.append(row.code);
-        names.append(row.name);
+    std::unordered_map<std::string, int32_t> known; // short code + '\n' + name
+    py::list codes, shortCodes, names;
+    py::array_t<int32_t> keys(static_cast<py::ssize_t>(rows.size()));
+    int32_t* key = keys.mutable_data();
+    std::string text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        text.assign(rows[i].code).append(1, '\n').append(rows[i].name);
+        auto [it, added] = known.emplace(text, static_cast<int32_t>(known.size()));
+        if (added) {
+            codes.append(fullCodes[i]);
+            shortCodes.append(rows[i].code);
+            names.append(rows[i].name);
+        }
+        key[i] = it->second;
     }
     py::dict out;
     out["date"] = Column(rows, &R::date);
+    out["key"] = keys;
     out["code"] = codes;
+    out["short_code"] = shortCodes;
     out["name"] = names;
     out["shares"] = Column(rows, &R::shares);
     out["market_value"] = Column(rows, &R::marketValue);
     return out;
 }
 
-// The rows of a report's text, read as the analytics read it.
-template <typename Row>
-std::vector<Row> ReportRows(bool (*parse)(std::string_view, std::vector<Row>&, std::string&),
-                            const std::string& text)
+// The full codes of the holdings report's short codes: a short code names
+// a goods of the run's board (an index and a stock may share one, "000001"),
+// else the market's stock of that code, else any goods of it.
+std::vector<std::string> FullCodes(const terminal::CMarket& market, const std::string& boardPathGbk,
+                                   const std::vector<analytics::SHoldingRow>& rows)
 {
-    std::vector<Row> rows;
+    const std::string path = common::GbkToUtf8(boardPathGbk);
+    std::map<std::string, std::string> byShort;
+    for (const terminal::SBoard& board : market.boards) {
+        std::string boardPath;
+        for (const std::string& group : board.groupPath)
+            boardPath += group + "\\";
+        if (boardPath + board.name != path)
+            continue;
+        for (const std::string& code : board.goodsCodes)
+            if (code.size() > 4)
+                byShort.emplace(code.substr(4), code);
+    }
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (const analytics::SHoldingRow& row : rows) {
+        auto it = byShort.find(row.code);
+        if (it == byShort.end()) {
+            const terminal::SGoods* found = nullptr;
+            for (const auto& goods : market.goods)
+                if (goods->shortCode == row.code &&
+                    (!found || (found->kind != terminal::EGoodsKind::Stock &&
+                                goods->kind == terminal::EGoodsKind::Stock)))
+                    found = goods.get();
+            it = byShort.emplace(row.code, found ? found->fullCode() : row.code).first;
+        }
+        out.push_back(it->second);
+    }
+    return out;
+}
+
+// The report rows, figures and texts of a finished run, made with the
+// interpreter lock released.
+struct SRunOutputs {
+    analytics::SRunData data;
+    analytics::SRunMetrics metrics;
+    std::vector<std::string> fullCodes;
+    std::string metricsJson;
+    std::string summary;
+};
+
+// A run's data and figures kept for its HTML report, made on request.
+class CRunReport {
+public:
+    CRunReport(analytics::SRunData data, analytics::SRunMetrics metrics)
+        : m_data(std::move(data)), m_metrics(std::move(metrics))
+    {
+    }
+    std::string Html() const
+    {
+        py::gil_scoped_release unlocked;
+        return analytics::RenderHtmlReport(m_data, m_metrics);
+    }
+
+private:
+    analytics::SRunData m_data;
+    analytics::SRunMetrics m_metrics;
+};
+
+// The figures of every run come from its in-memory reports whenever it kept
+// them, whatever the settings' report check says; the summary stays the
+// command line's, which reads the reports only when the check is set.
+SRunOutputs Measure(CPyMarket& market, const terminal::runner::SRunResult& run,
+                    const terminal::backtest::SSettingsFileResult& settings,
+                    const std::string& benchmarkCode, std::optional<double> riskFree,
+                    const std::string& title)
+{
+    namespace bt = terminal::backtest;
+    SRunOutputs out;
     std::string error;
-    if (!parse(text, rows, error))
+    if (!bt::RunDataFromMemory(run.series, run.holdingsReport, run.fundsReport, settings.settings,
+                               settings.boardPath, run.feesPaid, title, out.data, error))
         throw std::runtime_error(error);
-    return rows;
+    out.metrics = bt::MeasureRun(market.Host(), out.data, benchmarkCode, riskFree, nullptr);
+    out.metricsJson = analytics::MetricsToJson(out.metrics, out.data.facts)
+                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out.fullCodes = FullCodes(market.Market(), settings.boardPath, out.data.holdings);
+
+    const bool cliReads = settings.settings.condition.writeHoldingsReport != 0;
+    analytics::SRunMetrics keyFigures;
+    if (cliReads || run.holdingsReport.empty()) {
+        keyFigures = out.metrics;
+    } else {
+        analytics::SRunData cli;
+        if (!bt::RunDataFromMemory(run.series, std::string(), std::string(), settings.settings,
+                                   settings.boardPath, run.feesPaid, title, cli, error))
+            throw std::runtime_error(error);
+        keyFigures = bt::MeasureRun(market.Host(), cli, benchmarkCode, riskFree, nullptr);
+    }
+    bt::SBacktestSummary summary = bt::ComputeSummary(run.series, run.feesPaid);
+    summary.nothingSelected = run.days > 0 && run.selectionDays == 0;
+    out.summary = bt::FormatSummary(summary) + analytics::FormatKeyFigures(keyFigures);
+    return out;
+}
+
+py::dict Refused(const std::string& field, const std::string& message)
+{
+    py::dict out;
+    out["refused"] = true;
+    out["field"] = field;
+    out["message"] = message;
+    return out;
+}
+
+terminal::backtest::SSettingsFileResult ReadSettings(CPyMarket& market,
+                                                     const py::object& settingsText,
+                                                     const py::object& settingsPath)
+{
+    namespace bt = terminal::backtest;
+    const bool fromText = !settingsText.is_none();
+    const std::string text = (fromText ? settingsText : settingsPath).cast<std::string>();
+    py::gil_scoped_release unlocked;
+    bt::CHostSettingsResolver resolver(market.Host());
+    return fromText ? bt::ReadSettingsText(text, resolver) : bt::ReadSettingsFile(text, resolver);
+}
+
+// The settings checked as a run would check them, the start date against
+// the market's calendar included, without running: None when they pass,
+// else the refusal.
+py::object Validate(CPyMarket& market, const py::object& settingsText,
+                    const py::object& settingsPath)
+{
+    const terminal::backtest::SSettingsFileResult settings =
+        ReadSettings(market, settingsText, settingsPath);
+    if (!settings.ok)
+        return Refused(settings.field, settings.message);
+    const terminal::SGoods* calendar = market.Market().Find(kCalendarCode);
+    const terminal::SGoodsColumns days =
+        calendar ? calendar->Columns() : terminal::SGoodsColumns{};
+    if (days.count < 2)
+        return Refused("beginDate", std::string("field \"beginDate\": the market has no calendar (") +
+                                        kCalendarCode + " with two trading days or more)");
+    // As the run cuts the calendar at the end date: its last day on or before it.
+    const int32_t* end = days.dates + days.count;
+    if (settings.endDate != 0)
+        end = std::upper_bound(days.dates, end, settings.endDate);
+    if (end == days.dates)
+        return py::none(); // the run fails with its own reason, no settings rule's
+    const engine::SRuleResult start =
+        engine::CheckStartDate(settings.settings.beginDate, end[-1]);
+    if (!start.ok)
+        return Refused("beginDate", "field \"beginDate\": " + start.message);
+    return py::none();
 }
 
 // settingsText: the settings as JSON text; else the settings file at
 // settingsPath. benchmark: a goods code, empty for the command line's
 // default; riskFree: an annual fraction, None for the run's rate; title:
 // the run's name in the figures (the command line's is its settings file's).
+// reports: keep both reports (holdings, trades and the trading figures come
+// from them); without, the run costs what a sweep's run costs.
+// progress: None, or a callable called as progress(days done, days).
 py::dict Backtest(CPyMarket& market, const py::object& settingsText,
                   const py::object& settingsPath, const std::string& benchmark,
-                  const py::object& riskFree, const std::string& title)
+                  const py::object& riskFree, const std::string& title, bool reports,
+                  const py::object& progress)
 {
     namespace bt = terminal::backtest;
-    bt::CHostSettingsResolver resolver(market.Host());
-    const bt::SSettingsFileResult settings =
-        settingsText.is_none() ? bt::ReadSettingsFile(settingsPath.cast<std::string>(), resolver)
-                               : bt::ReadSettingsText(settingsText.cast<std::string>(), resolver);
-    py::dict out;
-    if (!settings.ok) {
-        out["refused"] = true;
-        out["field"] = settings.field;
-        out["message"] = settings.message;
-        return out;
-    }
+    const bt::SSettingsFileResult settings = ReadSettings(market, settingsText, settingsPath);
+    if (!settings.ok)
+        return Refused(settings.field, settings.message);
     bt::SRunReportOptions reportOptions;
     reportOptions.benchmarkCode = benchmark;
     if (!riskFree.is_none())
@@ -180,49 +416,44 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
     if (benchmarkCode.empty())
         throw py::value_error("unknown benchmark \"" + benchmark + "\"");
 
-    const terminal::runner::SRunResult run = RunInterruptible(market, settings);
+    std::optional<CProgressRelay> relay;
+    if (!progress.is_none())
+        relay.emplace(progress);
+    const terminal::runner::SRunResult run =
+        RunInterruptible(market, settings, reports, relay ? &*relay : nullptr);
     if (run.refusedLastDay != 0) {
         // The start date rule needs the market's calendar, so the run applies it.
-        out["refused"] = true;
-        out["field"] = "beginDate";
-        out["message"] = "field \"beginDate\": " + run.failure;
-        return out;
+        return Refused("beginDate", "field \"beginDate\": " + run.failure);
     }
+    py::dict out;
     out["refused"] = false;
     out["finished"] = run.finished;
     out["failure"] = run.failure;
     if (!run.finished)
         return out;
 
-    out["holdings"] =
-        HoldingsColumns(ReportRows(&analytics::ParseHoldingsReport, run.holdingsReport));
-    out["funds"] = FundsColumns(ReportRows(&analytics::ParseFundsReport, run.fundsReport));
-    // The figures as the command line's --json gives them: from the reports
-    // only when the settings ask for them.
-    const bool reports = settings.settings.condition.writeHoldingsReport != 0;
-    analytics::SRunData data;
-    std::string error;
-    if (!bt::RunDataFromMemory(run.series, reports ? run.holdingsReport : std::string(),
-                               reports ? run.fundsReport : std::string(), settings.settings,
-                               settings.boardPath, run.feesPaid, title, data, error))
-        throw std::runtime_error(error);
-    analytics::SRunMetrics metrics;
+    SRunOutputs outputs;
     {
         py::gil_scoped_release unlocked;
-        metrics = bt::MeasureRun(market.Host(), data, benchmarkCode, reportOptions.riskFreeRate,
-                                 nullptr);
+        outputs = Measure(market, run, settings, benchmarkCode, reportOptions.riskFreeRate, title);
     }
+    out["reports"] = reports;
+    out["holdings"] = HoldingsColumns(outputs.data.holdings, outputs.fullCodes);
+    out["funds"] = FundsColumns(outputs.data.funds);
     out["days"] = run.days;
     out["fees_paid"] = run.feesPaid;
     out["index"] = SeriesBytes(run.series);
-    out["metrics"] = analytics::MetricsToJson(metrics, data.facts)
-                         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    bt::SBacktestSummary summary = bt::ComputeSummary(run.series, run.feesPaid);
-    summary.nothingSelected = run.days > 0 && run.selectionDays == 0;
-    out["summary"] = bt::FormatSummary(summary) + analytics::FormatKeyFigures(metrics);
+    out["metrics"] = outputs.metricsJson;
+    out["summary"] = outputs.summary;
+    out["daily_returns"] = DoubleColumn(outputs.metrics.dailyReturns);
+    out["benchmark_index"] = DoubleColumn(outputs.metrics.benchmarkIndex);
+    out["underwater"] = DoubleColumn(outputs.metrics.underwater);
     // What result.forecast() continues the run with.
-    out["forecast_rules"] = analytics::RulesToJson(analytics::RulesFromSettings(settings.settings, data.days)).dump();
+    out["forecast_rules"] =
+        analytics::RulesToJson(analytics::RulesFromSettings(settings.settings, outputs.data.days))
+            .dump();
     out["benchmark"] = benchmarkCode;
+    out["report"] = CRunReport(std::move(outputs.data), std::move(outputs.metrics));
     return out;
 }
 
@@ -230,8 +461,12 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
 
 void BindBacktest(py::module_& m)
 {
+    py::class_<CRunReport>(m, "RunReport").def("html", &CRunReport::Html);
     m.def("backtest", &Backtest, py::arg("market"), py::arg("settings_text"),
-          py::arg("settings_path"), py::arg("benchmark"), py::arg("risk_free"), py::arg("title"));
+          py::arg("settings_path"), py::arg("benchmark"), py::arg("risk_free"), py::arg("title"),
+          py::arg("reports"), py::arg("progress"));
+    m.def("validate", &Validate, py::arg("market"), py::arg("settings_text"),
+          py::arg("settings_path"));
 }
 
 } // namespace pyveltrum

@@ -208,6 +208,26 @@ py::dict CPyMarket::BarColumns(const std::string& code) const
     return out;
 }
 
+py::dict CPyMarket::BoardColumns() const
+{
+    py::list path, group, name, goods;
+    for (const terminal::SBoard& board : Market().boards) {
+        std::string groups;
+        for (const std::string& part : board.groupPath)
+            groups += (groups.empty() ? "" : "\\") + part;
+        path.append(groups.empty() ? board.name : groups + "\\" + board.name);
+        group.append(groups);
+        name.append(board.name);
+        goods.append(py::cast(board.goodsCodes));
+    }
+    py::dict out;
+    out["path"] = path;
+    out["group"] = group;
+    out["name"] = name;
+    out["goods"] = goods;
+    return out;
+}
+
 void BindMarket(py::module_& m)
 {
     py::register_exception<CMarketError>(m, "MarketError");
@@ -226,7 +246,12 @@ void BindMarket(py::module_& m)
         .def("save", &CPyMarket::Save, py::arg("path"))
         .def_property_readonly("path", &CPyMarket::Path)
         .def("goods_columns", &CPyMarket::GoodsColumns)
-        .def("bar_columns", &CPyMarket::BarColumns, py::arg("code"));
+        .def("bar_columns", &CPyMarket::BarColumns, py::arg("code"))
+        .def("board_columns", &CPyMarket::BoardColumns);
+    py::list indicators;
+    for (const char* name : terminal::kIndicatorNames)
+        indicators.append(name);
+    m.attr("indicator_names") = indicators;
 }
 
 } // namespace pyveltrum

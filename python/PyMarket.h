@@ -57,6 +57,9 @@ public:
     pybind11::dict GoodsColumns() const;
     // Columns of the day bars of the goods; KeyError for an unknown code.
     pybind11::dict BarColumns(const std::string& code) const;
+    // Columns of the market's boards, in market order: path ("内地股市\沪深A股"),
+    // group, name and the full codes of the goods.
+    pybind11::dict BoardColumns() const;
 
 private:
     // A market make(error) builds with the interpreter lock released (null

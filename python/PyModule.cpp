@@ -2,6 +2,7 @@
 // the pure Python package around it (python/veltrum/).
 #include "python/PyBacktest.h"
 #include "python/PyForecast.h"
+#include "python/PyReplay.h"
 #include "python/PyFixIncome.h"
 #include "python/PyMarket.h"
 #include "python/PySweep.h"
@@ -19,5 +20,6 @@ PYBIND11_MODULE(_veltrum, m)
     pyveltrum::BindBacktest(m);
     pyveltrum::BindSweep(m);
     pyveltrum::BindForecast(m);
+    pyveltrum::BindReplay(m);
     pyveltrum::BindFixIncome(m);
 }

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -62,10 +63,13 @@ py::tuple GridSize(CPyMarket& market, const std::string& gridText)
 
 // Runs shard shardIndex of shardCount of the grid with jobs worker threads
 // (0: every core), its journal in folder; returns the shard's results.json
-// text. progress: print the sweep's progress line on stderr.
+// text. progress: None; True prints the sweep's progress line on the
+// process's stderr; a callable is called on this thread as progress(done,
+// runs) with the runs finished, those of an earlier call on the folder
+// included (its exception stops the sweep and is raised).
 std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t shardIndex,
                      int32_t shardCount, unsigned jobs, const std::string& folder,
-                     const std::string& sort, bool progress)
+                     const std::string& sort, const py::object& progress)
 {
     if (shardCount < 1 || shardIndex < 0 || shardIndex >= shardCount)
         throw py::value_error("the shard must be I of N with 0 <= I < N");
@@ -85,11 +89,14 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
     const analytics::SBenchmarkSeries benchmark =
         analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
     std::unique_ptr<terminal::sweep::CSweepProgress> bar;
-    if (progress)
+    const bool callback = !progress.is_none() && PyCallable_Check(progress.ptr());
+    if (!callback && PyObject_IsTrue(progress.ptr()) == 1)
         bar = std::make_unique<terminal::sweep::CSweepProgress>(
             stderr, isatty(STDERR_FILENO) != 0, runs, runs - static_cast<int64_t>(todo.size()));
+    const int64_t before = runs - static_cast<int64_t>(todo.size());
     std::atomic<uint8_t> stop{0};
     bool interrupted = false;
+    std::optional<py::error_already_set> failed;
     terminal::sweep::SWorkOptions options;
     options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
     options.stop = &stop;
@@ -103,6 +110,15 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
         if (PyErr_CheckSignals() != 0) {
             interrupted = true;
             stop = 1;
+            return;
+        }
+        if (!callback || failed)
+            return;
+        try {
+            progress(before + done, runs);
+        } catch (py::error_already_set& error) {
+            failed.emplace(std::move(error));
+            stop = 1;
         }
     };
     terminal::sweep::SWorkOutcome outcome;
@@ -115,6 +131,8 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
     }
     if (interrupted)
         throw py::error_already_set();
+    if (failed)
+        throw std::move(*failed);
     if (!outcome.error.empty())
         throw std::runtime_error(outcome.error);
     return terminal::sweep::ResultsJsonText(

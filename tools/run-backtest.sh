@@ -18,7 +18,13 @@ else
 fi
 jobs=$(nproc)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
-cmake --build "$build" -j "$jobs" --target veltrum-terminal veltrum_module
+targets="veltrum-terminal veltrum_module"
+# The Python package too (docs/python.md), unless the build leaves it out.
+if ! grep -q '^VELTRUM_BUILD_PYTHON:BOOL=OFF' "$build/CMakeCache.txt"; then
+  targets="$targets veltrum_python"
+fi
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" --target $targets
 
 terminal=$build/veltrum-terminal
 module=$build/plugin/veltrum.so

@@ -22,8 +22,6 @@
 #include <vector>
 
 #include <atomic>
-#include <pthread.h>
-#include <sched.h>
 #include <chrono>
 #include <malloc.h>
 #include <new>
@@ -60,12 +58,12 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-// CPU seconds of the calling thread: what the run cost, however busy the
-// machine is.
-double ThreadCpuSeconds()
+// CPU seconds of the process, any thread of the host's too: what the run
+// cost, however busy the machine is.
+double CpuSeconds()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -84,18 +82,6 @@ struct SCase {
     SCalcSettings settings;
     double goalCpuSeconds; // the run on one thread
 };
-
-// Keeps the calling thread on the core it runs on now.
-void PinToCurrentCore()
-{
-    const int cpu = sched_getcpu();
-    if (cpu < 0)
-        return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-}
 
 // The regular switch days of settings over the calendar, as a run finds them.
 std::vector<int32_t> SwitchDays(host::IKlineChain* calendar, const SCalcSettings& settings)
@@ -270,19 +256,23 @@ int main(int argc, char** argv)
     const std::vector<int32_t> monthlyDays = SwitchDays(calendar, monthly.settings);
     const std::vector<int32_t> dailyDays = SwitchDays(calendar, daily.settings);
     std::shared_ptr<const host::SMarketPanel> monthlyPanel;
-    double monthlyBuild = 1e9, dailyBuild = 1e9;
+    double monthlyBuild = 1e9, dailyBuild = 1e9, monthlyCpu = 1e9, dailyCpu = 1e9;
     for (int i = 0; i < 3; ++i) {
         t0 = Clock::now();
+        double cpu0 = CpuSeconds();
         monthlyPanel = BuildPanel(boardGoods, monthlyDays, fields, monthlyDays.size());
         monthlyBuild = std::min(monthlyBuild, seconds(t0, Clock::now()));
+        monthlyCpu = std::min(monthlyCpu, CpuSeconds() - cpu0);
         t0 = Clock::now();
+        cpu0 = CpuSeconds();
         BuildPanel(boardGoods, dailyDays, fields, 64);
         dailyBuild = std::min(dailyBuild, seconds(t0, Clock::now()));
+        dailyCpu = std::min(dailyCpu, CpuSeconds() - cpu0);
     }
-    std::printf("panel build monthly: %zu rows x %zu goods in %.3f s\n", monthlyDays.size(),
-                boardGoods.goods.size(), monthlyBuild);
-    std::printf("panel build daily: %zu rows x %zu goods in %.3f s (blocks of 64 rows)\n",
-                dailyDays.size(), boardGoods.goods.size(), dailyBuild);
+    std::printf("panel build monthly: %zu rows x %zu goods in %.3f s (cpu %.3f s)\n",
+                monthlyDays.size(), boardGoods.goods.size(), monthlyBuild, monthlyCpu);
+    std::printf("panel build daily: %zu rows x %zu goods in %.3f s (cpu %.3f s; blocks of 64 rows)\n",
+                dailyDays.size(), boardGoods.goods.size(), dailyBuild, dailyCpu);
 
     // The plain loop over the monthly panel, and the engine's own target
     // lists on the same days, which it must give.
@@ -314,10 +304,8 @@ int main(int argc, char** argv)
     std::printf("plain selection loop, monthly method 1: %zu days in %.4f s, target lists %s\n",
                 monthlyDays.size(), plainSeconds, sameTargets ? "identical" : "DIFFERENT");
 
-    // Each case three times on this thread, kept on the core it is on (moved
-    // to another, it would time the move, not the run); the fastest run
-    // counts, and every run must give the same bytes.
-    PinToCurrentCore();
+    // Each case three times on this thread; the fastest run counts, and
+    // every run must give the same bytes.
     bool met = true;
     double engineSeconds[2] = {0, 0};
     int caseIndex = 0;
@@ -330,10 +318,10 @@ int main(int argc, char** argv)
             const long long heapBefore = g_heapNow.load();
             g_heapPeak = heapBefore;
             t0 = Clock::now();
-            const double cpu0 = ThreadCpuSeconds();
+            const double cpu0 = CpuSeconds();
             engine.RunSimulation(nullptr);
             best = std::min(best, seconds(t0, Clock::now()));
-            bestCpu = std::min(bestCpu, ThreadCpuSeconds() - cpu0);
+            bestCpu = std::min(bestCpu, CpuSeconds() - cpu0);
             // What the run held at its peak beyond what was there before it.
             ownMb = std::max(ownMb, static_cast<double>(g_heapPeak.load() - heapBefore) / (1024.0 * 1024.0));
             const uint64_t now = FileSum(engine.LastRun().indexFile);

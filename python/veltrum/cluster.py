@@ -7,6 +7,7 @@ shards, which Dask runs again elsewhere."""
 import os
 import tempfile
 import threading
+import time
 
 from veltrum import _veltrum
 from veltrum.market import Market
@@ -49,23 +50,65 @@ def local_cluster(workers=2, threads=1, **options):
     return LocalCluster(n_workers=workers, threads_per_worker=threads, **{**loopback, **options})
 
 
-def run_shards(client, market, text, sort, shards, jobs, points, timeout=None):
+def _package_on_workers(client):
+    """Each worker's complaint when it cannot load the package, by address.
+    importlib.util.find_spec is the probe: a worker unpickles it without the
+    package, and it fails there as importing the package would."""
+    import importlib.util
+    answers = client.run(importlib.util.find_spec, "veltrum._veltrum", on_error="return")
+    return {address: answer for address, answer in answers.items()
+            if isinstance(answer, BaseException) or answer is None}
+
+
+def _shard_runs(text):
+    """The runs a shard's results.json text holds."""
+    import json
+    return len(json.loads(text).get("rows", []))
+
+
+def run_shards(client, market, text, sort, shards, jobs, points, timeout=None, progress=None):
     """The results.json texts of every shard of the grid, run on the
-    client's cluster; a TimeoutError after timeout seconds."""
+    client's cluster; a TimeoutError after timeout seconds. progress(rows)
+    is called as each shard ends, with the rows of the shards ended."""
     from distributed import wait
+
+    from veltrum.errors import RunError
 
     if market.path is None:
         raise ValueError("the cluster's workers open the market from its store file: "
                          "save it first (market.save(path))")
+    missing = _package_on_workers(client)
+    if missing:
+        lines = [f"{address}: {answer or 'no module veltrum._veltrum'}"
+                 for address, answer in sorted(missing.items(), key=lambda item: item[0])]
+        raise RunError("the package veltrum cannot be loaded on "
+                       f"{len(missing)} worker(s) (set PYTHONPATH on them to the build's "
+                       "python folder, the same interpreter and pandas):\n  " + "\n  ".join(lines))
     if shards is None:
         threads = sum(client.nthreads().values()) or 1
         shards = threads * 4
     shards = max(1, min(int(shards), points or 1))
     futures = [client.submit(run_shard, market.path, text, i, shards, sort, jobs, pure=False)
                for i in range(shards)]
+    texts = [None] * shards
+    order = {future.key: i for i, future in enumerate(futures)}
+    deadline = None if timeout is None else time.monotonic() + timeout
+    pending = set(futures)
+    rows = 0
     try:
-        wait(futures, timeout=timeout)
-        return client.gather(futures)
+        while pending:
+            remaining = None if deadline is None else max(0.0, deadline - time.monotonic())
+            try:
+                done, pending = wait(pending, timeout=remaining, return_when="FIRST_COMPLETED")
+            except TimeoutError:
+                finished = sum(done_text is not None for done_text in texts)
+                raise TimeoutError(f"the sweep on the cluster did not end within {timeout} s: "
+                                   f"{finished} of {shards} shards finished") from None
+            for future in done:
+                shard_text = texts[order[future.key]] = future.result()
+                if progress is not None:
+                    rows += _shard_runs(shard_text)
+                    progress(rows)
+        return texts
     finally:
         client.cancel(futures)
-

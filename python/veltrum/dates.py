@@ -29,6 +29,8 @@ def to_yyyymmdd(value):
     "yyyy-mm-dd" text, a date, a datetime or a pandas Timestamp."""
     if isinstance(value, (bool, np.bool_)):
         raise TypeError(f"not a date: {value!r}")
+    if value is pd.NaT or (isinstance(value, np.datetime64) and np.isnat(value)):
+        raise ValueError("not a date: NaT")
     if isinstance(value, (int, np.integer)):
         return int(value)
     if isinstance(value, str):
@@ -42,3 +44,12 @@ def to_yyyymmdd(value):
         stamp = pd.Timestamp(value)
         return stamp.year * 10000 + stamp.month * 100 + stamp.day
     raise TypeError(f"not a date: {value!r}")
+
+
+def to_timestamp(yyyymmdd):
+    """The pandas Timestamp of a yyyymmdd integer; None for 0 or None (a
+    date a figure does not have)."""
+    if not yyyymmdd:
+        return None
+    value = int(yyyymmdd)
+    return pd.Timestamp(year=value // 10000, month=value // 100 % 100, day=value % 100)

@@ -3,6 +3,7 @@ cluster, its results table as a DataFrame."""
 
 import io
 import json
+import numbers
 import os
 import pathlib
 import tempfile
@@ -11,15 +12,23 @@ import pandas as pd
 
 from veltrum import _veltrum
 from veltrum.errors import SettingsError
+from veltrum.progress import progress_callback
+from veltrum.setting_values import field_of, settings_text
 
 
 def grid_text(grid):
-    """The JSON text of a grid given as a dict or as the path of a grid file."""
+    """The JSON text of a grid given as a dict (its values read as the
+    settings' are) or as the path of a grid file."""
     if isinstance(grid, dict):
-        return json.dumps(grid, ensure_ascii=False)
+        return settings_text(grid, grid=True)
     if isinstance(grid, (str, os.PathLike)):
         return pathlib.Path(grid).read_text(encoding="utf-8")
-    raise TypeError("grid must be a dict or the path of a grid file")
+    raise TypeError(f"grid must be a dict or the path of a grid file, not {type(grid).__name__}")
+
+
+def _refused(refused):
+    message = str(refused)
+    return SettingsError(message, field_of(message))
 
 
 def read_results(path):
@@ -42,7 +51,7 @@ def grid_size(grid, market):
     try:
         return _veltrum.grid_size(market._native, grid_text(grid))
     except _veltrum.GridError as refused:
-        raise SettingsError(str(refused)) from None
+        raise _refused(refused) from None
 
 
 def _merged(shard_texts, sort, out=None):
@@ -76,9 +85,12 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
     wait for the cluster.
 
     ``sort`` names the figure the rows are sorted by, best first (default
-    sharpe); ``progress`` prints the command line's progress line on stderr
-    for a sweep on this machine. Raises SettingsError when the grid itself is
-    refused; a point the settings rules refuse is a row with their message.
+    sharpe). ``progress``: True shows a tqdm bar when tqdm is installed, else
+    a line on sys.stderr (both show in a notebook); a callable is called as
+    progress(done, runs); "stderr" prints the command line's progress line
+    on the process's stderr. With a client it moves per finished shard.
+    Raises SettingsError (its field set) when the grid itself is refused; a
+    point the settings rules refuse is a row with their message.
     Ctrl-C stops a sweep on this machine; with ``out`` its finished runs are
     kept."""
     text = grid_text(grid)
@@ -86,27 +98,39 @@ def sweep(grid, market, jobs=None, client=None, *, sort=None, out=None, shards=N
     if sort not in _veltrum.figure_names:
         raise ValueError(f"unknown sort figure {sort!r}: one of {', '.join(_veltrum.figure_names)}")
     try:
-        points, _ = _veltrum.grid_size(market._native, text)
+        points, runs = _veltrum.grid_size(market._native, text)
     except _veltrum.GridError as refused:
-        raise SettingsError(str(refused)) from None
+        raise _refused(refused) from None
     if client is not None:
         from veltrum import cluster
-        shard_texts = cluster.run_shards(client, market, text, sort, shards, jobs or 1, points,
-                                         timeout)
+        # Per finished shard, in the points (rows) its table holds.
+        with progress_callback(progress, points, "sweep") as report:
+            shard_texts = cluster.run_shards(
+                client, market, text, sort, shards, jobs or 1, points, timeout,
+                None if report is None else lambda done: report(done, points))
         if out is not None:
             os.makedirs(out, exist_ok=True)
         return _table(_merged(shard_texts, sort, out))
     if out is not None:
         # The folder ends as the command line's --out folder: journal and results.
         os.makedirs(out, exist_ok=True)
-        shard = _run_local(market, text, jobs, os.fspath(out), sort, progress)
+        shard = _run_local(market, text, jobs, os.fspath(out), sort, progress, runs)
         return _table(_merged([shard], sort, out))
     with tempfile.TemporaryDirectory(prefix="veltrum-sweep-") as folder:
-        return _table(_merged([_run_local(market, text, jobs, folder, sort, progress)], sort))
+        return _table(_merged([_run_local(market, text, jobs, folder, sort, progress, runs)],
+                              sort))
 
 
-def _run_local(market, text, jobs, folder, sort, progress):
-    return _veltrum.run_shard(market._native, text, 0, 1, jobs or 0, folder, sort, progress)
+def _run_local(market, text, jobs, folder, sort, progress, runs):
+    if jobs is not None and (isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral) or
+                             jobs < 0):
+        raise TypeError(f"jobs must be a count of threads (an integer from 1), not {jobs!r}")
+    jobs = None if jobs is None else int(jobs)
+    if progress == "stderr":
+        # The command line's own progress line on the process's stderr.
+        return _veltrum.run_shard(market._native, text, 0, 1, jobs or 0, folder, sort, True)
+    with progress_callback(progress, runs, "sweep") as report:
+        return _veltrum.run_shard(market._native, text, 0, 1, jobs or 0, folder, sort, report)
 
 
 class WalkForwardResult:

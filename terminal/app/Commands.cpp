@@ -25,7 +25,7 @@ const SCommand kCommands[] = {
     {"info", "info                     load the module and list what it added", nullptr, &RunInfoCommand},
     {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", nullptr, &RunItemCommand},
     {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--actions] [--out FILE]  write a sample market", nullptr, &RunGenerate},
-    {"import", "import DIR [--out FILE]  import a market from a folder of CSV files", nullptr, &RunImport},
+    {"import", "import DIR [--out FILE | --name NAME]  import a market from a folder of CSV files", nullptr, &RunImport},
     {"backtest", "backtest --settings FILE [--wait] [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
     {"replay", "replay --statement FILE [--cash N] [--json FILE] [--html FILE]  replay a broker's trade statement", &replay::ReplayUsage, &RunReplay},
     {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},

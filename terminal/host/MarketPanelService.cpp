@@ -103,9 +103,12 @@ std::shared_ptr<const host::SMarketPanel> CMarketPanelService::Panel(
     const host::SPanelRequest& request, std::size_t& notRising)
 {
     notRising = host::kEveryDateRises;
-    SKey key{{request.days, request.days + request.dayCount},
-             {request.series, request.series + request.goodsCount},
-             {request.fields, request.fields + std::max(request.fieldCount, 0)}};
+    // The iterator constructors: a braced list of two pointers would make a
+    // list of the two addresses.
+    SKey key;
+    key.days.assign(request.days, request.days + request.dayCount);
+    key.series.assign(request.series, request.series + request.goodsCount);
+    key.fields.assign(request.fields, request.fields + std::max(request.fieldCount, 0));
     {
         std::lock_guard lock(m_mutex);
         const auto found = m_panels.find(key);

@@ -5,6 +5,7 @@
 #include "terminal/model/CorporateActions.h"
 
 #include "common/CivilDate.h"
+#include "terminal/import/CsvHeaderAliases.h"
 #include "terminal/import/CsvReader.h"
 
 #include <algorithm>
@@ -108,6 +109,9 @@ public:
             m_error = m_folder.string() + ": not a folder";
             return nullptr;
         }
+        const fs::path mapping = m_folder / CCsvHeaderAliases::kMappingFile;
+        if (fs::exists(mapping, ec) && !m_aliases.LoadMapping(mapping, m_error))
+            return nullptr;
         if (!Goods() || !Daily() || !NameChanges() || !Reports() || !Boards() || !History() ||
             !Actions())
             return nullptr;
@@ -135,6 +139,7 @@ private:
     {
         if (!reader.Open(path, m_error))
             return false;
+        m_aliases.Apply(reader, path);
         columns.clear();
         for (const auto& [names, required] : wanted) {
             const int c = reader.Column(names);
@@ -610,6 +615,7 @@ private:
     }
 
     fs::path m_folder;
+    CCsvHeaderAliases m_aliases;
     std::string& m_error;
     const CCsvImporter::FProgress& m_progress;
     std::unique_ptr<CMarket> m_market = std::make_unique<CMarket>();

@@ -148,6 +148,16 @@ int CCsvReader::Column(const std::string& name) const
     return it == m_columns.end() ? -1 : it->second;
 }
 
+void CCsvReader::AddAlias(const std::string& name, const std::string& alias)
+{
+    const std::string key = Normalise(name);
+    if (key.empty() || m_columns.count(key))
+        return;
+    auto it = m_columns.find(Normalise(alias));
+    if (it != m_columns.end())
+        m_columns.emplace(key, it->second);
+}
+
 int CCsvReader::Column(std::initializer_list<const char*> names) const
 {
     for (const char* name : names)
@@ -193,6 +203,8 @@ bool CCsvReader::Next(std::vector<std::string>& fields, std::string& error)
                        std::to_string(fields.size()));
             return false;
         }
+        if (m_filter)
+            m_filter(fields);
         return true;
     }
 }

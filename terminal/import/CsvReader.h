@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ public:
     // The first of the names that is present, or -1.
     int Column(std::initializer_list<const char*> names) const;
     const std::vector<std::string>& Header() const { return m_header; }
+    // Lets Column(name) find the column headed alias when no column is
+    // headed name (an export's "收盘" read as "close"); after Open.
+    void AddAlias(const std::string& name, const std::string& alias);
+
+    // Called on each record Next returns, before the caller sees it (codes
+    // and dates of an export's forms rewritten into the import's).
+    using FRecordFilter = std::function<void(std::vector<std::string>&)>;
+    void SetRecordFilter(FRecordFilter filter) { m_filter = std::move(filter); }
 
     // The next record after the header; false at the end or on a malformed
     // record (then error is set). Blank lines are skipped.
@@ -65,6 +74,7 @@ private:
     int m_recordLine = 0;
     std::vector<std::string> m_header;
     std::map<std::string, int> m_columns;
+    FRecordFilter m_filter;
 };
 
 } // namespace terminal

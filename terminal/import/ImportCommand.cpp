@@ -6,11 +6,25 @@
 #include "terminal/import/CsvImporter.h"
 #include "terminal/store/MarketStore.h"
 
+#include <algorithm>
+
 namespace terminal {
 
 namespace {
 
 constexpr const char* kWho = "import";
+
+// A market name is a file name in the home's markets folder: letters,
+// digits and "-_." (not leading), so no name reaches outside that folder.
+bool IsMarketName(const std::string& name)
+{
+    if (name.empty() || name.size() > 64 || name[0] == '.' || name[0] == '-')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    });
+}
 
 } // namespace
 
@@ -19,6 +33,7 @@ int RunImportCommand(const std::vector<std::string>& args, const std::filesystem
 {
     std::filesystem::path folder;
     std::filesystem::path file = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);
+    bool named = false, placed = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--out") {
             if (i + 1 >= args.size()) {
@@ -26,6 +41,21 @@ int RunImportCommand(const std::vector<std::string>& args, const std::filesystem
                 return kExitUsage;
             }
             file = args[++i];
+            placed = true;
+        } else if (args[i] == "--name") {
+            if (i + 1 >= args.size()) {
+                PrintError(err, kWho, "missing value for --name");
+                return kExitUsage;
+            }
+            const std::string name = args[++i];
+            if (!IsMarketName(name)) {
+                PrintError(err, kWho, "--name " + name +
+                                          ": a market name is letters, digits and -_. "
+                                          "(the store becomes markets/NAME.db in the home)");
+                return kExitUsage;
+            }
+            file = CMarketStore::PathFor(home, name);
+            named = true;
         } else if (args[i].rfind("--", 0) == 0 || !folder.empty()) {
             PrintError(err, kWho, "unknown argument " + args[i]);
             return kExitUsage;
@@ -33,8 +63,12 @@ int RunImportCommand(const std::vector<std::string>& args, const std::filesystem
             folder = args[i];
         }
     }
+    if (named && placed) {
+        PrintError(err, kWho, "--name and --out both name the store: give one");
+        return kExitUsage;
+    }
     if (folder.empty()) {
-        PrintError(err, kWho, "usage: import DIR [--out FILE]");
+        PrintError(err, kWho, "usage: import DIR [--out FILE | --name NAME]");
         return kExitUsage;
     }
     std::string error;

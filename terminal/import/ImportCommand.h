@@ -1,7 +1,8 @@
 // The `import` command: reads a folder of CSV files into a market store.
-//   import DIR [--out FILE]
-// The default output is the home folder's default market store; it is
-// replaced only when the whole folder imported cleanly.
+//   import DIR [--out FILE | --name NAME]
+// The default output is the home folder's default market store; --name
+// writes the home's markets/NAME.db instead. A store is replaced only when
+// the whole folder imported cleanly.
 #pragma once
 
 #include <filesystem>

@@ -88,8 +88,10 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     m_engine->SetSettings(run);
     m_engine->SetBoard(board);
     m_engine->SetOutputs(outputs);
+    m_engine->SetRelay(options.relay);
     m_engine->SetEndDate(options.endDate);
     m_engine->RunSimulation(options.stop);
+    m_engine->SetRelay(nullptr);
     m_engine->SetOutputs(SRunOutputs{});
 
     const SRunSummary& summary = m_engine->LastRun();

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CCalcEngine;
+class CSafeMessageHelper;
 
 namespace terminal {
 class CTerminalHost;
@@ -40,6 +41,10 @@ struct SRunOptions {
     bool writeFiles = false;
     // The run stops at the next day once *stop becomes non-zero.
     const std::atomic<uint8_t>* stop = nullptr;
+    // Receives the run's progress messages (kMsgRunState, kMsgRunProgress,
+    // kMsgRunEnded of engine/CalcEngine.h) from the run's thread, for the
+    // caller to dispatch where it shows them; none when null.
+    CSafeMessageHelper* relay = nullptr;
     // The last day the run reads (yyyymmdd); 0: the market's last day.
     int32_t endDate = 0;
 };

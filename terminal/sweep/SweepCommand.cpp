@@ -9,6 +9,7 @@
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepProgress.h"
 #include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/SweepAnalysis.h"
 #include "terminal/sweep/SweepWorkers.h"
 #include "terminal/sweep/WalkForward.h"
 
@@ -171,7 +172,11 @@ const char* SweepUsage()
            "  window, the best combination in sample by METRIC (default sharpe) run on the\n"
            "  stretch after it; the out-of-sample stretches chained into DIR/WalkForward.dat\n"
            "  (a custom index file) and DIR/walkforward.json, each window's sweep in\n"
-           "  DIR/window-NN.\n";
+           "  DIR/window-NN.\n"
+           "       veltrum-terminal sweep analyse --out DIR [--splits N] [--map X,Y]\n"
+           "  A finished sweep's neighbourhood medians (and a heat map of axes X and Y) and,\n"
+           "  with --keep-runs, the deflated Sharpe ratio and the probability of back-test\n"
+           "  overfitting (N splits, default 16); DIR/analysis.json.\n";
 }
 
 bool IsMerge(const std::vector<std::string>& args)
@@ -184,6 +189,8 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
 {
     if (IsMerge(args))
         return RunSweepMerge({args.begin() + 1, args.end()}, io);
+    if (IsAnalyse(args))
+        return RunSweepAnalyse(args, io);
     SSweepArgs parsed;
     const std::string complaint = ParseSweepArgs(args, parsed);
     if (parsed.help) {

@@ -137,9 +137,10 @@ TEST_F(BoardDaysTest, DaysBetweenTheBarsOfTheCalendar)
     }
 }
 
-// Enough board goods for the reads to be shared between threads, each with
-// its own pattern of gaps, a late listing or a delisting.
-TEST(BoardDaysLarge, SharedReadsAnswerEveryDayInAnyOrder)
+// A large board, each goods with its own pattern of gaps, a late listing or
+// a delisting: every day asked in any order is answered alike through the
+// host's panels and panels made from the calls.
+TEST(BoardDaysLarge, PanelReadsAnswerEveryDayInAnyOrder)
 {
     constexpr int kDays = 40;
     constexpr int kStocks = 1200;

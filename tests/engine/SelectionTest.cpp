@@ -402,7 +402,8 @@ TEST_F(SelectionTest, EnhancementAfterTheCutLeavesGaps)
 
 TEST_F(SelectionTest, LargeCandidateListsRankTheSameAsSmallOnes)
 {
-    // Enough candidates for the reads to be shared between threads; every
+    // Enough candidates for the first row's radix cut to work over several
+    // digits, through the host's panel and one made from the calls; every
     // third stock has no bar that day and ties are broken by board order.
     std::vector<float> suspended(kDays, 10.0f);
     suspended.back() = enginetest::kNoBar;

@@ -41,36 +41,44 @@ def test_outputs_equal_the_command_lines(sample_market, cli_backtest, changes):
     stored = np.frombuffer(index_file, dtype=veltrum.INDEX_RECORD)
     assert result.index["value"].dtype == np.float64
     assert (result.index["value"].to_numpy() == stored["close"].astype(np.float64)).all()
-    assert (result.index["date"].dt.strftime("%Y%m%d").astype(int).to_numpy() == stored["date"]).all()
+    assert (result.index.index.strftime("%Y%m%d").astype(int).to_numpy() == stored["date"]).all()
     assert result.days == len(stored)
 
     funds = pd.read_csv(external / FUNDS_FILE, encoding="gbk")
-    assert funds.to_numpy()[:, 1:].tolist() == result.funds.to_numpy()[:, 1:].tolist()
+    assert funds.to_numpy()[:, 1:].tolist() == result.funds.to_numpy().tolist()
     holdings = pd.read_csv(external / "Pool.csv", encoding="gbk", dtype=str)
     ours = result.holdings
-    assert holdings.iloc[:, 1].tolist() == ours["code"].tolist()
+    assert holdings.iloc[:, 1].tolist() == ours["short_code"].tolist()
     assert holdings.iloc[:, 2].tolist() == ours["name"].tolist()
     assert holdings.iloc[:, 3].astype(int).tolist() == ours["shares"].tolist()
     assert holdings.iloc[:, 4].astype(float).tolist() == ours["market_value"].tolist()
 
 
-@pytest.mark.parametrize("changes, options, cli_options", [
-    pytest.param({}, {}, [], id="defaults"),
-    pytest.param({"writeHoldingsReport": False}, {}, [], id="without-reports"),
+@pytest.mark.parametrize("changes, options, cli_options, cli_changes", [
+    pytest.param({}, {}, [], {}, id="defaults"),
+    # The figures come from the run's own reports whatever the report check
+    # says: those of the command line's run that writes them.
+    pytest.param({"writeHoldingsReport": False}, {}, [], {"writeHoldingsReport": True},
+                 id="without-reports"),
     pytest.param({}, {"benchmark": "SHHQ510050", "risk_free": 0.0},
-                 ["--benchmark", "SHHQ510050", "--risk-free", "0"], id="benchmark-and-rate"),
+                 ["--benchmark", "SHHQ510050", "--risk-free", "0"], {}, id="benchmark-and-rate"),
 ])
 def test_metrics_are_the_command_lines_json(sample_market, cli_backtest, tmp_path, changes,
-                                            options, cli_options):
+                                            options, cli_options, cli_changes):
     settings = example_settings(**changes)
-    cli_backtest(settings, *cli_options)
+    cli_backtest(dict(settings, **cli_changes), *cli_options)
     figures = json.loads((tmp_path / "run.json").read_text(encoding="utf-8"))
-    metrics = veltrum.backtest(settings, sample_market, **options).metrics
+    metrics = veltrum.backtest(settings, sample_market, **options).metrics_json()
     # The command line names the run after its settings file.
     assert figures.pop("title") == "settings.json"
     assert metrics.pop("title") == ""
+    if cli_changes:
+        # The settings' own text differs by the report check.
+        figures.pop("settings")
+        metrics.pop("settings")
     assert metrics == figures
     assert metrics["sharpe"] is not None and metrics["days"] > 0
+    assert metrics["switchDays"] > 0 and metrics["holdingsMean"] is not None
 
 
 def test_an_unknown_benchmark(sample_market):
@@ -100,19 +108,22 @@ def test_a_settings_file_path_and_its_dict_run_alike(sample_market, tmp_path):
     by_dict = veltrum.backtest(str(EXAMPLES / "backtest.json"), sample_market)
     assert by_path.index_records().tobytes() == by_dict.index_records().tobytes()
     # The example starts before the small market does: its first day is the market's.
-    assert by_path.index["date"].iloc[0] == pd.Timestamp("2019-01-02")
+    assert by_path.index.index[0] == pd.Timestamp("2019-01-02")
 
 
 def test_tables_have_their_types(sample_market):
     result = veltrum.backtest(example_settings(), sample_market)
-    assert list(result.index.columns) == ["date", "value", "equity", "fixed_income"]
-    assert list(result.funds.columns) == ["date", "equity", "market_value", "cash",
-                                          "fixed_income", "total"]
-    assert list(result.holdings.columns) == ["date", "code", "name", "shares", "market_value"]
-    for table in (result.index, result.funds, result.holdings):
-        assert table["date"].dtype == "datetime64[ns]"
-    # Codes keep their leading zeros.
-    assert result.holdings["code"].str.len().eq(6).all()
+    assert list(result.index.columns) == ["value", "equity", "fixed_income"]
+    assert list(result.funds.columns) == ["equity", "market_value", "cash", "fixed_income",
+                                          "total"]
+    assert list(result.holdings.columns) == ["date", "code", "short_code", "name", "shares",
+                                             "market_value"]
+    for table in (result.index, result.funds):
+        assert isinstance(table.index, pd.DatetimeIndex)
+    assert result.holdings["date"].dtype == "datetime64[ns]"
+    # Short codes keep their leading zeros; full codes join the goods list.
+    assert result.holdings["short_code"].str.len().eq(6).all()
+    assert result.holdings["code"].isin(sample_market.goods()["code"]).all()
     assert result.fees_paid > 0
 
 

@@ -146,3 +146,70 @@ def test_a_worker_killed_during_a_sweep_costs_only_its_shards(client, longer_sto
     # The nanny brings the worker back for later sweeps.
     client.wait_for_workers(2, timeout=CLUSTER_TIMEOUT)
     assert pids[victim] not in client.run(os.getpid).values()
+
+
+def test_a_pickled_market_runs_on_a_worker(client, sample_market):
+    import pickle
+    assert pickle.loads(pickle.dumps(sample_market)).path == sample_market.path
+    settings = example_settings()
+    future = client.submit(veltrum.backtest, settings, sample_market, pure=False)
+    remote = future.result(timeout=CLUSTER_TIMEOUT)
+    local = veltrum.backtest(settings, sample_market)
+    assert remote.index_records().tobytes() == local.index_records().tobytes()
+    pd.testing.assert_frame_equal(remote.positions, local.positions)
+    assert remote.to_html() == local.to_html()
+
+    def opened():
+        from veltrum import cluster
+        return sorted(cluster._markets)
+
+    # The worker opened the store for it once and keeps it.
+    assert any(sample_market.path in stores for stores in client.run(opened).values())
+
+
+def test_a_market_only_in_memory_does_not_pickle():
+    import pickle
+    with pytest.raises(TypeError, match="save it to a store file first"):
+        pickle.dumps(veltrum.Market.generate(stocks=5, start=20190102, end=20190301))
+
+
+def test_progress_moves_per_finished_shard(client, sample_market):
+    seen = []
+    table = veltrum.sweep(example_grid(), sample_market, client=client, shards=4,
+                          timeout=CLUSTER_TIMEOUT, progress=lambda done, total: seen.append(
+                              (done, total)))
+    assert len(seen) == 4
+    assert [total for _, total in seen] == [len(table)] * 4
+    assert [done for done, _ in seen] == sorted(done for done, _ in seen)
+    assert seen[-1][0] == len(table)
+
+
+def test_a_worker_without_the_package_is_named(sample_market, tmp_path):
+    cluster = local_cluster(workers=0, timeout=60)
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    worker = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker",
+                               cluster.scheduler_address, "--nthreads", "1", "--no-nanny",
+                               "--host", "127.0.0.1", "--dashboard-address", "127.0.0.1:0"],
+                              cwd=tmp_path, env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        with distributed.Client(cluster, timeout=60) as bare:
+            bare.wait_for_workers(1, timeout=CLUSTER_TIMEOUT)
+            (address,) = bare.scheduler_info()["workers"]
+            with pytest.raises(veltrum.RunError) as refused:
+                veltrum.sweep(example_grid(), sample_market, client=bare,
+                              timeout=CLUSTER_TIMEOUT)
+            assert address in str(refused.value)
+            assert "No module named 'veltrum'" in str(refused.value)
+    finally:
+        worker.kill()
+        worker.wait(timeout=60)
+        cluster.close(timeout=30)
+
+
+def test_a_timeout_says_what_it_waited_for(client, longer_store):
+    market = veltrum.Market.open(longer_store)
+    grid = dict(example_settings(beginDate=20150302, switchPeriod="日"),
+                axes={"fixedEquityPct": [40, 50, 60, 70], "stockDeviationPct": [3, 4, 5, 6]})
+    with pytest.raises(TimeoutError, match=r"did not end within 0.01 s: \d+ of \d+ shards"):
+        veltrum.sweep(grid, market, client=client, timeout=0.01)

@@ -104,7 +104,7 @@ def test_a_broken_csv_row_fails_the_import_with_its_line(tmp_path):
         veltrum.Market.import_csv(folder)
 
 
-@pytest.mark.parametrize("code", ["SHHQ999999", "600000", "nonsense"])
+@pytest.mark.parametrize("code", ["SHHQ999999", "999999", "sz999999", "nonsense"])
 def test_bars_of_an_unknown_code(sample_store, code):
     with pytest.raises(KeyError, match=code):
         veltrum.Market.open(sample_store).bars(code)

@@ -64,7 +64,7 @@ def test_an_end_date_axis_runs_each_points_own_stretch(sample_market):
     settings = {k: v for k, v in grid.items() if k != "axes"}
     for end, total in zip(table["endDate"], table["return"]):
         result = veltrum.backtest(dict(settings, endDate=int(end)), sample_market)
-        assert result.index["date"].iloc[-1] < pd.Timestamp(str(end))
+        assert result.index.index[-1] < pd.Timestamp(str(end))
         assert total == pytest.approx(result.index["value"].iloc[-1] / 1000 - 1, abs=1e-6)
 
 
@@ -125,8 +125,10 @@ def test_a_cluster_needs_a_store_file(sample_market):
 def test_ctrl_c_keeps_the_finished_runs_and_the_same_call_goes_on(tmp_path):
     market = veltrum.Market.generate(tmp_path / "longer.db", stocks=400, start=20150105,
                                      end=20201231, seed=3)
+    # Long enough (32 daily-switching runs) that the interrupt comes well before the end.
     grid = dict(example_settings(beginDate=20150302, switchPeriod="日"),
-                axes={"fixedEquityPct": [40, 50, 60, 70], "stockDeviationPct": [3, 4, 5, 6]})
+                axes={"fixedEquityPct": [40, 50, 60, 70],
+                      "stockDeviationPct": [3, 4, 5, 6, 7, 8, 9, 10]})
     timer = threading.Timer(0.15, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     try:
@@ -135,10 +137,10 @@ def test_ctrl_c_keeps_the_finished_runs_and_the_same_call_goes_on(tmp_path):
     finally:
         timer.cancel()
     journal = tmp_path / "out" / "journal.jsonl"
-    assert journal_runs(journal) < 16
+    assert journal_runs(journal) < 32
 
     resumed = veltrum.sweep(grid, market, jobs=2, out=tmp_path / "out")
-    assert journal_runs(journal) == 16
+    assert journal_runs(journal) == 32
     pd.testing.assert_frame_equal(resumed, veltrum.sweep(grid, market, jobs=4))
 
 

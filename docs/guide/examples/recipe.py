@@ -6,8 +6,8 @@ market = veltrum.Market.generate()  # 和 veltrum-terminal generate 一样的样
 result = veltrum.backtest("docs/guide/examples/value.json", market)
 
 print(result.summary())
-print(result.funds.head(3).to_string(index=False))
+print(result.funds.head(3).reset_index().to_string(index=False))
 
-# 每年最后一个交易日的指数
+# 每年最后一个交易日的指数（result.index 以日期为索引）
 index = result.index
-print(index.groupby(index["date"].dt.year)["value"].last().round(2).to_string())
+print(index.groupby(index.index.year)["value"].last().round(2).to_string())

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -279,6 +280,73 @@ TEST(MarketPanelService, APanelAskedForAgainIsTheOneMadeFirstWhileItFits)
     const auto again = tight.Panel(Request(board, first, fields), notRising);
     EXPECT_NE(again, once);
     EXPECT_TRUE(engine::SamePanels(*again, *once));
+}
+
+// A panel is kept for the goods asked for, not for where the caller keeps
+// its list: the same list storage with other goods gets their own panel, and
+// the same goods in another list get the panel kept.
+TEST(MarketPanelService, APanelIsKeptForItsGoodsNotForTheCallersList)
+{
+    const std::vector<int32_t> days = Weekdays(20240102, 10);
+    CMarketBuilder builder;
+    builder.Calendar(days)
+        .Stock("SHHQ600000", "甲", Closes(days.size(), 10))
+        .Stock("SHHQ600001", "乙", Closes(days.size(), 20))
+        .ReportByName("SHHQ600000", 20231231, days[0], {{"净资产收益率", 1.0f}})
+        .ReportByName("SHHQ600001", 20231231, days[0], {{"净资产收益率", 2.0f}});
+    auto host = terminal::CTerminalHost::Create(builder.Build());
+    const std::vector<int32_t> fields = {Field("净资产收益率")};
+    terminal::CMarketPanelService service;
+    SBoardOf board = MarketGoods(*host, {"SHHQ600000"});
+    std::size_t notRising = 0;
+    const auto first = service.Panel(Request(board, days, fields), notRising);
+    const SBoardOf other = MarketGoods(*host, {"SHHQ600001"});
+    board.goods[0] = other.goods[0]; // the same storage, another goods
+    board.series[0] = other.series[0];
+    const auto second = service.Panel(Request(board, days, fields), notRising);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->ValuesOf(0, 0)[0], 1.0f);
+    EXPECT_EQ(second->ValuesOf(0, 0)[0], 2.0f);
+    const SBoardOf again = MarketGoods(*host, {"SHHQ600000"});
+    EXPECT_EQ(service.Panel(Request(again, days, fields), notRising), first);
+}
+
+// The engines of a sweep ask for the same panels at once, from threads of
+// their own: every one gets the same bytes, and the panel kept is one.
+TEST(MarketPanelService, EnginesAskingAtOnceGetTheSamePanel)
+{
+    const std::vector<int32_t> days = Weekdays(20240102, 40);
+    CMarketBuilder builder;
+    builder.Calendar(days);
+    std::vector<std::string> codes;
+    for (int k = 0; k < 50; ++k) {
+        codes.push_back("SHHQ6" + std::to_string(10000 + k));
+        builder.Stock(codes.back(), "股", Closes(days.size(), 5.0f + static_cast<float>(k)));
+        builder.ReportByName(codes.back(), 20231231, days[k % 20], {{"净资产收益率", static_cast<float>(k % 7)}});
+    }
+    auto host = terminal::CTerminalHost::Create(builder.Build());
+    const SBoardOf board = MarketGoods(*host, codes);
+    const std::vector<int32_t> fields = {Field("净资产收益率")};
+    const auto reference = engine::PanelFromCalls(Request(board, days, fields));
+    terminal::CMarketPanelService service;
+    std::vector<std::shared_ptr<const host::SMarketPanel>> got(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            std::size_t notRising = 0;
+            for (int i = 0; i < 20; ++i)
+                got[t] = service.Panel(Request(board, days, fields), notRising);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::size_t notRising = 0;
+    const auto kept = service.Panel(Request(board, days, fields), notRising);
+    for (const auto& panel : got) {
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(engine::SamePanels(*panel, *reference));
+        EXPECT_EQ(panel, kept);
+    }
 }
 
 } // namespace

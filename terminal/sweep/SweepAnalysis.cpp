@@ -1,0 +1,345 @@
+// The analysis of a finished sweep: neighbourhood medians, a heat map and
+// the overfitting figures.
+#include "terminal/sweep/SweepAnalysis.h"
+
+#include "analytics/Overfitting.h"
+#include "analytics/ReportFile.h"
+#include "analytics/RunReader.h"
+#include "analytics/StabilityMap.h"
+#include "common/Text.h"
+#include "terminal/app/ExitCodes.h"
+#include "terminal/sweep/SweepResults.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace terminal::sweep {
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kWho = "sweep analyse";
+constexpr const char* kRunIndexFile = "AtvIdx900001.dat";
+
+nlohmann::ordered_json Num(double v)
+{
+    return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json();
+}
+
+// The places of every valid row on every axis. Numeric axes in rising
+// order, one step apart; other axes (switch periods, runs) in the order the
+// rows name them, two steps apart, so that only equal values are neighbours.
+struct SAxisPlaces {
+    std::vector<std::vector<nlohmann::json>> values; // per axis, by place
+    analytics::SGridFigures grid;
+};
+
+SAxisPlaces PlacesOf(const SResultTable& table, const std::vector<const SResultRow*>& rows,
+                     double SRunFigures::*member)
+{
+    SAxisPlaces out;
+    const std::size_t axes = table.axes.size();
+    out.values.resize(axes);
+    std::vector<bool> numeric(axes, true);
+    for (std::size_t a = 0; a < axes; ++a) {
+        for (const SResultRow* row : rows) {
+            const nlohmann::json& v = row->axisValues[a];
+            numeric[a] = numeric[a] && v.is_number();
+            if (std::find(out.values[a].begin(), out.values[a].end(), v) == out.values[a].end())
+                out.values[a].push_back(v);
+        }
+        if (numeric[a])
+            std::sort(out.values[a].begin(), out.values[a].end(),
+                      [](const nlohmann::json& x, const nlohmann::json& y) {
+                          return x.get<double>() < y.get<double>();
+                      });
+        const int32_t size = static_cast<int32_t>(out.values[a].size());
+        out.grid.axisSizes.push_back(numeric[a] ? size : std::max(1, 2 * size - 1));
+    }
+    for (const SResultRow* row : rows) {
+        std::vector<int32_t> place;
+        for (std::size_t a = 0; a < axes; ++a) {
+            const auto at = std::find(out.values[a].begin(), out.values[a].end(), row->axisValues[a]);
+            const auto index = static_cast<int32_t>(at - out.values[a].begin());
+            place.push_back(numeric[a] ? index : 2 * index);
+        }
+        out.grid.places.push_back(std::move(place));
+        out.grid.figure.push_back(row->figures.*member);
+    }
+    return out;
+}
+
+// The daily returns of a run's index file, the first day against 1000.
+bool ReturnsOf(const fs::path& file, std::vector<double>& returns, std::string& error)
+{
+    std::vector<analytics::SIndexDay> days;
+    if (!analytics::ReadIndexFile(file.string(), days, error))
+        return false;
+    returns.clear();
+    double before = analytics::kIndexBase;
+    for (const analytics::SIndexDay& d : days) {
+        returns.push_back(d.value / before - 1);
+        before = d.value;
+    }
+    return true;
+}
+
+nlohmann::ordered_json Overfitting(const std::vector<const SResultRow*>& rows, const fs::path& runsFolder,
+                                   int splits)
+{
+    nlohmann::ordered_json out;
+    std::vector<std::vector<double>> returns;
+    std::string error;
+    for (const SResultRow* row : rows) {
+        const fs::path file = runsFolder / row->runId / kRunIndexFile;
+        std::error_code ec;
+        if (!fs::exists(file, ec)) {
+            out["available"] = false;
+            out["reason"] = "the runs' index files are missing: run the sweep with --keep-runs";
+            return out;
+        }
+        returns.emplace_back();
+        if (!ReturnsOf(file, returns.back(), error)) {
+            out["available"] = false;
+            out["reason"] = error;
+            return out;
+        }
+        if (returns.back().size() != returns.front().size()) {
+            out["available"] = false;
+            out["reason"] = "the runs cover different days (an endDate or beginDate axis): "
+                            "the figures compare runs over the same days";
+            return out;
+        }
+    }
+    if (returns.size() < 2) {
+        out["available"] = false;
+        out["reason"] = "fewer than two runs";
+        return out;
+    }
+    std::vector<analytics::SReturnMoments> moments;
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < returns.size(); ++i) {
+        moments.push_back(analytics::MomentsOf(returns[i]));
+        if (std::isfinite(moments[i].sharpe) &&
+            (!std::isfinite(moments[best].sharpe) || moments[i].sharpe > moments[best].sharpe))
+            best = i;
+    }
+    double mean = 0, n = 0;
+    for (const auto& m : moments)
+        if (std::isfinite(m.sharpe)) {
+            mean += m.sharpe;
+            ++n;
+        }
+    mean /= std::max(n, 1.0);
+    double variance = 0;
+    for (const auto& m : moments)
+        if (std::isfinite(m.sharpe))
+            variance += (m.sharpe - mean) * (m.sharpe - mean);
+    variance = n > 1 ? variance / (n - 1) : analytics::kNoValue;
+    const analytics::SDeflatedSharpe dsr =
+        analytics::DeflatedSharpe(moments[best], variance, static_cast<int64_t>(returns.size()));
+    const analytics::SOverfitting pbo = analytics::ProbabilityOfOverfitting(returns, splits);
+    out["available"] = true;
+    out["trials"] = returns.size();
+    out["days"] = returns.front().size();
+    out["bestRunId"] = rows[best]->runId;
+    out["bestDailySharpe"] = Num(moments[best].sharpe);
+    out["skewness"] = Num(moments[best].skewness);
+    out["kurtosis"] = Num(moments[best].kurtosis);
+    out["trialSharpeVariance"] = Num(variance);
+    out["expectedMaxSharpe"] = Num(dsr.benchmark);
+    out["deflatedSharpe"] = Num(dsr.value);
+    out["splits"] = pbo.splits;
+    out["combinations"] = pbo.combinations;
+    out["probabilityOfOverfitting"] = Num(pbo.probability);
+    return out;
+}
+
+} // namespace
+
+bool AnalyseSweep(const SResultTable& table, const fs::path& runsFolder, int splits,
+                  const std::vector<std::string>& mapAxes, nlohmann::ordered_json& out, std::string& error)
+{
+    const SFigureInfo* figure = FindFigure(table.sort);
+    if (!figure) {
+        error = "unknown figure " + table.sort;
+        return false;
+    }
+    if (splits < 2 || splits % 2 != 0 || splits > 24) {
+        error = "--splits takes an even number from 2 to 24";
+        return false;
+    }
+    std::vector<const SResultRow*> rows;
+    for (const SResultRow& row : table.rows)
+        if (row.status == ERowStatus::Ok && std::isfinite(row.figures.*(figure->member)))
+            rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const SResultRow* a, const SResultRow* b) { return a->runId < b->runId; });
+
+    const SAxisPlaces places = PlacesOf(table, rows, figure->member);
+    const std::vector<double> medians = analytics::NeighbourhoodMedian(places.grid);
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return figure->higherIsBetter ? medians[a] > medians[b] : medians[a] < medians[b];
+    });
+    out["format"] = "veltrum-sweep-analysis";
+    out["version"] = 1;
+    out["figure"] = table.sort;
+    nlohmann::ordered_json stability = nlohmann::ordered_json::array();
+    for (std::size_t i : order) {
+        nlohmann::ordered_json entry;
+        entry["runId"] = rows[i]->runId;
+        nlohmann::ordered_json axes;
+        for (std::size_t a = 0; a < table.axes.size(); ++a)
+            axes[table.axes[a]] = rows[i]->axisValues[a];
+        entry["axes"] = axes;
+        entry["figure"] = Num(rows[i]->figures.*(figure->member));
+        entry["neighbourhoodMedian"] = Num(medians[i]);
+        stability.push_back(entry);
+    }
+    out["neighbourhood"] = stability;
+
+    if (!mapAxes.empty()) {
+        int32_t ids[2];
+        for (int k = 0; k < 2; ++k) {
+            const auto at = std::find(table.axes.begin(), table.axes.end(), mapAxes[static_cast<std::size_t>(k)]);
+            if (at == table.axes.end()) {
+                error = "--map: the sweep has no axis \"" + mapAxes[static_cast<std::size_t>(k)] + "\"";
+                return false;
+            }
+            ids[k] = static_cast<int32_t>(at - table.axes.begin());
+        }
+        if (ids[0] == ids[1]) {
+            error = "--map takes two different axes";
+            return false;
+        }
+        // The heat map takes each cell's best: the highest after the sign of
+        // figures where lower is better is turned.
+        analytics::SGridFigures grid = places.grid;
+        if (!figure->higherIsBetter)
+            for (double& v : grid.figure)
+                v = -v;
+        const analytics::SHeatMap map = analytics::HeatMapOf(grid, ids[0], ids[1], analytics::EOtherAxes::best);
+        nlohmann::ordered_json cells = nlohmann::ordered_json::array();
+        for (int32_t y = 0; y < map.ySize; ++y) {
+            nlohmann::ordered_json line = nlohmann::ordered_json::array();
+            for (int32_t x = 0; x < map.xSize; ++x) {
+                const double v = map.cells[static_cast<std::size_t>(y * map.xSize + x)];
+                line.push_back(Num(figure->higherIsBetter ? v : -v));
+            }
+            cells.push_back(line);
+        }
+        // Places two apart (other axes) carry a value at every second step.
+        auto valuesOf = [&](int32_t axis, int32_t size) {
+            nlohmann::ordered_json values = nlohmann::ordered_json::array();
+            const auto& known = places.values[static_cast<std::size_t>(axis)];
+            const bool spaced = size != static_cast<int32_t>(known.size());
+            for (int32_t i = 0; i < size; ++i)
+                values.push_back(spaced ? (i % 2 == 0 ? nlohmann::ordered_json::parse(known[static_cast<std::size_t>(i / 2)].dump())
+                                                      : nlohmann::ordered_json())
+                                        : nlohmann::ordered_json::parse(known[static_cast<std::size_t>(i)].dump()));
+            return values;
+        };
+        out["map"] = {{"x", mapAxes[0]}, {"y", mapAxes[1]}, {"xValues", valuesOf(ids[0], map.xSize)},
+                      {"yValues", valuesOf(ids[1], map.ySize)}, {"cells", cells}};
+    }
+    out["overfitting"] = Overfitting(rows, runsFolder, splits);
+    return true;
+}
+
+bool IsAnalyse(const std::vector<std::string>& args)
+{
+    return !args.empty() && args.front() == "analyse";
+}
+
+int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
+{
+    std::string out;
+    int splits = 16;
+    std::vector<std::string> mapAxes;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--out" || a == "--splits" || a == "--map") && i + 1 >= args.size()) {
+            PrintError(io.err, kWho, a + " needs a value");
+            return kExitUsage;
+        }
+        if (a == "--out") {
+            out = args[++i];
+        } else if (a == "--splits") {
+            const std::string& v = args[++i];
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), splits);
+            if (ec != std::errc() || end != v.data() + v.size()) {
+                PrintError(io.err, kWho, "--splits takes an even number from 2 to 24");
+                return kExitUsage;
+            }
+        } else if (a == "--map") {
+            const std::string& v = args[++i];
+            const std::size_t comma = v.find(',');
+            if (comma == std::string::npos) {
+                PrintError(io.err, kWho, "--map takes two axes, e.g. --map positionCount,fixedEquityPct");
+                return kExitUsage;
+            }
+            mapAxes = {v.substr(0, comma), v.substr(comma + 1)};
+        } else {
+            PrintError(io.err, kWho, "unexpected argument \"" + a + "\"");
+            return kExitUsage;
+        }
+    }
+    if (out.empty()) {
+        PrintError(io.err, kWho, "--out DIR is required (the folder of a finished sweep)");
+        return kExitUsage;
+    }
+    const fs::path folder = out;
+    SResultTable table;
+    std::string error;
+    if (!ReadResultsJson(folder / kResultsJson, table, error)) {
+        PrintError(io.err, kWho, error);
+        return kExitUsage;
+    }
+    nlohmann::ordered_json analysis;
+    if (!AnalyseSweep(table, folder / "runs", splits, mapAxes, analysis, error)) {
+        PrintError(io.err, kWho, error);
+        return kExitUsage;
+    }
+    if (!analytics::WriteReportFile((folder / kAnalysisJson).string(), analysis.dump(2) + "\n", error)) {
+        PrintError(io.err, kWho, error);
+        return kExitFailed;
+    }
+    const auto& neighbourhood = analysis["neighbourhood"];
+    std::fprintf(io.out, "best by the neighbourhood median of %s (a plateau before a lone peak):\n",
+                 table.sort.c_str());
+    std::fprintf(io.out, " #  run id        %10s  median\n", table.sort.c_str());
+    for (std::size_t i = 0; i < std::min<std::size_t>(10, neighbourhood.size()); ++i) {
+        const auto& e = neighbourhood[i];
+        auto text = [](const nlohmann::ordered_json& v) {
+            return v.is_number() ? common::FixedText(v.get<double>(), 3) : std::string("-");
+        };
+        std::fprintf(io.out, "%2zu  %s  %10s  %6s\n", i + 1, e["runId"].get<std::string>().c_str(),
+                     text(e["figure"]).c_str(), text(e["neighbourhoodMedian"]).c_str());
+    }
+    const auto& o = analysis["overfitting"];
+    if (o["available"].get<bool>()) {
+        auto text = [](const nlohmann::ordered_json& v, int d) {
+            return v.is_number() ? common::FixedText(v.get<double>(), d) : std::string("-");
+        };
+        std::fprintf(io.out,
+                     "deflated Sharpe ratio of the best of %zu runs: %s (expected best daily Sharpe "
+                     "without skill %s, the best %s)\n",
+                     o["trials"].get<std::size_t>(), text(o["deflatedSharpe"], 3).c_str(),
+                     text(o["expectedMaxSharpe"], 4).c_str(), text(o["bestDailySharpe"], 4).c_str());
+        std::fprintf(io.out, "probability of back-test overfitting: %s (%d splits, %lld combinations)\n",
+                     text(o["probabilityOfOverfitting"], 3).c_str(), o["splits"].get<int>(),
+                     o["combinations"].get<long long>());
+    } else {
+        std::fprintf(io.out, "overfitting figures: %s\n", o["reason"].get<std::string>().c_str());
+    }
+    std::fprintf(io.out, "analysis: %s\n", (folder / kAnalysisJson).string().c_str());
+    return kExitOk;
+}
+
+} // namespace terminal::sweep

@@ -1,0 +1,35 @@
+// `sweep analyse --out DIR [--splits N] [--map X,Y]`: what a finished sweep's
+// best result owes to the search. From DIR/results.json, each combination's
+// neighbourhood median of the sort figure beside its own (a plateau beats a
+// lone peak) and, for two axes, a heat map; from the runs' index files that
+// `--keep-runs` left in DIR/runs, the deflated Sharpe ratio of the best run
+// and the probability of back-test overfitting by cross-validation. Writes
+// DIR/analysis.json and prints a summary.
+#pragma once
+
+#include "terminal/app/CommandIo.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace terminal::sweep {
+
+struct SResultTable;
+
+inline constexpr const char* kAnalysisJson = "analysis.json";
+
+// The analysis of a results table and, when runsFolder holds the runs' index
+// files, of their daily returns. mapAxes: none, or the two axes of a heat map
+// (the other axes at their best). False with error for an axis the table
+// lacks or a bad number of splits.
+bool AnalyseSweep(const SResultTable& table, const std::filesystem::path& runsFolder, int splits,
+                  const std::vector<std::string>& mapAxes, nlohmann::ordered_json& out,
+                  std::string& error);
+
+bool IsAnalyse(const std::vector<std::string>& args);
+int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io);
+
+} // namespace terminal::sweep
