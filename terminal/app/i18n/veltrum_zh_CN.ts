@@ -44,6 +44,7 @@
     <message><source>  run [--action N] [TEXT]  run the module's command item TEXT (default: the first)</source><translation>  run [--action N] [TEXT]  运行模块的命令项 TEXT（默认：第一个）</translation></message>
     <message><source>  generate %1  write a sample market</source><translation>  generate %1  生成样本行情</translation></message>
     <message><source>  import %1  import a market from a folder of CSV files</source><translation>  import %1  从一个 CSV 文件夹导入行情</translation></message>
+    <message><source>  fixincome %1  the optimal fixed-income ladder for a liquidity need</source><translation>  fixincome %1  按用钱需求求固收梯级的最优配置</translation></message>
     <message><source>  forecast %1  simulated futures of a back-test</source><translation>  forecast %1  模拟一次回测未来的可能走势</translation></message>
     <message><source>  backtest %1  run a back-test without a window</source><translation>  backtest %1  不开窗口运行一次回测</translation></message>
     <message><source>  replay %1  replay a broker's trade statement</source><translation>  replay %1  用券商的交割单重放账户</translation></message>
