@@ -2,6 +2,9 @@
 // integer arithmetic and negative day counts need no special case.
 #include "common/CivilDate.h"
 
+#include <cstdlib>
+#include <ctime>
+
 namespace common {
 
 namespace {
@@ -90,6 +93,20 @@ bool ParseDate(std::string_view text, int32_t& out)
         return false;
     out = value;
     return true;
+}
+
+int32_t TodayYmd()
+{
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed != nullptr && *fixed != '\0') {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(fixed, &end, 10);
+        if (end != nullptr && *end == '\0' && seconds >= 0)
+            return CivilFromDays(seconds / 86400);
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
 } // namespace common

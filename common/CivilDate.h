@@ -26,4 +26,9 @@ bool IsValidDate(int32_t yyyymmdd);
 // is not a valid date.
 bool ParseDate(std::string_view text, int32_t& out);
 
+// Today as yyyymmdd in local time; when SOURCE_DATE_EPOCH is set (seconds
+// since 1970, the reproducible-builds convention) that day in UTC instead,
+// so that pictures and examples made on any day show the same dates.
+int32_t TodayYmd();
+
 } // namespace common

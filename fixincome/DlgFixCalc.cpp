@@ -115,6 +115,7 @@ bool CDlgFixCalc::OnInitDialog()
             control->ShowWindow(platform::SW_HIDE);
     }
 
+    m_strVerdictHint = GetDlgItemText(kIdcVerdict);
     const EFixFileRead read = LoadFixItemsFile(ItemsFilePath(), m_arrItems, TodayYmd());
     m_bKeepPreviousFile = read == EFixFileRead::Short || read == EFixFileRead::Refused;
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
@@ -355,9 +356,23 @@ void CDlgFixCalc::ApplyAmounts(const std::vector<double>& amounts)
         SetDlgItemText(kRowIds[k].amount, Format("%.02f", amounts[k]));
 }
 
+void CDlgFixCalc::ClearComparison()
+{
+    for (SFixYieldItem& item : m_arrItems) {
+        item.dRedeem = item.dEndIncome = item.dRedeemIncome = item.dRedeemLoss = 0;
+        item.bRedeem = 0;
+    }
+    SetDlgItemText(kIdcCost, "");
+    SetDlgItemText(kIdcVerdict, m_strVerdictHint);
+    Invalidate(true);
+}
+
 void CDlgFixCalc::CompareCost()
 {
-    UpdateData(true);
+    // The conclusion of the last comparison would read as this one's when
+    // this one is refused.
+    ClearComparison();
+    const bool read = UpdateData(true);
     if (m_dNeed < 0.000001) {
         platform::HostMessageBox("请输入需求资金！");
         return;
@@ -374,6 +389,10 @@ void CDlgFixCalc::CompareCost()
         platform::HostMessageBox("请输入融资使用率！");
         return;
     }
+    // A value the range prompt refused is not compared with; the checks
+    // above still name a missing term, as they would without it.
+    if (!read)
+        return;
 
     for (int k = 1; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
         auto* picker = GetDlgItemAs<platform::CDateTimeCtrl>(kRowIds[k].date);

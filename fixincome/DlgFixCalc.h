@@ -75,6 +75,8 @@ private:
     // Takes the typed amounts, yields and rates into the list; false (with
     // the number prompt shown) for text that is not a number.
     bool ReadTypedProducts();
+    // Takes a comparison's results off the screen (after a refused one).
+    void ClearComparison();
     // The same into a copy: items with the typed products and the pickers'
     // maturity dates; the page stays as it is.
     bool ReadTypedProductsInto(std::vector<SFixYieldItem>& items) const;
@@ -88,6 +90,8 @@ private:
     // The products file was there but could not be read in full: the first
     // save keeps it as FixCalc.dat.bak.
     bool m_bKeepPreviousFile = false;
+    // The verdict label's first text, shown again when no result stands.
+    std::string m_strVerdictHint;
     host::HModuleInstance m_hInstance{};
     std::unique_ptr<CDlgOptimalLadder> m_pOptimal;
 };

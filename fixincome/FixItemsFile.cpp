@@ -52,10 +52,7 @@ void ClearResults(SFixYieldItem& item)
 
 int32_t TodayYmd()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    return common::TodayYmd();
 }
 
 int32_t DaysBetween(int32_t startYmd, int32_t endYmd)

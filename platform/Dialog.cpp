@@ -139,7 +139,10 @@ bool CDialog::CreateIndirect(const res::SDlgTemplate* tpl, host::HostWnd owner)
 
     Qt::WindowFlags flags = Qt::Widget;
     if (!child) {
-        flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        // An owned dialog is one to the window manager as well: it stays
+        // above its owner (a plain window would fall behind it when the
+        // owner is clicked).
+        flags = (ownerWidget != nullptr ? Qt::Dialog : Qt::Window) | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                 Qt::WindowCloseButtonHint;
         if (tpl->style & res::kWsMinimizeBox)
             flags |= Qt::WindowMinimizeButtonHint;

@@ -194,6 +194,10 @@ public:
     // (controls' places, painting, clicks) stay those of the whole dialog:
     // the platform adds the scroll offset where Qt's geometry is used.
     void FitInto(const QRect& available);
+    // Once the window manager has framed a fitted dialog, its real caption
+    // and borders may be larger than the guess: the frame is kept inside
+    // the screen's available area.
+    void KeepFrameOnScreen();
     QPoint Scroll() const { return m_scroll; }
     // The scroll offset of the window a child widget sits in (0, 0 for any
     // other parent).
@@ -203,6 +207,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

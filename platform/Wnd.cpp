@@ -3,6 +3,7 @@
 // and the widget that turns Qt events into the window's handlers.
 #include "platform/PlatformImpl.h"
 
+#include "common/CivilDate.h"
 #include "platform/Controls.h"
 #include "platform/Platform.h"
 
@@ -23,7 +24,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMoveEvent>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVariant>
@@ -147,6 +152,30 @@ bool IsDispatching(const QWidget* widget)
     return false;
 }
 
+// A click on a part of a date (year, month, day) selects that part, so that
+// digits typed next replace it; Qt's date field would only move its cursor
+// there and take the digits into the part as it stands.
+class CDateSectionSelector final : public QObject {
+public:
+    explicit CDateSectionSelector(QDateEdit* edit) : QObject(edit), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // After the field has handled the click and knows its part.
+            QTimer::singleShot(0, m_edit, [edit = m_edit] {
+                if (edit->hasFocus() && edit->currentSection() != QDateTimeEdit::NoSection)
+                    edit->setSelectedSection(edit->currentSection());
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateEdit* m_edit;
+};
+
 // ---- widget ----------------------------------------------------------------
 
 CWndWidget::CWndWidget(CWnd* wnd, QWidget* parent, Qt::WindowFlags flags)
@@ -221,6 +250,45 @@ void CWndWidget::FitInto(const QRect& available)
     const QSize room = available.size() - frame;
     resize(std::min(m_content.width(), room.width()), std::min(m_content.height(), room.height()));
     UpdateScrollBars();
+}
+
+void CWndWidget::KeepFrameOnScreen()
+{
+    const QScreen* s = screen();
+    if (!isWindow() || m_content.isEmpty() || s == nullptr)
+        return;
+    const QRect available = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    // Not framed yet: the guess of FitInto stands.
+    if (available.contains(frame) || frame.height() <= height())
+        return;
+    FitInto(available);
+    const QSize outer = frameGeometry().size();
+    const int x = std::max(available.left(), std::min(frame.x(), available.right() + 1 - outer.width()));
+    const int y = std::max(available.top(), std::min(frame.y(), available.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != frame.topLeft())
+        move(x, y);
+}
+
+bool CWndWidget::event(QEvent* event)
+{
+    // A window's own hint belongs to its own surface: a child without one
+    // (a label, say) passes the request up, and gets none.
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        if (QWidget* child = childAt(at); child != nullptr && child != this) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CWndWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    KeepFrameOnScreen();
 }
 
 void CWndWidget::UpdateScrollBars()
@@ -447,7 +515,10 @@ QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
         auto* date = new QDateEdit(parentWidget);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-        date->setDate(QDate::currentDate());
+        const int32_t today = common::TodayYmd();
+        date->setDate(QDate(today / 10000, today / 100 % 100, today % 100));
+        if (QLineEdit* line = date->findChild<QLineEdit*>())
+            line->installEventFilter(new CDateSectionSelector(date));
         QObject::connect(date, &QDateEdit::userDateChanged, date, [date](QDate) {
             CWnd* ctl = WndOfWidget(date);
             if (ctl == nullptr)
@@ -641,6 +712,12 @@ bool CWnd::IsWindowEnabled() const
 {
     QWidget* w = WidgetOf(this);
     return w != nullptr && !w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void CWnd::SetToolTipText(std::string_view text)
+{
+    if (QWidget* w = WidgetOf(this))
+        w->setToolTip(ToQ(text));
 }
 
 void CWnd::SetWindowText(std::string_view text)

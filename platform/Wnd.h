@@ -74,6 +74,8 @@ public:
     // Texts are UTF-8.
     void SetWindowText(std::string_view text);
     std::string GetWindowText() const;
+    // The text shown when the pointer rests on the window; empty: none.
+    void SetToolTipText(std::string_view text);
     void SetDlgItemText(int id, std::string_view text);
     std::string GetDlgItemText(int id) const;
 

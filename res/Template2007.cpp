@@ -93,7 +93,7 @@ constexpr SDlgItemTemplate kItems[] = {
     {EItemKind::Label, kIdStatic, kVis, "大于", 191, 310, 18, 8},
     {EItemKind::Edit, 2006, kTab | kEsRight, "", 211, 308, 30, 12},
     {EItemKind::Label, kIdStatic, kVis, "%时，进行均衡", 244, 310, 58, 8},
-    {EItemKind::Label, kIdStatic, kVis, "个股偏离均均衡：当个股偏离度", 56, 328, 116, 8},
+    {EItemKind::Label, kIdStatic, kVis, "个股偏离均衡：当个股偏离度", 56, 328, 116, 8},
     {EItemKind::Label, 2152, kVis, "？", 173, 328, 8, 8},
     {EItemKind::Label, kIdStatic, kVis, "大于", 183, 328, 18, 8},
     {EItemKind::Edit, 2007, kTab | kEsRight, "", 203, 326, 30, 12},

@@ -39,7 +39,17 @@ cat >"$work/screens.json" <<'EOF'
 {"screens": [{"name": "guide", "x": 0, "y": 0, "width": 1920, "height": 1200,
               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
 EOF
+cat >"$work/laptop.json" <<'EOF'
+{"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+EOF
 export QT_QPA_PLATFORM="offscreen:configfile=$work/screens.json"
+# One fixed "today" (2026-01-05, after the sample market's last day, as a
+# user's today is): the pictures show the same dates whatever day they are
+# made on. The command line's texts in English, as the pages quote them.
+export SOURCE_DATE_EPOCH=1767571200
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 (
   cd "$work"
@@ -60,6 +70,18 @@ export QT_QPA_PLATFORM="offscreen:configfile=$work/screens.json"
   "${run[@]}" --headless backtest --settings "$root/examples/backtest.json" >/dev/null 2>&1
   "${run[@]}" window 900001 --overlay SHHQ000001 --screenshot index.png 2>/dev/null
   cp index.png "$images/index-chart.png"
+
+  # The developer docs' pictures (docs/terminal-window.md), on a laptop's
+  # 1366x768 screen: the window maximised, the dialog fitted and scrolling.
+  shots=$root/docs/screenshots
+  QT_QPA_PLATFORM="offscreen:configfile=$work/laptop.json" "${run[@]}" window 900001 \
+    --overlay SHHQ000001 --run 新Veltrum系统 --screenshot window.png 2>/dev/null
+  cp window.png "$shots/terminal-window.png"
+  cp window-2.png "$shots/module-dialog.png"
+  QT_QPA_PLATFORM="offscreen:configfile=$work/laptop.json" "${run[@]}" window 900001 \
+    --results --screenshot results.png 2>/dev/null
+  cp results.png "$shots/result-view.png"
+  "${run[@]}" --headless chart 600000 --png "$shots/chart-600000.png" >/dev/null
 )
 
 # The dialogs driven as a user would.

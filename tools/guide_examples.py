@@ -47,6 +47,10 @@ import tempfile
 from datetime import date
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The guide shows the command line's English lines (a zh_CN locale would
+# print them in Chinese); UTF-8 stays for the module's own Chinese.
+os.environ["LC_ALL"] = "C.UTF-8"
+os.environ.pop("LANGUAGE", None)
 GUIDE = os.path.join(ROOT, "docs", "guide")
 
 INDICATORS = [
@@ -943,7 +947,7 @@ def block_sweep(tools, home, market_path, value_run):
     value_run.sweep_table = table
     return ("```\n" + text + "\n```\n\n"
             f"仓位数 {value_run.settings['positionCount']}、每{value_run.settings['switchPeriod']}换股那一行就是 "
-            f"value.json 本身：总收益 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
+            f"value.json 本身：总收益率 {ret:.2f}%、手续费 {fees:.2f} 元，和单独回测的摘要一致。")
 
 
 def block_forecast(tools, home, market_path, main):

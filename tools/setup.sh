@@ -14,6 +14,7 @@ packages=(
   fonts-wqy-zenhei locales
   chromium
   python3
+  xvfb openbox x11-utils qt6-l10n-tools
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
   python3-matplotlib
   # the Debian package (tools/package.sh) and its tests

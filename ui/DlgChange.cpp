@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -99,9 +100,28 @@ bool CDlgChange::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance i
     return platform::CDialog::CreateFromTemplate(res::kIddChange, owner, instance);
 }
 
+namespace {
+
+// The report path as the read-only field shows it: in a home given with
+// '/' the folders the module adds with '\\' are shown with '/' as well (both
+// name the same file).
+std::string ShownPath(const std::string& path)
+{
+    std::string shown = path;
+    if (shown.find('/') != std::string::npos)
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
+
+} // namespace
+
 void CDlgChange::DoDataExchange(platform::CDataExchange* pDX)
 {
-    platform::DDX_Text(pDX, kIdcReportPath, m_strReportPath);
+    // The stored path keeps its own form; a field set otherwise is taken.
+    std::string shown = ShownPath(m_strReportPath);
+    platform::DDX_Text(pDX, kIdcReportPath, shown);
+    if (shown != ShownPath(m_strReportPath))
+        m_strReportPath = shown;
     platform::DDX_Radio(pDX, kIdcSwitchFirst, m_nSwitchPeriod);
     platform::DDX_Check(pDX, kIdcConstituent, m_bConstituentSwitch);
     platform::DDX_Check(pDX, kIdcLimitPrice, m_bLimitPrice);
@@ -449,7 +469,7 @@ void CDlgChange::OnClicked(int id)
         const std::string current = GetDlgItemText(kIdcReportPath);
         platform::CFileDialog dialog(false, ".csv", current.empty() ? nullptr : current.c_str(),
                                      platform::OFN_HIDEREADONLY | platform::OFN_OVERWRITEPROMPT,
-                                     "指标结果结果文件(*.csv)|*.csv||", this);
+                                     "指标结果文件(*.csv)|*.csv||", this);
         if (dialog.DoModal() == platform::IDOK) {
             m_strReportPath = dialog.GetPathName();
             UpdateData(false);

@@ -9,6 +9,7 @@
 #include "platform/DcStateGuard.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
+#include "ui/PendingHints.h"
 #include "ui/SettingsStore.h"
 #include "ui/Style.h"
 
@@ -117,6 +118,8 @@ bool CDlgManage::OnInitDialog()
                 SetBoard(board);
         }
     }
+
+    ui::HintMainDialogControls(*this);
 
     SetTimer(kTimerRelay, 100);
     LoadSettings();
@@ -348,10 +351,12 @@ void CDlgManage::OnSafeMessage(int32_t teardown, int32_t id, int32_t data, int32
         if (value != 0) {
             // The summary is complete once the run posts this message.
             const SRunSummary& run = m_pEngine->LastRun();
-            ShowMessage(run.days > 0 && run.selectionDays == 0 ? kMsgRunDoneNothingSelected
-                                                               : kMsgRunDone);
+            // Marked before the box, which waits for the user: a chart
+            // drawn meanwhile reads the new index already.
             if (m_onIndexSaved)
                 m_onIndexSaved();
+            ShowMessage(run.days > 0 && run.selectionDays == 0 ? kMsgRunDoneNothingSelected
+                                                               : kMsgRunDone);
         } else {
             ShowMessage(kMsgSaveFailed);
         }
@@ -365,6 +370,15 @@ void CDlgManage::OnTimer(int id)
 {
     if (id == kTimerRelay && m_msgHelper)
         m_msgHelper->Dispatch();
+}
+
+void CDlgManage::OnMouseMove(CPoint point)
+{
+    int tab = -1;
+    for (const STabItem& item : m_arrRunKindTab)
+        if (item.rcTab.PtInRect(point))
+            tab = item.nIndex;
+    ui::HintRunKindTab(*this, tab);
 }
 
 void CDlgManage::OnLButtonUp(CPoint point)
@@ -391,7 +405,9 @@ void CDlgManage::SelectTab(int index)
     m_nCurTab = index;
     const int show = index == 0 ? platform::SW_SHOW : platform::SW_HIDE;
     m_dlgChange.ShowWindow(show);
-    for (int id : {kIdProgress, platform::IDOK, kIdStopRun, platform::IDCANCEL, kIdNote}) {
+    // "点击查看" goes with the note it ends: on the liquidity page it would
+    // sit over the result table's last row.
+    for (int id : {kIdProgress, platform::IDOK, kIdStopRun, platform::IDCANCEL, kIdNote, kIdViewIndex}) {
         if (CWnd* item = GetDlgItem(id))
             item->ShowWindow(show);
     }

@@ -105,6 +105,7 @@ protected:
     void OnSelChange(int id) override;
     void OnTimer(int id) override;
     void OnLButtonUp(platform::CPoint point) override;
+    void OnMouseMove(platform::CPoint point) override;
     void OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColor& color) override;
     void OnSize(int cx, int cy) override;
     void OnPaint(platform::CDC& dc) override;

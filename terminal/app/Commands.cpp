@@ -26,7 +26,7 @@ const SCommand kCommands[] = {
     {"run", "run [--action N] [TEXT]  run the module's command item TEXT (default: the first)", nullptr, &RunItemCommand},
     {"generate", "generate [--stocks N] [--from D] [--to D] [--seed S] [--actions] [--out FILE]  write a sample market", nullptr, &RunGenerate},
     {"import", "import DIR [--out FILE | --name NAME]  import a market from a folder of CSV files", nullptr, &RunImport},
-    {"backtest", "backtest --settings FILE  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
+    {"backtest", "backtest --settings FILE [--wait] [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]  run a back-test without a window", &backtest::BacktestUsage, &RunBacktest},
     {"replay", "replay --statement FILE [--cash N] [--json FILE] [--html FILE]  replay a broker's trade statement", &replay::ReplayUsage, &RunReplay},
     {"sweep", "sweep --grid GRID.json --out DIR [--jobs N] [--shard I/N] [--sort METRIC] [--dry-run] [--keep-runs] | sweep merge --out DIR SHARD_DIR...  many back-tests from a grid", &sweep::SweepUsage, &RunSweep},
     {"forecast", "forecast --from-run DIR|--settings FILE [--years H] [--paths N] [--seed S] [--shares P,...] [--json FILE] [--html FILE]  simulated futures of a back-test", &forecast::ForecastUsage, &RunForecast},

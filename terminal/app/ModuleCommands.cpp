@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 namespace terminal::app {
 
@@ -13,6 +14,25 @@ void PrintItems(std::FILE* out, const std::vector<SCommandItem>& items)
 {
     for (const SCommandItem& item : items)
         std::fprintf(out, "command item (site %d): %s\n", item.site, item.text.c_str());
+}
+
+// The market the host serves: its file, how much it holds and the days of
+// the Shanghai index, which back-tests take their days from.
+void PrintMarket(std::FILE* out, const std::filesystem::path& file, CTerminalHost& host)
+{
+    const CMarket& market = host.Market();
+    std::fprintf(out, "market: %s (%zu goods, %zu boards)\n", file.string().c_str(), market.goods.size(),
+                 market.boards.size());
+    host::IGoodsInfo* index = host.FindGoods("SHHQ000001");
+    host::IKlineChain* days = index != nullptr ? index->GetDayKline(0, -1) : nullptr;
+    const int32_t count = days != nullptr ? days->GetCount() : 0;
+    if (count > 0)
+        std::fprintf(out, "trading days (SHHQ000001): %d, %d .. %d\n", count, days->GetDate(0),
+                     days->GetDate(count - 1));
+    else
+        std::fprintf(out, "trading days (SHHQ000001): none; back-tests need this index's bars\n");
+    if (days != nullptr)
+        days->Release();
 }
 
 } // namespace
@@ -27,6 +47,7 @@ int RunInfoCommand(CAppContext& context, const SCommandIo& io)
         return code;
     CTerminalHost& host = *context.Host();
     std::fprintf(io.out, "module: %s\n", context.ModulePath().c_str());
+    PrintMarket(io.out, context.MarketFile(), host);
     std::fprintf(io.out, "notifications sent:");
     for (int32_t id : host.SentNotifications())
         std::fprintf(io.out, " %d", id);

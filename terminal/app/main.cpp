@@ -1,10 +1,12 @@
 // veltrum-terminal: parses the global options and runs the command.
+#include "terminal/app/Catalogue.h"
 #include "terminal/app/Commands.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -15,16 +17,19 @@ using namespace terminal::app;
 
 int RunProgram(int argc, char** argv)
 {
+    using namespace terminal;
+    using namespace terminal::app;
+    const bool translated = InstallMessageLanguage();
     std::vector<std::string> words(argv + 1, argv + argc);
     SAppOptions options;
     std::string error;
     if (!ParseAppOptions(words, options, error)) {
         CAppContext::Error(error);
-        std::fputs(UsageText().c_str(), stderr);
+        std::fputs(Localised(UsageText()).c_str(), stderr);
         return kExitUsage;
     }
     if (options.help) {
-        std::fputs(UsageText().c_str(), stdout);
+        std::fputs(Localised(UsageText()).c_str(), stdout);
         return kExitOk;
     }
     if (options.version) {
@@ -39,17 +44,27 @@ int RunProgram(int argc, char** argv)
     const SCommand* command = FindCommand(name);
     if (command == nullptr) {
         CAppContext::Error("unknown command " + name);
-        std::fputs(UsageText().c_str(), stderr);
+        std::fputs(Localised(UsageText()).c_str(), stderr);
         return kExitUsage;
     }
     if (AsksForHelp(options.args)) {
-        std::fputs(HelpText(*command).c_str(), stdout);
+        std::fputs(Localised(HelpText(*command)).c_str(), stdout);
         return kExitOk;
     }
-    const SCommandIo io{stdout, stderr, isatty(2) != 0};
+    // In another language the command's results are gathered and printed
+    // translated when it ends (its progress goes to stderr as it comes).
+    char* gathered = nullptr;
+    std::size_t gatheredSize = 0;
+    std::FILE* out = translated ? open_memstream(&gathered, &gatheredSize) : nullptr;
+    const SCommandIo io{out != nullptr ? out : stdout, stderr, isatty(2) != 0};
     CAppContext context(std::move(options));
     const int code = command->run(context, io);
     context.CloseHost();
+    if (out != nullptr) {
+        std::fclose(out);
+        std::fputs(Localised(std::string_view(gathered, gatheredSize)).c_str(), stdout);
+        std::free(gathered);
+    }
     return code;
 }
 

@@ -127,6 +127,19 @@ std::string RefuseOutputPaths(const SCalcSettings& settings, const std::string& 
     return {};
 }
 
+// The first trading day of the market: the Shanghai index's first bar, the
+// calendar runs take their days from; 0 without one.
+int32_t MarketFirstDay(terminal::CTerminalHost& host)
+{
+    host::IGoodsInfo* index = host.FindGoods("SHHQ000001");
+    host::IKlineChain* days = index != nullptr ? index->GetDayKline(0, -1) : nullptr;
+    if (days == nullptr)
+        return 0;
+    const int32_t first = days->GetCount() > 0 ? days->GetDate(0) : 0;
+    days->Release();
+    return first;
+}
+
 } // namespace
 
 const char* BacktestUsage()
@@ -323,6 +336,7 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
     // The run's own series: another run may have replaced the file already.
     SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
     summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
+    summary.startsOnMarketFirstDay = summary.days > 0 && summary.firstDate == MarketFirstDay(host);
     std::fputs(FormatSummary(summary).c_str(), io.out);
 
     analytics::SRunData run;

@@ -75,6 +75,9 @@ std::string FormatSummary(const SBacktestSummary& s)
     if (s.nothingSelected)
         text += "selection:             no stock passed the selection conditions on any day; "
                 "the index holds no equity\n";
+    if (s.startsOnMarketFirstDay)
+        text += "first day:             the market's first trading day has no close before it; "
+                "nothing is bought before the next switch day\n";
     return text;
 }
 

@@ -29,6 +29,10 @@ struct SBacktestSummary {
     int32_t drawdownTroughDate = 0;
     double feesPaid = 0.0;         // yuan
     bool nothingSelected = false;  // no stock passed the selection on any day
+    // The run began on the market's first trading day, which has no close
+    // before it for the rules to read: nothing is bought before the next
+    // switch day.
+    bool startsOnMarketFirstDay = false;
 };
 
 // Daily returns are taken between consecutive index values, the first one

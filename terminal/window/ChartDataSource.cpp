@@ -70,7 +70,7 @@ std::optional<SChartSeries> CChartDataSource::Load(const std::string& fullCode, 
     host::IGoodsInfo* goods =
         m_goods ? m_goods->FindGoods(common::Utf8ToGbk(fullCode).c_str()) : nullptr;
     if (!goods) {
-        SetError(error, "找不到商品 " + fullCode);
+        SetError(error, "找不到品种 " + fullCode);
         return std::nullopt;
     }
     auto series = FromGoods(goods, error);

@@ -32,6 +32,11 @@ void CChartModel::Recompute()
 
     m_hasVolume = std::any_of(m_series.volume.begin(), m_series.volume.end(),
                               [](float v) { return v > 0; });
+    m_isLine = !m_series.empty();
+    for (std::size_t i = m_series.firstShown; i < m_series.size() && m_isLine; ++i) {
+        const float c = m_series.close[i];
+        m_isLine = m_series.open[i] == c && m_series.high[i] == c && m_series.low[i] == c;
+    }
     m_drawdown.assign(m_series.size(), std::numeric_limits<double>::quiet_NaN());
     double peak = 0;
     for (std::size_t i = m_series.firstShown; i < m_series.size(); ++i) {
@@ -57,7 +62,19 @@ double CChartModel::OverlayAt(int i) const
 {
     if (i < 0 || static_cast<std::size_t>(i) >= m_overlayRebased.size())
         return std::numeric_limits<double>::quiet_NaN();
-    return m_overlayRebased[static_cast<std::size_t>(i)];
+    // The overlay is stored rebased to the series' first bar; the view's
+    // first bar with a value of both sets the scale shown.
+    double scale = 1.0;
+    const int end = std::min(m_first + m_visible, static_cast<int>(m_overlayRebased.size()));
+    for (int f = std::max(m_first, 0); f < end; ++f) {
+        const double at = m_overlayRebased[static_cast<std::size_t>(f)];
+        const double close = m_series.close[static_cast<std::size_t>(f)];
+        if (std::isfinite(at) && at > 0 && close > 0) {
+            scale = close / at;
+            break;
+        }
+    }
+    return m_overlayRebased[static_cast<std::size_t>(i)] * scale;
 }
 
 void CChartModel::ShowLast(int count)

@@ -28,8 +28,13 @@ public:
 
     // Moving average k (of kMaPeriods) at bar i; NaN where undefined.
     double Ma(std::size_t k, int i) const { return m_ma[k][static_cast<std::size_t>(i)]; }
-    // The rebased overlay at bar i; NaN where undefined or without overlay.
+    // The overlay at bar i, rebased to the close of the first bar shown
+    // (so that both lines start together however the view is zoomed);
+    // NaN where undefined or without overlay.
     double OverlayAt(int i) const;
+    // Every bar shown has open = high = low = close (the custom index):
+    // the chart draws its closes as a line, not as candles.
+    bool IsLine() const { return m_isLine; }
     // Whether any bar has a volume; goods without (the custom index) show
     // their drawdown instead.
     bool HasVolume() const { return m_hasVolume; }
@@ -63,6 +68,7 @@ private:
     std::vector<double> m_overlayRebased;
     std::vector<double> m_drawdown;
     bool m_hasVolume = false;
+    bool m_isLine = false;
     int m_first = 0;
     int m_visible = 0;
     int m_cross = -1;

@@ -16,6 +16,7 @@ const QColor CChartPainter::kUp(255, 60, 57);
 const QColor CChartPainter::kDown(0, 200, 120);
 const QColor CChartPainter::kOverlay(0, 200, 255);
 const QColor CChartPainter::kDrawdown(70, 120, 200);
+const QColor CChartPainter::kLine(255, 90, 90);
 
 namespace {
 
@@ -150,7 +151,8 @@ void CChartPainter::Paint(QPainter& p, const QRect& area) const
     PaintPriceAxis(p, l, r);
     PaintDateAxis(p, l);
     PaintVolume(p, l);
-    PaintCandles(p, l, r);
+    if (!m_model.IsLine())
+        PaintCandles(p, l, r);
     PaintLines(p, l, r);
     PaintLegend(p, l);
     PaintCross(p, l, r);
@@ -218,6 +220,10 @@ void CChartPainter::PaintLines(QPainter& p, const SLayout& l, const SRange& r) c
         line([&](int i) { return m_model.Ma(k, i); }, MaColor(k), 1);
     if (m_model.Overlay())
         line([&](int i) { return m_model.OverlayAt(i); }, kOverlay, 1.5);
+    if (m_model.IsLine()) {
+        const SChartSeries& s = m_model.Series();
+        line([&](int i) { return static_cast<double>(s.close[static_cast<std::size_t>(i)]); }, kLine, 1.5);
+    }
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setClipping(false);
 }
@@ -266,9 +272,13 @@ void CChartPainter::PaintDrawdown(QPainter& p, const SLayout& l) const
         p.fillRect(QRectF(x - bodyWidth / 2, pane.top(), bodyWidth, h + 1), kDrawdown);
     }
     const QFontMetrics fm = p.fontMetrics();
+    // The label sits over the bars: on a backing of its own, to be read.
+    const QString label = QStringLiteral("回撤 (距前高)");
+    p.fillRect(QRect(l.volume.left() + 2, l.volume.top() + 2, fm.horizontalAdvance(label) + 4,
+                     fm.height()),
+               kBackground);
     p.setPen(kText);
-    p.drawText(l.volume.left() + 4, l.volume.top() + fm.ascent() + 2,
-               QStringLiteral("回撤 (距前高)"));
+    p.drawText(l.volume.left() + 4, l.volume.top() + fm.ascent() + 2, label);
     p.drawText(l.axis.left() + 4, l.volume.top() + fm.ascent(), QStringLiteral("0%"));
     p.drawText(l.axis.left() + 4, l.volume.bottom() - 2,
                QString::number(deepest, 'f', 2) + QStringLiteral("%"));

@@ -31,6 +31,7 @@ public:
     static const QColor kDown; // falling bar
     static const QColor kOverlay;
     static const QColor kDrawdown; // the lower pane of goods without volume
+    static const QColor kLine; // the closes of a goods drawn as a line
     static QColor MaColor(std::size_t k);
 
     explicit CChartPainter(const CChartModel& model) : m_model(model) {}

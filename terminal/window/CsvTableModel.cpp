@@ -71,6 +71,8 @@ bool CCsvTableModel::Load(const std::filesystem::path& path, std::string& error)
         }
         ok = error.empty();
     }
+    m_labels.assign(m_header.size(), QString());
+    m_texts.assign(m_header.size(), FCellText());
     if (ok) {
         for (std::size_t c = 0; c < m_header.size(); ++c)
             m_kinds.push_back(KindOfColumn(m_rows, c));
@@ -88,7 +90,34 @@ void CCsvTableModel::Clear()
     m_header.clear();
     m_rows.clear();
     m_kinds.clear();
+    m_labels.clear();
+    m_texts.clear();
     endResetModel();
+}
+
+void CCsvTableModel::SetColumnLabel(int column, const QString& label)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_labels[static_cast<std::size_t>(column)] = label;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void CCsvTableModel::SetColumnText(int column, FCellText text)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_texts[static_cast<std::size_t>(column)] = std::move(text);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column));
+}
+
+int CCsvTableModel::ColumnOf(const QString& name) const
+{
+    for (std::size_t c = 0; c < m_header.size(); ++c)
+        if (m_header[c] == name)
+            return static_cast<int>(c);
+    return -1;
 }
 
 int CCsvTableModel::rowCount(const QModelIndex& parent) const
@@ -133,8 +162,11 @@ QVariant CCsvTableModel::data(const QModelIndex& index, int role) const
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     }
     const std::vector<QString>& cells = m_rows[static_cast<std::size_t>(index.row())];
-    return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
-                                                           : QString();
+    const QString text = static_cast<std::size_t>(column) < cells.size()
+                             ? cells[static_cast<std::size_t>(column)]
+                             : QString();
+    const FCellText& shown = m_texts[static_cast<std::size_t>(column)];
+    return shown && !text.isEmpty() ? shown(text) : text;
 }
 
 QVariant CCsvTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -145,7 +177,8 @@ QVariant CCsvTableModel::headerData(int section, Qt::Orientation orientation, in
         return section + 1;
     if (section < 0 || section >= columnCount())
         return {};
-    return m_header[static_cast<std::size_t>(section)];
+    const QString& label = m_labels[static_cast<std::size_t>(section)];
+    return label.isEmpty() ? m_header[static_cast<std::size_t>(section)] : label;
 }
 
 } // namespace terminal

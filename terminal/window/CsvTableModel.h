@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,23 @@ public:
 
     EColumnKind KindOf(int column) const { return m_kinds.at(static_cast<std::size_t>(column)); }
 
+    // How the view shows a column, the file left as it is: a heading of its
+    // own, and a cell's text made from the file's (rounded, as percent).
+    // Both last until the next load.
+    using FCellText = std::function<QString(const QString&)>;
+    void SetColumnLabel(int column, const QString& label);
+    void SetColumnText(int column, FCellText text);
+    // The column whose heading in the file is name; -1 when none.
+    int ColumnOf(const QString& name) const;
+
 private:
     QVariant SortValue(int row, int column) const;
 
     std::vector<QString> m_header;
     std::vector<std::vector<QString>> m_rows;
     std::vector<EColumnKind> m_kinds;
+    std::vector<QString> m_labels;  // per column; empty: the file's heading
+    std::vector<FCellText> m_texts; // per column; empty: the file's text
 };
 
 } // namespace terminal

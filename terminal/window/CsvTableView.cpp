@@ -2,6 +2,7 @@
 #include "terminal/window/CsvTableView.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QSortFilterProxyModel>
 
 namespace terminal {
@@ -59,6 +60,23 @@ void CCsvTableView::Clear()
 {
     m_path.clear();
     m_model->Clear();
+}
+
+void CCsvTableView::SetEmptyNote(const QString& note)
+{
+    m_emptyNote = note;
+    viewport()->update();
+}
+
+void CCsvTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_emptyNote.isEmpty() || m_model->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(viewport()->rect().adjusted(16, 16, -16, -16),
+                     Qt::AlignCenter | Qt::TextWordWrap, m_emptyNote);
 }
 
 } // namespace terminal

@@ -23,15 +23,23 @@ public:
     // view then empty).
     bool Load(const std::filesystem::path& path, std::string& error);
     void Clear();
+    // What an empty table says in its middle (why it is empty and what to
+    // do); none by default.
+    void SetEmptyNote(const QString& note);
+    const QString& EmptyNote() const { return m_emptyNote; }
 
     CCsvTableModel& Table() { return *m_model; }
     QSortFilterProxyModel& Sorted() { return *m_proxy; }
     const std::filesystem::path& Path() const { return m_path; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     CCsvTableModel* m_model;
     QSortFilterProxyModel* m_proxy;
     std::filesystem::path m_path;
+    QString m_emptyNote;
 };
 
 } // namespace terminal

@@ -2,6 +2,7 @@
 #include "terminal/window/MainWindow.h"
 
 #include "terminal/window/AboutBox.h"
+#include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/ModuleEventPump.h"
@@ -12,18 +13,22 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace terminal {
 
@@ -44,6 +49,11 @@ bool StartsWizard(const QKeyEvent& event)
 
 // How often the window looks for a newly written index file.
 constexpr int kResultPollMs = 1000;
+// The window's size where the screen has room for it.
+constexpr int kUsualWidth = 1100;
+constexpr int kUsualHeight = 760;
+// Longer than the module dialog's message tick (100 ms).
+constexpr int kChartReloadDelayMs = 400;
 
 // Change time and size of a file in one number; -1 when it is missing.
 int64_t StampOf(const std::filesystem::path& path)
@@ -72,11 +82,12 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     setWindowTitle(QStringLiteral("veltrum-terminal"));
     m_commandMenu = menuBar()->addMenu(QStringLiteral("功能"));
     QMenu* chartMenu = menuBar()->addMenu(QStringLiteral("图表"));
-    chartMenu->addAction(QStringLiteral("打开商品..."), this, [this] { OpenWizard(QString()); });
-    chartMenu->addAction(QStringLiteral("叠加商品..."), this, [this] { ChooseOverlay(); });
+    chartMenu->addAction(QStringLiteral("打开品种..."), this, [this] { OpenWizard(QString()); });
+    chartMenu->addAction(QStringLiteral("叠加品种..."), this, [this] { ChooseOverlay(); });
     chartMenu->addAction(QStringLiteral("取消叠加"), this, [this] { SetOverlay(std::string()); });
-    chartMenu->addSeparator();
-    chartMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
+    // 退出 ends the first menu, below the module's items added later.
+    m_quitSeparator = m_commandMenu->addSeparator();
+    m_commandMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
     QMenu* resultMenu = menuBar()->addMenu(QStringLiteral("结果"));
     resultMenu->addAction(QStringLiteral("回测结果"), this, [this] { ShowLastResult(); });
     resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
@@ -93,10 +104,11 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     statusBar()->addWidget(m_status, 1);
     m_status->setText(QStringLiteral("键入代码或名称打开日线图"));
     connect(m_resultPoll, &QTimer::timeout, this, [this] { CheckForNewResult(); });
+    connect(m_results, &CResultView::WebReportRequested, this, [this] { OpenWebReport(); });
     connect(m_results, &CResultView::TableRowChosen, this, [this](const QString& path, int row) {
         RunResultsRow(std::filesystem::path(path.toStdString()), row);
     });
-    resize(1100, 760);
+    resize(kUsualWidth, kUsualHeight);
 }
 
 CMainWindow::~CMainWindow()
@@ -125,6 +137,30 @@ void CMainWindow::AttachModule(SModuleHooks hooks)
     m_pump->Attach(m_hooks.regularDll);
 }
 
+void CMainWindow::ShowOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        show();
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // The caption and borders of a usual window manager, before the window
+    // has them.
+    const QSize frame(16, 48);
+    const QSize wanted(kUsualWidth, kUsualHeight);
+    if (wanted.width() + frame.width() > available.width() ||
+        wanted.height() + frame.height() > available.height()) {
+        showMaximized();
+        return;
+    }
+    const QSize size = wanted.expandedTo(available.size() * 0.8);
+    resize(size);
+    move(available.x() + (available.width() - size.width() - frame.width()) / 2,
+         available.y() + (available.height() - size.height() - frame.height()) / 2);
+    show();
+}
+
 bool CMainWindow::RunCommandItem(const std::string& text)
 {
     const QString wanted = QString::fromStdString(text);
@@ -149,12 +185,14 @@ void CMainWindow::AddCommand(const SCommandItem& item)
             handler->Execute(&m_runContext);
     };
     QAction* action;
-    if (item.site == host::kCommandSiteMenu)
-        action = m_commandMenu->addAction(text);
-    else if (item.site == host::kCommandSiteToolbar)
+    if (item.site == host::kCommandSiteMenu) {
+        action = new QAction(text, m_commandMenu);
+        m_commandMenu->insertAction(m_quitSeparator, action);
+    } else if (item.site == host::kCommandSiteToolbar) {
         action = m_commandBar->addAction(text);
-    else
+    } else {
         return;
+    }
     action->setEnabled(item.record.nEnabled != 0);
     connect(action, &QAction::triggered, this, run);
 }
@@ -239,6 +277,7 @@ void CMainWindow::AttachResults(SResultSource source)
 {
     m_resultFiles = std::move(source.files);
     m_readResult = std::move(source.read);
+    m_writeWebReport = std::move(source.writeWebReport);
     if (!m_resultFiles || !m_readResult)
         return;
     // A file from an earlier session is not news; only a later write is.
@@ -267,8 +306,54 @@ void CMainWindow::CheckForNewResult()
     if (stamp == m_indexStamp)
         return;
     m_indexStamp = stamp;
-    if (stamp >= 0)
-        ShowLastResult();
+    if (stamp < 0)
+        return;
+    // The module rereads its index once the run's end reaches its dialog,
+    // on the dialog's next tick after the file is written.
+    QTimer::singleShot(kChartReloadDelayMs, this, [this] {
+        ReloadCustomIndexChart();
+        RefreshWebReport();
+    });
+    ShowLastResult();
+}
+
+void CMainWindow::ReloadCustomIndexChart()
+{
+    const std::string shown = m_chart->Model().Series().fullCode;
+    if (shown == kCustomIndexCode || m_overlayCode == kCustomIndexCode)
+        OpenChart(shown, m_range);
+}
+
+bool CMainWindow::RefreshWebReport()
+{
+    if (!m_resultFiles || !m_writeWebReport)
+        return false;
+    const SRunResultFiles files = m_resultFiles();
+    std::string error;
+    if (WebReportStale(files) && !m_writeWebReport(files, error)) {
+        ReportError("网页报告没有写成：" + error);
+        return false;
+    }
+    // The picture of the index only where a run drew one before.
+    if (ChartImageStale(files)) {
+        SChartRequest request;
+        request.code = kCustomIndexCode;
+        request.overlay = kShanghaiIndexCode;
+        request.png = files.chartImage.string();
+        std::ostringstream quiet;
+        if (RunChartCommand(request, m_source, m_catalogue, quiet, quiet) != 0)
+            ReportError("指数图没有写成：" + request.png);
+    }
+    return true;
+}
+
+void CMainWindow::OpenWebReport()
+{
+    if (!RefreshWebReport())
+        return;
+    const std::filesystem::path html = m_resultFiles().htmlReport;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(html.string()))))
+        ReportError("无法打开 " + html.string() + "，请用浏览器打开它");
 }
 
 // The dialog's forecast page leaves its forecast beside the index file.
@@ -299,7 +384,8 @@ bool CMainWindow::OpenTableFile(const std::string& path)
 {
     std::string error;
     if (!m_results->OpenTable(std::filesystem::path(path), error)) {
-        ReportError(error);
+        // The reader's reason is English; the line says in Chinese what failed.
+        ReportError("无法打开表格文件 " + path + "（" + error + "）");
         return false;
     }
     if (m_rowRunner && std::filesystem::path(path).filename() == "results.csv")
@@ -348,10 +434,7 @@ bool CMainWindow::RunResultsRow(const std::filesystem::path& table, int row)
     if (!view)
         return false;
     const CCsvTableModel& model = view->Table();
-    int idColumn = -1;
-    for (int c = 0; c < model.columnCount(); ++c)
-        if (model.headerData(c, Qt::Horizontal).toString() == QStringLiteral("run_id"))
-            idColumn = c;
+    const int idColumn = model.ColumnOf(QStringLiteral("run_id"));
     const std::string runId =
         idColumn >= 0 ? model.data(model.index(row, idColumn)).toString().toStdString() : std::string();
     if (runId.empty())

@@ -41,6 +41,8 @@ struct SRunResultFiles;
 struct SResultSource {
     std::function<SRunResultFiles()> files;
     std::function<SRunResult(const SRunResultFiles&)> read;
+    // Writes the run's web report and JSON figures; false with error.
+    std::function<bool(const SRunResultFiles&, std::string&)> writeWebReport;
 };
 
 // What the window needs of the loaded module; every pointer module-owned
@@ -65,6 +67,10 @@ public:
     void AddCommandItems(const std::vector<SCommandItem>& items);
 
     void AttachModule(SModuleHooks hooks);
+    // Shows the window in the screen's available area (panels left out):
+    // maximised where its usual size does not fit, else larger on a large
+    // screen and centred.
+    void ShowOnScreen();
     // Runs the command item with the text (UTF-8) as a click would; false
     // when there is none or no module.
     bool RunCommandItem(const std::string& text);
@@ -101,6 +107,13 @@ public:
     void CheckForNewForecast();
     static std::filesystem::path ForecastFileOf(const std::filesystem::path& indexFile);
     CResultView* Results() const { return m_results; }
+    // Brings the last run's web report, its JSON figures and its index
+    // picture (AtvIdx900001.html, .json, .png) up to that run where they
+    // are another run's or missing (the picture only where there is one);
+    // false with the reason shown when they cannot be written.
+    bool RefreshWebReport();
+    // The same, then opens the web report in the user's browser.
+    void OpenWebReport();
 
     // Runs one row of a sweep's results table by itself (the table file,
     // the row's run id); false with error. Called on a thread of its own;
@@ -133,6 +146,9 @@ private:
     void StopResultsRow();
     void ChooseOverlay();
     void ReportError(const std::string& text);
+    // A chart that shows the custom index, or overlays it, is drawn again
+    // from the new index file.
+    void ReloadCustomIndexChart();
 
     CChartDataSource m_source;
     std::vector<SWizardEntry> m_catalogue;
@@ -148,6 +164,7 @@ private:
     CModuleEventPump* m_pump;
 
     QMenu* m_commandMenu;
+    QAction* m_quitSeparator; // the module's items go above it
     QToolBar* m_commandBar;
     CChartWidget* m_chart;
     QPointer<CDlgGoodsWizard> m_wizard;
@@ -155,6 +172,7 @@ private:
     QLabel* m_status;
     std::function<SRunResultFiles()> m_resultFiles;
     std::function<SRunResult(const SRunResultFiles&)> m_readResult;
+    std::function<bool(const SRunResultFiles&, std::string&)> m_writeWebReport;
     QTimer* m_resultPoll;
     // The index file as last seen: its change time and size.
     int64_t m_indexStamp = -1;

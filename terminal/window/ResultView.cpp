@@ -3,11 +3,13 @@
 
 #include <QSortFilterProxyModel>
 
+#include "terminal/window/CsvTableModel.h"
 #include "terminal/window/CsvTableView.h"
 #include "terminal/window/ForecastView.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -40,12 +42,77 @@ void AddRow(QTableWidget* table, const QString& label, const QString& value, boo
     table->setItem(row, 1, second);
 }
 
+// A number rounded to decimals places; text that is no number as it is.
+CCsvTableModel::FCellText Rounded(int decimals, double scale = 1.0)
+{
+    return [decimals, scale](const QString& text) {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        return ok ? QString::number(value * scale, 'f', decimals) : text;
+    };
+}
+
+// The holdings report names its code and its name column both "股票代码";
+// its market values carry single-precision noise (58395.996094).
+void ReadableHoldings(CCsvTableModel& table)
+{
+    const int code = table.ColumnOf(QStringLiteral("股票代码"));
+    if (code >= 0 && code + 1 < table.columnCount() &&
+        table.headerData(code + 1, Qt::Horizontal).toString() == QStringLiteral("股票代码"))
+        table.SetColumnLabel(code + 1, QStringLiteral("股票名称"));
+    table.SetColumnText(table.ColumnOf(QStringLiteral("市值")), Rounded(2));
+}
+
+// A sweep's results in the words and units of the result view: fractions
+// as percent, the figures' names in Chinese.
+void ReadableSweepResults(CCsvTableModel& table)
+{
+    struct SColumn {
+        const char* name;
+        const char* label;
+        int decimals;
+        double scale;
+    };
+    static const SColumn kColumns[] = {
+        {"run_id", "运行编号", -1, 1.0},
+        {"status", "状态", -1, 1.0},
+        {"message", "说明", -1, 1.0},
+        {"return", "总收益率 %", 2, 100.0},
+        {"annual_return", "年化收益率 %", 2, 100.0},
+        {"volatility", "年化波动率 %", 2, 100.0},
+        {"sharpe", "夏普比率", 3, 1.0},
+        {"max_drawdown", "最大回撤 %", 2, 100.0},
+        {"calmar", "卡玛比率", 3, 1.0},
+        {"excess_return", "超额收益 %", 2, 100.0},
+        {"fees", "手续费 (元)", 2, 1.0},
+        {"turnover", "换手率", 3, 1.0},
+    };
+    // Only a sweep's table has run ids.
+    if (table.ColumnOf(QStringLiteral("run_id")) < 0)
+        return;
+    for (const SColumn& c : kColumns) {
+        const int column = table.ColumnOf(QString::fromUtf8(c.name));
+        if (column < 0)
+            continue;
+        table.SetColumnLabel(column, QString::fromUtf8(c.label));
+        if (c.decimals >= 0)
+            table.SetColumnText(column, Rounded(c.decimals, c.scale));
+    }
+    table.SetColumnText(table.ColumnOf(QStringLiteral("status")), [](const QString& status) {
+        return status == QStringLiteral("ok")        ? QStringLiteral("完成")
+               : status == QStringLiteral("invalid") ? QStringLiteral("设置无效")
+               : status == QStringLiteral("failed")  ? QStringLiteral("失败")
+                                                     : status;
+    });
+}
+
 } // namespace
 
 CResultView::CResultView(QWidget* parent)
     : QDockWidget(QStringLiteral("回测结果"), parent), m_tabs(new QTabWidget(this)),
       m_note(new QLabel(this)), m_figures(new QTableWidget(0, 2, this)),
-      m_funds(new CCsvTableView(this)), m_holdings(new CCsvTableView(this))
+      m_funds(new CCsvTableView(this)), m_holdings(new CCsvTableView(this)),
+      m_webReport(new QPushButton(QStringLiteral("打开网页报告"), this))
 {
     setObjectName(QStringLiteral("resultView"));
     auto* summary = new QWidget(this);
@@ -61,6 +128,12 @@ CResultView::CResultView(QWidget* parent)
     m_figures->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_figures->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(m_figures);
+    // The run's report page with its charts, written for this run if the
+    // one there is another run's.
+    m_webReport->setToolTip(QStringLiteral("在浏览器中打开这次回测的网页报告（AtvIdx900001.html）"));
+    m_webReport->setEnabled(false);
+    connect(m_webReport, &QPushButton::clicked, this, &CResultView::WebReportRequested);
+    layout->addWidget(m_webReport, 0, Qt::AlignLeft);
 
     m_tabs->addTab(summary, QStringLiteral("概要"));
     m_tabs->addTab(m_funds, QStringLiteral("资金状况"));
@@ -86,22 +159,34 @@ void CResultView::LoadReport(CCsvTableView* view, const std::filesystem::path& p
     if (path.empty()) {
         view->Clear();
         view->setToolTip(QStringLiteral("本次回测没有生成%1").arg(QString::fromUtf8(what)));
+        view->SetEmptyNote(QStringLiteral("本次回测没有生成%1。要看它，请在“新Veltrum系统”的“权益管理”页"
+                                          "勾选“输出持仓报告”（资金状况报告随它一起写出），再点“生 成”。")
+                               .arg(QString::fromUtf8(what)));
         return;
     }
-    if (!view->Load(path, error))
+    if (!view->Load(path, error)) {
         view->setToolTip(Text(error));
-    else
+        view->SetEmptyNote(Text(error));
+    } else {
         view->setToolTip(Text(path.string()));
+        view->SetEmptyNote(QStringLiteral("%1中没有记录。").arg(QString::fromUtf8(what)));
+        if (view == m_holdings)
+            ReadableHoldings(view->Table());
+    }
 }
 
 void CResultView::ShowRun(const SRunResult& result, const SRunResultFiles& files)
 {
     m_figures->setRowCount(0);
+    m_webReport->setEnabled(result.hasDays);
     if (!result.hasDays) {
-        m_note->setText(QStringLiteral("还没有回测结果：指数文件中没有数据。"));
+        m_note->setText(QStringLiteral("还没有回测结果：指数文件中没有数据。请在“功能”菜单或工具栏打开“新Veltrum系统”，"
+                                       "选好起始日期后点“生 成”运行一次回测。"));
         m_note->show();
         m_funds->Clear();
         m_holdings->Clear();
+        for (CCsvTableView* view : {m_funds, m_holdings})
+            view->SetEmptyNote(QStringLiteral("还没有回测结果。"));
         return;
     }
     if (result.nothingSelected) {
@@ -130,6 +215,7 @@ bool CResultView::OpenTable(const std::filesystem::path& path, std::string& erro
         auto* view = qobject_cast<CCsvTableView*>(m_tabs->widget(i));
         if (view && view->Path() == path) {
             const bool ok = view->Load(path, error);
+            ReadableSweepResults(view->Table());
             m_tabs->setCurrentIndex(i);
             return ok;
         }
@@ -139,6 +225,7 @@ bool CResultView::OpenTable(const std::filesystem::path& path, std::string& erro
         delete view;
         return false;
     }
+    ReadableSweepResults(view->Table());
     connect(view, &QAbstractItemView::activated, this, [this, view](const QModelIndex& index) {
         emit TableRowChosen(QString::fromStdString(view->Path().string()),
                             view->Sorted().mapToSource(index).row());

@@ -13,6 +13,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
@@ -43,11 +44,14 @@ public:
     CCsvTableView* Funds() const { return m_funds; }
     CCsvTableView* Holdings() const { return m_holdings; }
     QLabel* Note() const { return m_note; }
+    QPushButton* WebReportButton() const { return m_webReport; }
 
 signals:
     // A row of a table file opened with OpenTable was chosen (double-click
     // or Enter); row counts in the file's order, whatever the sort shown.
     void TableRowChosen(const QString& path, int row);
+    // "打开网页报告" was pressed.
+    void WebReportRequested();
 
 private:
     void LoadReport(CCsvTableView* view, const std::filesystem::path& path, const char* what);
@@ -57,6 +61,7 @@ private:
     QTableWidget* m_figures;
     CCsvTableView* m_funds;
     CCsvTableView* m_holdings;
+    QPushButton* m_webReport;
     QPointer<CForecastView> m_forecast; // closing its tab deletes it
 };
 

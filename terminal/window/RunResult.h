@@ -26,6 +26,11 @@ struct SRunResultFiles {
     std::filesystem::path indexFile;
     std::filesystem::path holdingsReport; // empty when the run writes none
     std::filesystem::path fundsReport;    // empty when the run writes none
+    // The run's web report, its figures and the index's picture beside the
+    // index file (AtvIdx900001.html, .json and .png).
+    std::filesystem::path htmlReport;
+    std::filesystem::path jsonReport;
+    std::filesystem::path chartImage;
 };
 
 // A figure as the view shows it (UTF-8).
@@ -51,5 +56,15 @@ SRunResultFiles LastRunFiles(CTerminalHost& host);
 // goods (null: none).
 SRunResult ReadRunResult(const SRunResultFiles& files, host::IConfigStore* store,
                          host::IGoodsInfo* benchmark);
+
+// The web report is missing or older than the index file (another run's).
+bool WebReportStale(const SRunResultFiles& files);
+// There is a picture of the index, and it is older than the index file.
+bool ChartImageStale(const SRunResultFiles& files);
+
+// Writes the web report and its JSON figures for the run the files hold,
+// as the backtest command's --html and --json do; false with error.
+bool WriteWebReport(const SRunResultFiles& files, host::IConfigStore* store,
+                    host::IGoodsInfo* benchmark, std::string& error);
 
 } // namespace terminal

@@ -16,6 +16,7 @@
 #include "terminal/window/WindowUi.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cstring>
@@ -118,8 +119,12 @@ void OpenFirstChart(CMainWindow& window)
 {
     // The custom index exists as a goods before any run; only an index file
     // with days makes it worth opening on.
-    if (!window.OpenChart(kCustomIndexCode))
-        window.OpenChart(kShanghaiIndexCode);
+    if (window.OpenChart(kCustomIndexCode))
+        return;
+    // No run yet is no error: the custom index's missing bars are not news
+    // on a first start, the status line's hint is.
+    window.statusBar()->clearMessage();
+    window.OpenChart(kShanghaiIndexCode);
 }
 
 SResultSource HostResultSource(CTerminalHost& host)
@@ -128,6 +133,9 @@ SResultSource HostResultSource(CTerminalHost& host)
     source.files = [&host] { return LastRunFiles(host); };
     source.read = [&host](const SRunResultFiles& files) {
         return ReadRunResult(files, host.ConfigStore(), host.FindGoods(kShanghaiIndexCode));
+    };
+    source.writeWebReport = [&host](const SRunResultFiles& files, std::string& error) {
+        return WriteWebReport(files, host.ConfigStore(), host.FindGoods(kShanghaiIndexCode), error);
     };
     return source;
 }
@@ -230,7 +238,7 @@ int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener o
         window->OpenChart(FullCodeOf(catalogue, wanted.code));
     else
         OpenFirstChart(*window);
-    window->show();
+    window->ShowOnScreen();
     if (wanted.results)
         window->ShowLastResult();
     if (!wanted.runItem.empty()) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -200,3 +201,32 @@ TEST(CivilDate, ParsesAndRejects)
 }
 
 } // namespace
+
+// SOURCE_DATE_EPOCH fixes "today" (in UTC) for reproducible pictures; text
+// that is no count of seconds is ignored.
+TEST(CivilDate, TodayFollowsSourceDateEpoch)
+{
+    const char* saved = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string keep = saved != nullptr ? saved : "";
+    struct SCase {
+        const char* epoch;
+        int32_t expected; // 0: the clock's day
+    };
+    const SCase cases[] = {
+        {"0", 19700101},       {"1735689599", 20241231}, {"1735689600", 20250101},
+        {"not a number", 0},   {"-5", 0},                {"", 0},
+    };
+    for (const SCase& c : cases) {
+        setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+        const int32_t today = common::TodayYmd();
+        if (c.expected != 0) {
+            EXPECT_EQ(today, c.expected) << c.epoch;
+        } else {
+            EXPECT_TRUE(common::IsValidDate(today) && today >= 20240101) << c.epoch << " gave " << today;
+        }
+    }
+    if (saved != nullptr)
+        setenv("SOURCE_DATE_EPOCH", keep.c_str(), 1);
+    else
+        unsetenv("SOURCE_DATE_EPOCH");
+}

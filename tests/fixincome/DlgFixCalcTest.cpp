@@ -186,6 +186,40 @@ TEST_F(DlgFixCalcTest, EmptyDaysGiveTheRangePromptThenTheirMessage)
     EXPECT_EQ(rig.host.Boxes()[1], "请输入融资天数！");
 }
 
+// A value the range prompt refuses is not compared with, and the verdict of
+// the comparison before it does not stay on screen as if it were this one's.
+TEST_F(DlgFixCalcTest, ARefusedValueIsNotUsedAndClearsTheLastVerdict)
+{
+    struct SRefusedCase {
+        const char *need, *rate, *days, *usage;
+        const char* prompt;
+    };
+    const SRefusedCase cases[] = {
+        {"25", "200", "30", "100", "请输入一个介于 0 和 100 之间的数字。"},
+        {"25", "5", "30", "150", "请输入一个介于 0 和 100 之间的数字。"},
+        {"25", "5", "20000", "100", "请输入一个介于 1 和 10000 之间的数字。"},
+        {"2e12", "5", "30", "100", "请输入一个介于 0 和 1000000000000 之间的数字。"},
+    };
+    for (const SRefusedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.need) + " " + c.rate + " " + c.days + " " + c.usage);
+        SRig rig;
+        const std::string hint = rig.Text(5122);
+        rig.Enter("25", "5", "30", "100");
+        rig.Compare();
+        ASSERT_EQ(rig.Text(2124), "1027元");
+        rig.Enter(c.need, c.rate, c.days, c.usage);
+        rig.Compare();
+        ASSERT_EQ(rig.host.Boxes().size(), 1u);
+        EXPECT_EQ(rig.host.Boxes()[0], c.prompt);
+        EXPECT_EQ(rig.Text(2124), "");
+        EXPECT_EQ(rig.Text(5122), hint);
+        for (const SFixYieldItem& item : rig.page.GetItems()) {
+            EXPECT_EQ(item.bRedeem, 0);
+            EXPECT_EQ(item.dRedeem, 0.0);
+        }
+    }
+}
+
 TEST_F(DlgFixCalcTest, FinancingIsAdvisedWhenRedemptionLosesMore)
 {
     SRig rig;

@@ -18,7 +18,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QAbstractProxyModel>
 #include <QFileDialog>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -331,6 +335,42 @@ TEST_F(PlatformTest, DatePickerTakesRealDatesAndShowsTheLongFormat)
     EXPECT_EQ(y * 10000 + m * 100 + d, 20240102);
     EXPECT_EQ(qobject_cast<QDateEdit*>(W(kIdDate))->text(), QString::fromUtf8("2024年1月2日"));
     EXPECT_TRUE(dlg.events.empty()); // set by code: no notification
+}
+
+// A click on a part of the date (year, month, day) and digits typed there
+// replace that part, as a user expects of a date field.
+TEST_F(PlatformTest, DatePickerTakesTypedDigitsInTheClickedPart)
+{
+    struct SCase {
+        int part; // 0 year, 1 month, 2 day
+        const char* typed;
+        int expected;
+    };
+    const SCase cases[] = {{0, "2016", 20160102}, {1, "7", 20240702}, {2, "15", 20240115}};
+    Create();
+    auto* date = dlg.GetDlgItemAs<CDateTimeCtrl>(kIdDate);
+    auto* edit = qobject_cast<QDateEdit*>(W(kIdDate));
+    ASSERT_TRUE(date && edit);
+    QWidget* top = reinterpret_cast<QWidget*>(dlg.GetSafeHwnd());
+    top->activateWindow();
+    auto* line = edit->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(date->SetTime(2024, 1, 2));
+        // "2024年1月2日": the middle of the year, the month and the day.
+        const QString text = edit->text();
+        const int at = c.part == 0 ? 2 : c.part == 1 ? text.indexOf(QChar(0x5E74)) + 1 : text.indexOf(QChar(0x6708)) + 1;
+        const QFontMetrics fm(line->font());
+        const int x = line->contentsMargins().left() + 2 + fm.horizontalAdvance(text.left(at)) + 2;
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(x, line->height() / 2));
+        QApplication::processEvents();
+        QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        QTest::keyClick(line, Qt::Key_Tab);
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(date->GetTime(y, m, d));
+        EXPECT_EQ(y * 10000 + m * 100 + d, c.expected) << edit->text().toStdString();
+    }
 }
 
 TEST_F(PlatformTest, FocusLossKeysCloseBoxAndTimersReachTheDialog)
@@ -651,6 +691,45 @@ TEST(PlatformFileDialogTest, OpensInTheFolderOfTheGivenPath)
         EXPECT_EQ(folder, QDir(dir.path()).absolutePath()) << given;
         EXPECT_EQ(name, QStringLiteral("Pool.csv")) << given;
     }
+}
+
+// The type list names each pattern once, and the file list's dates are
+// written out in full.
+TEST(PlatformFileDialogTest, TypesAndDatesReadPlainly)
+{
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.path() + QStringLiteral("/Pool.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString stamp = QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    QStringList filters;
+    QString date;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        // The directory is read in the background; the row comes later.
+        QElapsedTimer timer;
+        timer.start();
+        QAbstractItemModel* model = dialog->proxyModel();
+        while (model && date.isEmpty() && timer.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            const QModelIndex root = dialog->proxyModel()->mapFromSource(
+                static_cast<QFileSystemModel*>(dialog->proxyModel()->sourceModel())->index(dir.path()));
+            for (int r = 0; r < model->rowCount(root); ++r)
+                if (model->index(r, 0, root).data().toString() == QStringLiteral("Pool.csv"))
+                    date = model->index(r, 3, root).data().toString();
+        }
+        dialog->reject();
+    });
+    platform::CFileDialog save(false, ".csv", (dir.path() + QStringLiteral("/Pool.csv")).toStdString().c_str(),
+                               platform::OFN_OVERWRITEPROMPT, "报告文件(*.csv)|*.csv|全部|*.*||");
+    EXPECT_EQ(save.DoModal(), platform::IDCANCEL);
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("报告文件(*.csv)"), QStringLiteral("全部 (*.*)")}));
+    EXPECT_EQ(date, stamp);
 }
 
 } // namespace

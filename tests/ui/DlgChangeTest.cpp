@@ -359,8 +359,13 @@ TEST_F(DlgChangeTest, ReportCheckEnablesBrowse)
 {
     SRig rig;
     EXPECT_FALSE(rig.Enabled(5121));
-    const std::string expected = rig.dir.string() + "Quantor\\External\\Pool.csv";
-    EXPECT_EQ(rig.Text(5090), expected);
+    // The module adds its folders with '\\'; in a home named with '/' the
+    // field shows one kind of separator, the settings keep the module's form.
+    const std::string stored = rig.dir.string() + "Quantor\\External\\Pool.csv";
+    EXPECT_EQ(rig.Text(5090), rig.dir.string() + "Quantor/External/Pool.csv");
+    EXPECT_EQ(rig.page.GetReportPath(), stored);
+    rig.page.UpdateData(true);
+    EXPECT_EQ(rig.page.GetReportPath(), stored);
     EXPECT_TRUE(std::filesystem::is_directory(rig.dir / "Quantor"));
     pagehost::Click(rig.W(5086));
     EXPECT_TRUE(rig.Enabled(5121));

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -525,8 +527,8 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
     SRig rig;
     const std::vector<int> pageZeroOnly = {CDlgManage::kIdProgress, platform::IDOK,
                                            CDlgManage::kIdStopRun, platform::IDCANCEL,
-                                           CDlgManage::kIdNote};
-    const std::vector<int> always = {CDlgManage::kIdViewIndex, CDlgManage::kIdTotalFund,
+                                           CDlgManage::kIdNote, CDlgManage::kIdViewIndex};
+    const std::vector<int> always = {CDlgManage::kIdTotalFund,
                                      CDlgManage::kIdConfigMode, CDlgManage::kIdChooseBoard};
     for (int tab : {1, 0, 1}) {
         SCOPED_TRACE(tab);
@@ -550,6 +552,56 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
     QTest::mouseClick(rig.Widget(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(second.right + 2, second.bottom - 2));
     EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
+}
+
+// The pointer on the tab of the strip "历史回测" whose back-test is still to
+// come gives a hint; on the working tabs or off the strip, none.
+TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
+{
+    SRig rig;
+    rig.Widget()->grab();
+    const auto& tabs = rig.dialog->TEST_GetRunKindTabs();
+    ASSERT_EQ(tabs.size(), 3u);
+    struct SCase {
+        platform::CPoint at;
+        const char* hint; // a part of it; empty: none
+    };
+    auto middle = [](const platform::CRect& r) {
+        return platform::CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const platform::CRect& statement = tabs[2].rcTab;
+    const SCase cases[] = {
+        {middle(tabs[1].rcTab), ""},
+        {middle(statement), "交割单回测"},
+        {middle(tabs[0].rcTab), ""},
+        {platform::CPoint(statement.right + 40, statement.bottom + 200), ""},
+    };
+    for (const SCase& c : cases) {
+        QTest::mouseMove(rig.Widget(), QPoint(c.at.x, c.at.y));
+        QApplication::processEvents();
+        const QString tip = rig.Widget()->toolTip();
+        if (*c.hint == '\0') {
+            EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
+        } else {
+            EXPECT_TRUE(tip.contains(QString::fromUtf8(c.hint))) << tip.toStdString();
+        }
+    }
+    // Shown where the pointer rests on the tab; not over a control nearby,
+    // although the dialog's hint is still the tab's.
+    QTest::mouseMove(rig.Widget(), QPoint(middle(statement).x, middle(statement).y));
+    const QPoint onTab(middle(statement).x, middle(statement).y);
+    QHelpEvent onTabHelp(QEvent::ToolTip, onTab, rig.Widget()->mapToGlobal(onTab));
+    QApplication::sendEvent(rig.Widget(), &onTabHelp);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("交割单回测")));
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    QWidget* button = rig.W(platform::IDOK); // a control with no hint of its own
+    ASSERT_TRUE(button);
+    const QPoint onLabel = button->mapTo(rig.Widget(), button->rect().center());
+    QHelpEvent onLabelHelp(QEvent::ToolTip, onLabel, rig.Widget()->mapToGlobal(onLabel));
+    QApplication::sendEvent(rig.Widget(), &onLabelHelp);
+    EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text().contains(QStringLiteral("交割单回测")));
 }
 
 // On a screen smaller than the dialog (the offscreen screen is 800×600, less

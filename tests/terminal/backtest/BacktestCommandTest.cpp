@@ -338,6 +338,25 @@ TEST_F(BacktestCommandTest, ARunWithSelectedStocksDoesNotClaimOtherwise)
     EXPECT_EQ(m_out.Text().find("no stock passed"), std::string::npos) << m_out.Text();
 }
 
+// A run that begins on the market's first trading day buys nothing before
+// its next switch day: the summary says why; a later start has no such line.
+TEST_F(BacktestCommandTest, AStartOnTheMarketsFirstDaySaysItBuysLater)
+{
+    struct SCase {
+        int32_t begin;
+        bool said;
+    };
+    const SCase cases[] = {{20240102, true}, {20240101, true}, {20240103, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.begin);
+        const std::size_t before = m_out.Text().size();
+        ASSERT_EQ(Run({"--settings", WriteSettings(Settings("2", c.begin))}), 0) << m_err.Text();
+        const std::string out = m_out.Text().substr(before);
+        EXPECT_EQ(out.find("first day:             the market's first trading day") != std::string::npos, c.said)
+            << out;
+    }
+}
+
 struct SRefusedCase {
     const char* name;
     std::vector<std::string> args; // "SETTINGS" is replaced by a bad settings file

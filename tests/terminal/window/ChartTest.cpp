@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <map>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,6 +198,83 @@ TEST(ChartModelTest, GoodsWithoutVolumeGetTheirDrawdownFromTheRunningPeak)
 
     model.SetSeries(MakeSeries("SHHQ600000", "PF", 20240102, 5, 10));
     EXPECT_TRUE(model.HasVolume());
+}
+
+// Counts the pixels of each colour asked for in a rendering of the model.
+std::map<QRgb, int> PixelsOf(const CChartModel& model, const std::vector<QColor>& colours)
+{
+    QImage image(600, 400, QImage::Format_RGB32);
+    QPainter painter(&image);
+    CChartPainter(model).Paint(painter, image.rect());
+    painter.end();
+    std::map<QRgb, int> count;
+    for (const QColor& c : colours)
+        count[c.rgb()] = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            auto it = count.find(image.pixel(x, y));
+            if (it != count.end())
+                ++it->second;
+        }
+    return count;
+}
+
+// A goods whose bars are all open = high = low = close (the custom index)
+// is a line of its closes, not a row of dashes; candles stay candles.
+TEST(ChartModelTest, FlatBarsDrawAsALine)
+{
+    struct SCase {
+        SChartSeries series;
+        bool line;
+    };
+    SChartSeries index;
+    for (int i = 0; i < 60; ++i) {
+        const float c = 1000.0f + 5.0f * static_cast<float>(i % 9) + static_cast<float>(i);
+        index.Append(20240102 + i, c, c, c, c, 0);
+    }
+    std::vector<SCase> cases;
+    cases.push_back({index, true});
+    cases.push_back({MakeSeries("SHHQ600000", "PF", 20240102, 60, 10), false});
+    for (SCase& c : cases) {
+        CChartModel model;
+        model.SetSeries(c.series);
+        EXPECT_EQ(model.IsLine(), c.line);
+        auto pixels = PixelsOf(model, {CChartPainter::kLine, CChartPainter::kUp, CChartPainter::kDown});
+        const int candles = pixels[CChartPainter::kUp.rgb()] + pixels[CChartPainter::kDown.rgb()];
+        // The legend's and the axis' marks aside, which take a few.
+        if (c.line) {
+            EXPECT_GT(pixels[CChartPainter::kLine.rgb()], 300);
+            EXPECT_LT(candles, 60);
+        } else {
+            EXPECT_GT(candles, 600);
+            EXPECT_EQ(pixels[CChartPainter::kLine.rgb()], 0);
+        }
+    }
+}
+
+// The overlay starts with the series at the first bar shown, however far
+// the view is zoomed in; its moves stay those of the overlay.
+TEST(ChartModelTest, OverlayMeetsTheSeriesAtTheFirstVisibleBar)
+{
+    std::vector<int32_t> dates;
+    std::vector<float> base, other;
+    for (int i = 0; i < 200; ++i) {
+        dates.push_back(20240102 + i);
+        base.push_back(1000.0f + 3.0f * static_cast<float>(i));
+        other.push_back(3000.0f - 2.0f * static_cast<float>(i));
+    }
+    CChartModel model;
+    model.SetSeries(Closes(dates, base));
+    model.SetOverlay(Closes(dates, other));
+    for (int shown : {200, 120, 30}) {
+        SCOPED_TRACE(shown);
+        model.ShowLast(shown);
+        const int first = model.First();
+        EXPECT_NEAR(model.OverlayAt(first), base[static_cast<std::size_t>(first)], 1e-3);
+        const int last = first + model.Visible() - 1;
+        EXPECT_NEAR(model.OverlayAt(last) / model.OverlayAt(first),
+                    other[static_cast<std::size_t>(last)] / other[static_cast<std::size_t>(first)], 1e-6);
+    }
 }
 
 TEST(ChartModelTest, HomeShowsEveryBarAndEndTheRecentOnes)

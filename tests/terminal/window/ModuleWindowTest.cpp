@@ -28,8 +28,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -256,6 +259,29 @@ TEST_F(ModuleWindowTest, ModuleItemsRunFromTheWindowAndClosingReleasesIt)
     EXPECT_EQ(onBar, 1);
     EXPECT_TRUE(window.RunCommandItem(text.toStdString()));
     EXPECT_TRUE(window.RunCommandItem(text.toStdString()));
+    // 退出 ends the first menu, below the module's item; 图表 holds charts only.
+    const QList<QAction*> first = window.CommandMenu()->actions();
+    ASSERT_GE(first.size(), 3);
+    EXPECT_EQ(first.back()->text(), QStringLiteral("退出"));
+    EXPECT_EQ(first.front()->text(), text);
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (menu->menu() && menu->text() == QStringLiteral("图表")) {
+            for (QAction* a : menu->menu()->actions()) {
+                EXPECT_NE(a->text(), QStringLiteral("退出"));
+            }
+        }
+    }
+    // 取消 with no run says what it is for.
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral("Veltrum系统"))
+            dialog = w;
+    ASSERT_TRUE(dialog);
+    for (const char* id : {"2121"}) {
+        auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(id));
+        ASSERT_TRUE(control) << id;
+        EXPECT_FALSE(control->toolTip().isEmpty()) << id;
+    }
 
     ASSERT_TRUE(window.OpenChart("AIDX900001")) << window.LastError();
     EXPECT_EQ(window.Chart()->Model().BarCount(), 10);
@@ -371,6 +397,9 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     // A fresh home has no index file yet: the window opens on the Shanghai index.
     OpenFirstChart(window);
     EXPECT_EQ(window.Chart()->Model().Series().fullCode, "SHHQ000001");
+    // ... with no error over the status line's hint: no run yet is none.
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty())
+        << window.statusBar()->currentMessage().toStdString();
 
     QAction* item = nullptr;
     for (QAction* a : window.CommandMenu()->actions())
@@ -494,6 +523,47 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     window.Wizard()->SetText(QStringLiteral("900001"));
     QTest::keyClick(window.Wizard()->findChild<QLineEdit*>(), Qt::Key_Return);
     EXPECT_EQ(model.Series().fullCode, "AIDX900001");
+
+    // A second run with other settings: the chart on the custom index draws
+    // the new index by itself, with nothing typed or pressed.
+    // An earlier command-line run's web report, figures and picture lie
+    // beside the index: the run brings them up to itself.
+    const SRunResultFiles web = LastRunFiles(*host);
+    for (const auto& file : {web.htmlReport, web.jsonReport, web.chartImage}) {
+        std::ofstream(file) << "an earlier run's";
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::hours(1));
+    }
+    auto slurp = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const float before = model.Series().close.back();
+    const auto boxes = std::count(answerer.texts.begin(), answerer.texts.end(), "数据计算完毕");
+    Control<QLineEdit>(dialog, 2086)->setText("1");
+    QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
+    auto newFigure = [&] {
+        return std::count(answerer.texts.begin(), answerer.texts.end(), "数据计算完毕") > boxes &&
+               model.Series().close.back() != before;
+    };
+    QElapsedTimer again;
+    again.start();
+    while (!newFigure() && again.elapsed() < 15000)
+        QTest::qWait(50);
+    ASSERT_TRUE(newFigure()) << "the chart still shows " << before;
+    std::string error;
+    const auto fresh = MakeHostChartSource(*host).Load("AIDX900001", {}, &error);
+    ASSERT_TRUE(fresh) << error;
+    EXPECT_EQ(model.Series().close.back(), fresh->close.back());
+    QElapsedTimer written;
+    written.start();
+    while (slurp(web.chartImage) == "an earlier run's" && written.elapsed() < 5000)
+        QTest::qWait(50);
+    EXPECT_NE(slurp(web.htmlReport).find("<html"), std::string::npos);
+    EXPECT_NE(slurp(web.jsonReport).find("\"finalIndex\""), std::string::npos) << slurp(web.jsonReport).substr(0, 200);
+    EXPECT_FALSE(QImage(QString::fromStdString(web.chartImage.string())).isNull());
+    EXPECT_FALSE(WebReportStale(web));
+    EXPECT_TRUE(window.Results()->WebReportButton()->isEnabled());
 
     EXPECT_TRUE(window.close());
     EXPECT_EQ(host->Plugin(), nullptr);

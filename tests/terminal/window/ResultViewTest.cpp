@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -173,7 +174,9 @@ TEST_F(ResultViewTest, ShowsTheRunsFiguresAndBothReports)
     };
     EXPECT_EQ(valueOf(QStringLiteral("模拟天数")), QStringLiteral("3 (2024-01-02 至 2024-01-04)"));
     EXPECT_EQ(valueOf(QStringLiteral("最终指数")), QStringLiteral("990.00"));
-    EXPECT_EQ(valueOf(QStringLiteral("总收益")), QStringLiteral("-1.00 %"));
+    EXPECT_EQ(valueOf(QStringLiteral("持有股票")), QStringLiteral("1 只股票"));
+    EXPECT_FALSE(valueOf(QStringLiteral("夏普比率")).startsWith(QStringLiteral("—")));
+    EXPECT_EQ(valueOf(QStringLiteral("总收益率")), QStringLiteral("-1.00 %"));
     EXPECT_TRUE(valueOf(QStringLiteral("最大回撤")).startsWith(QStringLiteral("1.98 %")));
     EXPECT_EQ(view.Funds()->Table().rowCount(), 3);
     EXPECT_EQ(view.Holdings()->Table().rowCount(), 1);
@@ -191,6 +194,18 @@ TEST_F(ResultViewTest, SaysWhenNoStockWasSelectedOrThereIsNoResult)
     view.ShowRun(flat, files);
     EXPECT_FALSE(view.Note()->isHidden());
     EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("没有股票通过选股条件")));
+    // Figures that mean nothing for such a run say so instead of a number.
+    auto valueOf = [&view](const QString& label) {
+        for (int r = 0; r < view.Figures()->rowCount(); ++r)
+            if (view.Figures()->item(r, 0)->text() == label)
+                return view.Figures()->item(r, 1)->text();
+        return QString();
+    };
+    EXPECT_EQ(valueOf(QStringLiteral("持有股票")), QStringLiteral("没有买进任何股票"));
+    EXPECT_TRUE(valueOf(QStringLiteral("平均权益占比")).startsWith(QStringLiteral("— 没有买进股票")))
+        << valueOf(QStringLiteral("平均权益占比")).toStdString();
+    EXPECT_TRUE(valueOf(QStringLiteral("夏普比率")).contains(QStringLiteral("没有意义")))
+        << valueOf(QStringLiteral("夏普比率")).toStdString();
 
     // An index file without days (or none at all) is no result.
     files.indexFile = WriteIndex({});
@@ -198,7 +213,36 @@ TEST_F(ResultViewTest, SaysWhenNoStockWasSelectedOrThereIsNoResult)
     EXPECT_FALSE(none.hasDays);
     view.ShowRun(none, files);
     EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("还没有回测结果")));
+    // ... and says where a run is started.
+    EXPECT_TRUE(view.Note()->text().contains(QStringLiteral("新Veltrum系统")));
     EXPECT_EQ(view.Figures()->rowCount(), 0);
+}
+
+// A run that wrote no reports (the dialog's default) leaves the report tabs
+// saying why they are empty and how to fill them, on screen as well.
+TEST_F(ResultViewTest, ReportTabsOfARunWithoutReportsSayHowToGetThem)
+{
+    SRunResultFiles files;
+    files.indexFile = WriteIndex({1000.0f, 1010.0f});
+    CResultView view;
+    view.resize(600, 400);
+    view.ShowRun(ReadRunResult(files, nullptr, nullptr), files);
+    for (CCsvTableView* table : {view.Funds(), view.Holdings()}) {
+        EXPECT_EQ(table->Table().rowCount(), 0);
+        EXPECT_TRUE(table->EmptyNote().contains(QStringLiteral("勾选“输出持仓报告”")))
+            << table->EmptyNote().toStdString();
+        table->resize(500, 300);
+        const QImage shot = table->grab().toImage();
+        const QColor base = table->palette().color(QPalette::Base);
+        int inked = 0;
+        // The middle of the table, away from its frame and headers.
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 2)
+            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 2)
+                inked += shot.pixelColor(x, y) != base;
+        EXPECT_GT(inked, 50) << "the tab is blank";
+    }
+    EXPECT_TRUE(view.Funds()->EmptyNote().contains(QStringLiteral("资金状况报告")));
+    EXPECT_TRUE(view.Holdings()->EmptyNote().contains(QStringLiteral("持仓报告")));
 }
 
 TEST_F(ResultViewTest, OtherTableFilesOpenInTheirOwnTabOnce)
@@ -213,6 +257,58 @@ TEST_F(ResultViewTest, OtherTableFilesOpenInTheirOwnTabOnce)
     EXPECT_EQ(view.Tabs()->tabText(before), QStringLiteral("results.csv"));
     EXPECT_FALSE(view.OpenTable(dir / "none.csv", error));
     EXPECT_EQ(view.Tabs()->count(), before + 1);
+}
+
+QStringList Headings(const CCsvTableModel& table)
+{
+    QStringList out;
+    for (int c = 0; c < table.columnCount(); ++c)
+        out << table.headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+// The views show the files in the words and units of the rest of the view;
+// the files stay as they are, and sorting still goes by the file's values.
+TEST_F(ResultViewTest, ReportsAndSweepResultsReadInTheViewsWordsAndUnits)
+{
+    SRunResultFiles files;
+    files.indexFile = WriteIndex({1000.0f, 1010.0f});
+    files.holdingsReport = WriteGbk("Pool.csv",
+                                    "调仓日期,股票代码,股票代码,持股数量,市值\n"
+                                    "20240102,600000,浦发银行,2600,58395.996094\n");
+    CResultView view;
+    view.ShowRun(ReadRunResult(files, nullptr, nullptr), files);
+    const CCsvTableModel& holdings = view.Holdings()->Table();
+    EXPECT_EQ(Headings(holdings), (QStringList{"调仓日期", "股票代码", "股票名称", "持股数量", "市值"}));
+    EXPECT_EQ(holdings.data(holdings.index(0, 4)).toString(), QStringLiteral("58396.00"));
+    EXPECT_DOUBLE_EQ(holdings.data(holdings.index(0, 4), CCsvTableModel::kSortRole).toDouble(), 58395.996094);
+
+    const fs::path results = WriteGbk("results.csv",
+                                      "run_id,positionCount,status,message,return,annual_return,sharpe,fees\n"
+                                      "abcb5662d656,10,ok,,3.337550,0.161500,0.839123,1234.5\n"
+                                      "d41f033d58d2,0,invalid,仓位数量必须大于0,,,,\n");
+    std::string error;
+    ASSERT_TRUE(view.OpenTable(results, error)) << error;
+    auto* sweep = qobject_cast<CCsvTableView*>(view.Tabs()->currentWidget());
+    ASSERT_TRUE(sweep);
+    const CCsvTableModel& table = sweep->Table();
+    EXPECT_EQ(Headings(table), (QStringList{"运行编号", "positionCount", "状态", "说明", "总收益率 %",
+                                            "年化收益率 %", "夏普比率", "手续费 (元)"}));
+    struct SCell {
+        int row, column;
+        const char* shown;
+    };
+    const SCell cells[] = {
+        {0, 0, "abcb5662d656"}, {0, 2, "完成"}, {0, 4, "333.75"}, {0, 5, "16.15"},
+        {0, 6, "0.839"},        {0, 7, "1234.50"}, {1, 2, "设置无效"}, {1, 4, ""},
+    };
+    for (const SCell& c : cells)
+        EXPECT_EQ(table.data(table.index(c.row, c.column)).toString(), QString::fromUtf8(c.shown))
+            << c.row << "," << c.column;
+    // Opened again (the file rewritten by a resumed sweep), it reads the same.
+    ASSERT_TRUE(view.OpenTable(results, error)) << error;
+    EXPECT_EQ(table.data(table.index(0, 4)).toString(), QStringLiteral("333.75"));
+    EXPECT_EQ(table.ColumnOf(QStringLiteral("run_id")), 0);
 }
 
 } // namespace

@@ -642,6 +642,9 @@ TEST_F(WindowTest, ChoosingASweepRowRunsItAndShowsTheCustomIndex)
             error = "run " + id + ": failed";
         return succeed;
     });
+    // A file that is not there: the status line says so in Chinese.
+    EXPECT_FALSE(window->OpenTableFile(table.string() + ".none"));
+    EXPECT_EQ(window->LastError().rfind("无法打开表格文件 ", 0), 0u) << window->LastError();
     ASSERT_TRUE(window->OpenTableFile(table.string())) << window->LastError();
     auto* view = qobject_cast<CCsvTableView*>(window->Results()->Tabs()->currentWidget());
     ASSERT_TRUE(view);
@@ -678,7 +681,11 @@ TEST_F(WindowTest, ANewForecastBesideTheIndexFileShowsInTheResultView)
     std::filesystem::create_directories(dir);
     auto window = MakeWindow();
     SResultSource source;
-    source.files = [&dir] { return SRunResultFiles{dir / "AtvIdx900001.dat", {}, {}}; };
+    source.files = [&dir] {
+        SRunResultFiles files;
+        files.indexFile = dir / "AtvIdx900001.dat";
+        return files;
+    };
     source.read = [](const SRunResultFiles&) { return SRunResult{}; };
     window->AttachResults(std::move(source));
     window->CheckForNewResult();
