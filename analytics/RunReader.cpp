@@ -98,6 +98,18 @@ const char* PeriodName(uint8_t code)
     }
 }
 
+// The periodic rebalancing's period as the page names it.
+std::string RebalancePeriodName(uint8_t code)
+{
+    switch (code) {
+    case kPeriodDaily: return "每日";
+    case kPeriodWeekly: return "每周";
+    case kPeriodMonthly: return "每月";
+    case kPeriodQuarterly: return "每季";
+    default: return "?";
+    }
+}
+
 const char* RebalanceName(uint8_t flags)
 {
     switch (flags) {
@@ -298,7 +310,23 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
     if (condition.switchPeriod == kPeriodCustom)
         period += " " + std::to_string(condition.customSwitchDays) + " 个交易日";
     add("定期换股", period);
+    if (condition.switchOnConstituentChange)
+        add("成份股变化时换股", "是");
     add("均衡方式", RebalanceName(condition.rebalanceFlags));
+    // Every threshold and switch of the rebalancing, so that a run can be
+    // rebuilt from its report.
+    if (condition.rebalanceFlags & kRebalancePeriodic) {
+        std::string every = RebalancePeriodName(condition.rebalancePeriod);
+        if (condition.rebalancePeriod == kPeriodCustom)
+            every = "每 " + std::to_string(condition.customRebalanceDays) + " 个交易日";
+        add("定期均衡", every + "，总资产偏离度大于 " +
+                            ShortNumberText(condition.periodicMinDeviationPct, 4) + "% 时均衡");
+    }
+    if (condition.rebalanceFlags & kRebalanceTotal)
+        add("总资产偏离均衡", "总资产偏离度大于 " + ShortNumberText(condition.totalDeviationPct, 4) + "% 时");
+    add("个股偏离均衡", "个股偏离度大于 " + ShortNumberText(condition.stockDeviationPct, 4) + "% 时");
+    add("涨停不买，跌停不买卖", condition.limitPriceRule ? "是" : "否");
+    add("加仓股票符合选股方法时才加仓", condition.addOnlyIfSelected ? "是" : "否");
     add("权益手续费", ShortNumberText(condition.equityFeeBp / 100.0, 2) + "%");
     add("年化固收利率", ShortNumberText(condition.fixedIncomeRate * 100.0, 4) + "%");
     return facts;
