@@ -7,6 +7,7 @@
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/ModuleEventPump.h"
 #include "terminal/window/ResultView.h"
+#include "terminal/window/TableFileDialog.h"
 #include "terminal/window/RunResult.h"
 #include "terminal/window/CsvTableView.h"
 #include "terminal/window/WindowCommands.h"
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QUrl>
-#include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
 #include <QKeyEvent>
@@ -405,9 +405,7 @@ void CMainWindow::ChooseTableFile()
             files.holdingsReport.empty() ? files.indexFile : files.holdingsReport;
         folder = QString::fromStdString(report.parent_path().string());
     }
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("打开报告文件"), folder,
-        QStringLiteral("表格文件 (*.csv *.txt);;所有文件 (*)"));
+    const QString path = ChooseTableFileIn(this, folder);
     if (!path.isEmpty())
         OpenTableFile(path.toStdString());
 }
