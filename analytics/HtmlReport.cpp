@@ -42,7 +42,7 @@ td.t,th.t{text-align:left;white-space:normal}
 thead th{background:#fafafa;color:#555;font-weight:600}
 .settings{display:grid;grid-template-columns:repeat(auto-fill,minmax(300px,1fr));gap:2px 18px}
 .settings div{border-bottom:1px solid #eee;padding:3px 0}
-.settings .k{color:#666;display:inline-block;min-width:7.5em}
+.settings .k{color:#666;display:inline-block;min-width:7.5em;margin-right:.6em}
 .note{color:#888}
 footer{color:#999;font-size:12px;text-align:center;margin:8px 0 20px}
 @media (max-width:820px){.grid{grid-template-columns:minmax(0,1fr)}.chart{height:300px}main{padding:10px}}
