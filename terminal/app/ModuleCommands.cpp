@@ -33,6 +33,14 @@ void PrintMarket(std::FILE* out, const std::filesystem::path& file, CTerminalHos
         std::fprintf(out, "trading days (SHHQ000001): none; back-tests need this index's bars\n");
     if (days != nullptr)
         days->Release();
+    // Corporate actions, when the store holds any.
+    std::size_t actions = 0, stocks = 0;
+    for (const auto& g : market.goods) {
+        actions += g->actions.size();
+        stocks += g->actions.empty() ? 0 : 1;
+    }
+    if (actions > 0)
+        std::fprintf(out, "corporate actions: %zu on %zu stocks\n", actions, stocks);
 }
 
 } // namespace

@@ -67,6 +67,7 @@
     <message><source>market: %1 (%2 goods, %3 boards)</source><translation>行情：%1（%2 个品种，%3 个板块）</translation></message>
     <message><source>trading days (SHHQ000001): %1, %2 .. %3</source><translation>交易日（上证指数 SHHQ000001）：%1 天，%2 至 %3</translation></message>
     <message><source>trading days (SHHQ000001): none; back-tests need this index's bars</source><translation>交易日（上证指数 SHHQ000001）：没有；回测需要这只指数的日线</translation></message>
+    <message><source>corporate actions: %1 on %2 stocks</source><translation>除权除息：%2 只股票共 %1 条</translation></message>
     <message><source>notifications sent:%1</source><translation>已发送的通知：%1</translation></message>
     <message><source>command item (site %1): %2</source><translation>命令项（位置 %1）：%2</translation></message>
     <message><source>custom index AIDX900001: %1 days</source><translation>自定义指数 AIDX900001：%1 天</translation></message>

@@ -171,15 +171,18 @@ TEST(CatalogueProgramTest, InfoNamesTheMarketInEitherLanguage)
 {
     const std::string home = ::testing::TempDir() + "veltrum-catalogue-" + std::to_string(::getpid());
     const std::string homeArg = "--home '" + home + "' --plugin '" + VELTRUM_MODULE_PATH + "' --headless ";
-    ASSERT_EQ(RunWithLocale("LANG=C", homeArg + "generate --stocks 5 --from 20240102 --to 20240131").exitCode, 0);
+    ASSERT_EQ(RunWithLocale("LANG=C", homeArg + "generate --stocks 8 --from 20220103 --to 20231229 --actions")
+                  .exitCode,
+              0);
     struct SCase {
         const char* locale;
         const char* market;
         const char* days;
+        const char* actions;
     };
     const SCase cases[] = {
-        {"LANG=C", "market: ", "trading days (SHHQ000001): "},
-        {"LANG=zh_CN.UTF-8", "行情：", "交易日（上证指数 SHHQ000001）："},
+        {"LANG=C", "market: ", "trading days (SHHQ000001): ", "corporate actions: "},
+        {"LANG=zh_CN.UTF-8", "行情：", "交易日（上证指数 SHHQ000001）：", "除权除息："},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -187,6 +190,7 @@ TEST(CatalogueProgramTest, InfoNamesTheMarketInEitherLanguage)
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find(c.market), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.days), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.actions), std::string::npos) << run.output;
     }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
