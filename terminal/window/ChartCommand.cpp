@@ -77,7 +77,7 @@ std::string RangeText(const SDateRange& range)
 const char* ChartUsage()
 {
     return "usage: chart CODE --png FILE [--from YYYYMMDD] [--to YYYYMMDD] "
-           "[--overlay CODE] [--size WIDTHxHEIGHT]";
+           "[--overlay CODE] [--size WIDTHxHEIGHT] [--adjust none|forward|backward]";
 }
 
 int32_t ParseChartDate(const std::string& text)
@@ -105,7 +105,8 @@ bool ParseChartArgs(const std::vector<std::string>& args, SChartRequest* out,
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue =
-            a == "--png" || a == "--from" || a == "--to" || a == "--overlay" || a == "--size";
+            a == "--png" || a == "--from" || a == "--to" || a == "--overlay" || a == "--size" ||
+            a == "--adjust";
         if (takesValue && i + 1 >= args.size())
             return fail(a + " needs a value");
         if (a == "--png") {
@@ -117,6 +118,16 @@ bool ParseChartArgs(const std::vector<std::string>& args, SChartRequest* out,
             if (d == 0)
                 return fail(a + ": not a date: " + args[i] + " (YYYYMMDD or YYYY-MM-DD)");
             (a == "--from" ? r.range.from : r.range.to) = d;
+        } else if (a == "--adjust") {
+            const std::string& v = args[++i];
+            if (v == "none" || v == "不复权")
+                r.adjust = EPriceAdjust::none;
+            else if (v == "forward" || v == "前复权")
+                r.adjust = EPriceAdjust::forward;
+            else if (v == "backward" || v == "后复权")
+                r.adjust = EPriceAdjust::backward;
+            else
+                return fail("--adjust takes none, forward or backward (不复权, 前复权, 后复权), not " + v);
         } else if (a == "--size") {
             const std::string& v = args[++i];
             const auto x = v.find('x');
@@ -184,7 +195,9 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
         return kExitUsage;
     }
     const std::string code = FullCodeOf(catalogue, request.code);
-    auto series = source.Load(code, request.range, &error);
+    CChartDataSource adjusted = source;
+    adjusted.SetAdjust(request.adjust);
+    auto series = adjusted.Load(code, request.range, &error);
     if (!series) {
         err << "chart: " << code << " has no day bars" << RangeText(request.range) << '\n';
         return kExitFailed;
@@ -193,7 +206,7 @@ int RunChartCommand(const SChartRequest& request, const CChartDataSource& source
     model.SetSeries(std::move(*series));
     if (!request.overlay.empty()) {
         const std::string overlayCode = FullCodeOf(catalogue, request.overlay);
-        auto overlay = source.Load(overlayCode, request.range, &error);
+        auto overlay = adjusted.Load(overlayCode, request.range, &error);
         if (!overlay) {
             err << "chart: " << overlayCode << " has no day bars" << RangeText(request.range)
                 << '\n';

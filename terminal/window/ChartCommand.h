@@ -20,6 +20,7 @@ struct SChartRequest {
     SDateRange range;
     int width = 1200;
     int height = 700;
+    EPriceAdjust adjust = EPriceAdjust::none; // --adjust none|forward|backward
 };
 
 // Parses the arguments after the command name; false with a UTF-8 reason.

@@ -76,12 +76,37 @@ std::optional<SChartSeries> CChartDataSource::Load(const std::string& fullCode, 
     auto series = FromGoods(goods, error);
     if (!series)
         return series;
+    // Over the whole series, so that the slice's prices are in the terms of
+    // the series' last (forward) or first (backward) bar.
+    Adjusted(*series);
     SChartSeries sliced = SliceWithHistory(*series, range, kHistoryBars);
     if (sliced.empty()) {
         SetError(error, fullCode + " 在所选日期范围内没有日线");
         return std::nullopt;
     }
     return sliced;
+}
+
+void CChartDataSource::Adjusted(SChartSeries& series) const
+{
+    if (m_adjust == EPriceAdjust::none || !m_actions)
+        return;
+    const std::vector<SCorporateAction>* actions = m_actions(series.fullCode);
+    if (!actions || actions->empty())
+        return;
+    SDayBars bars;
+    bars.dates = series.dates;
+    bars.open = series.open;
+    bars.high = series.high;
+    bars.low = series.low;
+    bars.close = series.close;
+    bars.volume = series.volume;
+    bars.amount.assign(series.size(), 0.0f);
+    SDayBars adjusted = AdjustedBars(bars, *actions, m_adjust);
+    series.open = std::move(adjusted.open);
+    series.high = std::move(adjusted.high);
+    series.low = std::move(adjusted.low);
+    series.close = std::move(adjusted.close);
 }
 
 std::optional<SChartSeries> CChartDataSource::FromGoods(host::IGoodsInfo* goods,

@@ -7,6 +7,7 @@
 #include "host/IGoodsInfo.h"
 #include "host/IMarketObjects.h"
 #include "host/IPluginInterfaces.h"
+#include "terminal/model/CorporateActions.h"
 #include "terminal/window/ChartSeries.h"
 
 #include <functional>
@@ -25,6 +26,8 @@ class CChartDataSource {
 public:
     // The external goods with the full code (UTF-8), or a null helper.
     using ExternalLookup = std::function<SExternalGoods(const std::string& fullCode)>;
+    // A goods' corporate actions (full code, UTF-8), or null without any.
+    using ActionsLookup = std::function<const std::vector<SCorporateAction>*(const std::string& fullCode)>;
 
     // Bars asked of a helper when the chart has no begin date.
     static constexpr int32_t kMaxBars = 100000;
@@ -35,6 +38,12 @@ public:
     static constexpr int32_t kHistoryBars = 59;
 
     CChartDataSource(host::IGoodsDirectory* goods, ExternalLookup external);
+
+    // The prices as traded (不复权, the default) or adjusted for the goods'
+    // corporate actions (前复权 / 后复权), when the lookup knows them.
+    void SetActions(ActionsLookup actions) { m_actions = std::move(actions); }
+    void SetAdjust(EPriceAdjust adjust) { m_adjust = adjust; }
+    EPriceAdjust Adjust() const { return m_adjust; }
 
     // The bars of the goods (full code, UTF-8) within range, preceded by up
     // to kHistoryBars earlier bars (see SChartSeries::firstShown); nullopt
@@ -52,8 +61,13 @@ public:
                                                     SDateRange range, std::string* error);
 
 private:
+    // The series' prices adjusted as SetAdjust asks.
+    void Adjusted(SChartSeries& series) const;
+
     host::IGoodsDirectory* m_goods;
     ExternalLookup m_external;
+    ActionsLookup m_actions;
+    EPriceAdjust m_adjust = EPriceAdjust::none;
 };
 
 } // namespace terminal

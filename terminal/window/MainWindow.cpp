@@ -13,6 +13,7 @@
 #include "terminal/window/WindowCommands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QUrl>
@@ -85,6 +86,17 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     chartMenu->addAction(QStringLiteral("打开品种..."), this, [this] { OpenWizard(QString()); });
     chartMenu->addAction(QStringLiteral("叠加品种..."), this, [this] { ChooseOverlay(); });
     chartMenu->addAction(QStringLiteral("取消叠加"), this, [this] { SetOverlay(std::string()); });
+    // The prices as traded or adjusted for dividends and bonus issues.
+    QMenu* adjustMenu = chartMenu->addMenu(QStringLiteral("复权"));
+    auto* adjustGroup = new QActionGroup(this);
+    for (auto [text, adjust] : {std::pair{"不复权", EPriceAdjust::none}, std::pair{"前复权", EPriceAdjust::forward},
+                                std::pair{"后复权", EPriceAdjust::backward}}) {
+        QAction* action = adjustMenu->addAction(QString::fromUtf8(text));
+        action->setCheckable(true);
+        action->setChecked(adjust == EPriceAdjust::none);
+        adjustGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, adjust] { SetPriceAdjust(adjust); });
+    }
     // 退出 ends the first menu, below the module's items added later.
     m_quitSeparator = m_commandMenu->addSeparator();
     m_commandMenu->addAction(QStringLiteral("退出"), this, &QWidget::close);
@@ -227,6 +239,13 @@ bool CMainWindow::OpenChart(const std::string& fullCode, SDateRange range)
                                                               : s.size() - s.firstShown));
     m_lastError.clear();
     return true;
+}
+
+bool CMainWindow::SetPriceAdjust(EPriceAdjust adjust)
+{
+    m_source.SetAdjust(adjust);
+    const std::string shown = m_chart->Model().Series().fullCode;
+    return shown.empty() || OpenChart(shown, m_range);
 }
 
 bool CMainWindow::SetOverlay(const std::string& fullCode)

@@ -83,6 +83,9 @@ public:
     // Overlays a second goods rebased to the chart's first bar; an empty code
     // removes the overlay.
     bool SetOverlay(const std::string& fullCode);
+    // The chart's prices as traded or adjusted (menu 图表 → 复权); the shown
+    // goods is drawn again.
+    bool SetPriceAdjust(EPriceAdjust adjust);
     // The goods to overlay on the next chart opened.
     void SetOverlayCode(const std::string& fullCode) { m_overlayCode = fullCode; }
 

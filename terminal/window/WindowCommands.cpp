@@ -142,9 +142,14 @@ SResultSource HostResultSource(CTerminalHost& host)
 
 CChartDataSource MakeHostChartSource(CTerminalHost& host)
 {
-    return CChartDataSource(host.GoodsDirectory(), [&host](const std::string& fullCode) {
+    CChartDataSource source(host.GoodsDirectory(), [&host](const std::string& fullCode) {
         return ModuleGoods(host, fullCode);
     });
+    source.SetActions([&host](const std::string& fullCode) -> const std::vector<SCorporateAction>* {
+        const SGoods* goods = host.Market().Find(fullCode);
+        return goods ? &goods->actions : nullptr;
+    });
+    return source;
 }
 
 std::vector<SWizardEntry> HostCatalogue(CTerminalHost& host)
