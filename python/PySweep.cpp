@@ -177,12 +177,12 @@ std::string MergeShards(const std::vector<std::string>& shardFolders, const std:
 
 // The walk-forward of the grid: its JSON text and the chained index's
 // records as bytes.
-py::tuple WalkForward(CPyMarket& market, const std::string& gridText, const std::string& spec,
+py::tuple WalkForward(CPyMarket& market, const std::string& gridText, const std::string& plan,
                       const std::string& pick, unsigned jobs, const std::string& folder)
 {
-    terminal::sweep::SWalkForwardSpec parsed;
+    terminal::sweep::SWalkForwardPlan parsed;
     std::string error;
-    if (!terminal::sweep::ParseWalkForwardSpec(spec, parsed, error))
+    if (!terminal::sweep::ParseWalkForwardPlan(plan, parsed, error))
         throw CGridError(error);
     const nlohmann::json grid = nlohmann::json::parse(gridText, nullptr, false);
     if (grid.is_discarded())
@@ -213,7 +213,7 @@ void BindSweep(py::module_& m)
           py::arg("sort"), py::arg("progress"));
     m.def("merge_shards", &MergeShards, py::arg("shard_folders"), py::arg("out"),
           py::arg("sort"));
-    m.def("walk_forward", &WalkForward, py::arg("market"), py::arg("grid_text"), py::arg("spec"),
+    m.def("walk_forward", &WalkForward, py::arg("market"), py::arg("grid_text"), py::arg("plan"),
           py::arg("pick"), py::arg("jobs"), py::arg("folder"));
     m.attr("default_sort") = terminal::sweep::kDefaultSort;
     py::list figures;

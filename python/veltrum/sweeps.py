@@ -176,15 +176,15 @@ def walk_forward(grid, market, *, train, test, step=None, anchored=False, pick="
     the stretch after it; the out-of-sample stretches chained into one index.
     train, test, step: lengths such as "3y" or "18m" (step defaults to test).
     out: a folder for the windows' sweeps (resumed when there)."""
-    spec = f"train={train},test={test}" + (f",step={step}" if step else "") + (",anchored" if anchored else "")
+    plan = f"train={train},test={test}" + (f",step={step}" if step else "") + (",anchored" if anchored else "")
     text = grid_text(grid)
     try:
         if out is not None:
             os.makedirs(out, exist_ok=True)
-            return WalkForwardResult(*_veltrum.walk_forward(market._native, text, spec, pick, jobs or 0,
+            return WalkForwardResult(*_veltrum.walk_forward(market._native, text, plan, pick, jobs or 0,
                                                             os.fspath(out)))
         with tempfile.TemporaryDirectory(prefix="veltrum-walk-") as folder:
-            return WalkForwardResult(*_veltrum.walk_forward(market._native, text, spec, pick, jobs or 0,
+            return WalkForwardResult(*_veltrum.walk_forward(market._native, text, plan, pick, jobs or 0,
                                                             folder))
     except _veltrum.GridError as error:
         raise SettingsError(str(error)) from None

@@ -43,7 +43,7 @@ struct SSweepArgs {
     bool dryRun = false;
     bool keepRuns = false;
     bool help = false;
-    std::string walkForward; // the windows' spec; empty: a plain sweep
+    std::string walkForward; // the windows' plan; empty: a plain sweep
     std::string pick = kDefaultSort;
 };
 

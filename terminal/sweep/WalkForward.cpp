@@ -110,9 +110,9 @@ bool SetsDates(const nlohmann::json& grid)
 
 } // namespace
 
-bool ParseWalkForwardSpec(const std::string& text, SWalkForwardSpec& spec, std::string& error)
+bool ParseWalkForwardPlan(const std::string& text, SWalkForwardPlan& plan, std::string& error)
 {
-    SWalkForwardSpec parsed;
+    SWalkForwardPlan parsed;
     bool train = false, test = false, step = false;
     std::size_t at = 0;
     while (at <= text.size()) {
@@ -147,11 +147,11 @@ bool ParseWalkForwardSpec(const std::string& text, SWalkForwardSpec& spec, std::
         error = "--walk-forward: step must not exceed test (the out-of-sample stretches would leave gaps)";
         return false;
     }
-    spec = parsed;
+    plan = parsed;
     return true;
 }
 
-std::vector<SWalkWindow> PlanWindows(const SWalkForwardSpec& spec, const std::vector<int32_t>& calendar,
+std::vector<SWalkWindow> PlanWindows(const SWalkForwardPlan& plan, const std::vector<int32_t>& calendar,
                                      int32_t begin)
 {
     std::vector<SWalkWindow> windows;
@@ -160,12 +160,12 @@ std::vector<SWalkWindow> PlanWindows(const SWalkForwardSpec& spec, const std::ve
         return windows;
     for (int32_t k = 0;; ++k) {
         SWalkWindow w;
-        w.trainBegin = spec.anchored ? first : FirstOnOrAfter(calendar, AddMonths(first, k * spec.stepMonths));
-        w.testBegin = FirstOnOrAfter(calendar, AddMonths(first, k * spec.stepMonths + spec.trainMonths));
+        w.trainBegin = plan.anchored ? first : FirstOnOrAfter(calendar, AddMonths(first, k * plan.stepMonths));
+        w.testBegin = FirstOnOrAfter(calendar, AddMonths(first, k * plan.stepMonths + plan.trainMonths));
         if (w.trainBegin == 0 || w.testBegin == 0 || w.testBegin >= calendar.back())
             break;
         const int32_t end =
-            FirstOnOrAfter(calendar, AddMonths(first, k * spec.stepMonths + spec.trainMonths + spec.testMonths));
+            FirstOnOrAfter(calendar, AddMonths(first, k * plan.stepMonths + plan.trainMonths + plan.testMonths));
         w.testEnd = end == 0 ? calendar.back() : end;
         windows.push_back(w);
         if (end == 0)
@@ -175,7 +175,7 @@ std::vector<SWalkWindow> PlanWindows(const SWalkForwardSpec& spec, const std::ve
 }
 
 SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& grid,
-                                  const SWalkForwardSpec& spec, const std::string& pick,
+                                  const SWalkForwardPlan& plan, const std::string& pick,
                                   const SWalkForwardOptions& options)
 {
     SWalkForwardResult result;
@@ -200,10 +200,10 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
         const SGoodsColumns c = calendarGoods->Columns();
         calendar.assign(c.dates, c.dates + c.count);
     }
-    const std::vector<SWalkWindow> windows = PlanWindows(spec, calendar, grid["beginDate"].get<int32_t>());
+    const std::vector<SWalkWindow> windows = PlanWindows(plan, calendar, grid["beginDate"].get<int32_t>());
     if (windows.empty()) {
         result.message = "the market has no room for one window after beginDate (train " +
-                         std::to_string(spec.trainMonths) + " months, then a test stretch)";
+                         std::to_string(plan.trainMonths) + " months, then a test stretch)";
         return result;
     }
 
@@ -378,13 +378,13 @@ std::string WalkForwardTable(const SWalkForwardResult& result)
 }
 
 int RunWalkForwardCommand(CTerminalHost& host, const std::string& gridPath, const std::string& out,
-                          const std::string& specText, const std::string& pick, unsigned jobs,
+                          const std::string& planText, const std::string& pick, unsigned jobs,
                           const std::atomic<uint8_t>* stop, const SCommandIo& io)
 {
     constexpr const char* kWho = "sweep";
-    SWalkForwardSpec spec;
+    SWalkForwardPlan plan;
     std::string error;
-    if (!ParseWalkForwardSpec(specText, spec, error)) {
+    if (!ParseWalkForwardPlan(planText, plan, error)) {
         PrintError(io.err, kWho, error);
         return kExitUsage;
     }
@@ -403,7 +403,7 @@ int RunWalkForwardCommand(CTerminalHost& host, const std::string& gridPath, cons
     options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
     options.stop = stop;
     options.folder = out;
-    const SWalkForwardResult result = RunWalkForward(host, grid, spec, pick, options);
+    const SWalkForwardResult result = RunWalkForward(host, grid, plan, pick, options);
     if (!result.ok) {
         PrintError(io.err, kWho, "walk-forward: " + result.message);
         return result.message == "interrupted" ? kExitInterrupted : kExitUsage;

@@ -24,7 +24,7 @@ class CTerminalHost;
 
 namespace terminal::sweep {
 
-struct SWalkForwardSpec {
+struct SWalkForwardPlan {
     int32_t trainMonths = 36;
     int32_t testMonths = 12;
     int32_t stepMonths = 12;
@@ -32,7 +32,7 @@ struct SWalkForwardSpec {
 };
 // "train=3y,test=1y,step=1y" (y years, m months), optionally ",anchored";
 // step defaults to test. False with error for anything else.
-bool ParseWalkForwardSpec(const std::string& text, SWalkForwardSpec& spec, std::string& error);
+bool ParseWalkForwardPlan(const std::string& text, SWalkForwardPlan& plan, std::string& error);
 
 // One window's stretches as trading days: the training runs read
 // [trainBegin, testBegin] and the test run [testBegin, testEnd], each
@@ -46,7 +46,7 @@ struct SWalkWindow {
 // or after begin: each test stretch starts where the one before ended, the
 // last one is cut at the calendar's last day. Empty when not even one
 // window's training stretch fits.
-std::vector<SWalkWindow> PlanWindows(const SWalkForwardSpec& spec, const std::vector<int32_t>& calendar,
+std::vector<SWalkWindow> PlanWindows(const SWalkForwardPlan& plan, const std::vector<int32_t>& calendar,
                                      int32_t begin);
 
 struct SWindowOutcome {
@@ -78,14 +78,14 @@ struct SWalkForwardOptions {
 };
 
 SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& grid,
-                                  const SWalkForwardSpec& spec, const std::string& pick,
+                                  const SWalkForwardPlan& plan, const std::string& pick,
                                   const SWalkForwardOptions& options);
 
-// `sweep --walk-forward SPEC --grid FILE --out DIR [--pick METRIC] [--jobs N]`:
+// `sweep --walk-forward WINDOWS --grid FILE --out DIR [--pick METRIC] [--jobs N]`:
 // prints the windows' table, writes DIR/walkforward.json and the chained
 // index as DIR/WalkForward.dat. Exit codes of terminal/app/ExitCodes.h.
 int RunWalkForwardCommand(CTerminalHost& host, const std::string& gridPath, const std::string& out,
-                          const std::string& specText, const std::string& pick, unsigned jobs,
+                          const std::string& planText, const std::string& pick, unsigned jobs,
                           const std::atomic<uint8_t>* stop, const SCommandIo& io);
 
 inline constexpr const char* kWalkForwardJson = "walkforward.json";

@@ -1,4 +1,4 @@
-// Walk-forward: the windows over a calendar, the spec's forms and refusals,
+// Walk-forward: the windows over a calendar, the plan's forms and refusals,
 // a planted market where the setting that wins in sample loses once the
 // market turns (the out-of-sample figure shows the decay), and on the sample
 // market a chained index whose stretches are the chosen settings' own runs.
@@ -30,20 +30,20 @@ using namespace terminal::sweep;
 
 TEST(WalkForwardSpec, FormsAndRefusals)
 {
-    SWalkForwardSpec spec;
+    SWalkForwardPlan plan;
     std::string error;
-    ASSERT_TRUE(ParseWalkForwardSpec("train=3y,test=1y,step=1y", spec, error)) << error;
-    EXPECT_EQ(spec.trainMonths, 36);
-    EXPECT_EQ(spec.testMonths, 12);
-    EXPECT_EQ(spec.stepMonths, 12);
-    EXPECT_FALSE(spec.anchored);
-    ASSERT_TRUE(ParseWalkForwardSpec("train=18m,test=6m,anchored", spec, error)) << error;
-    EXPECT_EQ(spec.trainMonths, 18);
-    EXPECT_EQ(spec.stepMonths, 6); // the test's length
-    EXPECT_TRUE(spec.anchored);
+    ASSERT_TRUE(ParseWalkForwardPlan("train=3y,test=1y,step=1y", plan, error)) << error;
+    EXPECT_EQ(plan.trainMonths, 36);
+    EXPECT_EQ(plan.testMonths, 12);
+    EXPECT_EQ(plan.stepMonths, 12);
+    EXPECT_FALSE(plan.anchored);
+    ASSERT_TRUE(ParseWalkForwardPlan("train=18m,test=6m,anchored", plan, error)) << error;
+    EXPECT_EQ(plan.trainMonths, 18);
+    EXPECT_EQ(plan.stepMonths, 6); // the test's length
+    EXPECT_TRUE(plan.anchored);
     for (const char* bad : {"train=3y", "test=1y", "train=3x,test=1y", "train=0y,test=1y",
                             "train=3y,test=1y,step=2y", "train=3y,test=1y,bogus", ""})
-        EXPECT_FALSE(ParseWalkForwardSpec(bad, spec, error)) << bad;
+        EXPECT_FALSE(ParseWalkForwardPlan(bad, plan, error)) << bad;
     EXPECT_NE(error.find("--walk-forward"), std::string::npos) << error;
 }
 
@@ -54,8 +54,8 @@ TEST(WalkForwardWindows, RollingAndAnchoredOverACalendar)
     for (int32_t y = 2015; y <= 2019; ++y)
         for (int32_t m = 1; m <= 12 && (y < 2019 || m <= 6); ++m)
             calendar.push_back(y * 10000 + m * 100 + 5);
-    SWalkForwardSpec spec{24, 12, 12, false};
-    auto rolling = PlanWindows(spec, calendar, 20150101);
+    SWalkForwardPlan plan{24, 12, 12, false};
+    auto rolling = PlanWindows(plan, calendar, 20150101);
     ASSERT_EQ(rolling.size(), 3u);
     EXPECT_EQ(rolling[0].trainBegin, 20150105);
     EXPECT_EQ(rolling[0].testBegin, 20170105);
@@ -64,11 +64,11 @@ TEST(WalkForwardWindows, RollingAndAnchoredOverACalendar)
     EXPECT_EQ(rolling[1].testBegin, 20180105); // each test starts where the last ended
     EXPECT_EQ(rolling[2].testBegin, 20190105);
     EXPECT_EQ(rolling[2].testEnd, 20190605);   // cut at the calendar's last day
-    spec.anchored = true;
-    for (const SWalkWindow& w : PlanWindows(spec, calendar, 20150101))
+    plan.anchored = true;
+    for (const SWalkWindow& w : PlanWindows(plan, calendar, 20150101))
         EXPECT_EQ(w.trainBegin, 20150105);
-    spec.trainMonths = 60;
-    EXPECT_TRUE(PlanWindows(spec, calendar, 20150101).empty());
+    plan.trainMonths = 60;
+    EXPECT_TRUE(PlanWindows(plan, calendar, 20150101).empty());
     EXPECT_TRUE(PlanWindows({24, 12, 12, false}, calendar, 20200101).empty());
 }
 
