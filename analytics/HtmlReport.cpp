@@ -218,6 +218,8 @@ void AppendNumbers(std::string& out, const std::vector<double>& values, double s
     out += ']';
 }
 
+} // namespace
+
 // Text for a JSON string inside a <script> block: no "<" can close it.
 std::string ScriptJson(const nlohmann::json& value)
 {
@@ -236,6 +238,8 @@ std::string ScriptJson(const nlohmann::json& value)
     }
     return out;
 }
+
+namespace {
 
 std::string SeriesData(const SRunData& run, const SRunMetrics& m)
 {

@@ -9,6 +9,8 @@
 #include "analytics/RunData.h"
 #include "analytics/RunMetrics.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <string_view>
 
@@ -30,5 +32,7 @@ const char* ChartLibraryVersion();
 
 // Text made safe for HTML element content and attribute values.
 std::string HtmlEscape(std::string_view text);
+// A JSON value as text for a <script> block: no "<" in it can close the block.
+std::string ScriptJson(const nlohmann::json& value);
 
 } // namespace analytics

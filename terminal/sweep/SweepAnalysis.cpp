@@ -6,6 +6,7 @@
 #include "analytics/ReportFile.h"
 #include "analytics/RunReader.h"
 #include "analytics/StabilityMap.h"
+#include "analytics/SweepReport.h"
 #include "common/Text.h"
 #include "terminal/app/ExitCodes.h"
 #include "terminal/sweep/SweepResults.h"
@@ -158,6 +159,68 @@ nlohmann::ordered_json Overfitting(const std::vector<const SResultRow*>& rows, c
     return out;
 }
 
+// The figures' names in the report, and which are shown in percent.
+struct SFigureLabel {
+    const char* name;
+    const char* label;
+    bool percent;
+};
+constexpr SFigureLabel kLabels[] = {
+    {"return", "总收益率", true},        {"annual_return", "年化收益率", true},
+    {"volatility", "年化波动率", true},  {"sharpe", "夏普比率", false},
+    {"max_drawdown", "最大回撤", true},  {"calmar", "卡玛比率", false},
+    {"excess_return", "超额收益", true}, {"fees", "手续费（元）", false},
+    {"turnover", "年换手率", false},
+};
+
+const SFigureLabel& LabelOf(const std::string& name)
+{
+    for (const SFigureLabel& l : kLabels)
+        if (name == l.name)
+            return l;
+    static const SFigureLabel none{"", "", false};
+    return none;
+}
+
+// The report page's data: the table's every row with its median, the map
+// and the overfitting figures of the analysis.
+nlohmann::ordered_json ReportData(const SResultTable& table, const nlohmann::ordered_json& analysis,
+                                  const std::string& title)
+{
+    nlohmann::ordered_json data;
+    data["title"] = title;
+    data["figure"] = table.sort;
+    data["figureLabel"] = LabelOf(table.sort).label;
+    data["figurePercent"] = LabelOf(table.sort).percent;
+    data["axes"] = table.axes;
+    nlohmann::ordered_json columns = nlohmann::ordered_json::array();
+    for (const SFigureInfo& f : Figures())
+        columns.push_back({{"name", f.name}, {"label", LabelOf(f.name).label[0] ? LabelOf(f.name).label : f.name},
+                           {"percent", LabelOf(f.name).percent}, {"decimals", f.decimals}});
+    data["columns"] = columns;
+    std::map<std::string, nlohmann::ordered_json> medians;
+    for (const auto& e : analysis["neighbourhood"])
+        medians[e["runId"].get<std::string>()] = e["neighbourhoodMedian"];
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const SResultRow& row : table.rows) {
+        nlohmann::ordered_json r;
+        r["runId"] = row.runId;
+        r["status"] = row.status == ERowStatus::Ok ? "ok" : row.status == ERowStatus::Invalid ? "invalid" : "failed";
+        r["axes"] = nlohmann::ordered_json::parse(row.axisValues.dump());
+        nlohmann::ordered_json figures = nlohmann::ordered_json::array();
+        for (const SFigureInfo& f : Figures())
+            figures.push_back(Num(row.figures.*(f.member)));
+        r["figures"] = figures;
+        const auto m = medians.find(row.runId);
+        r["median"] = m == medians.end() ? nlohmann::ordered_json() : m->second;
+        rows.push_back(r);
+    }
+    data["rows"] = rows;
+    data["map"] = analysis.contains("map") ? analysis["map"] : nlohmann::ordered_json();
+    data["overfitting"] = analysis["overfitting"];
+    return data;
+}
+
 } // namespace
 
 bool AnalyseSweep(const SResultTable& table, const fs::path& runsFolder, int splits,
@@ -259,17 +322,19 @@ bool IsAnalyse(const std::vector<std::string>& args)
 
 int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
 {
-    std::string out;
+    std::string out, html;
     int splits = 16;
     std::vector<std::string> mapAxes;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--out" || a == "--splits" || a == "--map") && i + 1 >= args.size()) {
+        if ((a == "--out" || a == "--splits" || a == "--map" || a == "--html") && i + 1 >= args.size()) {
             PrintError(io.err, kWho, a + " needs a value");
             return kExitUsage;
         }
         if (a == "--out") {
             out = args[++i];
+        } else if (a == "--html") {
+            html = args[++i];
         } else if (a == "--splits") {
             const std::string& v = args[++i];
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), splits);
@@ -310,6 +375,12 @@ int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
         PrintError(io.err, kWho, error);
         return kExitFailed;
     }
+    if (!html.empty() &&
+        !analytics::WriteReportFile(
+            html, analytics::RenderSweepReport(ReportData(table, analysis, folder.filename().string())), error)) {
+        PrintError(io.err, kWho, error);
+        return kExitFailed;
+    }
     const auto& neighbourhood = analysis["neighbourhood"];
     std::fprintf(io.out, "best by the neighbourhood median of %s (a plateau before a lone peak):\n",
                  table.sort.c_str());
@@ -339,6 +410,8 @@ int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
         std::fprintf(io.out, "overfitting figures: %s\n", o["reason"].get<std::string>().c_str());
     }
     std::fprintf(io.out, "analysis: %s\n", (folder / kAnalysisJson).string().c_str());
+    if (!html.empty())
+        std::fprintf(io.out, "report: %s\n", html.c_str());
     return kExitOk;
 }
 

@@ -1,10 +1,11 @@
-// `sweep analyse --out DIR [--splits N] [--map X,Y]`: what a finished sweep's
+// `sweep analyse --out DIR [--splits N] [--map X,Y] [--html FILE]`: what a finished sweep's
 // best result owes to the search. From DIR/results.json, each combination's
 // neighbourhood median of the sort figure beside its own (a plateau beats a
 // lone peak) and, for two axes, a heat map; from the runs' index files that
 // `--keep-runs` left in DIR/runs, the deflated Sharpe ratio of the best run
 // and the probability of back-test overfitting by cross-validation. Writes
-// DIR/analysis.json and prints a summary.
+// DIR/analysis.json (and, with --html, the sweep report page) and prints a
+// summary.
 #pragma once
 
 #include "terminal/app/CommandIo.h"

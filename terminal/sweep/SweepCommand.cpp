@@ -194,7 +194,7 @@ const char* SweepUsage()
            "  stretch after it; the out-of-sample stretches chained into DIR/WalkForward.dat\n"
            "  (a custom index file) and DIR/walkforward.json, each window's sweep in\n"
            "  DIR/window-NN.\n"
-           "       veltrum-terminal sweep analyse --out DIR [--splits N] [--map X,Y]\n"
+           "       veltrum-terminal sweep analyse --out DIR [--splits N] [--map X,Y] [--html FILE]\n"
            "  A finished sweep's neighbourhood medians (and a heat map of axes X and Y) and,\n"
            "  with --keep-runs, the deflated Sharpe ratio and the probability of back-test\n"
            "  overfitting (N splits, default 16); DIR/analysis.json.\n";
