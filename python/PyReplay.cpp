@@ -9,6 +9,7 @@
 #include "terminal/host/TerminalHost.h"
 #include "terminal/replay/AccountReplay.h"
 #include "terminal/replay/FeeCheck.h"
+#include "terminal/replay/TradeStats.h"
 
 #include <pybind11/stl.h>
 
@@ -87,6 +88,7 @@ std::string Replay(CPyMarket& market, const std::string& statementPath, const st
             out["deposits"] = result->deposits;
             out["notes"] = result->notes;
             out["commissionsChecked"] = fees.checkCommission;
+            out["trading"] = rp::TradeStatsJson(rp::TradeStatsOf(*statement, run.days));
         }
         return true;
     };

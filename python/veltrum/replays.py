@@ -52,6 +52,16 @@ class ReplayResult:
         #: Corporate actions taken from the store, balance differences.
         self.notes = data["notes"]
         self.commissions_checked = data["commissionsChecked"]
+        trading = dict(data["trading"])
+        trips = pd.DataFrame(trading.pop("roundTrips"),
+                             columns=["code", "bought", "sold", "shares", "profit", "days"])
+        for column in ("bought", "sold"):
+            trips[column] = _dates(trips[column])
+        #: Each sale matched first-in first-out with the buys it closes.
+        self.round_trips = trips
+        #: Fees by kind, traded amounts, turnover per year, win rate and
+        #: holding days of the round trips.
+        self.trading = trading
 
     def __repr__(self):
         return (f"<veltrum.ReplayResult {len(self.index)} days, "

@@ -12,6 +12,7 @@
 #include "terminal/app/ExitCodes.h"
 #include "terminal/replay/AccountReplay.h"
 #include "terminal/replay/FeeCheck.h"
+#include "terminal/replay/TradeStats.h"
 
 #include <charconv>
 #include <cmath>
@@ -216,6 +217,7 @@ int RunReplayCommand(const std::vector<std::string>& args, const CMarket& market
         CheckFees(*statement, engine::Rulebook::Builtin(), fees);
 
     const analytics::SRunData& run = result->run;
+    const STradeStats trading = TradeStatsOf(*statement, run.days);
     const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, BenchmarkOf(market, a.benchmark));
 
     const std::filesystem::path folder =
@@ -250,6 +252,7 @@ int RunReplayCommand(const std::vector<std::string>& args, const CMarket& market
                             {"expected", d.expected}, {"charged", d.charged}, {"message", d.message}});
         replay["feeDifferences"] = list;
         replay["notes"] = result->notes;
+        replay["trading"] = TradeStatsJson(trading);
         json["replay"] = replay;
         if (!analytics::WriteReportFile(a.json.string(), json.dump(2) + "\n", error)) {
             PrintError(err, kWho, error);
@@ -273,6 +276,14 @@ int RunReplayCommand(const std::vector<std::string>& args, const CMarket& market
         << Fixed(run.days.back().equity) << " yuan\n";
     for (const std::string& note : result->notes)
         out << "note: " << note << "\n";
+    out << "fees: commission " << Fixed(trading.commission) << ", stamp duty " << Fixed(trading.stampDuty)
+        << ", transfer fee " << Fixed(trading.transferFee) << ", other " << Fixed(trading.otherFees)
+        << " yuan\n";
+    out << "round trips: " << trading.roundTrips.size();
+    if (!trading.roundTrips.empty())
+        out << ", " << Fixed(100 * trading.winRate, 1) << " % won, held " << Fixed(trading.meanDays, 1)
+            << " days on average (median " << Fixed(trading.medianDays, 1) << ")";
+    out << "\n";
     out << "fee check: " << differences.size() << " difference(s)"
         << (fees.checkCommission ? "" : " (commissions not checked: give --commission-rate)") << "\n";
     for (const SFeeDifference& d : differences)

@@ -51,6 +51,9 @@ def test_replay_equals_the_command_line(sample_market, sample_store, terminal, t
     assert not result.commissions_checked
     assert result.holdings["code"].eq("600000").all()
     assert result.index["date"].is_monotonic_increasing
+    assert result.trading == {k: v for k, v in cli["replay"]["trading"].items() if k != "roundTrips"}
+    assert len(result.round_trips) == len(cli["replay"]["trading"]["roundTrips"]) == 1
+    assert result.round_trips["shares"].iloc[0] == 500
 
 
 @pytest.mark.parametrize("row, message", [

@@ -131,6 +131,8 @@ TEST_F(ReplayCommandTest, TheGuidesExampleOnTheSampleMarket)
                              "account index: 991.37 (time-weighted -0.86 %)\n",
                              "money-weighted return: -1.83 % a year\n",
                              "paid in: 230000.00 yuan, value at the end: 228618.94 yuan\n",
+                             "fees: commission 58.07, stamp duty 60.79, transfer fee 2.20, other 0.00 yuan\n",
+                             "round trips: 2, 100.0 % won, held 16.5 days on average (median 16.5)\n",
                              "fee check: 2 difference(s)\n",
                              "  第 6 行 20230919 SHHQ600000 卖出：印花税应为 15.05 元，交割单为 30.09 元\n",
                              "  第 7 行 20230920 SZHQ000001 卖出：佣金应为 15.35 元，交割单为 18.42 元\n"})
