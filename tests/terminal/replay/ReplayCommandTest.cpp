@@ -9,6 +9,7 @@
 #include "terminal/app/ExitCodes.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/model/MarketBuilder.h"
+#include "tests/support/TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,11 +28,6 @@ class ReplayCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("veltrum-replay-cmd-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         m_market = CMarketBuilder()
                        .Calendar({20230901, 20230904, 20230905, 20230906})
                        .Stock("SHHQ600000", "浦发银行", {10, 10.5f, 11, 11})
@@ -42,8 +38,6 @@ protected:
                "20230901,600000,浦发银行,证券买入,2000,10,20000,5,0,0.20,-20005.20\n"
                "20230905,600000,浦发银行,证券卖出,1000,11,11000,5,11.00,0.11,10983.89\n";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     int Run(std::vector<std::string> args)
     {
         m_out.str({});
@@ -51,7 +45,7 @@ protected:
         return replay::RunReplayCommand(args, *m_market, m_dir / "home", m_out, m_err);
     }
 
-    fs::path m_dir;
+    testsupport::CTempFolder m_dir{"replay-command"};
     std::unique_ptr<CMarket> m_market;
     std::ostringstream m_out, m_err;
 };

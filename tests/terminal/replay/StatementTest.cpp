@@ -5,6 +5,7 @@
 
 #include "common/Text.h"
 #include "engine/FillLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,9 @@ namespace {
 
 class StatementTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("veltrum-statement-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    fs::path Write(const std::string& name, const std::string& bytes) { return m_dir.Write(name, bytes); }
 
-    fs::path Write(const std::string& name, const std::string& bytes)
-    {
-        fs::path p = m_dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-    fs::path m_dir;
+    testsupport::CTempFolder m_dir{"statement"};
 };
 
 const char* kHeader = "成交日期,成交时间,证券代码,证券名称,操作,成交数量,成交均价,成交金额,佣金,印花税,"

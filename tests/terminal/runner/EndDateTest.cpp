@@ -12,6 +12,7 @@
 #include "terminal/host/TerminalHost.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,17 +77,6 @@ std::unique_ptr<terminal::CTerminalHost> Host(const std::string& home, int32_t c
 
 class EndDateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = ::testing::TempDir() + "enddateXXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_home = templ;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_home, ignored);
-    }
 
     SRunResult Run(terminal::CTerminalHost& host, int32_t endDate)
     {
@@ -100,7 +90,7 @@ protected:
         return runner.Run(read.settings, read.boardPath, options);
     }
 
-    fs::path m_home;
+    testsupport::CTempFolder m_home{"end-date"};
 };
 
 TEST_F(EndDateTest, TheCutMarketsBytesAndTheFullRunsBeginning)

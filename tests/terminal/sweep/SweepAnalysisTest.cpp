@@ -9,6 +9,7 @@
 #include "common/CivilDate.h"
 #include "index/YieldItem.h"
 #include "terminal/sweep/SweepResults.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,6 @@ SResultTable Table()
 
 class SweepAnalysisTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_runs = fs::temp_directory_path() / ("veltrum-analysis-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_runs);
-    }
-    void TearDown() override { fs::remove_all(m_runs); }
 
     // Each run's index file from seeded daily returns; their returns kept.
     std::vector<std::vector<double>> WriteRuns(const SResultTable& t, std::size_t days)
@@ -83,7 +77,8 @@ protected:
         return all;
     }
 
-    fs::path m_runs;
+    testsupport::CTempFolder m_folder{"sweep-analysis"};
+    const fs::path m_runs = m_folder / "runs";
 };
 
 TEST_F(SweepAnalysisTest, MapAndNeighbourhoodFromTheTable)

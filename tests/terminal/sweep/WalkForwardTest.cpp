@@ -14,6 +14,7 @@
 #include "terminal/sweep/SweepResults.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,17 +75,6 @@ TEST(WalkForwardWindows, RollingAndAnchoredOverACalendar)
 
 class WalkForwardRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = ::testing::TempDir() + "walkforwardXXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
 
     std::unique_ptr<CTerminalHost> Host(std::unique_ptr<CMarket> market)
     {
@@ -95,7 +85,7 @@ protected:
         return host;
     }
 
-    fs::path m_dir;
+    testsupport::CTempFolder m_dir{"walk-forward"};
 };
 
 // Two stocks, A with the lower ROE: A rises while B falls for the first
