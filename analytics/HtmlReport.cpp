@@ -220,6 +220,11 @@ void AppendNumbers(std::string& out, const std::vector<double>& values, double s
 
 } // namespace
 
+std::string_view ReportStyle()
+{
+    return kStyle;
+}
+
 // Text for a JSON string inside a <script> block: no "<" can close it.
 std::string ScriptJson(const nlohmann::json& value)
 {

@@ -32,6 +32,8 @@ const char* ChartLibraryVersion();
 
 // Text made safe for HTML element content and attribute values.
 std::string HtmlEscape(std::string_view text);
+// The run report's style sheet, which the other report pages build on.
+std::string_view ReportStyle();
 // A JSON value as text for a <script> block: no "<" in it can close the block.
 std::string ScriptJson(const nlohmann::json& value);
 

@@ -8,28 +8,14 @@ namespace analytics {
 
 namespace {
 
-constexpr const char* kStyle = R"CSS(
-*{box-sizing:border-box}
-body{margin:0;background:#f4f5f7;color:#222;font:14px/1.5 "PingFang SC","Microsoft YaHei","WenQuanYi Zen Hei","Noto Sans CJK SC",sans-serif}
-main{max-width:1320px;margin:0 auto;padding:16px}
-h1{font-size:22px;margin:0 0 4px}
-h2{font-size:16px;margin:0 0 8px}
-.sub{color:#666;margin:0 0 12px}
-.panel{background:#fff;border-radius:6px;padding:12px 14px;margin:0 0 14px;box-shadow:0 1px 2px rgba(0,0,0,.08)}
-.cards{display:grid;grid-template-columns:repeat(auto-fill,minmax(190px,1fr));gap:10px;margin:0 0 14px}
-.card{background:#fff;border-radius:6px;padding:10px 12px;box-shadow:0 1px 2px rgba(0,0,0,.08)}
-.card .k{color:#666;font-size:13px}
-.card .v{font-size:21px;font-weight:600}
-.note{color:#888}
-.chart{width:100%;height:420px}
-.scroll{overflow-x:auto}
-table{border-collapse:collapse;width:100%}
-th,td{padding:4px 8px;border-bottom:1px solid #eee;text-align:right;white-space:nowrap}
-th:first-child,td:first-child{text-align:left}
-thead th{background:#fafafa;color:#555;font-weight:600;cursor:pointer;user-select:none}
+// Beside the run report's style: wider cards, a taller chart, a table that
+// sorts by its headers and grey refused rows.
+constexpr const char* kSweepStyle = R"CSS(
+.cards{grid-template-columns:repeat(auto-fill,minmax(190px,1fr))}
+.chart{height:420px}
+thead th{cursor:pointer;user-select:none}
 thead th.sorted:after{content:" ▾"}thead th.sorted.up:after{content:" ▴"}
 tr.refused td{color:#999}
-footer{color:#999;font-size:12px;text-align:center;margin:8px 0 20px}
 )CSS";
 
 constexpr const char* kScript = R"JS(
@@ -162,7 +148,8 @@ std::string RenderSweepReport(const nlohmann::ordered_json& data)
     if (!title.empty())
         out += " · " + HtmlEscape(title);
     out += "</title>\n<style>";
-    out += kStyle;
+    out += ReportStyle();
+    out += kSweepStyle;
     out += "</style>\n</head>\n<body>\n<main>\n<h1>Veltrum 参数扫描报告";
     if (!title.empty())
         out += " · " + HtmlEscape(title);

@@ -69,6 +69,17 @@ int32_t AddDays(int32_t yyyymmdd, int32_t n)
     return CivilFromDays(DaysFromCivil(yyyymmdd) + n);
 }
 
+int32_t AddMonths(int32_t yyyymmdd, int32_t n)
+{
+    int32_t y = yyyymmdd / 10000, m = yyyymmdd / 100 % 100, d = yyyymmdd % 100;
+    const int32_t total = y * 12 + (m - 1) + n;
+    y = total / 12;
+    m = total % 12 + 1;
+    while (d > 28 && !IsValidDate(y * 10000 + m * 100 + d))
+        --d;
+    return y * 10000 + m * 100 + d;
+}
+
 bool IsValidDate(int32_t yyyymmdd)
 {
     if (yyyymmdd < 19000101 || yyyymmdd > 99991231)

@@ -20,6 +20,9 @@ int32_t CivilFromDays(int64_t days);
 int WeekdayOf(int32_t yyyymmdd);
 // The date n days after yyyymmdd (before it for a negative n).
 int32_t AddDays(int32_t yyyymmdd, int32_t n);
+// The date n calendar months after yyyymmdd, the day cut to that month's
+// last (20160131 + 1 month is 20160229).
+int32_t AddMonths(int32_t yyyymmdd, int32_t n);
 // True for a real calendar date between 1900-01-01 and 9999-12-31.
 bool IsValidDate(int32_t yyyymmdd);
 // Parses "yyyymmdd" or "yyyy-mm-dd"; false, with out untouched, when the text

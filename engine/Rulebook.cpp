@@ -103,19 +103,6 @@ bool ValidValue(const SRuleRow& row)
     return n < 1;
 }
 
-// The date one calendar month (or year) after date, the day cut to the
-// month's last.
-int32_t AddMonths(int32_t date, int months)
-{
-    int32_t y = date / 10000, m = date / 100 % 100, d = date % 100;
-    int32_t total = y * 12 + (m - 1) + months;
-    y = total / 12;
-    m = total % 12 + 1;
-    while (d > 28 && !common::IsValidDate(y * 10000 + m * 100 + d))
-        --d;
-    return y * 10000 + m * 100 + d;
-}
-
 } // namespace
 
 EBoard BoardOfCode(std::string_view code)
@@ -335,9 +322,9 @@ double Rulebook::DividendTaxRate(int32_t payDate, int32_t boughtDate) const
     // The holding runs to the day before payDate.
     int32_t last = common::AddDays(payDate, -1);
     const char* period = "gt1y";
-    if (last <= AddMonths(boughtDate, 1))
+    if (last <= common::AddMonths(boughtDate, 1))
         period = "le1m";
-    else if (last <= AddMonths(boughtDate, 12))
+    else if (last <= common::AddMonths(boughtDate, 12))
         period = "1m1y";
     const SRuleRow* row = Find("dividend_tax", payDate, EBoard::unknown, period);
     return row ? NumberOf(*row) : 0;

@@ -5,8 +5,9 @@
 #include "engine/Rulebook.h"
 
 #include <algorithm>
+#include "common/Text.h"
+
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -16,13 +17,6 @@ namespace terminal::replay {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string Yuan(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
 
 // A position of the account: its shares and the day it was opened, for the
 // dividend tax's holding period.
@@ -165,13 +159,13 @@ private:
             }
         }
         if (m_cash < -0.005) {
-            m_error = Where(r) + "这一行之后资金为 " + Yuan(m_cash) +
+            m_error = Where(r) + "这一行之后资金为 " + common::FixedText(m_cash, 2) +
                       " 元：交割单之前账户里的资金请用起始资金给出";
             return false;
         }
         if (r.balance && std::fabs(*r.balance - m_cash) >= 0.005 && !m_balanceNoted) {
-            m_result.notes.push_back(Where(r) + "资金余额为 " + Yuan(*r.balance) + " 元，回放得 " +
-                                     Yuan(m_cash) + " 元（起始资金不同，或交割单缺了记录）");
+            m_result.notes.push_back(Where(r) + "资金余额为 " + common::FixedText(*r.balance, 2) + " 元，回放得 " +
+                                     common::FixedText(m_cash, 2) + " 元（起始资金不同，或交割单缺了记录）");
             m_balanceNoted = true;
         }
         return true;
@@ -206,7 +200,7 @@ private:
                     const double cash = engine::RoundToFen(double(shares) * a.cashPerShare * (1 - tax));
                     m_cash += cash;
                     m_result.notes.push_back(std::to_string(day) + " " + p->goods->fullCode() + " 派息 " +
-                                             Yuan(cash) + " 元（行情库的除权记录，已按持有期扣税）");
+                                             common::FixedText(cash, 2) + " 元（行情库的除权记录，已按持有期扣税）");
                 }
             }
         }

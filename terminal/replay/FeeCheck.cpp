@@ -1,21 +1,11 @@
 // Checking a statement's fees against the rulebook.
 #include "terminal/replay/FeeCheck.h"
 
+#include "common/Text.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace terminal::replay {
-
-namespace {
-
-std::string Yuan(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
-
-} // namespace
 
 std::vector<SFeeDifference> CheckFees(const SStatement& statement, const engine::Rulebook& rules,
                                       const SFeeCheckOptions& options)
@@ -44,8 +34,8 @@ std::vector<SFeeDifference> CheckFees(const SStatement& statement, const engine:
                 continue;
             SFeeDifference d{row.line, row.date, row.code, name, expected, charged, {}};
             d.message = "第 " + std::to_string(row.line) + " 行 " + std::to_string(row.date) + " " +
-                        row.code + " " + OpName(row.op) + "：" + name + "应为 " + Yuan(expected) +
-                        " 元，交割单为 " + Yuan(charged) + " 元";
+                        row.code + " " + OpName(row.op) + "：" + name + "应为 " + common::FixedText(expected, 2) +
+                        " 元，交割单为 " + common::FixedText(charged, 2) + " 元";
             out.push_back(std::move(d));
         }
     }

@@ -26,6 +26,11 @@ namespace {
 
 constexpr const char* kWho = "replay";
 
+std::string Fixed(double v, int decimals = 2)
+{
+    return common::FixedText(v, decimals);
+}
+
 struct SArgs {
     std::filesystem::path statement, mapping, out, json, html;
     double cash = 0;
@@ -100,13 +105,6 @@ bool ParseArgs(const std::vector<std::string>& args, SArgs& a, std::string& erro
         return false;
     }
     return true;
-}
-
-std::string Fixed(double v, int decimals = 2)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
 }
 
 // The back-test's report formats, so that the same readers take them.

@@ -29,18 +29,6 @@ namespace terminal::sweep {
 
 namespace {
 
-// The date months later, the day cut to the month's last.
-int32_t AddMonths(int32_t date, int32_t months)
-{
-    int32_t y = date / 10000, m = date / 100 % 100, d = date % 100;
-    const int32_t total = y * 12 + (m - 1) + months;
-    y = total / 12;
-    m = total % 12 + 1;
-    while (d > 28 && !common::IsValidDate(y * 10000 + m * 100 + d))
-        --d;
-    return y * 10000 + m * 100 + d;
-}
-
 // The first trading day on or after date, or 0.
 int32_t FirstOnOrAfter(const std::vector<int32_t>& calendar, int32_t date)
 {
@@ -160,12 +148,12 @@ std::vector<SWalkWindow> PlanWindows(const SWalkForwardPlan& plan, const std::ve
         return windows;
     for (int32_t k = 0;; ++k) {
         SWalkWindow w;
-        w.trainBegin = plan.anchored ? first : FirstOnOrAfter(calendar, AddMonths(first, k * plan.stepMonths));
-        w.testBegin = FirstOnOrAfter(calendar, AddMonths(first, k * plan.stepMonths + plan.trainMonths));
+        w.trainBegin = plan.anchored ? first : FirstOnOrAfter(calendar, common::AddMonths(first, k * plan.stepMonths));
+        w.testBegin = FirstOnOrAfter(calendar, common::AddMonths(first, k * plan.stepMonths + plan.trainMonths));
         if (w.trainBegin == 0 || w.testBegin == 0 || w.testBegin >= calendar.back())
             break;
         const int32_t end =
-            FirstOnOrAfter(calendar, AddMonths(first, k * plan.stepMonths + plan.trainMonths + plan.testMonths));
+            FirstOnOrAfter(calendar, common::AddMonths(first, k * plan.stepMonths + plan.trainMonths + plan.testMonths));
         w.testEnd = end == 0 ? calendar.back() : end;
         windows.push_back(w);
         if (end == 0)
