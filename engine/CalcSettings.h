@@ -120,6 +120,22 @@ struct SMoreConditions {
     SMoreCondition items[kMaxMoreConditions];
 };
 
+// The A-share trading rules ("A股实盘规则"), an optional mode kept in an
+// extension record beside the others (its own key). A record never set
+// (version 0, enabled 0) is the mode off: the run follows the plain rules.
+inline constexpr uint32_t kAshareRulesVersion = 1;
+inline constexpr uint8_t kFillsSameClose = 0; // trade at the close the selection read
+inline constexpr uint8_t kFillsNextOpen = 1;  // decide on a day's close, trade at the next day's open
+
+struct SAshareRules {
+    uint32_t version;      // kAshareRulesVersion; 0 in a record never set
+    uint8_t enabled;       // 1: the dated rulebook, lots, T+1 and corporate actions apply
+    uint8_t fills;         // kFillsSameClose / kFillsNextOpen
+    uint8_t takeUpRights;  // 1: rights issues (配股) are subscribed
+    uint8_t reserved;
+    double commissionRate; // per order, a fraction of its turnover (0.00025: 万分之二点五)
+    double minCommission;  // yuan per order
+};
 #pragma pack(pop)
 
 struct SCalcSettings {
@@ -127,6 +143,7 @@ struct SCalcSettings {
     SCalcConfigure configure;
     SCalcCondition condition;
     SMoreConditions more; // none set: count 0
+    SAshareRules ashare; // never set: the mode off
 };
 
 static_assert(sizeof(SCalcConfigure) == 40);
@@ -186,3 +203,12 @@ static_assert(sizeof(SMoreConditions) == 168);
 static_assert(offsetof(SMoreConditions, version) == 0);
 static_assert(offsetof(SMoreConditions, count) == 4);
 static_assert(offsetof(SMoreConditions, items) == 8);
+
+static_assert(sizeof(SAshareRules) == 24);
+static_assert(offsetof(SAshareRules, version) == 0);
+static_assert(offsetof(SAshareRules, enabled) == 4);
+static_assert(offsetof(SAshareRules, fills) == 5);
+static_assert(offsetof(SAshareRules, takeUpRights) == 6);
+static_assert(offsetof(SAshareRules, reserved) == 7);
+static_assert(offsetof(SAshareRules, commissionRate) == 8);
+static_assert(offsetof(SAshareRules, minCommission) == 16);
