@@ -7,6 +7,7 @@
 #include "terminal/app/Commands.h"
 #include "terminal/app/ExitCodes.h"
 #include "terminal/fixincome/NeedFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,8 @@ class FixIncomeCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_home = fs::temp_directory_path() /
-                 ("veltrum-fixincome-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_home);
-        fs::create_directories(m_home);
+        m_home = m_temp.Path();
     }
-    void TearDown() override { fs::remove_all(m_home); }
 
     std::string WriteNeed(const std::string& text)
     {
@@ -45,6 +41,7 @@ protected:
         return RunFixIncomeCommand(args, m_home, m_out, m_err);
     }
 
+    testsupport::CTempFolder m_temp{"veltrum-fixincome"};
     fs::path m_home;
     std::ostringstream m_out;
     std::ostringstream m_err;
