@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,11 +215,7 @@ TEST_F(GuideScreens, MainDialogWithTheGuideExampleRunsIt)
 
     m_host->ClearMessages();
     QTest::mouseClick(Find<QPushButton>(m_dialog, 1, true), Qt::LeftButton);
-    QElapsedTimer timer;
-    timer.start();
-    while (!HasMessage(*m_host, "数据计算完毕") && timer.elapsed() < 30000)
-        QTest::qWait(20);
-    ASSERT_TRUE(HasMessage(*m_host, "数据计算完毕"))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasMessage(*m_host, "数据计算完毕"); }, 30000))
         << (m_host->Messages().empty() ? std::string("no message") : m_host->Messages().back());
     QTest::qWait(250); // the timer tick that returns the buttons to idle
     Shoot(m_dialog, "dialog-example.png");
@@ -276,9 +271,7 @@ TEST_F(GuideScreens, MainDialogWithTheGuideExampleRunsIt)
     QTest::mouseClick(Find<QPushButton>(forecast, 2208), Qt::LeftButton);
     QLabel* status = Find<QLabel>(forecast, 2209);
     ASSERT_NE(status, nullptr);
-    timer.restart();
-    while (!status->text().contains(QString::fromUtf8("条路径")) && timer.elapsed() < 30000)
-        QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().contains(QString::fromUtf8("条路径")); }, 30000));
     ASSERT_TRUE(status->text().startsWith(QString::fromUtf8("5000 条路径"))) << status->text().toStdString();
     Shoot(m_dialog, "forecast-page.png");
     window.CheckForNewResult();
