@@ -1173,6 +1173,7 @@ MESSAGE_SOURCES = [
     ("plugin/BatchEntry.cpp", r'refuse\(((?:"[^"]*"\s*)+)\)'),
     ("fixincome/DlgFixCalc.cpp", r'HostMessageBox\(((?:"[^"]*"\s*)+)\)'),
     ("ui/DlgForecast.cpp", r'(?:kMsg\w+\s*=|message =)\s*((?:"[^"]*"\s*)+);'),
+    ("ui/DlgReplay.cpp", r'(?:kMsg\w+\s*=|message =)\s*((?:"[^"]*"\s*)+);'),
     ("fixincome/DlgOptimalLadder.cpp", r'HostMessageBox\((?:Format\()?((?:"[^"]*"\s*)+)[,)]'),
     ("engine/MoreConditions.h", r'kMsgMore\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("fixincome/LadderOptimiser.cpp", r'(?:return|plan\.message\s*=)\s*(?:Format\()?((?:"[^"]*"\s*)+)[,;)]'),

@@ -14,6 +14,7 @@
 #include "ui/Style.h"
 
 #include <cstring>
+#include <utility>
 
 using platform::CPoint;
 using platform::CRect;
@@ -52,6 +53,7 @@ CDlgManage::CDlgManage(const SModuleHost& host)
       m_dlgChange(host),
       m_dlgFixCalc(host),
       m_dlgForecast(host),
+      m_dlgReplay(host),
       m_pEngine(std::make_unique<CDialogEngine>(EngineHostOf(host), *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
@@ -83,6 +85,7 @@ bool CDlgManage::OnCreate()
     m_dlgChange.CreateFromTemplate(self, m_hInstance);
     m_dlgFixCalc.CreateFromTemplate(self, m_hInstance);
     m_dlgForecast.CreateFromTemplate(self, m_hInstance);
+    m_dlgReplay.CreateFromTemplate(self, m_hInstance);
     return true;
 }
 
@@ -107,6 +110,7 @@ bool CDlgManage::OnInitDialog()
     m_dlgChange.ShowWindow(platform::SW_SHOW);
     m_dlgFixCalc.ShowWindow(platform::SW_HIDE);
     m_dlgForecast.ShowWindow(platform::SW_HIDE);
+    m_dlgReplay.ShowWindow(platform::SW_HIDE);
     m_dlgChange.SetPositionCount(20);
 
     if (m_pBoard == nullptr && m_host.messages != nullptr && m_host.boardDirectory != nullptr) {
@@ -139,6 +143,7 @@ void CDlgManage::OnDestroy()
     // Tearing the relay down delivers what is left with the teardown flag.
     m_pEngine->SetRelay(nullptr);
     m_msgHelper.reset();
+    m_dlgReplay.DestroyWindow();
     m_dlgForecast.DestroyWindow();
     m_dlgFixCalc.DestroyWindow();
     m_dlgChange.DestroyWindow();
@@ -383,9 +388,9 @@ void CDlgManage::OnMouseMove(CPoint point)
 
 void CDlgManage::OnLButtonUp(CPoint point)
 {
-    // "历史回测" and "未来回测" switch the run kind; "交割单回测" has no page.
+    // Each tab of the run-kind strip shows its page.
     for (const STabItem& tab : m_arrRunKindTab) {
-        if (tab.nIndex <= 1 && tab.rcTab.PtInRect(point)) {
+        if (tab.rcTab.PtInRect(point)) {
             SelectRunKind(tab.nIndex);
             return;
         }
@@ -420,24 +425,26 @@ void CDlgManage::SelectRunKind(int kind)
     if (kind == m_nRunKind)
         return;
     m_nRunKind = kind;
-    if (kind == 1) {
-        PlaceForecastPage();
-        m_dlgForecast.ShowWindow(platform::SW_SHOW);
-        m_dlgForecast.BringWindowToTop();
-    } else {
-        m_dlgForecast.ShowWindow(platform::SW_HIDE);
+    if (kind != 0)
+        PlaceRunKindPages();
+    for (auto [page, pageKind] : {std::pair<platform::CDialog*, int>{&m_dlgForecast, 1}, {&m_dlgReplay, 2}}) {
+        page->ShowWindow(kind == pageKind ? platform::SW_SHOW : platform::SW_HIDE);
+        if (kind == pageKind)
+            page->BringWindowToTop();
     }
     Invalidate(true);
 }
 
 // Over everything below the run-kind strip, the allocation panel's tab included.
-void CDlgManage::PlaceForecastPage()
+void CDlgManage::PlaceRunKindPages()
 {
     const CRect outer = GetDlgItemRect(kIdFrameRunKind);
     const CRect config = GetDlgItemRect(kIdFrameConfig);
     const int top = config.top - platform::ScaleDpi(24) - platform::ScaleDpi(4);
-    if (m_dlgForecast.IsWindow())
-        m_dlgForecast.MoveWindow(CRect(outer.left + 1, top, outer.right - 1, outer.bottom - 1), true);
+    for (platform::CDialog* page : {static_cast<platform::CDialog*>(&m_dlgForecast),
+                                    static_cast<platform::CDialog*>(&m_dlgReplay)})
+        if (page->IsWindow())
+            page->MoveWindow(CRect(outer.left + 1, top, outer.right - 1, outer.bottom - 1), true);
 }
 
 void CDlgManage::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColor& color)

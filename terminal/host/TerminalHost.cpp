@@ -176,6 +176,8 @@ int32_t CTerminalHost::QueryService(int32_t serviceId, void** out)
         service = static_cast<host::IOwnFiles*>(m_ownFiles.get());
         break;
     default:
+        if (const auto added = m_addedServices.find(serviceId); added != m_addedServices.end())
+            service = added->second;
         break;
     }
     if (out != nullptr)
@@ -233,6 +235,15 @@ host::IOwnFiles* CTerminalHost::OwnFiles()
 void CTerminalHost::AddOwnFile(const std::string& path)
 {
     m_ownFiles->Add(std::filesystem::u8path(path));
+}
+
+// Set up before the module is loaded; QueryService reads the table unguarded.
+void CTerminalHost::AddService(int32_t serviceId, void* service)
+{
+    if (service != nullptr)
+        m_addedServices[serviceId] = service;
+    else
+        m_addedServices.erase(serviceId);
 }
 
 host::IGoodsInfo* CTerminalHost::FindGoods(const std::string& fullCode)

@@ -28,6 +28,7 @@
 #include "terminal/model/Market.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -131,6 +132,10 @@ public:
     host::IOwnFiles* OwnFiles();
     // One more of them (UTF-8 path).
     void AddOwnFile(const std::string& path);
+    // A further service under its id, e.g. the program's statement replay
+    // (kServiceReplay), made above this layer. Not owned: it must outlive
+    // the module's use of it (null takes it away again).
+    void AddService(int32_t serviceId, void* service);
 
     // The goods with the full code (UTF-8, e.g. "SHHQ600000" or, once the
     // module registered it, "AIDX900001"), or null.
@@ -206,6 +211,7 @@ private:
     // The panels every engine over this market shares.
     std::unique_ptr<CMarketPanelService> m_marketPanels;
     std::unique_ptr<COwnFiles> m_ownFiles;
+    std::map<int32_t, void*> m_addedServices;
 
     mutable std::mutex m_mutex; // guards the records below
     std::vector<std::string> m_messages;

@@ -7,11 +7,11 @@
 #include "analytics/RunMetrics.h"
 #include "common/CivilDate.h"
 #include "common/Text.h"
-#include "index/YieldItem.h"
 #include "terminal/app/CommandIo.h"
 #include "terminal/app/ExitCodes.h"
 #include "terminal/replay/AccountReplay.h"
 #include "terminal/replay/FeeCheck.h"
+#include "terminal/replay/ReplayOutputs.h"
 #include "terminal/replay/TradeStats.h"
 
 #include <charconv>
@@ -107,57 +107,6 @@ bool ParseArgs(const std::vector<std::string>& args, SArgs& a, std::string& erro
     return true;
 }
 
-// The back-test's report formats, so that the same readers take them.
-std::string FundsText(const analytics::SRunData& run)
-{
-    std::string text = "日期,权益,市值,机动资金,固收,总资金\n";
-    char line[256];
-    for (const analytics::SFundsRow& f : run.funds) {
-        std::snprintf(line, sizeof line, "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", f.date, f.equity,
-                      f.marketValue, f.cash, f.fixedIncome, f.total);
-        text += line;
-    }
-    return common::Utf8ToGbk(text);
-}
-
-std::string PoolText(const analytics::SRunData& run)
-{
-    // The header as the back-test's holdings report writes it.
-    std::string text = "调仓日期,股票代码,股票代码,持股数量,市值\n";
-    char line[256];
-    for (const analytics::SHoldingRow& h : run.holdings) {
-        std::snprintf(line, sizeof line, "%d,%s,%s,%lld,%f\n", h.date, h.code.c_str(), h.name.c_str(),
-                      static_cast<long long>(h.shares), h.marketValue);
-        text += line;
-    }
-    return common::Utf8ToGbk(text);
-}
-
-std::string IndexBytes(const analytics::SRunData& run)
-{
-    std::string bytes;
-    for (const analytics::SIndexDay& d : run.days) {
-        const float v = static_cast<float>(d.value);
-        SYieldItem item{d.date, 0, d.equity, d.fixedIncome, v, v, v, v};
-        bytes.append(reinterpret_cast<const char*>(&item), sizeof item);
-    }
-    return bytes;
-}
-
-analytics::SBenchmarkSeries BenchmarkOf(const CMarket& market, const std::string& code)
-{
-    analytics::SBenchmarkSeries b;
-    const SGoods* g = market.Find(code);
-    if (!g)
-        return b;
-    b.code = g->fullCode();
-    b.name = g->name;
-    const SGoodsColumns c = g->Columns();
-    for (int32_t i = 0; i < c.count; ++i)
-        b.points.push_back({c.dates[i], c.fields[3][i]});
-    return b;
-}
-
 } // namespace
 
 const char* ReplayUsage()
@@ -218,24 +167,11 @@ int RunReplayCommand(const std::vector<std::string>& args, const CMarket& market
     const STradeStats trading = TradeStatsOf(*statement, run.days);
     const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, BenchmarkOf(market, a.benchmark));
 
-    const std::filesystem::path folder =
-        a.out.empty() ? home / "Quantor" / "External" / "replay" : a.out;
-    std::string feeText;
-    for (const SFeeDifference& d : differences)
-        feeText += d.message + "\n";
-    if (differences.empty())
-        feeText = "每笔交易的佣金、印花税和过户费都与规则表一致。\n";
-    const std::pair<const char*, std::string> files[] = {
-        {kAccountIndexFile, IndexBytes(run)},
-        {kAccountFundsFile, FundsText(run)},
-        {kAccountPoolFile, PoolText(run)},
-        {kFeeCheckFile, feeText},
-    };
-    for (const auto& [name, bytes] : files)
-        if (!analytics::WriteReportFile((folder / name).string(), bytes, error)) {
-            PrintError(err, kWho, error);
-            return kExitFailed;
-        }
+    const std::filesystem::path folder = a.out.empty() ? ReplayFolder(home) : a.out;
+    if (!WriteAccountFiles(folder, run, differences, error)) {
+        PrintError(err, kWho, error);
+        return kExitFailed;
+    }
     if (!a.json.empty()) {
         nlohmann::ordered_json json = analytics::MetricsToJson(metrics, run.facts);
         nlohmann::ordered_json replay;
