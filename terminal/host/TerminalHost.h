@@ -15,6 +15,7 @@
 #pragma once
 
 #include "host/IConfigStore.h"
+#include "host/ICorporateActions.h"
 #include "host/IFinance.h"
 #include "host/IGoodsInfo.h"
 #include "host/IHostRoot.h"
@@ -40,6 +41,7 @@ class CBoardDirectory;
 class CBoardHistoryService;
 class CCommandSite;
 class CConfigStore;
+class CCorporateActionService;
 class CFinanceIndicators;
 class CGoodsRegistry;
 class CHeadlessUi;
@@ -129,6 +131,9 @@ public:
     // Whether a path names one of the host's own files (service
     // kServiceOwnFiles).
     host::IOwnFiles* OwnFiles();
+    // The corporate actions of the market's stocks (service
+    // kServiceCorporateActions).
+    host::ICorporateActionService* CorporateActions();
     // One more of them (UTF-8 path).
     void AddOwnFile(const std::string& path);
 
@@ -206,6 +211,7 @@ private:
     // The panels every engine over this market shares.
     std::unique_ptr<CMarketPanelService> m_marketPanels;
     std::unique_ptr<COwnFiles> m_ownFiles;
+    std::unique_ptr<CCorporateActionService> m_actions;
 
     mutable std::mutex m_mutex; // guards the records below
     std::vector<std::string> m_messages;
