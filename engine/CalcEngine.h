@@ -22,6 +22,7 @@
 #include "engine/EngineHost.h"
 #include "engine/FillLog.h"
 #include "engine/HoldingActions.h"
+#include "engine/PointInTimeAdjust.h"
 #include "engine/HoldItem.h"
 #include "host/IMarketPanel.h"
 
@@ -382,5 +383,12 @@ private:
     // dividends owed, and each goods' actions as the host gave them.
     engine::CHoldingActions m_holdingActions;
     std::unordered_map<host::IGoodsInfo*, std::span<const host::SCorporateActionItem>> m_actions;
+    // The A-share mode's closes as of the day for the technical conditions;
+    // null when the mode is off (the closes as they are).
+    engine::CPointInTimeCloses* PointInTime()
+    {
+        return m_settings.ashare.enabled ? &m_pointInTime : nullptr;
+    }
+    engine::CPointInTimeCloses m_pointInTime;
 };
 

@@ -144,6 +144,7 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     m_run = SRunState{};
     m_fills.clear();
     m_holdingActions.Reset(m_settings.ashare.takeUpRights != 0);
+    m_pointInTime.Reset([this](host::IGoodsInfo* goods) { return ActionsOf(goods); });
     host::IGoodsInfo* calendarGoods = nullptr;
     int32_t last = 0;
     host::IKlineChain* calendar = RunCalendar(calendarGoods, last);
