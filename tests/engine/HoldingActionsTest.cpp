@@ -4,6 +4,7 @@
 // issues taken up as far as the cash goes, and the ex-rights reference price
 // an ex-date's price limits start from.
 #include "engine/HoldingActions.h"
+#include "tests/support/Builders.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,6 @@ private:
     std::string m_code;
 };
 
-SHoldItem Holding(host::IGoodsInfo* goods, int32_t shares, int32_t slot = 0)
-{
-    SHoldItem h;
-    h.goods = goods;
-    h.shares = shares;
-    h.slot = slot;
-    h.state = kHoldKept;
-    return h;
-}
-
 SCorporateActionItem Dividend(int32_t exDate, double cash, int32_t payDate = 0)
 {
     SCorporateActionItem a;
@@ -57,7 +48,15 @@ SCorporateActionItem Dividend(int32_t exDate, double cash, int32_t payDate = 0)
 // A day-by-day account of one stock's holdings and the free cash.
 class HoldingActionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { actions.Reset(false); }
+    void SetUp() override { Fresh(false, 1000.0); }
+    // A new run: no lots, nothing held, this much free cash.
+    void Fresh(bool takeUpRights, double freeCash)
+    {
+        actions.Reset(takeUpRights);
+        fills.clear();
+        holdings.clear();
+        cash = freeCash;
+    }
 
     // The start of day with these holdings settled at the previous close.
     void Day(int32_t day)
@@ -107,17 +106,14 @@ TEST_F(HoldingActionsTest, BonusAndTransferSharesGoToTheSharesHeldTheDayBefore)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
-        fills.clear();
-        holdings.clear();
-        cash = 1000.0;
+        Fresh(false, 1000.0);
         SCorporateActionItem a;
         a.exDate = 20240105;
         a.bonusPerShare = c.bonus;
         a.transferPerShare = c.transfer;
         byGoods[&stock] = {a};
         Day(20240103); // nothing held yet
-        holdings = {Holding(&stock, c.held)};
+        holdings = {builders::Holding(&stock, 0, c.held)};
         Day(20240104); // bought on the 3rd
         EXPECT_EQ(Shares(), c.held);
         Day(20240105);
@@ -164,13 +160,10 @@ TEST_F(HoldingActionsTest, CashDividendLessTheTaxOfTheHoldingPeriod)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
-        fills.clear();
-        holdings.clear();
-        cash = 1000.0;
+        Fresh(false, 1000.0);
         byGoods[&stock] = {Dividend(c.exDate, 0.35, c.payDate)};
         Day(c.bought);
-        holdings = {Holding(&stock, 1000)};
+        holdings = {builders::Holding(&stock, 0, 1000)};
         Day(c.bought + 1); // the lot is dated the day it was bought
         Day(c.exDate);
         const int32_t pay = c.payDate ? c.payDate : c.exDate;
@@ -195,13 +188,13 @@ TEST_F(HoldingActionsTest, LotsAreSoldOldestFirstAndTaxedEachByItsPeriod)
 {
     byGoods[&stock] = {Dividend(20240315, 1.0)};
     Day(20230103);
-    holdings = {Holding(&stock, 600)};
+    holdings = {builders::Holding(&stock, 0, 600)};
     Day(20230104); // 600 bought on 2023-01-03: over a year by the pay date
     Day(20240301);
-    holdings = {Holding(&stock, 1000)};
+    holdings = {builders::Holding(&stock, 0, 1000)};
     Day(20240304); // 400 more on 2024-03-01: within a month
     Day(20240305);
-    holdings = {Holding(&stock, 700)};
+    holdings = {builders::Holding(&stock, 0, 700)};
     Day(20240306); // 300 sold on the 5th: from the 600 old ones
     const auto* lots = actions.LotsOf(&stock);
     ASSERT_NE(lots, nullptr);
@@ -233,10 +226,10 @@ TEST_F(HoldingActionsTest, DividendFollowsTheRecordDateNotThePayDate)
     byGoods[&stock] = {Dividend(20240110, 0.5, 20240117)};
     byGoods[&other] = {Dividend(20240110, 0.5, 20240117)};
     Day(20240102);
-    holdings = {Holding(&stock, 1000)};
+    holdings = {builders::Holding(&stock, 0, 1000)};
     Day(20240103);
     Day(20240110); // ex-date: 1000 entitled
-    holdings = {Holding(&other, 2000)};
+    holdings = {builders::Holding(&other, 0, 2000)};
     Day(20240111); // sold, and the other bought after its ex-date
     Day(20240117);
     const std::vector<SFill> paid = FillsOf(EFillKind::dividend);
@@ -255,7 +248,7 @@ TEST_F(HoldingActionsTest, AnExDateBetweenSimulatedDaysIsAppliedOnTheNextOne)
     bonus.exDate = 20240106; // a Saturday
     bonus.bonusPerShare = 0.5;
     byGoods[&stock] = {Dividend(20231229, 1.0), bonus};
-    holdings = {Holding(&stock, 1000)};
+    holdings = {builders::Holding(&stock, 0, 1000)};
     Day(20240102); // first day: the December dividend is not this run's
     EXPECT_TRUE(fills.empty());
     Day(20240105);
@@ -290,17 +283,14 @@ TEST_F(HoldingActionsTest, RightsAreTakenUpAsFarAsTheCashGoes)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        actions.Reset(c.takeUp);
-        fills.clear();
-        holdings.clear();
-        cash = c.cash;
+        Fresh(c.takeUp, c.cash);
         SCorporateActionItem a;
         a.exDate = 20240110;
         a.rightsPerShare = 0.3;
         a.rightsPrice = 4.55;
         byGoods[&stock] = {a};
         Day(20240102);
-        holdings = {Holding(&stock, 1000)};
+        holdings = {builders::Holding(&stock, 0, 1000)};
         Day(20240103);
         Day(20240110);
         EXPECT_EQ(Shares(), 1000 + c.taken);
