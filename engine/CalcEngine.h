@@ -6,8 +6,10 @@
 // CalcEngineSelect.cpp (periods and selection), CalcEngineTrade.cpp (price
 // limits, trade step, settlement), CalcEngineBenchmark.cpp (benchmark and
 // interest), CalcEngineRebalance.cpp (deviation rebalancing),
-// CalcEngineRun.cpp (the day loop and outputs) and ReportWriter.* (the
-// holdings and funds reports).
+// CalcEngineRun.cpp (the day loop and outputs), ReportWriter.* (the
+// holdings and funds reports) and CalcEngineActions.cpp (the goods'
+// corporate actions, which the A-share mode applies to the holdings,
+// HoldingActions.*, and to the selection's closes, PointInTimeAdjust.*).
 //
 // A switch day's selection reads one row of a market panel
 // (host/IMarketPanel.h): the board's goods on the day, their bars and their
