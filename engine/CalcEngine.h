@@ -6,8 +6,10 @@
 // CalcEngineSelect.cpp (periods and selection), CalcEngineTrade.cpp (price
 // limits, trade step, settlement), CalcEngineBenchmark.cpp (benchmark and
 // interest), CalcEngineRebalance.cpp (deviation rebalancing),
-// CalcEngineRun.cpp (the day loop and outputs) and ReportWriter.* (the
-// holdings and funds reports).
+// CalcEngineRun.cpp (the day loop and outputs), ReportWriter.* (the
+// holdings and funds reports) and CalcEngineActions.cpp (the goods'
+// corporate actions, which the A-share mode applies to the holdings,
+// HoldingActions.*, and to the selection's closes, PointInTimeAdjust.*).
 //
 // A switch day's selection reads one row of a market panel
 // (host/IMarketPanel.h): the board's goods on the day, their bars and their
@@ -20,6 +22,9 @@
 #include "engine/CalcSettings.h"
 #include "engine/CalcTmpItem.h"
 #include "engine/EngineHost.h"
+#include "engine/FillLog.h"
+#include "engine/HoldingActions.h"
+#include "engine/PointInTimeAdjust.h"
 #include "engine/HoldItem.h"
 #include "host/IMarketPanel.h"
 
@@ -28,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -144,6 +150,12 @@ public:
 
     // The whole simulation; returns when it is over. *stop is read once per day.
     void RunSimulation(const std::atomic<uint8_t>* stop);
+    // The last run's fills: in the A-share mode its orders and the corporate
+    // actions on its holdings, in the order they happened; empty otherwise.
+    const std::vector<engine::SFill>& Fills() const { return m_fills; }
+    // The goods' corporate actions as the host lists them (CalcEngineActions.cpp);
+    // none without the host's service.
+    std::span<const host::SCorporateActionItem> ActionsOf(host::IGoodsInfo* goods);
 
     // Market data access.
     host::IKlineChain* GetKline(host::IGoodsInfo* goods);
@@ -367,5 +379,18 @@ private:
     std::unique_ptr<SSelectScratch, SScratchDeleter> m_pScratch;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
+
+    std::vector<engine::SFill> m_fills;
+    // The A-share mode's corporate actions: the holdings' lots and the
+    // dividends owed, and each goods' actions as the host gave them.
+    engine::CHoldingActions m_holdingActions;
+    std::unordered_map<host::IGoodsInfo*, std::span<const host::SCorporateActionItem>> m_actions;
+    // The A-share mode's closes as of the day for the technical conditions;
+    // null when the mode is off (the closes as they are).
+    engine::CPointInTimeCloses* PointInTime()
+    {
+        return m_settings.ashare.enabled ? &m_pointInTime : nullptr;
+    }
+    engine::CPointInTimeCloses m_pointInTime;
 };
 

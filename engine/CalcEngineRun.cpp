@@ -142,6 +142,9 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
 {
     m_summary = SRunSummary{};
     m_run = SRunState{};
+    m_fills.clear();
+    m_holdingActions.Reset(m_settings.ashare.takeUpRights != 0);
+    m_pointInTime.Reset([this](host::IGoodsInfo* goods) { return ActionsOf(goods); });
     host::IGoodsInfo* calendarGoods = nullptr;
     int32_t last = 0;
     host::IKlineChain* calendar = RunCalendar(calendarGoods, last);
@@ -252,6 +255,11 @@ bool CCalcEngine::SimulateDay(SDayLoop& loop, int32_t i, engine::CReportWriter& 
     if (!m_panelError.empty())
         return false;
 
+    // The A-share mode: the day's corporate actions on the holdings of the
+    // close before, ahead of any trade.
+    if (m_settings.ashare.enabled)
+        m_holdingActions.StartDay(day, loop.holdings, m_run.cash, m_fills,
+                                  [this](host::IGoodsInfo* goods) { return ActionsOf(goods); });
     double workCash = m_run.cash;
     TradeToTargets(m_run.budget, day, workCash, loop.holdings, loop.targets, loop.newHoldings);
     const SRebalanceResult rebalance =

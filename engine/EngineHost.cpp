@@ -12,5 +12,6 @@ SEngineHost EngineHostOf(const SModuleHost& module)
     host.messages = module.messages;
     host.panels = module.marketPanels;
     host.ownFiles = module.ownFiles;
+    host.actions = module.corporateActions;
     return host;
 }

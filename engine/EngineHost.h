@@ -2,6 +2,7 @@
 // that a run can work over any host (the terminal, a test market, a batch).
 #pragma once
 
+#include "host/ICorporateActions.h"
 #include "host/IFinance.h"
 #include "host/IGoodsInfo.h"
 #include "host/IHostRoot.h"
@@ -19,6 +20,7 @@ struct SEngineHost {
     host::IMessageService* messages = nullptr;           // message box (type 2)
     host::IMarketPanelService* panels = nullptr;         // may be missing
     host::IOwnFiles* ownFiles = nullptr;                 // may be missing
+    host::ICorporateActionService* actions = nullptr;    // may be missing: no corporate actions
 };
 
 // The part of the module's services a run inside the module (its dialog or

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/IConfigStore.h"
+#include "host/ICorporateActions.h"
 #include "host/IFinance.h"
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
@@ -38,6 +39,7 @@ struct SModuleHost {
     IIndexReload* reload = nullptr;                     // the plug-in object
     host::IMarketPanelService* marketPanels = nullptr;  // our terminal's own service, may be missing
     host::IOwnFiles* ownFiles = nullptr;                // our terminal's own service, may be missing
+    host::ICorporateActionService* corporateActions = nullptr; // our terminal's own service, may be missing
 };
 
 // The host directory (GBK, as the host writes it), or empty without a host.

@@ -17,6 +17,7 @@ host::IGoodsDirectory* g_pGoodsDirectory = nullptr;
 host::IFinanceIndicators* g_pFinance = nullptr;
 host::IMarketPanelService* g_pMarketPanels = nullptr;
 host::IOwnFiles* g_pOwnFiles = nullptr;
+host::ICorporateActionService* g_pCorporateActions = nullptr;
 
 namespace plugin {
 
@@ -36,6 +37,7 @@ SModuleHost HostPointers()
     host.reload = g_pVeltrumObj;
     host.marketPanels = g_pMarketPanels;
     host.ownFiles = g_pOwnFiles;
+    host.corporateActions = g_pCorporateActions;
     return host;
 }
 
@@ -53,6 +55,7 @@ void SetHostPointers(const SModuleHost& host)
     g_pFinance = host.finance;
     g_pMarketPanels = host.marketPanels;
     g_pOwnFiles = host.ownFiles;
+    g_pCorporateActions = host.corporateActions;
     platform::SetHostServices(host.root, host.messages);
 }
 

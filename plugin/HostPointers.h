@@ -26,6 +26,7 @@ extern host::IGoodsDirectory* g_pGoodsDirectory;   // sub-object of 100
 extern host::IFinanceIndicators* g_pFinance;       // from notification 50000
 extern host::IMarketPanelService* g_pMarketPanels;   // our terminal's service, may be missing
 extern host::IOwnFiles* g_pOwnFiles;               // our terminal's service, may be missing
+extern host::ICorporateActionService* g_pCorporateActions; // our terminal's service, may be missing
 
 namespace plugin {
 

@@ -101,6 +101,11 @@ int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
     g_pOwnFiles = root->QueryService(host::kServiceOwnFiles, &ownFiles) != 0
                       ? static_cast<host::IOwnFiles*>(ownFiles)
                       : nullptr;
+    // Optional: without it the A-share mode knows no corporate actions.
+    void* actions = nullptr;
+    g_pCorporateActions = root->QueryService(host::kServiceCorporateActions, &actions) != 0
+                              ? static_cast<host::ICorporateActionService*>(actions)
+                              : nullptr;
     void* service = nullptr;
     const int32_t found = root->QueryService(host::kServiceRequired2015, &service);
     g_pService2015 = static_cast<host::IRequiredService2015*>(service);

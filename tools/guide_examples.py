@@ -1176,6 +1176,7 @@ MESSAGE_SOURCES = [
     ("ui/DlgReplay.cpp", r'(?:kMsg\w+\s*=|message =)\s*((?:"[^"]*"\s*)+);'),
     ("fixincome/DlgOptimalLadder.cpp", r'HostMessageBox\((?:Format\()?((?:"[^"]*"\s*)+)[,)]'),
     ("engine/MoreConditions.h", r'kMsgMore\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("engine/HoldingActions.h", r'kNote\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("fixincome/LadderOptimiser.cpp", r'(?:return|plan\.message\s*=)\s*(?:Format\()?((?:"[^"]*"\s*)+)[,;)]'),
     ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("terminal/window/ResultView.cpp", r'm_note->setText\(QStringLiteral\(((?:"[^"]*"\s*)+)\)\)'),

@@ -20,6 +20,7 @@ inline SEngineHost EngineServicesOf(CTerminalHost& host)
     services.messages = host.MessageService();
     services.panels = host.MarketPanels();
     services.ownFiles = host.OwnFiles();
+    services.actions = host.CorporateActions();
     return services;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "host/IConfigStore.h"
+#include "host/ICorporateActions.h"
 #include "host/IFinance.h"
 #include "host/IGoodsInfo.h"
 #include "host/IHostRoot.h"
@@ -41,6 +42,7 @@ class CBoardDirectory;
 class CBoardHistoryService;
 class CCommandSite;
 class CConfigStore;
+class CCorporateActionService;
 class CFinanceIndicators;
 class CGoodsRegistry;
 class CHeadlessUi;
@@ -130,6 +132,9 @@ public:
     // Whether a path names one of the host's own files (service
     // kServiceOwnFiles).
     host::IOwnFiles* OwnFiles();
+    // The corporate actions of the market's stocks (service
+    // kServiceCorporateActions).
+    host::ICorporateActionService* CorporateActions();
     // One more of them (UTF-8 path).
     void AddOwnFile(const std::string& path);
     // A further service under its id, e.g. the program's statement replay
@@ -212,6 +217,7 @@ private:
     std::unique_ptr<CMarketPanelService> m_marketPanels;
     std::unique_ptr<COwnFiles> m_ownFiles;
     std::map<int32_t, void*> m_addedServices;
+    std::unique_ptr<CCorporateActionService> m_actions;
 
     mutable std::mutex m_mutex; // guards the records below
     std::vector<std::string> m_messages;

@@ -113,6 +113,9 @@ TEST_F(PluginTest, InitialiseKeepsEveryService)
     EXPECT_EQ(g_pMarketPanels, nullptr);
     EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, nullptr);
     EXPECT_EQ(EngineHostOf(plugin::HostPointers()).ownFiles, nullptr);
+    // Nor corporate actions: the A-share mode then knows none.
+    EXPECT_EQ(g_pCorporateActions, nullptr);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).actions, nullptr);
 }
 
 // A host's market panels, never asked for here.
@@ -130,6 +133,23 @@ TEST_F(PluginTest, AHostsMarketPanelsReachTheEngine)
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
     EXPECT_EQ(g_pMarketPanels, &panels);
     EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, &panels);
+}
+
+struct SNoActions final : host::ICorporateActionService {
+    int32_t GetActions(host::IGoodsInfo*, const host::SCorporateActionItem** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+};
+
+TEST_F(PluginTest, AHostsCorporateActionsReachTheEngine)
+{
+    SNoActions actions;
+    m_root.m_services[host::kServiceCorporateActions] = static_cast<host::ICorporateActionService*>(&actions);
+    ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
+    EXPECT_EQ(g_pCorporateActions, &actions);
+    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).actions, &actions);
 }
 
 struct SMissingCase {

@@ -129,6 +129,13 @@ public:
         m_builder.Delist(fullCode, date);
         return *this;
     }
+    // A corporate action of the goods; calls in rising ex-date order.
+    CEngineTestMarket& Action(const std::string& fullCode, const terminal::SCorporateAction& action)
+    {
+        NotBuilt();
+        m_builder.Action(fullCode, action);
+        return *this;
+    }
     CEngineTestMarket& AddToBoard(const std::string& fullCode)
     {
         NotBuilt();

@@ -26,6 +26,7 @@ inline SModuleHost ModuleHostOf(terminal::CTerminalHost& host)
     services.finance = host.FinanceIndicators();
     services.marketPanels = host.MarketPanels();
     services.ownFiles = host.OwnFiles();
+    services.corporateActions = host.CorporateActions();
     return services;
 }
 
