@@ -2,9 +2,11 @@
 #include "terminal/forecast/ForecastOptions.h"
 
 #include "common/CivilDate.h"
+#include "terminal/cli/CommandLine.h"
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace terminal::forecast {
 
@@ -79,64 +81,81 @@ const char* ForecastUsage()
 
 bool ParseForecastArgs(const std::vector<std::string>& args, SForecastArgs& out, std::string& error)
 {
-    bool haveYears = false, haveDays = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out.help = true;
-            return true;
-        }
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            error = a.rfind("--", 0) == 0 ? "missing value for " + a : "unexpected argument \"" + a + "\"";
+    analytics::SRunForecastRequest& r = out.request;
+    // Each option's value as given, and what it sets (false: a bad value).
+    struct SOption {
+        const char* name;
+        const char* value;
+        std::function<bool(const std::string&)> take;
+        std::string given;
+    };
+    SOption options[] = {
+        {"--from-run", "DIR", [&](const std::string& v) { return out.fromRun = v, true; }, {}},
+        {"--settings", "FILE", [&](const std::string& v) { return out.settingsPath = v, true; }, {}},
+        {"--json", "FILE", [&](const std::string& v) { return out.jsonPath = v, true; }, {}},
+        {"--html", "FILE", [&](const std::string& v) { return out.htmlPath = v, true; }, {}},
+        {"--benchmark", "CODE", [&](const std::string& v) { return out.benchmarkCode = v, true; }, {}},
+        {"--years", "H",
+         [&](const std::string& v) {
+             double years = 0;
+             if (!Number(v, years) || !(years > 0 && years <= 50))
+                 return false;
+             r.days = std::max(1, static_cast<int>(std::lround(years * analytics::kForecastDaysPerYear)));
+             return true;
+         },
+         {}},
+        {"--days", "D",
+         [&](const std::string& v) {
+             return Number(v, r.days) && r.days >= 1 && r.days <= 50 * analytics::kForecastDaysPerYear;
+         },
+         {}},
+        {"--paths", "N",
+         [&](const std::string& v) { return Number(v, r.paths) && r.paths >= 1 && r.paths <= 10000000; },
+         {}},
+        {"--seed", "S", [&](const std::string& v) { return Number(v, r.seed); }, {}},
+        {"--threads", "N",
+         [&](const std::string& v) { return Number(v, r.threads) && r.threads >= 1 && r.threads <= 1024; },
+         {}},
+        {"--block", "L",
+         [&](const std::string& v) {
+             return Number(v, r.blockLength) && r.blockLength >= 1 && r.blockLength <= 10000;
+         },
+         {}},
+        {"--shares", "P,P,...", [&](const std::string& v) { return Shares(v, r.shares); }, {}},
+        {"--history", "strategy|benchmark",
+         [&](const std::string& v) {
+             r.fromBenchmark = v == "benchmark";
+             return v == "strategy" || v == "benchmark";
+         },
+         {}},
+        {"--scenario", "FROM:TO|YEAR",
+         [&](const std::string& v) { return Scenario(v, r.scenarioFrom, r.scenarioTo); }, {}},
+    };
+    cli::CCommandLine line(ForecastUsage());
+    for (SOption& option : options)
+        line.Value(option.name, option.value, option.given);
+    switch (line.Parse(args, error)) {
+    case cli::EParse::Help:
+        out.help = true;
+        return true;
+    case cli::EParse::Usage:
+        return false;
+    case cli::EParse::Run:
+        break;
+    }
+    for (SOption& option : options) {
+        if (!line.Given(option.name))
+            continue;
+        if (option.given.empty()) {
+            error = std::string("missing value for ") + option.name;
             return false;
         }
-        const std::string& v = args[++i];
-        analytics::SRunForecastRequest& r = out.request;
-        double years = 0;
-        bool ok = true;
-        if (a == "--from-run")
-            out.fromRun = v;
-        else if (a == "--settings")
-            out.settingsPath = v;
-        else if (a == "--json")
-            out.jsonPath = v;
-        else if (a == "--html")
-            out.htmlPath = v;
-        else if (a == "--benchmark")
-            out.benchmarkCode = v;
-        else if (a == "--years") {
-            ok = Number(v, years) && years > 0 && years <= 50;
-            if (ok)
-                r.days = std::max(1, static_cast<int>(std::lround(years * analytics::kForecastDaysPerYear)));
-            haveYears = true;
-        } else if (a == "--days") {
-            ok = Number(v, r.days) && r.days >= 1 && r.days <= 50 * analytics::kForecastDaysPerYear;
-            haveDays = true;
-        } else if (a == "--paths")
-            ok = Number(v, r.paths) && r.paths >= 1 && r.paths <= 10000000;
-        else if (a == "--seed")
-            ok = Number(v, r.seed);
-        else if (a == "--threads")
-            ok = Number(v, r.threads) && r.threads >= 1 && r.threads <= 1024;
-        else if (a == "--block")
-            ok = Number(v, r.blockLength) && r.blockLength >= 1 && r.blockLength <= 10000;
-        else if (a == "--shares")
-            ok = Shares(v, r.shares);
-        else if (a == "--history") {
-            ok = v == "strategy" || v == "benchmark";
-            r.fromBenchmark = v == "benchmark";
-        } else if (a == "--scenario")
-            ok = Scenario(v, r.scenarioFrom, r.scenarioTo);
-        else {
-            error = "unexpected argument \"" + a + "\"";
-            return false;
-        }
-        if (!ok) {
-            error = "bad value \"" + v + "\" for " + a;
+        if (!option.take(option.given)) {
+            error = "bad value \"" + option.given + "\" for " + option.name;
             return false;
         }
     }
-    if (haveYears && haveDays) {
+    if (line.Given("--years") && line.Given("--days")) {
         error = "give --years or --days, not both";
         return false;
     }

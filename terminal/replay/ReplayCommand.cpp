@@ -10,6 +10,7 @@
 #include "index/YieldItem.h"
 #include "terminal/app/CommandIo.h"
 #include "terminal/app/ExitCodes.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/replay/AccountReplay.h"
 #include "terminal/replay/FeeCheck.h"
 #include "terminal/replay/TradeStats.h"
@@ -48,57 +49,60 @@ bool Number(const std::string& text, double& out)
 // False with the reason in error.
 bool ParseArgs(const std::vector<std::string>& args, SArgs& a, std::string& error)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (i + 1 >= args.size()) {
-            error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg;
+    std::string statement, mapping, outDir, json, html, cash, rate, minimum, to;
+    cli::CCommandLine line(ReplayUsage());
+    line.Value("--statement", "FILE", statement)
+        .Value("--cash", "N", cash)
+        .Value("--mapping", "FILE", mapping)
+        .Value("--commission-rate", "PCT", rate)
+        .Value("--commission-min", "YUAN", minimum)
+        .Value("--to", "D", to)
+        .Value("--out", "DIR", outDir)
+        .Value("--json", "FILE", json)
+        .Value("--html", "FILE", html)
+        .Value("--benchmark", "CODE", a.benchmark);
+    if (line.Parse(args, error) == cli::EParse::Usage)
+        return false;
+    a.statement = statement;
+    a.mapping = mapping;
+    a.out = outDir;
+    a.json = json;
+    a.html = html;
+    // The numbers given, in the order of the usage line: a sum of money or
+    // a percent below 100.
+    const struct {
+        const char* name;
+        const std::string& value;
+        double below;
+    } numbers[] = {
+        {"--cash", cash, HUGE_VAL},
+        {"--commission-rate", rate, 100},
+        {"--commission-min", minimum, HUGE_VAL},
+    };
+    double values[3] = {};
+    for (std::size_t k = 0; k < std::size(numbers); ++k) {
+        const auto& n = numbers[k];
+        if (!line.Given(n.name))
+            continue;
+        if (!Number(n.value, values[k]) || values[k] < 0) {
+            error = std::string("invalid value for ") + n.name + ": " + n.value;
             return false;
         }
-        const std::string& value = args[++i];
-        double number = 0;
-        auto needNumber = [&](double low) {
-            if (Number(value, number) && number >= low)
-                return true;
-            error = "invalid value for " + arg + ": " + value;
-            return false;
-        };
-        if (arg == "--statement")
-            a.statement = value;
-        else if (arg == "--mapping")
-            a.mapping = value;
-        else if (arg == "--out")
-            a.out = value;
-        else if (arg == "--json")
-            a.json = value;
-        else if (arg == "--html")
-            a.html = value;
-        else if (arg == "--benchmark")
-            a.benchmark = value;
-        else if (arg == "--cash") {
-            if (!needNumber(0))
-                return false;
-            a.cash = number;
-        } else if (arg == "--commission-rate") {
-            if (!needNumber(0))
-                return false;
-            if (number >= 100) {
-                error = "invalid value for --commission-rate: " + value + " (a percent below 100)";
-                return false;
-            }
-            a.commissionPct = number;
-        } else if (arg == "--commission-min") {
-            if (!needNumber(0))
-                return false;
-            a.commissionMin = number;
-        } else if (arg == "--to") {
-            if (!common::ParseDate(value, a.to)) {
-                error = "invalid value for --to: " + value;
-                return false;
-            }
-        } else {
-            error = "unknown option " + arg;
+        if (values[k] >= n.below) {
+            error = std::string("invalid value for ") + n.name + ": " + n.value +
+                    " (a percent below 100)";
             return false;
         }
+    }
+    if (line.Given("--cash"))
+        a.cash = values[0];
+    if (line.Given("--commission-rate"))
+        a.commissionPct = values[1];
+    if (line.Given("--commission-min"))
+        a.commissionMin = values[2];
+    if (line.Given("--to") && !common::ParseDate(to, a.to)) {
+        error = "invalid value for --to: " + to;
+        return false;
     }
     if (a.statement.empty()) {
         error = "--statement FILE is required";
