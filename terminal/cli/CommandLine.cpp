@@ -89,6 +89,12 @@ CCommandLine& CCommandLine::Positional(const std::string& name, std::string& tar
     return *this;
 }
 
+CCommandLine& CCommandLine::Words(const std::string& name, std::vector<std::string>& target)
+{
+    m_app->add_option(name, target);
+    return *this;
+}
+
 CCommandLine& CCommandLine::StopAtFirstWord(std::vector<std::string>& rest)
 {
     m_app->prefix_command();

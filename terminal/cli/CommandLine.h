@@ -41,6 +41,8 @@ public:
                         const std::string& help = {});
     // A word without a dash, in the order declared; one word each.
     CCommandLine& Positional(const std::string& name, std::string& target);
+    // Every word without a dash, after the single ones (the shard folders).
+    CCommandLine& Words(const std::string& name, std::vector<std::string>& target);
     // Options stop at the first word that is not one: it and every word
     // after it go to rest untouched (the global options before a command).
     CCommandLine& StopAtFirstWord(std::vector<std::string>& rest);

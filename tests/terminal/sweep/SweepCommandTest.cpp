@@ -311,7 +311,9 @@ TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
         {{"--grid", grid.string(), "--out", out1, "--shard", "3/3"}, "--shard"},
         {{"--grid", grid.string(), "--out", out1, "--shard", "1"}, "--shard"},
         {{"--grid", grid.string(), "--out", out1, "--sort", "luck"}, "--sort takes one of"},
-        {{"--grid", grid.string(), "--out", out1, "--what"}, "unexpected argument"},
+        {{"--grid", grid.string(), "--out", out1, "--what"}, "unknown option --what"},
+        {{"--grid", grid.string(), "--out", out1, "what"}, "unexpected argument what"},
+        {{"--grid", grid.string(), "--out"}, "missing value for --out"},
         {{"--grid", (*s_root / "missing.json").string(), "--out", out1}, "cannot open"},
         {{"--grid", bad.string(), "--out", out1}, "axis \"switchPeriode\": unknown field"},
     };
