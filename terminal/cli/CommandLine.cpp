@@ -1,6 +1,9 @@
 // The commands' options over CLI11, and the help written from them.
 #include "terminal/cli/CommandLine.h"
 
+#include "terminal/app/CommandIo.h"
+#include "terminal/app/ExitCodes.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -147,6 +150,23 @@ bool CCommandLine::Given(const std::string& name) const
 std::string CCommandLine::Help() const
 {
     return m_app->help();
+}
+
+std::optional<int> ParseCommand(CCommandLine& line, const std::vector<std::string>& args,
+                                std::string_view who, std::ostream& out, std::ostream& err)
+{
+    std::string error;
+    switch (line.Parse(args, error)) {
+    case EParse::Help:
+        out << line.Help();
+        return kExitOk;
+    case EParse::Usage:
+        PrintError(err, who, error);
+        return kExitUsage;
+    case EParse::Run:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace terminal::cli

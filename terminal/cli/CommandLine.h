@@ -7,7 +7,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CLI {
@@ -58,5 +61,11 @@ private:
     std::unique_ptr<CLI::App> m_app;
     std::vector<std::string>* m_rest = nullptr;
 };
+
+// Parse for a command that writes to streams: the exit code to return at
+// once (the help printed on out: 0; the reason on err as "who: reason": the
+// usage code), or nothing when the command is to run.
+std::optional<int> ParseCommand(CCommandLine& line, const std::vector<std::string>& args,
+                                std::string_view who, std::ostream& out, std::ostream& err);
 
 } // namespace terminal::cli

@@ -39,17 +39,8 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
         .Value("--seed", "S", seed)
         .Flag("--actions", options.actions)
         .Value("--out", "FILE", outFile);
-    std::string wrong;
-    switch (line.Parse(args, wrong)) {
-    case cli::EParse::Help:
-        out << line.Help();
-        return kExitOk;
-    case cli::EParse::Usage:
-        PrintError(err, kWho, wrong);
-        return kExitUsage;
-    case cli::EParse::Run:
-        break;
-    }
+    if (const std::optional<int> code = cli::ParseCommand(line, args, kWho, out, err))
+        return *code;
     // Each value given, in the order of the usage line.
     const struct {
         const char* name;

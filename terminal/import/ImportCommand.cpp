@@ -35,17 +35,8 @@ int RunImportCommand(const std::vector<std::string>& args, const std::filesystem
     std::string folderWord, outFile, name;
     cli::CCommandLine line("usage: import DIR [--out FILE | --name NAME]");
     line.Value("--out", "FILE", outFile).Value("--name", "NAME", name).Positional("DIR", folderWord);
-    std::string wrong;
-    switch (line.Parse(args, wrong)) {
-    case cli::EParse::Help:
-        out << line.Help();
-        return kExitOk;
-    case cli::EParse::Usage:
-        PrintError(err, kWho, wrong);
-        return kExitUsage;
-    case cli::EParse::Run:
-        break;
-    }
+    if (const std::optional<int> code = cli::ParseCommand(line, args, kWho, out, err))
+        return *code;
     const bool placed = line.Given("--out"), named = line.Given("--name");
     const std::filesystem::path folder = folderWord;
     std::filesystem::path file = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);

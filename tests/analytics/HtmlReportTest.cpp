@@ -38,6 +38,16 @@ analytics::SRunData FixtureRun()
 
 using analytics::test::FixtureBenchmark;
 
+// The fixture cut to its first day, with no holdings and no benchmark data.
+void OneDayWithoutBenchmarkOrHoldings(analytics::SRunData& run, analytics::SBenchmarkSeries& bench)
+{
+    run.days.resize(1);
+    run.funds.clear();
+    run.holdings.clear();
+    run.holdingsListed = false;
+    bench.points.clear();
+}
+
 std::string Page(const analytics::SRunData& run, const analytics::SBenchmarkSeries& bench)
 {
     return analytics::RenderHtmlReport(run, analytics::ComputeMetrics(run, bench));
@@ -136,11 +146,7 @@ TEST(HtmlReport, PagesKeepTheirBytes)
         analytics::SRunData run = FixtureRun();
         analytics::SBenchmarkSeries bench = FixtureBenchmark();
         if (!c.full) {
-            run.days.resize(1);
-            run.funds.clear();
-            run.holdings.clear();
-            run.holdingsListed = false;
-            bench.points.clear();
+            OneDayWithoutBenchmarkOrHoldings(run, bench);
             bench.code.clear();
         }
         const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, bench);
@@ -206,13 +212,8 @@ TEST_P(HtmlReportInBrowser, LoadsWithoutScriptErrorAndDrawsEveryChart)
     const SBrowserCase& c = GetParam();
     analytics::SRunData run = FixtureRun();
     analytics::SBenchmarkSeries bench = FixtureBenchmark();
-    if (!c.full) {
-        run.days.resize(1);
-        run.funds.clear();
-        run.holdings.clear();
-        run.holdingsListed = false;
-        bench.points.clear();
-    }
+    if (!c.full)
+        OneDayWithoutBenchmarkOrHoldings(run, bench);
     std::string page = Page(run, bench);
     if (c.forecast) {
         analytics::SRunForecastRequest request;
