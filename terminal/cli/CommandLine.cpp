@@ -18,8 +18,8 @@ namespace {
 // starting two spaces after the longest "--name VALUE".
 class CHelpFormatter : public CLI::Formatter {
 public:
-    CHelpFormatter(std::string usage, std::string about)
-        : m_usage(std::move(usage)), m_about(std::move(about))
+    CHelpFormatter(std::string usage, std::string about, std::shared_ptr<const std::size_t> column)
+        : m_usage(std::move(usage)), m_about(std::move(about)), m_column(std::move(column))
     {
     }
 
@@ -42,19 +42,22 @@ public:
             width = std::max(width, label.size());
             rows.emplace_back(std::move(label), option->get_description());
         }
+        const std::size_t column = *m_column != 0 ? *m_column : width + 4;
         for (const auto& [label, description] : rows) {
             std::istringstream lines(description);
             std::string line;
             std::getline(lines, line);
-            text += "  " + label + std::string(width - label.size() + 2, ' ') + line + "\n";
+            const std::size_t used = 2 + label.size();
+            text += "  " + label + std::string(used + 2 <= column ? column - used : 2, ' ') + line + "\n";
             while (std::getline(lines, line))
-                text += std::string(width + 4, ' ') + line + "\n";
+                text += std::string(column, ' ') + line + "\n";
         }
         return text;
     }
 
 private:
     std::string m_usage, m_about;
+    std::shared_ptr<const std::size_t> m_column; // 0: after the longest label
 };
 
 } // namespace
@@ -62,7 +65,7 @@ private:
 CCommandLine::CCommandLine(std::string usage, std::string about)
     : m_app(std::make_unique<CLI::App>())
 {
-    m_app->formatter(std::make_shared<CHelpFormatter>(std::move(usage), std::move(about)));
+    m_app->formatter(std::make_shared<CHelpFormatter>(std::move(usage), std::move(about), m_helpColumn));
     m_app->set_help_flag("--help,-h");
     // Words the declarations do not know are reported in the program's own
     // wording, below.
@@ -95,6 +98,12 @@ CCommandLine& CCommandLine::Positional(const std::string& name, std::string& tar
 CCommandLine& CCommandLine::Words(const std::string& name, std::vector<std::string>& target)
 {
     m_app->add_option(name, target);
+    return *this;
+}
+
+CCommandLine& CCommandLine::HelpColumn(std::size_t column)
+{
+    *m_helpColumn = column;
     return *this;
 }
 

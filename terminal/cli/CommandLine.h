@@ -46,6 +46,9 @@ public:
     CCommandLine& Positional(const std::string& name, std::string& target);
     // Every word without a dash, after the single ones (the shard folders).
     CCommandLine& Words(const std::string& name, std::vector<std::string>& target);
+    // The column the options' texts start at in the help; a longer
+    // "--name VALUE" is followed by two spaces. Unset: two after the longest.
+    CCommandLine& HelpColumn(std::size_t column);
     // Options stop at the first word that is not one: it and every word
     // after it go to rest untouched (the global options before a command).
     CCommandLine& StopAtFirstWord(std::vector<std::string>& rest);
@@ -59,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<CLI::App> m_app;
+    std::shared_ptr<std::size_t> m_helpColumn = std::make_shared<std::size_t>(0);
     std::vector<std::string>* m_rest = nullptr;
 };
 

@@ -112,6 +112,18 @@ TEST(CommandLineTest, HelpIsWrittenFromTheDeclarations)
                            "  --wait       wait first,\n"
                            "               then run\n"
                            "  --json FILE  write the figures\n");
+
+    // A set column: a longer "--name VALUE" keeps two spaces before its text.
+    bool wait = false;
+    std::string history;
+    CCommandLine set("usage: test");
+    set.HelpColumn(12)
+        .Flag("--wait", wait, "wait first,\nthen run")
+        .Value("--history", "benchmark", history, "draw the benchmark");
+    EXPECT_EQ(set.Help(), "usage: test\n"
+                          "  --wait    wait first,\n"
+                          "            then run\n"
+                          "  --history benchmark  draw the benchmark\n");
 }
 
 } // namespace
