@@ -14,8 +14,9 @@ namespace terminal::cli {
 namespace {
 
 // The help as the program has always printed it: the synopsis, the text
-// under it indented by two, and the options in two columns, the second
-// starting two spaces after the longest "--name VALUE".
+// under it indented by two, and the described options in two columns, the
+// second starting two spaces after the longest "--name VALUE" (or at the
+// column the command sets).
 class CHelpFormatter : public CLI::Formatter {
 public:
     CHelpFormatter(std::string usage, std::string about, std::shared_ptr<const std::size_t> column)
