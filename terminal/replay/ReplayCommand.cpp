@@ -46,21 +46,46 @@ bool Number(const std::string& text, double& out)
     return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
+// The command's words as given, before they are checked.
+struct SWords {
+    std::string statement, mapping, outDir, json, html, cash, rate, minimum, to;
+};
+
+constexpr const char* kUsage =
+    "usage: replay --statement FILE [--cash N] [--mapping FILE] [--commission-rate PCT]\n"
+    "              [--commission-min YUAN] [--to D] [--out DIR] [--json FILE] [--html FILE]\n"
+    "              [--benchmark CODE]";
+
+constexpr const char* kAbout =
+    "Replays a broker's trade statement (交割单 CSV, GBK or UTF-8) on the market: the\n"
+    "account's time-weighted index from 1000, its money-weighted return, the funds and\n"
+    "holdings reports, and every fee that differs from the A-share rules to the fen.";
+
+// The options, declared once for the parse and the help.
+void Declare(cli::CCommandLine& line, SWords& w, std::string& benchmark)
+{
+    line.HelpColumn(23)
+        .Value("--statement", "FILE", w.statement)
+        .Value("--cash", "N", w.cash, "money in the account before the statement's first row (yuan)")
+        .Value("--mapping", "FILE", w.mapping, "column and operation names of another layout (JSON)")
+        .Value("--commission-rate", "P", w.rate, "the account's commission in percent (default 0.025);")
+        .Value("--commission-min", "Y", w.minimum,
+               "and its minimum per order (default 5); without either the\n"
+               "commissions are not checked")
+        .Value("--to", "D", w.to, "the last day replayed (default: the market's last day)")
+        .Value("--out", "DIR", w.outDir, "where the files go (default HOME/Quantor/External/replay)")
+        .Value("--json", "FILE", w.json, "the figures, as backtest writes them")
+        .Value("--html", "FILE", w.html, "the report page, as backtest writes it")
+        .Value("--benchmark", "CODE", benchmark);
+}
+
 // False with the reason in error.
 bool ParseArgs(const std::vector<std::string>& args, SArgs& a, std::string& error)
 {
-    std::string statement, mapping, outDir, json, html, cash, rate, minimum, to;
-    cli::CCommandLine line(ReplayUsage());
-    line.Value("--statement", "FILE", statement)
-        .Value("--cash", "N", cash)
-        .Value("--mapping", "FILE", mapping)
-        .Value("--commission-rate", "PCT", rate)
-        .Value("--commission-min", "YUAN", minimum)
-        .Value("--to", "D", to)
-        .Value("--out", "DIR", outDir)
-        .Value("--json", "FILE", json)
-        .Value("--html", "FILE", html)
-        .Value("--benchmark", "CODE", a.benchmark);
+    SWords w;
+    cli::CCommandLine line(kUsage, kAbout);
+    Declare(line, w, a.benchmark);
+    auto& [statement, mapping, outDir, json, html, cash, rate, minimum, to] = w;
     if (line.Parse(args, error) == cli::EParse::Usage)
         return false;
     a.statement = statement;
@@ -166,20 +191,14 @@ analytics::SBenchmarkSeries BenchmarkOf(const CMarket& market, const std::string
 
 const char* ReplayUsage()
 {
-    return "usage: replay --statement FILE [--cash N] [--mapping FILE] [--commission-rate PCT]\n"
-           "              [--commission-min YUAN] [--to D] [--out DIR] [--json FILE] [--html FILE]\n"
-           "              [--benchmark CODE]\n"
-           "  Replays a broker's trade statement (交割单 CSV, GBK or UTF-8) on the market: the\n"
-           "  account's time-weighted index from 1000, its money-weighted return, the funds and\n"
-           "  holdings reports, and every fee that differs from the A-share rules to the fen.\n"
-           "  --cash N             money in the account before the statement's first row (yuan)\n"
-           "  --mapping FILE       column and operation names of another layout (JSON)\n"
-           "  --commission-rate P  the account's commission in percent (default 0.025);\n"
-           "  --commission-min Y   and its minimum per order (default 5); without either the\n"
-           "                       commissions are not checked\n"
-           "  --to D               the last day replayed (default: the market's last day)\n"
-           "  --out DIR            where the files go (default HOME/Quantor/External/replay)\n"
-           "  --json/--html FILE   the figures and the report page, as backtest writes them\n";
+    static const std::string text = [] {
+        SWords unused;
+        std::string benchmark;
+        cli::CCommandLine line(kUsage, kAbout);
+        Declare(line, unused, benchmark);
+        return line.Help();
+    }();
+    return text.c_str();
 }
 
 int RunReplayCommand(const std::vector<std::string>& args, const CMarket& market,
