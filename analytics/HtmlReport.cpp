@@ -417,11 +417,21 @@ std::string ShareText(double share)
     return text;
 }
 
-// The forecast's panels: how it was made, a fan per share and the table
-// that sets the shares side by side.
-std::string ForecastSection(const SForecastResult& f, const SForecastSource& source)
+// The forecast's panels: how it was made, the table that sets the shares
+// side by side and a fan per share.
+constexpr const char* kForecastSection = R"HTML(<div class="grid">
+<section class="panel wide"><h2>未来回测</h2><p class="sub">{{how}}</p>
+<div class="scroll"><table>
+<thead><tr><th></th>{{share_heads}}</tr></thead>
+{{rows}}</table></div></section>
+{{fans}}<p class="note">扇形图由历史日收益重新抽样而来：它不知道市场状态会变，也只记得块长以内的前后关联。阴影为 5–95 % 与 25–75 % 的路径范围，红线为中位。</p>
+</div>
+)HTML";
+
+// How the forecast was made: paths, horizon, seed, the history drawn from,
+// the scenario replayed first and the fixed income's rate.
+std::string ForecastHow(const SForecastResult& f, const SForecastSource& source)
 {
-    std::string out = "<div class=\"grid\">\n<section class=\"panel wide\"><h2>未来回测</h2><p class=\"sub\">";
     char text[512];
     std::snprintf(text, sizeof text,
                   "%d 条模拟路径，%.1f 年（%d 个交易日），随机种子 %llu；从%s的 %d 个日收益中做平稳块自助抽样"
@@ -429,14 +439,16 @@ std::string ForecastSection(const SForecastResult& f, const SForecastSource& sou
                   f.paths, f.days / static_cast<double>(kForecastDaysPerYear), f.days,
                   static_cast<unsigned long long>(f.seed),
                   source.history == "benchmark" ? "基准" : "策略权益部分", f.historyDays, f.blockLength);
-    out += text;
+    std::string out = text;
     if (source.scenarioFrom)
         out += "；每条路径先重演 " + DayOf(source.scenarioFrom) + " 至 " + DayOf(source.scenarioTo);
-    out += "。固收按年利率 " + PercentText(f.rules.fixedIncomeRate, 2) + " 增长。</p>\n";
-    out += "<div class=\"scroll\"><table>\n<thead><tr><th></th>";
-    for (const SForecastShare& s : f.shares)
-        out += "<th>" + ShareText(s.equityShare) + "</th>";
-    out += "</tr></thead>\n";
+    return out + "。固收按年利率 " + PercentText(f.rules.fixedIncomeRate, 2) + " 增长。";
+}
+
+// A row a figure, a column a share.
+std::string ForecastRows(const SForecastResult& f)
+{
+    std::string out;
     auto row = [&](const char* label, auto cell) {
         out += std::string("<tr><td>") + label + "</td>";
         for (const SForecastShare& s : f.shares)
@@ -464,13 +476,21 @@ std::string ForecastSection(const SForecastResult& f, const SForecastSource& sou
         const std::string label = "回本需要超过 " + std::to_string(kRecoveryYears[k]) + " 年的概率";
         row(label.c_str(), [k](const SForecastShare& s) { return PercentText(s.probRecoveryLonger[k], 1); });
     }
-    out += "</table></div></section>\n";
-    for (std::size_t i = 0; i < f.shares.size(); ++i)
-        out += "<section class=\"panel\"><h2>扇形图 · " + ShareText(f.shares[i].equityShare) +
-               "</h2><div class=\"chart\" id=\"chart-fan-" + std::to_string(i) + "\"></div></section>\n";
-    out += "<p class=\"note\">扇形图由历史日收益重新抽样而来：它不知道市场状态会变，也只记得块长以内的前后关联。"
-           "阴影为 5–95 % 与 25–75 % 的路径范围，红线为中位。</p>\n</div>\n";
     return out;
+}
+
+std::string ForecastSection(const SForecastResult& f, const SForecastSource& source)
+{
+    std::string heads, fans;
+    for (std::size_t i = 0; i < f.shares.size(); ++i) {
+        heads += "<th>" + ShareText(f.shares[i].equityShare) + "</th>";
+        fans += "<section class=\"panel\"><h2>扇形图 · " + ShareText(f.shares[i].equityShare) +
+                "</h2><div class=\"chart\" id=\"chart-fan-" + std::to_string(i) + "\"></div></section>\n";
+    }
+    return FillTemplate(kForecastSection, {{"how", ForecastHow(f, source)},
+                                           {"share_heads", heads},
+                                           {"rows", ForecastRows(f)},
+                                           {"fans", fans}});
 }
 
 std::string DrawdownText(const SDrawdown& d)
