@@ -28,10 +28,14 @@ struct SRunReportOptions {
     std::optional<double> riskFreeRate; // --risk-free PCT as a fraction; unset: the run's rate
 };
 
-// Reads one of the options above at args[i] (moving i past its value);
-// false when args[i] is none of them. error is set for a malformed value.
-bool ParseRunReportOption(const std::vector<std::string>& args, std::size_t& i,
-                          SRunReportOptions& options, std::string& error);
+// --risk-free PCT: the percent as a fraction in rate; false with error for
+// anything but a number from 0 to 100.
+bool ParseRiskFree(const std::string& text, std::optional<double>& rate, std::string& error);
+
+// A text field of the batch entry's result (GBK, NUL-padded) and the path
+// such a field names, as the file system names it here (empty stays empty).
+std::string BatchText(const char* text, std::size_t capacity);
+std::string BatchPath(const char* gbk, std::size_t capacity);
 
 // The benchmark of a run: the chosen code, else the varying benchmark's
 // target index, else SHHQ000001. Empty code when a chosen code is unknown.

@@ -5,6 +5,7 @@
 #include "common/FolderLock.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/store/ColumnCacheGuard.h"
 #include "terminal/sweep/SweepGrid.h"
@@ -65,51 +66,47 @@ std::string FigureNames()
 // Empty on success, else the complaint.
 std::string ParseSweepArgs(const std::vector<std::string>& args, SSweepArgs& parsed)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        long long n = 0;
-        if (a == "--help" || a == "-h") {
-            parsed.help = true;
-        } else if (a == "--dry-run") {
-            parsed.dryRun = true;
-        } else if (a == "--keep-runs") {
-            parsed.keepRuns = true;
-        } else if ((a == "--grid" || a == "--out" || a == "--jobs" || a == "--shard" ||
-                    a == "--sort" || a == "--walk-forward" || a == "--pick") && !hasValue) {
-            return a + " needs a value";
-        } else if (a == "--walk-forward") {
-            parsed.walkForward = args[++i];
-        } else if (a == "--pick") {
-            parsed.pick = args[++i];
-            if (!FindFigure(parsed.pick))
-                return "--pick takes one of " + FigureNames();
-        } else if (a == "--grid") {
-            parsed.grid = args[++i];
-        } else if (a == "--out") {
-            parsed.out = args[++i];
-        } else if (a == "--jobs") {
-            if (!ParseNumber(args[++i], n) || n < 1 || n > kMaxJobs)
-                return "--jobs takes a number of workers from 1 to " + std::to_string(kMaxJobs);
-            parsed.jobs = static_cast<unsigned>(n);
-        } else if (a == "--shard") {
-            const std::string& v = args[++i];
-            const std::size_t slash = v.find('/');
-            long long index = 0, count = 0;
-            if (slash == std::string::npos || !ParseNumber(v.substr(0, slash), index) ||
-                !ParseNumber(v.substr(slash + 1), count) || count < 1 || count > 1'000'000 ||
-                index < 0 || index >= count)
-                return "--shard takes I/N with 0 <= I < N, e.g. 0/3";
-            parsed.shardIndex = static_cast<int32_t>(index);
-            parsed.shardCount = static_cast<int32_t>(count);
-        } else if (a == "--sort") {
-            parsed.sort = args[++i];
-            if (!FindFigure(parsed.sort))
-                return "--sort takes one of " + FigureNames();
-        } else {
-            return "unexpected argument \"" + a + "\"";
-        }
+    std::string jobs, shard;
+    cli::CCommandLine line(SweepUsage());
+    line.Value("--grid", "GRID.json", parsed.grid)
+        .Value("--out", "DIR", parsed.out)
+        .Value("--jobs", "N", jobs)
+        .Value("--shard", "I/N", shard)
+        .Value("--sort", "METRIC", parsed.sort)
+        .Flag("--dry-run", parsed.dryRun)
+        .Flag("--keep-runs", parsed.keepRuns)
+        .Value("--walk-forward", "PLAN", parsed.walkForward)
+        .Value("--pick", "METRIC", parsed.pick);
+    std::string error;
+    switch (line.Parse(args, error)) {
+    case cli::EParse::Help:
+        parsed.help = true;
+        return {};
+    case cli::EParse::Usage:
+        return error;
+    case cli::EParse::Run:
+        break;
     }
+    if (line.Given("--pick") && !FindFigure(parsed.pick))
+        return "--pick takes one of " + FigureNames();
+    if (line.Given("--jobs")) {
+        long long n = 0;
+        if (!ParseNumber(jobs, n) || n < 1 || n > kMaxJobs)
+            return "--jobs takes a number of workers from 1 to " + std::to_string(kMaxJobs);
+        parsed.jobs = static_cast<unsigned>(n);
+    }
+    if (line.Given("--shard")) {
+        const std::size_t slash = shard.find('/');
+        long long index = 0, count = 0;
+        if (slash == std::string::npos || !ParseNumber(shard.substr(0, slash), index) ||
+            !ParseNumber(shard.substr(slash + 1), count) || count < 1 || count > 1'000'000 ||
+            index < 0 || index >= count)
+            return "--shard takes I/N with 0 <= I < N, e.g. 0/3";
+        parsed.shardIndex = static_cast<int32_t>(index);
+        parsed.shardCount = static_cast<int32_t>(count);
+    }
+    if (line.Given("--sort") && !FindFigure(parsed.sort))
+        return "--sort takes one of " + FigureNames();
     if (parsed.help)
         return {};
     if (parsed.grid.empty())
@@ -321,20 +318,19 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
 {
     std::string out, sort;
     std::vector<std::string> folders;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            std::fputs(SweepUsage(), io.out);
-            return kExitOk;
-        } else if ((args[i] == "--out" || args[i] == "--sort") && i + 1 < args.size()) {
-            (args[i] == "--out" ? out : sort) = args[i + 1];
-            ++i;
-        } else if (args[i].starts_with("--")) {
-            PrintError(io.err, kWhoMerge, "unexpected argument \"" + args[i] + "\"");
-            std::fputs(SweepUsage(), io.err);
-            return kExitUsage;
-        } else {
-            folders.push_back(args[i]);
-        }
+    cli::CCommandLine line(SweepUsage());
+    line.Value("--out", "DIR", out).Value("--sort", "METRIC", sort).Words("SHARD_DIR", folders);
+    std::string wrong;
+    switch (line.Parse(args, wrong)) {
+    case cli::EParse::Help:
+        std::fputs(SweepUsage(), io.out);
+        return kExitOk;
+    case cli::EParse::Usage:
+        PrintError(io.err, kWhoMerge, wrong);
+        std::fputs(SweepUsage(), io.err);
+        return kExitUsage;
+    case cli::EParse::Run:
+        break;
     }
     if (out.empty() || folders.empty()) {
         PrintError(io.err, kWhoMerge, "--out DIR and at least one shard folder are required");

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,16 @@ analytics::SRunData FixtureRun()
 }
 
 using analytics::test::FixtureBenchmark;
+
+// The fixture cut to its first day, with no holdings and no benchmark data.
+void OneDayWithoutBenchmarkOrHoldings(analytics::SRunData& run, analytics::SBenchmarkSeries& bench)
+{
+    run.days.resize(1);
+    run.funds.clear();
+    run.holdings.clear();
+    run.holdingsListed = false;
+    bench.points.clear();
+}
 
 std::string Page(const analytics::SRunData& run, const analytics::SBenchmarkSeries& bench)
 {
@@ -99,6 +110,71 @@ TEST(HtmlReport, SettingsBlockNamesTheMoreTechnicalConditionsWhenSet)
     EXPECT_NE(Page(run, FixtureBenchmark()).find("最近5日内创60日新高"), std::string::npos);
 }
 
+std::string Sha256(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += "0123456789abcdef"[digest[i] >> 4];
+        hex += "0123456789abcdef"[digest[i] & 15];
+    }
+    return hex;
+}
+
+// The page's bytes, less the chart library (a pinned package of its own),
+// for the fixture run, a one-day run without benchmark or holdings, and the
+// fixture with a forecast: a change to how the page is put together must
+// leave them as they are.
+TEST(HtmlReport, PagesKeepTheirBytes)
+{
+    struct SCase {
+        const char* name;
+        bool full, forecast;
+        const char* sum;
+    };
+    const SCase cases[] = {
+        {"fixture", true, false,
+         "6b4e08987549871c6e39965ea1e5aa10751fd78d43c01e0061b5a73ae6005d47"},
+        {"one day", false, false,
+         "d86903be1948422d8ea45ee6b39f2fe227d4114e2194a54c6d146c01b961d68d"},
+        {"forecast", true, true,
+         "4375b49fc4f98fe8186fc94157c7ffb3f9392763678b8876c1f5ff2874996eb4"},
+    };
+    for (const SCase& c : cases) {
+        analytics::SRunData run = FixtureRun();
+        analytics::SBenchmarkSeries bench = FixtureBenchmark();
+        if (!c.full) {
+            OneDayWithoutBenchmarkOrHoldings(run, bench);
+            bench.code.clear();
+        }
+        const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, bench);
+        analytics::SForecastResult forecast;
+        analytics::SForecastSource source;
+        if (c.forecast) {
+            analytics::SRunForecastRequest request;
+            request.days = 300;
+            request.paths = 200;
+            request.shares = {0.5, 0.9};
+            request.scenarioFrom = run.days.front().date;
+            request.scenarioTo = run.days[5].date;
+            std::string error;
+            ASSERT_TRUE(analytics::ForecastRun(run.days, analytics::SForecastRules(), nullptr, request,
+                                               forecast, source, error)) << error;
+        }
+        std::string page = c.forecast ? analytics::RenderHtmlReport(run, metrics, &forecast, &source)
+                                      : analytics::RenderHtmlReport(run, metrics);
+        const std::string_view library = analytics::ChartLibraryScript();
+        page.erase(page.find(library), library.size());
+        EXPECT_EQ(Sha256(page), c.sum) << c.name;
+        // What each case is there for.
+        EXPECT_EQ(page.find("无基准") != std::string::npos, !c.full) << c.name;
+        EXPECT_EQ(page.find("这次回测没有输出持仓报告") != std::string::npos, !c.full) << c.name;
+        EXPECT_EQ(page.find("每条路径先重演") != std::string::npos, c.forecast) << c.name;
+    }
+}
+
 TEST(HtmlReport, PageAsksForNothingOutsideItself)
 {
     std::string page = Page(FixtureRun(), FixtureBenchmark());
@@ -136,13 +212,8 @@ TEST_P(HtmlReportInBrowser, LoadsWithoutScriptErrorAndDrawsEveryChart)
     const SBrowserCase& c = GetParam();
     analytics::SRunData run = FixtureRun();
     analytics::SBenchmarkSeries bench = FixtureBenchmark();
-    if (!c.full) {
-        run.days.resize(1);
-        run.funds.clear();
-        run.holdings.clear();
-        run.holdingsListed = false;
-        bench.points.clear();
-    }
+    if (!c.full)
+        OneDayWithoutBenchmarkOrHoldings(run, bench);
     std::string page = Page(run, bench);
     if (c.forecast) {
         analytics::SRunForecastRequest request;

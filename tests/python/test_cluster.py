@@ -17,6 +17,7 @@ distributed = pytest.importorskip("distributed")
 import veltrum  # noqa: E402
 from veltrum.cluster import local_cluster  # noqa: E402
 from conftest import EXAMPLES, example_grid, example_settings  # noqa: E402
+from first_difference import assert_same_lines
 
 # Every wait on the cluster is bounded: a hang fails the test instead of CI.
 CLUSTER_TIMEOUT = 240
@@ -57,7 +58,7 @@ def test_cluster_table_equals_the_local_ones(client, sample_market, sample_store
     pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=1))
     pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=4))
     cli = cli_sweep(grid, sample_store)
-    assert (tmp_path / "cluster" / "results.csv").read_bytes() == (cli / "results.csv").read_bytes()
+    assert_same_lines((cli / "results.csv").read_bytes(), (tmp_path / "cluster" / "results.csv").read_bytes())
     pd.testing.assert_frame_equal(on_cluster, veltrum.read_results(cli / "results.csv"))
     # As many shards as points, and a single one, give the same table.
     for shards in (12, 1):
@@ -76,8 +77,7 @@ def test_the_dask_sweep_script_writes_the_command_lines_results(
                           capture_output=True, text=True, timeout=CLUSTER_TIMEOUT)
     assert done.returncode == 0, done.stderr
     assert "run_id" in done.stdout
-    assert (tmp_path / "script" / "results.csv").read_bytes() == \
-        (cli / "results.csv").read_bytes()
+    assert_same_lines((cli / "results.csv").read_bytes(), (tmp_path / "script" / "results.csv").read_bytes())
 
 
 def test_workers_open_each_store_once_per_process(client, sample_market):

@@ -13,6 +13,7 @@ import pytest
 
 import veltrum
 from conftest import example_settings
+from first_difference import assert_same_lines
 
 YEAR = 252
 
@@ -138,7 +139,7 @@ def test_the_html_report_is_the_command_lines(sample_market, cli_backtest, tmp_p
     # The command line's page also names the index file it was made for.
     cli = (tmp_path / "run.html").read_text(encoding="utf-8")
     cli = re.sub(r'<meta name="veltrum-index-sha256" content="[0-9a-f]{64}">\n', "", cli)
-    assert page == cli
+    assert_same_lines(cli, page)
     assert (tmp_path / "ours.html").read_text(encoding="utf-8") == page
     shown = result._repr_html_()
     assert shown.startswith("<iframe srcdoc=") and "&lt;html" in shown
