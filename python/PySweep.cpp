@@ -9,6 +9,7 @@
 #include "terminal/sweep/SweepCommand.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepPipeline.h"
 #include "terminal/sweep/SweepProgress.h"
 #include "terminal/sweep/SweepResults.h"
 #include "terminal/sweep/SweepWorkers.h"
@@ -77,67 +78,62 @@ std::string RunShard(CPyMarket& market, const std::string& gridText, int32_t sha
     if (!terminal::sweep::FindFigure(sort))
         throw py::value_error("unknown sort figure \"" + sort + "\"");
     const terminal::sweep::SGrid grid = Expand(market, gridText, shardIndex, shardCount);
-    const std::vector<const terminal::sweep::SGridPoint*> points =
-        terminal::sweep::ShardPoints(grid, shardIndex, shardCount);
 
-    terminal::sweep::CSweepJournal journal;
-    std::string error;
-    if (!journal.Open(folder, market.Identity(), error))
-        throw std::runtime_error(error);
-    const auto [runs, todo] = terminal::sweep::RunsToDo(points, journal);
-
-    terminal::CTerminalHost& host = market.Host();
-    const analytics::SBenchmarkSeries benchmark =
-        analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
     std::unique_ptr<terminal::sweep::CSweepProgress> bar;
     const bool callback = !progress.is_none() && PyCallable_Check(progress.ptr());
-    if (!callback && PyObject_IsTrue(progress.ptr()) == 1)
-        bar = std::make_unique<terminal::sweep::CSweepProgress>(
-            stderr, isatty(STDERR_FILENO) != 0, runs, runs - static_cast<int64_t>(todo.size()));
-    const int64_t before = runs - static_cast<int64_t>(todo.size());
+    const bool printed = !callback && PyObject_IsTrue(progress.ptr()) == 1;
     std::atomic<uint8_t> stop{0};
     bool interrupted = false;
     std::optional<py::error_already_set> failed;
-    terminal::sweep::SWorkOptions options;
-    options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
-    options.stop = &stop;
-    options.runners = &market.Runners();
-    options.progress = [&](int64_t done) {
-        if (bar)
-            bar->Update(done);
-        if (interrupted)
-            return;
-        py::gil_scoped_acquire locked;
-        if (PyErr_CheckSignals() != 0) {
-            interrupted = true;
-            stop = 1;
-            return;
-        }
-        if (!callback || failed)
-            return;
-        try {
-            progress(before + done, runs);
-        } catch (py::error_already_set& error) {
-            failed.emplace(std::move(error));
-            stop = 1;
-        }
+    terminal::sweep::SSweepJob job;
+    job.shardIndex = shardIndex;
+    job.shardCount = shardCount;
+    job.folder = folder;
+    job.sort = sort;
+    job.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    job.stop = &stop;
+    job.runners = &market.Runners();
+    job.started = [&](const terminal::sweep::SSweepStart& start) {
+        if (printed)
+            bar = std::make_unique<terminal::sweep::CSweepProgress>(
+                stderr, isatty(STDERR_FILENO) != 0, start.runs, start.before);
+        return [&, start](int64_t done) {
+            if (bar)
+                bar->Update(done);
+            if (interrupted)
+                return;
+            py::gil_scoped_acquire locked;
+            if (PyErr_CheckSignals() != 0) {
+                interrupted = true;
+                stop = 1;
+                return;
+            }
+            if (!callback || failed)
+                return;
+            try {
+                progress(start.before + done, start.runs);
+            } catch (py::error_already_set& error) {
+                failed.emplace(std::move(error));
+                stop = 1;
+            }
+        };
     };
-    terminal::sweep::SWorkOutcome outcome;
+    terminal::sweep::SSweepOutcome outcome;
     {
         py::gil_scoped_release unlocked;
-        terminal::sweep::CSweepWorkers pool(host, journal, benchmark);
-        outcome = pool.Run(todo, options);
+        outcome = terminal::sweep::RunSweep(market.Host(), grid, job);
         if (bar)
             bar->Finish();
     }
+    if (!outcome.journalOpened)
+        throw std::runtime_error(outcome.error);
     if (interrupted)
         throw py::error_already_set();
     if (failed)
         throw std::move(*failed);
     if (!outcome.error.empty())
         throw std::runtime_error(outcome.error);
-    return terminal::sweep::ResultsJsonText(
-        terminal::sweep::ResultTable(grid, points, journal, sort, shardIndex, shardCount));
+    return terminal::sweep::ResultsJsonText(outcome.table);
 }
 
 std::string ReadText(const std::filesystem::path& path)

@@ -10,9 +10,8 @@
 #include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"
 #include "terminal/sweep/SweepGrid.h"
-#include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepPipeline.h"
 #include "terminal/sweep/SweepResults.h"
-#include "terminal/sweep/SweepWorkers.h"
 
 #include "analytics/ReportFile.h"
 #include "terminal/app/ExitCodes.h"
@@ -219,24 +218,19 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
         char name[32];
         std::snprintf(name, sizeof name, "window-%02zu", k + 1);
         const std::filesystem::path folder = options.folder / name;
-        CSweepJournal journal;
+        SSweepJob job;
+        job.folder = folder;
+        job.sort = pick;
+        job.workers = options.workers;
+        job.stop = options.stop;
+        const SSweepOutcome swept = RunSweep(host, expanded, job);
+        if (!swept.error.empty() || swept.work.stopped) {
+            result.message = swept.work.stopped ? "interrupted" : swept.error;
+            return result;
+        }
+        outcome.candidates = swept.start.runs;
+        const SResultTable& table = swept.table;
         std::string error;
-        if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
-            result.message = error;
-            return result;
-        }
-        const std::vector<const SGridPoint*> points = ShardPoints(expanded, 0, 1);
-        const SRunsToDo todo = RunsToDo(points, journal);
-        outcome.candidates = todo.runs;
-        SWorkOptions work;
-        work.workers = options.workers;
-        work.stop = options.stop;
-        const SWorkOutcome done = CSweepWorkers(host, journal, benchmark).Run(todo.todo, work);
-        if (!done.error.empty() || done.stopped) {
-            result.message = done.stopped ? "interrupted" : done.error;
-            return result;
-        }
-        const SResultTable table = ResultTable(expanded, points, journal, pick, 0, 1);
         if (!WriteResults(folder, table, error)) {
             result.message = error;
             return result;
