@@ -43,11 +43,12 @@ public:
 terminal::sweep::SGrid Expand(CPyMarket& market, const std::string& gridText,
                               int32_t shardIndex = 0, int32_t shardCount = 1)
 {
-    terminal::backtest::CHostSettingsResolver resolver(market.Host());
+    auto resolver = std::make_shared<terminal::backtest::CHostSettingsResolver>(market.Host());
     terminal::sweep::SGrid grid;
     {
         py::gil_scoped_release unlocked;
-        grid = terminal::sweep::ExpandGridText(gridText, resolver, shardIndex, shardCount);
+        grid = terminal::sweep::ExpandGridTextLazily(gridText, std::move(resolver), shardIndex,
+                                                     shardCount);
     }
     if (!grid.ok)
         throw CGridError(grid.message);

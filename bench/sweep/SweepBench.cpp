@@ -6,13 +6,15 @@
 //    against a process that only loaded the market (goal: at most 20 MB
 //    more per worker); beside the efficiency, the machine's own ceiling:
 //    the same number of tasks of pure arithmetic, as long as a run.
+//  - Peak memory of sweeps of 1,000 and 10,000 runs over a short market side
+//    by side (goal: flat in the number of runs).
 //  - In this process: the sweep's time on one worker against the engine's own
 //    time for the same runs (the simulations alone, series kept in memory):
 //    the overhead per run, goal under 5 %.
 // The market is generated once into the build's cache folder (shared with
 // bench_store). Prints one line per figure; exits 1 when a goal is missed.
 //
-// Usage: bench_sweep [market.db [--in-process]]
+// Usage: bench_sweep [market.db [--in-process]] | bench_sweep --memory (that figure alone)
 #include "analytics/RunReader.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
@@ -24,6 +26,8 @@
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
 #include "terminal/sweep/SweepWorkers.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -142,10 +146,84 @@ double ArithmeticEfficiency(unsigned cores, int tasks, double taskSeconds)
     return one / (cores * all);
 }
 
+// A grid of runs runs of the example grid's settings over a short market:
+// one axis of as many capitals, so that every point is a run of its own.
+void WriteCapitalGrid(const fs::path& example, int runs, const fs::path& out)
+{
+    nlohmann::ordered_json grid = nlohmann::ordered_json::parse(ReadBytes(example));
+    grid.erase("axes");
+    grid["beginDate"] = 20220104;
+    grid["positionCount"] = 5;
+    for (auto& indicator : grid["valueIndicators"])
+        indicator.erase("topCount");
+    grid["valueIndicators"][0]["topCount"] = 20;
+    nlohmann::ordered_json capitals = nlohmann::ordered_json::array();
+    for (int i = 0; i < runs; ++i)
+        capitals.push_back(100 + i);
+    grid["axes"]["totalCapitalWan"] = capitals;
+    std::ofstream(out, std::ios::binary) << grid.dump();
+}
+
+// Peak memory of whole sweeps of 1,000 and 10,000 runs on a short market (50
+// stocks, 2022-2023) side by side: the grid's points keep no settings and the
+// rows are streamed, so the second should be close to the first. False when
+// a sweep failed or 10,000 runs take more than 1.5 times the memory.
+bool FlatMemory(const std::string& program, const std::string& module, const fs::path& example,
+                const fs::path& work, unsigned cores)
+{
+    const fs::path market = fs::path(VELTRUM_BENCH_CACHE) / "short-50-2022-2023.db";
+    std::error_code ec;
+    if (!fs::exists(market, ec)) {
+        fs::create_directories(market.parent_path(), ec);
+        const SChild made = RunProgram({program, "--home", work.string(), "generate", "--stocks",
+                                        "50", "--from", "20220104", "--to", "20231229", "--out",
+                                        market.string()},
+                                       work / "generate-short.err");
+        if (made.status != 0) {
+            std::fprintf(stderr, "cannot generate the short market: %s\n", made.err.c_str());
+            return false;
+        }
+    }
+    double peak[2] = {0, 0};
+    const int runs[2] = {1000, 10000};
+    for (int k = 0; k < 2; ++k) {
+        const fs::path grid = work / ("capitals-" + std::to_string(runs[k]) + ".json");
+        WriteCapitalGrid(example, runs[k], grid);
+        const SChild swept = RunProgram(
+            {program, "--home", work.string(), "--market", market.string(), "--plugin", module,
+             "--headless", "sweep", "--grid", grid.string(), "--out",
+             (work / ("flat-" + std::to_string(runs[k]))).string(), "--jobs", std::to_string(cores)},
+            work / "flat.err");
+        if (swept.status != 0 || swept.err.find(std::to_string(runs[k]) + " runs in") == std::string::npos) {
+            std::fprintf(stderr, "the %d-run sweep failed:\n%s", runs[k], swept.err.c_str());
+            return false;
+        }
+        peak[k] = swept.peakMb;
+        std::printf("short market, %d runs on %u workers: %.2f s, peak memory %.1f MB\n", runs[k],
+                    cores, SweepSeconds(swept.err), swept.peakMb);
+    }
+    const bool flat = peak[1] <= 1.5 * peak[0];
+    std::printf("peak memory, 1,000 runs %.1f MB against 10,000 runs %.1f MB: %.2fx for 10x the runs "
+                "(goal: flat, at most 1.5x) -> %s\n",
+                peak[0], peak[1], peak[1] / peak[0], flat ? "met" : "MISSED");
+    return flat;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool memoryOnly = argc > 1 && std::string(argv[1]) == "--memory";
+    if (memoryOnly) {
+        const fs::path work = fs::temp_directory_path() / ("bench-sweep-" + std::to_string(::getpid()));
+        fs::create_directories(work);
+        const bool flat = FlatMemory(VELTRUM_TERMINAL_PATH, VELTRUM_MODULE_PATH,
+                                     fs::path(VELTRUM_SOURCE_DIR) / "examples" / "sweep-full-market.json",
+                                     work, std::max(1u, std::thread::hardware_concurrency()));
+        std::error_code ec;
+        fs::remove_all(work, ec);
+        return flat ? 0 : 1;
+    }
     const fs::path market = argc > 1 ? fs::path(argv[1])
                                      : fs::path(VELTRUM_BENCH_CACHE) / "full-5000-2005-2024.db";
     const std::string program = VELTRUM_TERMINAL_PATH;
@@ -222,6 +300,7 @@ int main(int argc, char** argv)
         std::printf("results.csv of 1 and %u workers: %s\n", cores,
                     identical ? "identical" : "DIFFERENT");
         met = met && identical;
+        met = FlatMemory(program, module, grid, work, cores) && met;
     }
 
     // In this process: the engine's own time against the sweep's.
@@ -250,9 +329,9 @@ int main(int argc, char** argv)
     outputs.writeIndexFile = false;
     outputs.series = &series;
     engine.SetOutputs(outputs);
-    host::IBoard* board = host->BoardDirectory()->FindBoard(points.front()->boardPath.c_str());
+    host::IBoard* board = host->BoardDirectory()->FindBoard(points.front()->run->boardPath.c_str());
     engine.SetBoard(board);
-    engine.SetSettings(points.front()->settings);
+    engine.SetSettings(points.front()->run->settings);
     engine.RunSimulation(nullptr); // every series the runs read loaded once
 
     sweep::CSweepJournal journal;
@@ -274,7 +353,7 @@ int main(int argc, char** argv)
         const auto started = Clock::now();
         const double cpu0 = ProcessCpuSeconds();
         for (std::size_t i = begin; i < end; ++i) {
-            engine.SetSettings(points[i]->settings);
+            engine.SetSettings(points[i]->run->settings);
             engine.RunSimulation(nullptr);
         }
         tEngine += Seconds(started);

@@ -219,8 +219,10 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     if (!parsed.walkForward.empty())
         return RunWalkForwardCommand(host, parsed.grid, parsed.out, parsed.walkForward, parsed.pick,
                                      parsed.jobs, interrupts.StopFlag(), io);
-    backtest::CHostSettingsResolver resolver(host);
-    const SGrid grid = ExpandGridFile(parsed.grid, resolver, parsed.shardIndex, parsed.shardCount);
+    // Lazily: the points keep no settings, so memory stays flat in their number.
+    const SGrid grid =
+        ExpandGridFileLazily(parsed.grid, std::make_shared<backtest::CHostSettingsResolver>(host),
+                             parsed.shardIndex, parsed.shardCount);
     if (!grid.ok) {
         PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;

@@ -61,6 +61,7 @@ SSweepOutcome RunSweep(CTerminalHost& host, const SGrid& grid, const SSweepJob& 
     options.runsFolder = job.folder / "runs";
     options.stop = job.stop;
     options.runners = job.runners;
+    options.grid = &grid;
     if (job.started)
         options.progress = job.started(outcome.start);
 

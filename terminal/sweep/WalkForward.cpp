@@ -210,7 +210,8 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
         nlohmann::json windowGrid = grid;
         windowGrid["beginDate"] = window.trainBegin;
         windowGrid["endDate"] = window.testBegin;
-        const SGrid expanded = ExpandGridText(windowGrid.dump(), resolver);
+        const SGrid expanded = ExpandGridTextLazily(
+            windowGrid.dump(), std::make_shared<backtest::CHostSettingsResolver>(host));
         if (!expanded.ok) {
             result.message = expanded.message;
             return result;
@@ -249,8 +250,8 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
             for (std::size_t a = 0; a < table.axes.size(); ++a)
                 outcome.chosenAxes[table.axes[a]] = best->axisValues[a];
             // A grid's rows keep their point; the settings are made from it.
-            nlohmann::json settings = best->point ? nlohmann::json::parse(SettingsTextOf(*best->point))
-                                                  : best->settings;
+            const auto chosen = best->point ? RunOfPoint(&expanded, *best->point) : nullptr;
+            nlohmann::json settings = chosen ? nlohmann::json::parse(SettingsTextOf(*chosen)) : best->settings;
             settings["beginDate"] = window.testBegin;
             settings["endDate"] = window.testEnd;
             const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);
