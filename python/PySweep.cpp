@@ -172,31 +172,120 @@ std::string MergeShards(const std::vector<std::string>& shardFolders, const std:
     return ReadText(std::filesystem::path(out) / terminal::sweep::kResultsCsv);
 }
 
+struct SWalkInput {
+    terminal::sweep::SWalkForwardPlan plan;
+    nlohmann::json grid;
+};
+
+SWalkInput ReadWalkInput(const std::string& gridText, const std::string& plan)
+{
+    SWalkInput input;
+    std::string error;
+    if (!terminal::sweep::ParseWalkForwardPlan(plan, input.plan, error))
+        throw CGridError(error);
+    input.grid = nlohmann::json::parse(gridText, nullptr, false);
+    if (input.grid.is_discarded())
+        throw CGridError("the grid is not valid JSON");
+    return input;
+}
+
+py::bytes IndexBytes(const std::vector<SYieldItem>& index)
+{
+    return py::bytes(std::string(reinterpret_cast<const char*>(index.data()),
+                                 index.size() * sizeof(SYieldItem)));
+}
+
+std::vector<terminal::sweep::SWalkWindow> Windows(CPyMarket& market, const SWalkInput& input,
+                                                  const std::string& pick)
+{
+    std::vector<terminal::sweep::SWalkWindow> windows;
+    std::string error;
+    bool ok = false;
+    {
+        py::gil_scoped_release unlocked;
+        ok = terminal::sweep::WalkForwardWindows(market.Host(), input.grid, input.plan, pick, windows,
+                                                 error);
+    }
+    if (!ok)
+        throw CGridError(error);
+    return windows;
+}
+
+unsigned Workers(unsigned jobs)
+{
+    return jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The walk-forward of the grid: its JSON text and the chained index's
 // records as bytes.
 py::tuple WalkForward(CPyMarket& market, const std::string& gridText, const std::string& plan,
                       const std::string& pick, unsigned jobs, const std::string& folder)
 {
-    terminal::sweep::SWalkForwardPlan parsed;
-    std::string error;
-    if (!terminal::sweep::ParseWalkForwardPlan(plan, parsed, error))
-        throw CGridError(error);
-    const nlohmann::json grid = nlohmann::json::parse(gridText, nullptr, false);
-    if (grid.is_discarded())
-        throw CGridError("the grid is not valid JSON");
+    const SWalkInput input = ReadWalkInput(gridText, plan);
     terminal::sweep::SWalkForwardOptions options;
-    options.workers = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.workers = Workers(jobs);
     options.folder = folder;
     terminal::sweep::SWalkForwardResult result;
     {
         py::gil_scoped_release unlocked;
-        result = terminal::sweep::RunWalkForward(market.Host(), grid, parsed, pick, options);
+        result = terminal::sweep::RunWalkForward(market.Host(), input.grid, input.plan, pick, options);
     }
     if (!result.ok)
         throw CGridError(result.message);
-    const std::string index(reinterpret_cast<const char*>(result.index.data()),
-                            result.index.size() * sizeof(SYieldItem));
-    return py::make_tuple(terminal::sweep::WalkForwardJson(result).dump(), py::bytes(index));
+    return py::make_tuple(terminal::sweep::WalkForwardJson(result).dump(), IndexBytes(result.index));
+}
+
+// How many windows the walk-forward of the grid has.
+std::size_t WalkWindowCount(CPyMarket& market, const std::string& gridText, const std::string& plan,
+                            const std::string& pick)
+{
+    return Windows(market, ReadWalkInput(gridText, plan), pick).size();
+}
+
+// Window k of the walk-forward (its sweep in folder/window-NN): the
+// window's outcome as text and its test run's records as bytes, for
+// walk_chain; what a cluster's task returns.
+py::tuple WalkWindow(CPyMarket& market, const std::string& gridText, const std::string& plan,
+                     const std::string& pick, std::size_t k, unsigned jobs, const std::string& folder)
+{
+    const SWalkInput input = ReadWalkInput(gridText, plan);
+    const std::vector<terminal::sweep::SWalkWindow> windows = Windows(market, input, pick);
+    terminal::sweep::SWalkForwardOptions options;
+    options.workers = Workers(jobs);
+    options.folder = folder;
+    terminal::sweep::SWindowRun run;
+    std::string error;
+    bool ok = false;
+    {
+        py::gil_scoped_release unlocked;
+        ok = terminal::sweep::RunWalkWindow(market.Host(), input.grid, windows, k, pick, options, run,
+                                            error);
+    }
+    if (!ok)
+        throw CGridError(error);
+    return py::make_tuple(terminal::sweep::WindowRunText(run), IndexBytes(run.series));
+}
+
+// The windows' (text, bytes) of walk_window, in window order, chained: the
+// same as walk_forward's result.
+py::tuple WalkChain(CPyMarket& market, const std::vector<std::pair<std::string, py::bytes>>& parts,
+                    const std::string& pick)
+{
+    std::vector<terminal::sweep::SWindowRun> runs(parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::string error;
+        if (!terminal::sweep::ReadWindowRun(parts[k].first, std::string(parts[k].second), runs[k],
+                                            error))
+            throw std::runtime_error("window " + std::to_string(k + 1) + ": " + error);
+    }
+    terminal::sweep::SWalkForwardResult result;
+    {
+        py::gil_scoped_release unlocked;
+        result = terminal::sweep::ChainWindows(market.Host(), std::move(runs), pick);
+    }
+    if (!result.ok)
+        throw CGridError(result.message);
+    return py::make_tuple(terminal::sweep::WalkForwardJson(result).dump(), IndexBytes(result.index));
 }
 
 } // namespace
@@ -212,6 +301,11 @@ void BindSweep(py::module_& m)
           py::arg("sort"));
     m.def("walk_forward", &WalkForward, py::arg("market"), py::arg("grid_text"), py::arg("plan"),
           py::arg("pick"), py::arg("jobs"), py::arg("folder"));
+    m.def("walk_window_count", &WalkWindowCount, py::arg("market"), py::arg("grid_text"),
+          py::arg("plan"), py::arg("pick"));
+    m.def("walk_window", &WalkWindow, py::arg("market"), py::arg("grid_text"), py::arg("plan"),
+          py::arg("pick"), py::arg("window"), py::arg("jobs"), py::arg("folder"));
+    m.def("walk_chain", &WalkChain, py::arg("market"), py::arg("windows"), py::arg("pick"));
     m.attr("default_sort") = terminal::sweep::kDefaultSort;
     py::list figures;
     for (const terminal::sweep::SFigureInfo& figure : terminal::sweep::Figures())

@@ -1,11 +1,14 @@
 // Sweep benchmark: the 100-run full-market grid (examples/sweep-full-market.json:
 // 5000 stocks, 2005-2024, monthly, value selection only).
-//  - The program's sweep on every core and on one: wall time, runs per
-//    second, parallel efficiency (one-core time / (cores x all-core time),
-//    goal >= 0.8), and peak resident memory with one and with every worker
-//    against a process that only loaded the market (goal: at most 20 MB
-//    more per worker); beside the efficiency, the machine's own ceiling:
-//    the same number of tasks of pure arithmetic, as long as a run.
+//  - The program's sweep on every core and on one, in rounds (7, or
+//    VELTRUM_BENCH_ROUNDS): wall time, runs per second, parallel efficiency
+//    (one-core time / (cores x all-core time)) and, in the same round, the
+//    machine's own ceilings for that shape: the same number of tasks of pure
+//    arithmetic, and of summing a buffer larger than the caches (memory
+//    bandwidth), each as long as a run. Goal: the efficiency's median ratio
+//    to the arithmetic ceiling >= 0.95. Peak resident memory with one and
+//    with every worker against a process that only loaded the market (goal:
+//    at most 20 MB more per worker).
 //  - Peak memory of sweeps of 1,000 and 10,000 runs over a short market side
 //    by side (goal: flat in the number of runs).
 //  - In this process: the sweep's time on one worker against the engine's own
@@ -38,6 +41,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -146,6 +150,65 @@ double ArithmeticEfficiency(unsigned cores, int tasks, double taskSeconds)
     return one / (cores * all);
 }
 
+// The machine's memory-bandwidth ceiling for the same shape: each task sums
+// one buffer far larger than any cache (shared by every worker, so the
+// memory it takes does not grow with them) as many times as fills
+// taskSeconds on one core; the runs sit between the two ceilings.
+double BandwidthEfficiency(unsigned cores, int tasks, double taskSeconds)
+{
+    constexpr std::size_t kWords = (256u << 20) / sizeof(uint64_t);
+    std::vector<uint64_t> buffer(kWords, 1);
+    auto pass = [&](std::size_t words) {
+        uint64_t sum = 0;
+        for (std::size_t i = 0; i < words; ++i)
+            sum += buffer[i];
+        volatile uint64_t keep = sum;
+        (void)keep;
+    };
+    pass(kWords); // every page touched before the clock starts
+    const auto t0 = Clock::now();
+    pass(kWords);
+    const double perSecond = static_cast<double>(kWords) / std::max(Seconds(t0), 1e-6);
+    const auto words = static_cast<uint64_t>(perSecond * taskSeconds);
+    auto run = [&](unsigned workers) {
+        std::atomic<int> next{0};
+        const auto started = Clock::now();
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w)
+            threads.emplace_back([&] {
+                while (next.fetch_add(1) < tasks)
+                    for (uint64_t left = words; left > 0;) {
+                        const std::size_t now = static_cast<std::size_t>(std::min<uint64_t>(left, kWords));
+                        pass(now);
+                        left -= now;
+                    }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        return Seconds(started);
+    };
+    const double one = run(1), all = run(cores);
+    return one / (cores * all);
+}
+
+// The cores this process may run on (taskset narrows them), not every core
+// of the machine.
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // A grid of runs runs of the example grid's settings over a short market:
 // one axis of as many capitals, so that every point is a run of its own.
 void WriteCapitalGrid(const fs::path& example, int runs, const fs::path& out)
@@ -219,7 +282,7 @@ int main(int argc, char** argv)
         fs::create_directories(work);
         const bool flat = FlatMemory(VELTRUM_TERMINAL_PATH, VELTRUM_MODULE_PATH,
                                      fs::path(VELTRUM_SOURCE_DIR) / "examples" / "sweep-full-market.json",
-                                     work, std::max(1u, std::thread::hardware_concurrency()));
+                                     work, UsableCores());
         std::error_code ec;
         fs::remove_all(work, ec);
         return flat ? 0 : 1;
@@ -231,7 +294,7 @@ int main(int argc, char** argv)
     const fs::path grid = fs::path(VELTRUM_SOURCE_DIR) / "examples" / "sweep-full-market.json";
     const fs::path work = fs::temp_directory_path() / ("bench-sweep-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
 
     std::error_code ec;
     if (!fs::exists(market, ec)) {
@@ -270,34 +333,65 @@ int main(int argc, char** argv)
         std::vector<std::string> dryArgs = sweepArgs("dry", 1);
         dryArgs.push_back("--dry-run");
         const SChild dry = RunProgram(dryArgs, work / "dry.err");
-        const SChild all = RunProgram(sweepArgs("all", cores), work / "all.err");
-        const SChild one = RunProgram(sweepArgs("one", 1), work / "one.err");
-        if (dry.status != 0 || all.status != 0 || one.status != 0) {
-            std::fprintf(stderr, "a sweep failed:\n%s%s%s", dry.err.c_str(), all.err.c_str(),
-                         one.err.c_str());
-            return 2;
+        // Rounds of the sweep on every core and on one, each beside the
+        // machine's ceilings measured right after it: on a shared machine
+        // the load moves, and the ratio of one round is judged against the
+        // ceiling of that round. Folders of their own, or a round resumes.
+        const char* roundsText = std::getenv("VELTRUM_BENCH_ROUNDS");
+        const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 7);
+        std::vector<double> efficiencies, ceilings, bandwidths, ratios;
+        SChild all, one;
+        bool identical = true;
+        for (int r = 0; r < rounds; ++r) {
+            const std::string tag = std::to_string(r);
+            all = RunProgram(sweepArgs("all-" + tag, cores), work / "all.err");
+            one = RunProgram(sweepArgs("one-" + tag, 1), work / "one.err");
+            if (dry.status != 0 || all.status != 0 || one.status != 0) {
+                std::fprintf(stderr, "a sweep failed:\n%s%s%s", dry.err.c_str(), all.err.c_str(),
+                             one.err.c_str());
+                return 2;
+            }
+            const double tAll = SweepSeconds(all.err), tOne = SweepSeconds(one.err);
+            const double efficiency = tOne / (cores * tAll);
+            const double ceiling = ArithmeticEfficiency(cores, 100, tOne / 100.0);
+            const double bandwidth = BandwidthEfficiency(cores, 100, tOne / 100.0);
+            efficiencies.push_back(efficiency);
+            ceilings.push_back(ceiling);
+            bandwidths.push_back(bandwidth);
+            ratios.push_back(efficiency / ceiling);
+            identical = identical && ReadBytes(work / ("all-" + tag) / "results.csv") ==
+                                         ReadBytes(work / ("one-" + tag) / "results.csv");
+            std::printf("round %d: all %u cores 100 runs in %.2f s (%.1f runs/s), 1 core %.2f s: "
+                        "efficiency %.2f; ceilings: arithmetic %.2f, memory bandwidth %.2f; "
+                        "efficiency / arithmetic ceiling %.2f\n",
+                        r + 1, cores, tAll, 100.0 / tAll, tOne, efficiency, ceiling, bandwidth,
+                        efficiency / ceiling);
+            std::fflush(stdout);
         }
-        const double tAll = SweepSeconds(all.err), tOne = SweepSeconds(one.err);
-        const double efficiency = tOne / (cores * tAll);
+        const double ratio = Median(ratios);
+        std::printf("median of %d rounds: parallel efficiency %.2f (%.2f-%.2f), arithmetic ceiling %.2f "
+                    "(%.2f-%.2f), memory-bandwidth ceiling %.2f (%.2f-%.2f)\n",
+                    rounds, Median(efficiencies),
+                    *std::min_element(efficiencies.begin(), efficiencies.end()),
+                    *std::max_element(efficiencies.begin(), efficiencies.end()), Median(ceilings),
+                    *std::min_element(ceilings.begin(), ceilings.end()),
+                    *std::max_element(ceilings.begin(), ceilings.end()), Median(bandwidths),
+                    *std::min_element(bandwidths.begin(), bandwidths.end()),
+                    *std::max_element(bandwidths.begin(), bandwidths.end()));
+        std::printf("efficiency against the arithmetic ceiling: median %.2f (%.2f-%.2f) of %d rounds "
+                    "(goal 0.95%s) -> %s\n",
+                    ratio, *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), rounds,
+                    rounds < 7 ? ", judged on 7 rounds or more" : "",
+                    ratio >= 0.95 && rounds >= 7 ? "met" : "MISSED");
+        met = met && ratio >= 0.95 && rounds >= 7;
         const double perWorkerMb = cores > 1 ? (all.peakMb - one.peakMb) / (cores - 1) : 0.0;
-        const bool identical =
-            ReadBytes(work / "all" / "results.csv") == ReadBytes(work / "one" / "results.csv");
-        std::printf("all %u cores: 100 runs in %.2f s (%.1f runs/s); process %.2f s\n", cores, tAll,
-                    100.0 / tAll, all.wall);
-        std::printf("1 core:       100 runs in %.2f s (%.2f runs/s); process %.2f s\n", tOne,
-                    100.0 / tOne, one.wall);
-        std::printf("parallel efficiency: %.2f (goal 0.8) -> %s\n", efficiency,
-                    efficiency >= 0.8 ? "met" : "MISSED");
-        met = met && efficiency >= 0.8;
-        std::printf("the machine's ceiling for this shape: 100 tasks of pure arithmetic of %.3f s each: "
-                    "parallel efficiency %.2f\n",
-                    tOne / 100.0, ArithmeticEfficiency(cores, 100, tOne / 100.0));
         std::printf("peak memory: market loaded alone %.0f MB, 1 worker %.0f MB, %u workers %.0f MB: "
                     "%.1f MB per worker beyond the first (goal 20 MB) -> %s\n",
                     dry.peakMb, one.peakMb, cores, all.peakMb, perWorkerMb,
                     perWorkerMb <= 20.0 ? "met" : "MISSED");
         met = met && perWorkerMb <= 20.0;
-        std::printf("results.csv of 1 and %u workers: %s\n", cores,
+        std::printf("results.csv of 1 and %u workers, every round: %s\n", cores,
                     identical ? "identical" : "DIFFERENT");
         met = met && identical;
         met = FlatMemory(program, module, grid, work, cores) && met;
