@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sched.h>
@@ -117,6 +118,27 @@ double SweepSeconds(const std::string& err)
     return at == std::string::npos ? -1.0 : std::atof(err.c_str() + at + 9);
 }
 
+// The parallel efficiency of tasks copies of task taken from one queue by
+// every core against one: one-core time / (cores x all-core time).
+double QueueEfficiency(unsigned cores, int tasks, const std::function<void()>& task)
+{
+    auto run = [&](unsigned workers) {
+        std::atomic<int> next{0};
+        const auto started = Clock::now();
+        std::vector<std::thread> threads;
+        for (unsigned w = 0; w < workers; ++w)
+            threads.emplace_back([&] {
+                while (next.fetch_add(1) < tasks)
+                    task();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        return Seconds(started);
+    };
+    const double one = run(1), all = run(cores);
+    return one / (cores * all);
+}
+
 // The machine's own ceiling for work of the sweep's shape: tasks of pure
 // arithmetic (no memory traffic), each about as long as a run (taskSeconds on
 // one core), taken from one queue by every core and by one. What the cores
@@ -133,21 +155,7 @@ double ArithmeticEfficiency(unsigned cores, int tasks, double taskSeconds)
     spin(20000000);
     const double perSecond = 20000000 / std::max(Seconds(t0), 1e-6);
     const auto iterations = static_cast<uint64_t>(perSecond * taskSeconds);
-    auto run = [&](unsigned workers) {
-        std::atomic<int> next{0};
-        const auto started = Clock::now();
-        std::vector<std::thread> threads;
-        for (unsigned w = 0; w < workers; ++w)
-            threads.emplace_back([&] {
-                while (next.fetch_add(1) < tasks)
-                    spin(iterations);
-            });
-        for (std::thread& t : threads)
-            t.join();
-        return Seconds(started);
-    };
-    const double one = run(1), all = run(cores);
-    return one / (cores * all);
+    return QueueEfficiency(cores, tasks, [&] { spin(iterations); });
 }
 
 // The machine's memory-bandwidth ceiling for the same shape: each task sums
@@ -170,25 +178,13 @@ double BandwidthEfficiency(unsigned cores, int tasks, double taskSeconds)
     pass(kWords);
     const double perSecond = static_cast<double>(kWords) / std::max(Seconds(t0), 1e-6);
     const auto words = static_cast<uint64_t>(perSecond * taskSeconds);
-    auto run = [&](unsigned workers) {
-        std::atomic<int> next{0};
-        const auto started = Clock::now();
-        std::vector<std::thread> threads;
-        for (unsigned w = 0; w < workers; ++w)
-            threads.emplace_back([&] {
-                while (next.fetch_add(1) < tasks)
-                    for (uint64_t left = words; left > 0;) {
-                        const std::size_t now = static_cast<std::size_t>(std::min<uint64_t>(left, kWords));
-                        pass(now);
-                        left -= now;
-                    }
-            });
-        for (std::thread& t : threads)
-            t.join();
-        return Seconds(started);
-    };
-    const double one = run(1), all = run(cores);
-    return one / (cores * all);
+    return QueueEfficiency(cores, tasks, [&] {
+        for (uint64_t left = words; left > 0;) {
+            const std::size_t now = static_cast<std::size_t>(std::min<uint64_t>(left, kWords));
+            pass(now);
+            left -= now;
+        }
+    });
 }
 
 // The cores this process may run on (taskset narrows them), not every core
