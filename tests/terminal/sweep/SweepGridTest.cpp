@@ -331,8 +331,9 @@ TEST(SweepGridTest, ALazyGridMakesTheRunsOfTheWholeGrid)
                 EXPECT_EQ(p.run, nullptr) << "a lazy point keeps no run";
                 const auto run = RunOfPoint(&lazy, p);
                 ASSERT_EQ(run != nullptr, expected[i]->valid) << p.position;
-                if (run)
+                if (run) {
                     EXPECT_EQ(SettingsTextOf(*run), SettingsTextOf(*expected[i]->run)) << p.position;
+                }
             }
         }
     }
