@@ -374,7 +374,7 @@ int main(int argc, char** argv)
                     *std::max_element(ceilings.begin(), ceilings.end()), Median(bandwidths),
                     *std::min_element(bandwidths.begin(), bandwidths.end()),
                     *std::max_element(bandwidths.begin(), bandwidths.end()));
-        std::printf("efficiency against the arithmetic ceiling: median %.2f (%.2f-%.2f) of %d rounds "
+        std::printf("efficiency against the arithmetic ceiling: median %.3f (%.2f-%.2f) of %d rounds "
                     "(goal 0.95%s) -> %s\n",
                     ratio, *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()), rounds,
