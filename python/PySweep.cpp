@@ -3,7 +3,6 @@
 // looks for Ctrl-C and sets the stop flag (the journal keeps finished runs).
 #include "python/PySweep.h"
 
-#include "analytics/RunReader.h"
 #include "python/PyMarket.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/sweep/SweepCommand.h"
@@ -12,7 +11,6 @@
 #include "terminal/sweep/SweepPipeline.h"
 #include "terminal/sweep/SweepProgress.h"
 #include "terminal/sweep/SweepResults.h"
-#include "terminal/sweep/SweepWorkers.h"
 #include "terminal/sweep/WalkForward.h"
 
 #include <pybind11/stl.h>
