@@ -10,6 +10,7 @@
 #include "terminal/store/ColumnCacheGuard.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepPipeline.h"
 #include "terminal/sweep/SweepProgress.h"
 #include "terminal/sweep/SweepResults.h"
 #include "terminal/sweep/SweepAnalysis.h"
@@ -18,8 +19,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -146,25 +147,6 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     return kExitOk;
 }
 
-// With --keep-runs, the runs the journal has but whose files are not kept
-// (an earlier sweep without the option, or one whose writes failed) run
-// again to write them.
-void AddRunsWithoutFiles(const std::vector<const SGridPoint*>& points, const CSweepJournal& journal,
-                         const fs::path& runsFolder, std::vector<const SGridPoint*>& todo)
-{
-    std::set<std::string> queued;
-    for (const SGridPoint* p : todo)
-        queued.insert(p->runId);
-    for (const SGridPoint* p : points) {
-        std::error_code ec;
-        const auto row = journal.Rows().find(p->runId);
-        if (p->valid && row != journal.Rows().end() && row->second.ok &&
-            queued.insert(p->runId).second &&
-            !fs::exists(runsFolder / p->runId / "AtvIdx900001.dat", ec))
-            todo.push_back(p);
-    }
-}
-
 void PrintTop(const SResultTable& table, std::FILE* out)
 {
     std::fprintf(out, "top %zu by %s:\n", std::min(kTopRows, table.rows.size()),
@@ -234,8 +216,10 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     if (!parsed.walkForward.empty())
         return RunWalkForwardCommand(host, parsed.grid, parsed.out, parsed.walkForward, parsed.pick,
                                      parsed.jobs, interrupts.StopFlag(), io);
-    backtest::CHostSettingsResolver resolver(host);
-    const SGrid grid = ExpandGridFile(parsed.grid, resolver, parsed.shardIndex, parsed.shardCount);
+    // Lazily: the points keep no settings, so memory stays flat in their number.
+    const SGrid grid =
+        ExpandGridFileLazily(parsed.grid, std::make_shared<backtest::CHostSettingsResolver>(host),
+                             parsed.shardIndex, parsed.shardCount);
     if (!grid.ok) {
         PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;
@@ -246,52 +230,41 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         return DryRun(grid, points, io.out);
 
     const fs::path folder = parsed.out;
-    CSweepJournal journal;
-    std::string error;
-    if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
-        PrintError(io.err, kWho, error);
-        return kExitFailed;
-    }
-    if (journal.DroppedLines() > 0)
-        std::fprintf(io.err,
-                     "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
-                     journal.DroppedLines());
-
-    auto [runs, todo] = RunsToDo(points, journal);
-    if (parsed.keepRuns)
-        AddRunsWithoutFiles(points, journal, folder / "runs", todo);
-    const unsigned workers =
-        parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
-                 points.size(), static_cast<long long>(runs),
-                 static_cast<long long>(runs - static_cast<int64_t>(todo.size())),
-                 std::min<unsigned>(workers, std::max<std::size_t>(todo.size(), 1)));
-
-    const analytics::SBenchmarkSeries benchmark =
-        analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
-    CSweepProgress progress(io.err, io.interactive, runs,
-                            runs - static_cast<int64_t>(todo.size()));
-    SWorkOptions options;
-    options.workers = workers;
-    options.keepRuns = parsed.keepRuns;
-    options.runsFolder = folder / "runs";
-    options.stop = interrupts.StopFlag();
-    options.progress = [&progress](int64_t done) { progress.Update(done); };
-    CSweepWorkers pool(host, journal, benchmark);
+    SSweepJob job;
+    job.shardIndex = parsed.shardIndex;
+    job.shardCount = parsed.shardCount;
+    job.folder = folder;
+    job.sort = parsed.sort;
+    job.workers = parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
+    job.keepRuns = parsed.keepRuns;
+    job.stop = interrupts.StopFlag();
+    std::unique_ptr<CSweepProgress> progress;
+    job.started = [&](const SSweepStart& start) -> std::function<void(int64_t)> {
+        if (start.droppedLines > 0)
+            std::fprintf(io.err,
+                         "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
+                         start.droppedLines);
+        std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
+                     start.points, static_cast<long long>(start.runs),
+                     static_cast<long long>(start.before), start.workers);
+        progress = std::make_unique<CSweepProgress>(io.err, io.interactive, start.runs, start.before);
+        return [&progress](int64_t done) { progress->Update(done); };
+    };
     // A column cache cut under the runs stops them instead of the process.
     cacheguard::CStopOnFault faultStops(interrupts.StopFlagToRaise());
-    const auto started = std::chrono::steady_clock::now();
-    const SWorkOutcome outcome = pool.Run(todo, options);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    progress.Finish();
-    if (outcome.done > 0)
+    const SSweepOutcome outcome = RunSweep(host, grid, job);
+    if (!outcome.journalOpened) {
+        PrintError(io.err, kWho, outcome.error);
+        return kExitFailed;
+    }
+    progress->Finish();
+    if (outcome.work.done > 0)
         std::fprintf(io.err, "sweep: %lld runs in %.2f s (%.1f runs/s)\n",
-                     static_cast<long long>(outcome.done), seconds,
-                     static_cast<double>(outcome.done) / std::max(seconds, 1e-9));
+                     static_cast<long long>(outcome.work.done), outcome.seconds,
+                     static_cast<double>(outcome.work.done) / std::max(outcome.seconds, 1e-9));
 
-    const SResultTable table =
-        ResultTable(grid, points, journal, parsed.sort, parsed.shardIndex, parsed.shardCount);
+    const SResultTable& table = outcome.table;
+    std::string error;
     if (!WriteResults(folder, table, error)) {
         PrintError(io.err, kWho, error);
         return kExitFailed;
@@ -300,12 +273,12 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         PrintError(io.err, kWho, outcome.error);
         return kExitFailed;
     }
-    if (outcome.stopped || interrupts.Interrupted()) {
+    if (outcome.work.stopped || interrupts.Interrupted()) {
         std::fprintf(io.err,
                      "sweep: interrupted; %lld of %lld runs are kept in %s; run the same "
                      "command again to go on\n",
-                     static_cast<long long>(runs - static_cast<int64_t>(todo.size()) + outcome.done),
-                     static_cast<long long>(runs), folder.string().c_str());
+                     static_cast<long long>(outcome.start.before + outcome.work.done),
+                     static_cast<long long>(outcome.start.runs), folder.string().c_str());
         return kExitInterrupted;
     }
     PrintTop(table, io.out);

@@ -213,3 +213,32 @@ def test_a_timeout_says_what_it_waited_for(client, longer_store):
                 axes={"fixedEquityPct": [40, 50, 60, 70], "stockDeviationPct": [3, 4, 5, 6]})
     with pytest.raises(TimeoutError, match=r"did not end within 0.01 s: \d+ of \d+ shards"):
         veltrum.sweep(grid, market, client=client, timeout=0.01)
+
+
+def test_cluster_walk_forward_equals_the_local_one(client, sample_market, tmp_path):
+    grid = example_grid()
+    grid["axes"].pop("fixedEquityPct", None)  # valid points only
+    windows = {"train": "6m", "test": "3m", "pick": "sharpe"}
+    local = veltrum.walk_forward(grid, sample_market, jobs=2, out=tmp_path / "local", **windows)
+    on_cluster = veltrum.walk_forward(grid, sample_market, client=client,
+                                      timeout=CLUSTER_TIMEOUT, **windows)
+    assert len(on_cluster.windows) >= 3, "one task per window, more than one"
+    pd.testing.assert_frame_equal(on_cluster.windows, local.windows)
+    pd.testing.assert_frame_equal(on_cluster.index, local.index)
+    assert on_cluster.out_of_sample == local.out_of_sample
+    assert on_cluster.in_sample_mean == local.in_sample_mean
+    # Anchored windows too.
+    anchored = veltrum.walk_forward(grid, sample_market, anchored=True, client=client,
+                                    timeout=CLUSTER_TIMEOUT, **windows)
+    pd.testing.assert_frame_equal(
+        anchored.windows, veltrum.walk_forward(grid, sample_market, anchored=True, **windows).windows)
+
+
+@pytest.mark.parametrize("kwargs, error, message", [
+    ({"train": "30y", "test": "1y"}, veltrum.SettingsError, "no room for one window"),
+    ({"train": "6m", "test": "3m", "out": "folder"}, ValueError, "workers' own temporary folders"),
+])
+def test_cluster_walk_forward_refusals(client, sample_market, kwargs, error, message):
+    with pytest.raises(error, match=message):
+        veltrum.walk_forward(example_grid(), sample_market, client=client,
+                             timeout=CLUSTER_TIMEOUT, **kwargs)
