@@ -55,6 +55,16 @@ protected:
         fs::remove_all(dir);
     }
 
+    // Two positions from the second day, both reports, the holdings one at
+    // report.
+    SCalcSettings SettingsWithReports(const std::string& report) const
+    {
+        SCalcSettings s = builders::BasicSettings(dates[1], 2);
+        s.condition.writeHoldingsReport = 1;
+        std::strcpy(s.condition.holdingsReportPath, report.c_str());
+        return s;
+    }
+
     struct SProgress {
         std::vector<std::pair<int32_t, int32_t>> calls;
         std::atomic<uint8_t>* stopAt = nullptr;
@@ -82,10 +92,8 @@ protected:
 
 TEST_F(BatchEntryTest, RunsAndReportsProgressAndResults)
 {
-    SCalcSettings s = builders::BasicSettings(dates[1], 2);
-    s.condition.writeHoldingsReport = 1;
     const std::string report = dir.string() + "/Pool.csv";
-    std::strcpy(s.condition.holdingsReportPath, report.c_str());
+    SCalcSettings s = SettingsWithReports(report);
     SProgress progress;
     std::atomic<uint8_t> stop{0};
     SBatchResult result;
@@ -152,10 +160,7 @@ TEST_F(BatchEntryTest, RefusesWhatItCannotRun)
 
 TEST_F(BatchEntryTest, RunServiceKeepsInMemoryWhatTheBatchEntryWrites)
 {
-    SCalcSettings s = builders::BasicSettings(dates[1], 2);
-    s.condition.writeHoldingsReport = 1;
-    const std::string report = dir.string() + "/Pool.csv";
-    std::strcpy(s.condition.holdingsReportPath, report.c_str());
+    const SCalcSettings s = SettingsWithReports(dir.string() + "/Pool.csv");
     SProgress progress;
     SBatchResult result;
     ASSERT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, &progress, nullptr, &result,
