@@ -1,9 +1,10 @@
 # Fails unless the program runs its back-tests on the module's engine: the
-# module holds the engine's run and the run service, the program neither
-# (it would otherwise hold a second engine beside the module's).
+# module holds the engine (its constructor and its run) and the run service,
+# the program none of them (it would otherwise hold a second engine beside
+# the module's).
 cmake_minimum_required(VERSION 3.25)
 find_program(NM nm REQUIRED)
-set(engine_symbols "CCalcEngine::RunSimulation(" "engine::CRunService::Run(")
+set(engine_symbols "CCalcEngine::CCalcEngine(" "CCalcEngine::RunSimulation(" "engine::CRunService::Run(")
 
 function(defined_symbols binary out)
   execute_process(COMMAND ${NM} -C --defined-only ${binary}
