@@ -4,6 +4,7 @@
 #include "ui/DlgManage.h"
 
 #include "common/Text.h"
+#include "engine/RunService.h"
 #include "engine/SettingsRules.h"
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
@@ -321,7 +322,15 @@ void CDlgManage::ViewIndex()
 
 void CDlgManage::Run(const std::atomic<uint8_t>* stop)
 {
-    m_pEngine->RunSimulation(stop);
+    // The run service over the dialog's own engine, which keeps the run's
+    // summary for the messages that follow.
+    engine::SRunRequest request;
+    request.settings = m_pEngine->Settings();
+    request.board = m_pEngine->Board();
+    request.writeFiles = true;
+    request.stop = stop;
+    request.relay = m_msgHelper.get();
+    engine::CRunService(*m_pEngine).Run(request);
     m_strHoldReport = m_pEngine->HoldReportPath();
     // A start with no day to simulate was refused before anything was
     // written; the box says why, from this thread as the report error does.
