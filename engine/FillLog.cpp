@@ -20,6 +20,10 @@ const char* Operation(EFillKind kind)
         return "红利入账";
     case EFillKind::bonusShares:
         return "红股入账";
+    case EFillKind::moneyIn:
+        return "银证转入";
+    case EFillKind::moneyOut:
+        return "银证转出";
     case EFillKind::refused:
         break;
     }

@@ -16,6 +16,8 @@ enum class EFillKind : uint8_t {
     dividend,    // cash dividend credited, after tax
     bonusShares, // 送转 shares credited
     refused,     // an order that did not go
+    moneyIn,     // money entering the free cash: a new position's budget, a transfer from fixed income
+    moneyOut,    // money leaving it for the fixed income
 };
 
 struct SFill {

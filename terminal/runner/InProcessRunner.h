@@ -15,6 +15,7 @@
 
 #include "engine/CalcSettings.h"
 #include "engine/EngineHost.h"
+#include "engine/FillLog.h"
 #include "index/YieldItem.h"
 
 #include <atomic>
@@ -62,6 +63,8 @@ struct SRunResult {
     std::vector<SYieldItem> series;
     std::string holdingsReport; // with SRunOptions::reports
     std::string fundsReport;
+    // The A-share mode's fill log: every order and refusal (empty without the mode).
+    std::vector<engine::SFill> fills;
 };
 
 class CInProcessRunner {
