@@ -6,6 +6,7 @@
 // folder's report-screenshots/ for a person to look at.
 #include "analytics/Forecast.h"
 #include "analytics/HtmlReport.h"
+#include "engine/AshareRules.h"
 #include "tests/support/HeadlessBrowser.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
@@ -97,6 +98,34 @@ TEST(HtmlReport, SettingsBlockNamesTheMoreTechnicalConditionsWhenSet)
               std::string::npos)
         << listed;
     EXPECT_NE(Page(run, FixtureBenchmark()).find("最近5日内创60日新高"), std::string::npos);
+}
+
+TEST(HtmlReport, SettingsBlockSaysWhichTradingRulesApplied)
+{
+    SCalcSettings settings{};
+    settings.beginDate = 20200102;
+    settings.configure.configMode = kConfigFixed;
+    settings.condition.equityFeeBp = 10;
+    auto rows = [](const analytics::SRunFacts& facts) {
+        std::string all;
+        for (const auto& [label, value] : facts.settings)
+            all += label + "=" + value + "\n";
+        return all;
+    };
+    const std::string plain = rows(analytics::FactsFromSettings(settings, "板块", 0));
+    EXPECT_NE(plain.find("权益手续费=0.1%\n"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("交易规则"), std::string::npos) << plain;
+
+    settings.ashare = engine::DefaultAshareRules();
+    settings.ashare.fills = kFillsNextOpen;
+    analytics::SRunData run = FixtureRun();
+    run.facts.settings = analytics::FactsFromSettings(settings, "板块", 0).settings;
+    const std::string mode = rows(run.facts);
+    EXPECT_EQ(mode.find("权益手续费"), std::string::npos) << mode; // the mode's fees replace it
+    EXPECT_NE(mode.find("交易规则=A股实盘规则：收盘决策、次日开盘成交，佣金万分之2.5（最低 5 元）"),
+              std::string::npos)
+        << mode;
+    EXPECT_NE(Page(run, FixtureBenchmark()).find("A股实盘规则"), std::string::npos);
 }
 
 TEST(HtmlReport, PageAsksForNothingOutsideItself)
