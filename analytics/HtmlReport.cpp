@@ -364,6 +364,32 @@ void FigureTable(std::string& out, const char* title,
     out += "</table></section>\n";
 }
 
+// The A-share mode's fill log: every order, refusal and money moved, with
+// its fees and the free cash after it.
+void FillTable(std::string& out, const std::vector<engine::SFill>& fills)
+{
+    out += "<section class=\"panel wide\"><h2>成交记录（A股实盘规则）</h2><div class=\"scroll\"><table>\n"
+           "<thead><tr><th>日期</th><th>代码</th><th class=\"t\">名称</th><th class=\"t\">操作</th>"
+           "<th>数量</th><th>价格</th><th>佣金</th><th>印花税</th><th>过户费</th><th>发生金额</th>"
+           "<th>资金余额</th><th class=\"t\">备注</th></tr></thead>\n";
+    for (const engine::SFill& f : fills) {
+        const char* what = f.kind == engine::EFillKind::buy        ? "买入"
+                           : f.kind == engine::EFillKind::sell     ? "卖出"
+                           : f.kind == engine::EFillKind::refused  ? "未成交"
+                           : f.kind == engine::EFillKind::moneyIn  ? "转入"
+                           : f.kind == engine::EFillKind::moneyOut ? "转出"
+                           : f.kind == engine::EFillKind::dividend ? "红利"
+                                                                    : "红股";
+        out += "<tr><td>" + DayOf(f.date) + "</td><td>" + HtmlEscape(f.code) + "</td><td class=\"t\">" +
+               HtmlEscape(f.name) + "</td><td class=\"t\">" + what + "</td><td>" + std::to_string(f.shares) +
+               "</td><td>" + common::FixedText(f.price, 3) + "</td><td>" + common::FixedText(f.commission, 2) +
+               "</td><td>" + common::FixedText(f.stampDuty, 2) + "</td><td>" +
+               common::FixedText(f.transferFee, 2) + "</td><td>" + common::FixedText(f.net, 2) + "</td><td>" +
+               common::FixedText(f.cashAfter, 2) + "</td><td class=\"t\">" + HtmlEscape(f.note) + "</td></tr>\n";
+    }
+    out += "</table></div></section>\n";
+}
+
 // The fans of a forecast, one chart a share, drawn from "forecast-data":
 // the 5-95 and 25-75 bands stacked on the 5th percentile, the median above.
 constexpr const char* kForecastScript = R"JS(
@@ -661,6 +687,9 @@ std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m,
     if (m.longestHeld.empty())
         out += "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
     out += "</table></div></section>\n";
+
+    if (!run.facts.fills.empty())
+        FillTable(out, run.facts.fills);
 
     // Monthly returns as numbers, for print and for reading off exact values.
     out += "<section class=\"panel wide\"><h2>月度收益表</h2><div class=\"scroll\"><table>\n<thead><tr><th>年份</th>";

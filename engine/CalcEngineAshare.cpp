@@ -30,7 +30,6 @@ SHoldItem BoughtAt(host::IGoodsInfo* goods, int32_t day, double price, int32_t s
 }
 
 constexpr const char* kFallbackFund = "SHHQ510050";
-constexpr const char* kFillLogName = "900001成交记录.csv";
 // Why money enters or leaves the free cash outside an order (the log's notes).
 constexpr const char* kNoteBudget = "新开仓位的预算";
 constexpr const char* kNoteBudgetRest = "仓位预算分到分后的零头";
@@ -239,7 +238,7 @@ void CCalcEngine::AshareWriteFillLog()
     // Beside the holdings report, as the funds report is; GBK like both.
     const std::size_t sep = common::FindLastSeparator(m_strHoldReport);
     const std::string path = (sep == std::string::npos ? std::string() : m_strHoldReport.substr(0, sep + 1)) +
-                             common::Utf8ToGbk(kFillLogName);
+                             common::Utf8ToGbk(engine::kFillLogFileName);
     common::CReplacingFile file(common::GbkPathToFs(path));
     if (file.Open()) {
         const std::string text = common::Utf8ToGbk(engine::FillLogText(m_fills));

@@ -376,6 +376,7 @@ SRunOutputs Measure(CPyMarket& market, const terminal::runner::SRunResult& run,
     if (!bt::RunDataFromMemory(run.series, run.holdingsReport, run.fundsReport, settings.settings,
                                settings.boardPath, run.feesPaid, title, out.data, error))
         throw std::runtime_error(error);
+    bt::AddFills(settings.settings, run.fills, out.data);
     out.metrics = bt::MeasureRun(market.Host(), out.data, benchmarkCode, riskFree, nullptr);
     out.metricsJson = analytics::MetricsToJson(out.metrics, out.data.facts)
                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

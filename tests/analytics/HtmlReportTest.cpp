@@ -6,6 +6,7 @@
 // folder's report-screenshots/ for a person to look at.
 #include "analytics/Forecast.h"
 #include "analytics/HtmlReport.h"
+#include "analytics/MetricsJson.h"
 #include "engine/AshareRules.h"
 #include "tests/support/HeadlessBrowser.h"
 #include "analytics/RunMetrics.h"
@@ -126,6 +127,25 @@ TEST(HtmlReport, SettingsBlockSaysWhichTradingRulesApplied)
               std::string::npos)
         << mode;
     EXPECT_NE(Page(run, FixtureBenchmark()).find("A股实盘规则"), std::string::npos);
+
+    // The fill log: a table in the page and a list in the JSON, only when kept.
+    const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, FixtureBenchmark());
+    EXPECT_FALSE(analytics::MetricsToJson(metrics, run.facts).contains("trades"));
+    EXPECT_EQ(Page(run, FixtureBenchmark()).find("成交记录"), std::string::npos);
+    engine::SFill refused;
+    refused.date = 20200103;
+    refused.code = "SZHQ300750";
+    refused.name = "<宁德>";
+    refused.kind = engine::EFillKind::refused;
+    refused.note = "涨停不买";
+    run.facts.fills = {refused};
+    const auto json = analytics::MetricsToJson(metrics, run.facts);
+    ASSERT_TRUE(json.contains("trades"));
+    EXPECT_EQ(json["trades"][0]["kind"], "refused");
+    EXPECT_EQ(json["trades"][0]["note"], "涨停不买");
+    const std::string page = Page(run, FixtureBenchmark());
+    EXPECT_NE(page.find("成交记录"), std::string::npos);
+    EXPECT_NE(page.find("&lt;宁德&gt;"), std::string::npos);
 }
 
 TEST(HtmlReport, PageAsksForNothingOutsideItself)

@@ -213,3 +213,33 @@ TEST(AshareTrader, RefusalsAreLoggedWithTheCashUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FillLog, TextReadsBackToTheSameFills)
+{
+    std::vector<SFill> fills;
+    CAshareTrader trader(engine::Rulebook::Builtin(), kUsual, fills);
+    trader.BeginDay(20240102);
+    trader.Move(20240102, 50000.00, "新开仓位的预算");
+    SQuote q = Quote(20240102, "SHHQ600000", EBoard::shMain, 12.34, 12.30);
+    trader.Buy(q, 4000);
+    q.price = 13.60; // beyond the limit of 13.53
+    trader.Buy(q, 100);
+    std::vector<SFill> back;
+    std::string error;
+    ASSERT_TRUE(engine::ParseFillLogText(engine::FillLogText(fills), back, error)) << error;
+    ASSERT_EQ(back.size(), fills.size());
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        EXPECT_EQ(back[i].kind, fills[i].kind) << i;
+        EXPECT_EQ(back[i].code, fills[i].code.empty() ? "" : "600000") << i;
+        EXPECT_EQ(back[i].shares, fills[i].shares) << i;
+        EXPECT_DOUBLE_EQ(back[i].net, fills[i].net) << i;
+        EXPECT_DOUBLE_EQ(back[i].cashAfter, fills[i].cashAfter) << i;
+        EXPECT_EQ(back[i].note, fills[i].note) << i;
+    }
+    EXPECT_FALSE(engine::ParseFillLogText("header\n20240102,600000,x,证券买入,1\n", back, error));
+    EXPECT_EQ(error, "line 2: a fill needs 13 fields");
+}
+
+} // namespace
