@@ -141,9 +141,11 @@ TEST(AshareRun, SalesPayTheFeesOfTheirDayToTheFen)
         EXPECT_DOUBLE_EQ(f.net, Fen(turnover - f.commission - f.stampDuty - f.transferFee)) << f.date;
     }
     // No stamp duty on buys from 2008-09-19.
-    for (const SFill* b : buys)
-        if (b->date >= 20080919)
+    for (const SFill* b : buys) {
+        if (b->date >= 20080919) {
             EXPECT_EQ(b->stampDuty, 0.0) << b->date;
+        }
+    }
 
     // The figures' fee total is the log's.
     double fees = 0;

@@ -119,8 +119,9 @@ TEST(AshareTrader, LotsByBoard)
         trader.BeginDay(20240102);
         const SQuote q = Quote(20240102, c.code, c.board, 10.00, 10.00);
         EXPECT_EQ(trader.Buy(q, c.want), c.bought) << c.code << " " << c.want;
-        if (c.bought == 0)
+        if (c.bought == 0) {
             EXPECT_EQ(fills.back().note, "不足一手") << c.code;
+        }
     }
 }
 
