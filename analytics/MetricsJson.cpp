@@ -36,33 +36,12 @@ Json Periods(const std::vector<SPeriodReturn>& periods)
     return list;
 }
 
-const char* KindName(engine::EFillKind kind)
-{
-    switch (kind) {
-    case engine::EFillKind::buy:
-        return "buy";
-    case engine::EFillKind::sell:
-        return "sell";
-    case engine::EFillKind::dividend:
-        return "dividend";
-    case engine::EFillKind::bonusShares:
-        return "bonusShares";
-    case engine::EFillKind::moneyIn:
-        return "moneyIn";
-    case engine::EFillKind::moneyOut:
-        return "moneyOut";
-    case engine::EFillKind::refused:
-        break;
-    }
-    return "refused";
-}
-
 Json FillsJson(const std::vector<engine::SFill>& fills)
 {
     Json list = Json::array();
     for (const engine::SFill& f : fills)
         list.push_back({{"date", Date(f.date)}, {"code", f.code}, {"name", f.name},
-                        {"kind", KindName(f.kind)}, {"shares", f.shares}, {"price", f.price},
+                        {"kind", engine::FillKindName(f.kind)}, {"shares", f.shares}, {"price", f.price},
                         {"commission", f.commission}, {"stampDuty", f.stampDuty},
                         {"transferFee", f.transferFee}, {"net", f.net}, {"cashAfter", f.cashAfter},
                         {"note", f.note}});

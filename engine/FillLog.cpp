@@ -42,6 +42,27 @@ double NumberOf(const std::string& text)
 
 } // namespace
 
+const char* FillKindName(EFillKind kind)
+{
+    switch (kind) {
+    case EFillKind::buy:
+        return "buy";
+    case EFillKind::sell:
+        return "sell";
+    case EFillKind::dividend:
+        return "dividend";
+    case EFillKind::bonusShares:
+        return "bonusShares";
+    case EFillKind::moneyIn:
+        return "moneyIn";
+    case EFillKind::moneyOut:
+        return "moneyOut";
+    case EFillKind::refused:
+        break;
+    }
+    return "refused";
+}
+
 std::string FillLogText(const std::vector<SFill>& fills)
 {
     std::string text = "成交日期,证券代码,证券名称,操作,成交数量,成交均价,成交金额,佣金,印花税,过户费,"

@@ -34,6 +34,10 @@ struct SFill {
     std::string note;     // UTF-8: the refusal's reason ("涨停不买"), or why the row is there
 };
 
+// The kind in words, as the JSON report and Python name it: "buy", "sell",
+// "dividend", "bonusShares", "refused", "moneyIn", "moneyOut".
+const char* FillKindName(EFillKind kind);
+
 // The statement's header line and one line per fill, UTF-8. Refused orders
 // carry the operation "未成交", which the statement replay passes over.
 std::string FillLogText(const std::vector<SFill>& fills);

@@ -244,35 +244,15 @@ py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows,
 }
 
 // The A-share mode's fill log as columns, one entry per order, refusal or
-// money moved; kind is the row's operation in words ("buy", "sell",
-// "refused", "money_in", "money_out", "dividend", "bonus_shares").
+// money moved; kind is the row's operation in words (engine::FillKindName).
 py::dict FillColumns(const std::vector<engine::SFill>& fills)
 {
-    auto kindName = [](engine::EFillKind kind) {
-        switch (kind) {
-        case engine::EFillKind::buy:
-            return "buy";
-        case engine::EFillKind::sell:
-            return "sell";
-        case engine::EFillKind::dividend:
-            return "dividend";
-        case engine::EFillKind::bonusShares:
-            return "bonus_shares";
-        case engine::EFillKind::moneyIn:
-            return "money_in";
-        case engine::EFillKind::moneyOut:
-            return "money_out";
-        case engine::EFillKind::refused:
-            break;
-        }
-        return "refused";
-    };
     py::list date, code, name, kind, shares, price, commission, stamp, transfer, net, cash, note;
     for (const engine::SFill& f : fills) {
         date.append(f.date);
         code.append(f.code);
         name.append(f.name);
-        kind.append(kindName(f.kind));
+        kind.append(engine::FillKindName(f.kind));
         shares.append(f.shares);
         price.append(f.price);
         commission.append(f.commission);

@@ -211,7 +211,8 @@ class BacktestResult:
 
     def _fill_log(self):
         f = self._fills
-        side = np.array(f["kind"], dtype=object)
+        words = {"moneyIn": "money_in", "moneyOut": "money_out", "bonusShares": "bonus_shares"}
+        side = np.array([words.get(k, k) for k in f["kind"]], dtype=object)
         shares = np.array(f["shares"], dtype=np.int64)
         price = np.array(f["price"], dtype=np.float64)
         signed = np.where(side == "sell", -shares, shares)
