@@ -352,9 +352,11 @@ private:
     void AshareDayStart(SDayLoop& loop, int32_t day);
     // The goods' order quote on day (false without a bar dated day).
     bool AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuote& quote);
-    // The previous close the limits of day refer to. On an ex-date the
-    // corporate actions give the ex-rights reference price instead.
-    double AshareReferenceClose(host::IGoodsInfo* goods, int32_t day, double prevClose);
+    // The previous close (of the bar dated prevBarDate) the limits of day
+    // refer to. On an ex-date in (prevBarDate, day] the corporate actions
+    // give the ex-rights reference price instead.
+    double AshareReferenceClose(host::IGoodsInfo* goods, int32_t prevBarDate, int32_t day,
+                                double prevClose);
     void AshareStartBudget(int32_t day, double equity, uint32_t positionCount);
     bool AshareReplace(const SHoldItem& a, const SHoldItem* target, int32_t day, double& cash,
                        HoldList& out);

@@ -69,6 +69,9 @@ void CCalcEngine::AshareEndRun()
 void CCalcEngine::AshareDayStart(SDayLoop& loop, int32_t day)
 {
     m_pTrader->BeginDay(day);
+    // The account starts the day with the settled cash, which is its own
+    // unless money came in before the day's trades (a dividend paid today).
+    m_pTrader->Credit(m_run.cash - m_pTrader->Cash());
     m_tradeDay = day;
     if (AshareNextOpen()) {
         // Today's selection waits for tomorrow's open; yesterday's trades now.
@@ -77,9 +80,11 @@ void CCalcEngine::AshareDayStart(SDayLoop& loop, int32_t day)
     }
 }
 
-double CCalcEngine::AshareReferenceClose(host::IGoodsInfo* goods, int32_t day, double prevClose)
+double CCalcEngine::AshareReferenceClose(host::IGoodsInfo* goods, int32_t prevBarDate, int32_t day,
+                                         double prevClose)
 {
     (void)goods;
+    (void)prevBarDate;
     (void)day;
     return prevClose;
 }
@@ -99,7 +104,7 @@ bool CCalcEngine::AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuo
     quote.status = IsSTStock(goods, day) ? engine::EListingStatus::st : engine::EListingStatus::normal;
     quote.price = static_cast<double>(series->GetValue(p, m_tradeField));
     const double prev = p > 0 ? static_cast<double>(series->GetValue(p - 1, host::kFieldClose)) : 0.0;
-    quote.prevClose = AshareReferenceClose(goods, day, prev);
+    quote.prevClose = p > 0 ? AshareReferenceClose(goods, series->GetDate(p - 1), day, prev) : 0.0;
     return quote.price > 0;
 }
 
