@@ -350,6 +350,8 @@ private:
     // A day's start: T+1 counts from it; with next-open fills the day trades
     // the targets decided at the last close.
     void AshareDayStart(SDayLoop& loop, int32_t day);
+    // The trade step's start: the account takes the cash the trades start from.
+    void AshareStartTrades(double cash);
     // The goods' order quote on day (false without a bar dated day).
     bool AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuote& quote);
     // The previous close (of the bar dated prevBarDate) the limits of day

@@ -69,15 +69,19 @@ void CCalcEngine::AshareEndRun()
 void CCalcEngine::AshareDayStart(SDayLoop& loop, int32_t day)
 {
     m_pTrader->BeginDay(day);
-    // The account starts the day with the settled cash, which is its own
-    // unless money came in before the day's trades (a dividend paid today).
-    m_pTrader->Credit(m_run.cash - m_pTrader->Cash());
     m_tradeDay = day;
     if (AshareNextOpen()) {
         // Today's selection waits for tomorrow's open; yesterday's trades now.
         std::swap(loop.targets, loop.pendingTargets);
         m_tradeField = host::kFieldOpen;
     }
+}
+
+void CCalcEngine::AshareStartTrades(double cash)
+{
+    // The account trades from the cash the day's trades start with: its own
+    // settled cash, and whatever came in before them (a dividend paid today).
+    m_pTrader->Credit(cash - m_pTrader->Cash());
 }
 
 double CCalcEngine::AshareReferenceClose(host::IGoodsInfo* goods, int32_t prevBarDate, int32_t day,

@@ -178,6 +178,8 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
                                  const HoldList& holdings, const HoldList& targets,
                                  HoldList& out)
 {
+    if (AshareOn())
+        AshareStartTrades(cash);
     out.clear();
     HoldList toSell, toBuy;
     KeepHeldTargets(holdings, targets, out, toSell, toBuy);

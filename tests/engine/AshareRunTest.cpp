@@ -249,6 +249,25 @@ TEST(AshareRun, NextOpenSaleIsRefusedAtALowerLimitOpen)
     EXPECT_EQ(day2[0]->code, "SHHQ600000");
 }
 
+TEST(AshareRun, MoneyThatCameInBeforeTheTradesStaysInTheBooks)
+{
+    // A dividend paid today is in the settled cash the day's trades start
+    // from; the account's books keep it.
+    const auto dates = enginetest::Weekdays(20240102, 3);
+    CEngineTestMarket market;
+    market.Calendar(dates);
+    CCalcEngine engine(market.Services());
+    engine.SetSettings(AshareSettings(dates[0], 1));
+    engine.OpenAshareAccount(100.00);
+    double cash = 1234.56;
+    CCalcEngine::HoldList old, out;
+    engine.TradeToTargets(0, dates[1], cash, old, {}, out);
+    double settled = 1234.56, fixed = 0, equity = 0;
+    engine.SettleDay(dates[1], 0, 0, settled, fixed, equity, old, out);
+    EXPECT_DOUBLE_EQ(settled, 1234.56);
+    EXPECT_DOUBLE_EQ(equity, 1234.56);
+}
+
 // The funds report's rows by date: {机动资金, 固收}.
 std::map<int32_t, std::string> FundsCash(const std::string& gbk)
 {
