@@ -365,10 +365,12 @@ void FigureTable(std::string& out, const char* title,
 }
 
 // The A-share mode's fill log: every order, refusal and money moved, with
-// its fees and the free cash after it.
-void FillTable(std::string& out, const std::vector<engine::SFill>& fills)
+// its fees and the free cash after it; nothing without the mode.
+std::string FillsSection(const std::vector<engine::SFill>& fills)
 {
-    out += "<section class=\"panel wide\"><h2>成交记录（A股实盘规则）</h2><div class=\"scroll\"><table>\n"
+    if (fills.empty())
+        return {};
+    std::string out = "<section class=\"panel wide\"><h2>成交记录（A股实盘规则）</h2><div class=\"scroll\"><table>\n"
            "<thead><tr><th>日期</th><th>代码</th><th class=\"t\">名称</th><th class=\"t\">操作</th>"
            "<th>数量</th><th>价格</th><th>佣金</th><th>印花税</th><th>过户费</th><th>发生金额</th>"
            "<th>资金余额</th><th class=\"t\">备注</th></tr></thead>\n";
@@ -388,6 +390,7 @@ void FillTable(std::string& out, const std::vector<engine::SFill>& fills)
                common::FixedText(f.cashAfter, 2) + "</td><td class=\"t\">" + HtmlEscape(f.note) + "</td></tr>\n";
     }
     out += "</table></div></section>\n";
+    return out;
 }
 
 // The fans of a forecast, one chart a share, drawn from "forecast-data":
@@ -688,8 +691,7 @@ std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m,
         out += "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
     out += "</table></div></section>\n";
 
-    if (!run.facts.fills.empty())
-        FillTable(out, run.facts.fills);
+    out += FillsSection(run.facts.fills);
 
     // Monthly returns as numbers, for print and for reading off exact values.
     out += "<section class=\"panel wide\"><h2>月度收益表</h2><div class=\"scroll\"><table>\n<thead><tr><th>年份</th>";
