@@ -3,10 +3,10 @@
 // mode's account (engine/AshareTrader.h), which applies the dated rulebook
 // (limits by board, status and date, lots, fees to the fen, T+1) and writes
 // the fill log. The settled cash is the account's, to the fen.
+#include "engine/AshareRules.h"
 #include "engine/AshareTrader.h"
 #include "engine/CalcEngine.h"
 
-#include "common/FolderUtil.h"
 #include "common/TempFile.h"
 #include "common/Text.h"
 
@@ -56,7 +56,7 @@ void CCalcEngine::AshareBeginRun()
     m_fills.clear();
     m_pTrader.reset();
     m_tradeField = host::kFieldClose;
-    if (m_settings.ashare.version != 0 && m_settings.ashare.enabled != 0)
+    if (engine::AshareRulesOn(m_settings.ashare))
         OpenAshareAccount(0);
 }
 
