@@ -365,6 +365,35 @@ void FigureTable(std::string& out, const char* title,
     out += "</table></section>\n";
 }
 
+// The A-share mode's fill log: every order, refusal and money moved, with
+// its fees and the free cash after it; nothing without the mode.
+std::string FillsSection(const std::vector<engine::SFill>& fills)
+{
+    if (fills.empty())
+        return {};
+    std::string out = "<section class=\"panel wide\"><h2>成交记录（A股实盘规则）</h2><div class=\"scroll\"><table>\n"
+           "<thead><tr><th>日期</th><th>代码</th><th class=\"t\">名称</th><th class=\"t\">操作</th>"
+           "<th>数量</th><th>价格</th><th>佣金</th><th>印花税</th><th>过户费</th><th>发生金额</th>"
+           "<th>资金余额</th><th class=\"t\">备注</th></tr></thead>\n";
+    for (const engine::SFill& f : fills) {
+        const char* what = f.kind == engine::EFillKind::buy        ? "买入"
+                           : f.kind == engine::EFillKind::sell     ? "卖出"
+                           : f.kind == engine::EFillKind::refused  ? "未成交"
+                           : f.kind == engine::EFillKind::moneyIn  ? "转入"
+                           : f.kind == engine::EFillKind::moneyOut ? "转出"
+                           : f.kind == engine::EFillKind::dividend ? "红利"
+                                                                    : "红股";
+        out += "<tr><td>" + DayOf(f.date) + "</td><td>" + HtmlEscape(f.code) + "</td><td class=\"t\">" +
+               HtmlEscape(f.name) + "</td><td class=\"t\">" + what + "</td><td>" + std::to_string(f.shares) +
+               "</td><td>" + common::FixedText(f.price, 3) + "</td><td>" + common::FixedText(f.commission, 2) +
+               "</td><td>" + common::FixedText(f.stampDuty, 2) + "</td><td>" +
+               common::FixedText(f.transferFee, 2) + "</td><td>" + common::FixedText(f.net, 2) + "</td><td>" +
+               common::FixedText(f.cashAfter, 2) + "</td><td class=\"t\">" + HtmlEscape(f.note) + "</td></tr>\n";
+    }
+    out += "</table></div></section>\n";
+    return out;
+}
+
 // The fans of a forecast, one chart a share, drawn from "forecast-data":
 // the 5-95 and 25-75 bands stacked on the 5th percentile, the median above.
 constexpr const char* kForecastScript = R"JS(
@@ -533,7 +562,7 @@ constexpr const char* kPage = R"HTML(<!DOCTYPE html>
 <section class="panel wide"><h2>持有时间最长的股票</h2><div class="scroll"><table>
 <thead><tr><th>代码</th><th class="t">名称</th><th>持有天数</th><th>首次</th><th>最后</th></tr></thead>
 {{longest_held_rows}}</table></div></section>
-<section class="panel wide"><h2>月度收益表</h2><div class="scroll"><table>
+{{fills}}<section class="panel wide"><h2>月度收益表</h2><div class="scroll"><table>
 <thead><tr><th>年份</th><th>1月</th><th>2月</th><th>3月</th><th>4月</th><th>5月</th><th>6月</th><th>7月</th><th>8月</th><th>9月</th><th>10月</th><th>11月</th><th>12月</th><th>全年</th>{{benchmark_head}}</tr></thead>
 {{month_rows}}</table></div></section>
 </div>
@@ -766,6 +795,7 @@ std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m,
             {"last_switch_date", m.lastSwitchDate ? "（" + DayOf(m.lastSwitchDate) + "）" : ""},
             {"last_switch_rows", LastSwitchRows(run, m)},
             {"longest_held_rows", LongestHeldRows(m)},
+            {"fills", FillsSection(run.facts.fills)},
             {"benchmark_head", bench ? "<th>基准</th>" : ""},
             {"month_rows", MonthRows(m, bench)},
             {"forecast", withForecast ? ForecastSection(*forecast, *source) : ""},

@@ -87,6 +87,7 @@ SRunOutcome CRunService::Run(const SRunRequest& request)
     m_engine.SetOutputs(SRunOutputs{});
 
     outcome.summary = m_engine.LastRun();
+    outcome.fills = m_engine.Fills();
     if (outputs.holdingsReport) {
         outcome.holdingsReport = holdings.Take();
         outcome.fundsReport = funds.Take();

@@ -49,6 +49,7 @@ struct SRunOutcome {
     std::vector<SYieldItem> series; // the days simulated (also after cancellation)
     std::string holdingsReport;     // with keepReports
     std::string fundsReport;
+    std::vector<SFill> fills;       // the A-share mode's fill log; empty otherwise
 };
 
 class IRunService {

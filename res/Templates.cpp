@@ -15,6 +15,7 @@ const SDlgTemplate* FindDialogTemplate(int32_t id)
     case kIddOptimalLadder: return &kTemplate2011;
     case kIddMoreConditions: return &kTemplate2010;
     case kIddReplay: return &kTemplate2012;
+    case kIddAshareRules: return &kTemplate2014;
     default: return nullptr;
     }
 }

@@ -1177,6 +1177,8 @@ MESSAGE_SOURCES = [
     ("fixincome/DlgOptimalLadder.cpp", r'HostMessageBox\((?:Format\()?((?:"[^"]*"\s*)+)[,)]'),
     ("engine/MoreConditions.h", r'kMsgMore\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("engine/HoldingActions.h", r'kNote\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("engine/AshareRules.h", r'kMsg\w+\s*=\s*((?:"[^"]*"\s*)+);'),
+    ("engine/AshareOrder.cpp", r'return ((?:"[^"]+"\s*)+);'),
     ("fixincome/LadderOptimiser.cpp", r'(?:return|plan\.message\s*=)\s*(?:Format\()?((?:"[^"]*"\s*)+)[,;)]'),
     ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("terminal/window/ResultView.cpp", r'm_note->setText\(QStringLiteral\(((?:"[^"]*"\s*)+)\)\)'),

@@ -282,6 +282,7 @@ void CDlgManage::OnOK()
     m_settings.configure = configure;
     m_settings.condition = condition;
     m_settings.more = more;
+    m_settings.ashare = m_dlgChange.AshareRules();
     m_settings.configure.totalCapital = m_dTotalFund * 10000.0;
 
     SaveSettings();
@@ -565,4 +566,6 @@ void CDlgManage::LoadSettings()
         m_dlgChange.SetCondition(stored.condition);
     if (stored.hasMore)
         m_dlgChange.SetMoreConditions(stored.more);
+    if (stored.hasAshare)
+        m_dlgChange.SetAshareRules(stored.ashare);
 }

@@ -1,6 +1,8 @@
 // The analytics of a command-line run and its reports.
 #include "terminal/backtest/RunReports.h"
 
+#include "engine/AshareRules.h"
+
 #include "analytics/HtmlReport.h"
 #include "analytics/MetricsJson.h"
 #include "analytics/ReportFile.h"
@@ -8,6 +10,7 @@
 #include "analytics/RunReader.h"
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
+#include "engine/AshareRules.h"
 #include "plugin/BatchEntry.h"
 #include "terminal/app/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
@@ -17,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace terminal::backtest {
 
@@ -121,6 +125,16 @@ bool ReadReportTexts(const SBatchResult& result, const std::vector<SYieldItem>& 
     texts.fundsPath = BatchPath(result.fundsReport, sizeof result.fundsReport);
     if (!texts.fundsPath.empty() && !ReadWholeFile(texts.fundsPath, texts.funds.emplace(), error))
         return false;
+    if (!texts.holdingsPath.empty()) {
+        // Beside the holdings report; only a run in the mode writes one.
+        const std::size_t sep = texts.holdingsPath.find_last_of('/');
+        texts.fillsPath = (sep == std::string::npos ? std::string() : texts.holdingsPath.substr(0, sep + 1)) +
+                          engine::kFillLogFileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(texts.fillsPath, ec) &&
+            !ReadWholeFile(texts.fillsPath, texts.fills.emplace(), error))
+            return false;
+    }
     if (!index.empty() && !IndexFileHolds(index, series))
         return replaced();
     return true;
@@ -156,7 +170,20 @@ bool RunDataFromTexts(const std::vector<SYieldItem>& series, const SReportTexts&
     }
     run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
     run.facts.title = title;
+    // A fill log left by an earlier run in the mode is not this run's.
+    if (texts.fills && engine::AshareRulesOn(settings.ashare) &&
+        !engine::ParseFillLogText(common::GbkToUtf8(*texts.fills), run.facts.fills, error)) {
+        error = texts.fillsPath + ": " + error;
+        return false;
+    }
     return true;
+}
+
+void AddFills(const SCalcSettings& settings, const std::vector<engine::SFill>& fills,
+              analytics::SRunData& run)
+{
+    if (engine::AshareRulesOn(settings.ashare))
+        run.facts.fills = fills;
 }
 
 bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string& holdingsText,

@@ -47,6 +47,9 @@ std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings&
 struct SReportTexts {
     std::optional<std::string> holdings, funds;
     std::string holdingsPath, fundsPath;
+    // The A-share mode's fill log beside them, when there is one.
+    std::optional<std::string> fills;
+    std::string fillsPath;
 };
 
 // Reads the reports of the run that saved series, checking by the index file
@@ -75,6 +78,10 @@ bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string&
                        const std::string& fundsText, const SCalcSettings& settings,
                        const std::string& boardPathGbk, double feesPaid, const std::string& title,
                        analytics::SRunData& run, std::string& error);
+// The A-share mode's fill log of an in-process run into the run's facts
+// (only when the settings turn the mode on).
+void AddFills(const SCalcSettings& settings, const std::vector<engine::SFill>& fills,
+              analytics::SRunData& run);
 
 // The run's figures against the benchmark the host holds under code (none,
 // with a note on err when it is given, if the host has no series for it).

@@ -70,6 +70,7 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     result.feesPaid = summary.feesPaid;
     result.refusedLastDay = summary.refusedLastDay;
     result.selectionDays = summary.selectionDays;
+    result.fills = std::move(outcome.fills);
     if (!summary.started)
         result.failure = summary.failure;
     else if (!summary.cancelled && !summary.saveError.empty())

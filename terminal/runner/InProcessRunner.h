@@ -21,6 +21,7 @@
 
 #include "engine/CalcSettings.h"
 #include "engine/EngineHost.h"
+#include "engine/FillLog.h"
 #include "index/YieldItem.h"
 
 #include <atomic>
@@ -71,6 +72,8 @@ struct SRunResult {
     std::vector<SYieldItem> series;
     std::string holdingsReport; // with SRunOptions::reports
     std::string fundsReport;
+    // The A-share mode's fill log: every order and refusal (empty without the mode).
+    std::vector<engine::SFill> fills;
 };
 
 // Makes a run service of this program's own over host; what a program

@@ -6,6 +6,8 @@
 // folder's report-screenshots/ for a person to look at.
 #include "analytics/Forecast.h"
 #include "analytics/HtmlReport.h"
+#include "analytics/MetricsJson.h"
+#include "engine/AshareRules.h"
 #include "tests/support/HeadlessBrowser.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
@@ -173,6 +175,53 @@ TEST(HtmlReport, PagesKeepTheirBytes)
         EXPECT_EQ(page.find("这次回测没有输出持仓报告") != std::string::npos, !c.full) << c.name;
         EXPECT_EQ(page.find("每条路径先重演") != std::string::npos, c.forecast) << c.name;
     }
+}
+
+TEST(HtmlReport, SettingsBlockSaysWhichTradingRulesApplied)
+{
+    SCalcSettings settings{};
+    settings.beginDate = 20200102;
+    settings.configure.configMode = kConfigFixed;
+    settings.condition.equityFeeBp = 10;
+    auto rows = [](const analytics::SRunFacts& facts) {
+        std::string all;
+        for (const auto& [label, value] : facts.settings)
+            all += label + "=" + value + "\n";
+        return all;
+    };
+    const std::string plain = rows(analytics::FactsFromSettings(settings, "板块", 0));
+    EXPECT_NE(plain.find("权益手续费=0.1%\n"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("交易规则"), std::string::npos) << plain;
+
+    settings.ashare = engine::DefaultAshareRules();
+    settings.ashare.fills = kFillsNextOpen;
+    analytics::SRunData run = FixtureRun();
+    run.facts.settings = analytics::FactsFromSettings(settings, "板块", 0).settings;
+    const std::string mode = rows(run.facts);
+    EXPECT_EQ(mode.find("权益手续费"), std::string::npos) << mode; // the mode's fees replace it
+    EXPECT_NE(mode.find("交易规则=A股实盘规则：收盘决策、次日开盘成交，佣金万分之2.5（最低 5 元）"),
+              std::string::npos)
+        << mode;
+    EXPECT_NE(Page(run, FixtureBenchmark()).find("A股实盘规则"), std::string::npos);
+
+    // The fill log: a table in the page and a list in the JSON, only when kept.
+    const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, FixtureBenchmark());
+    EXPECT_FALSE(analytics::MetricsToJson(metrics, run.facts).contains("trades"));
+    EXPECT_EQ(Page(run, FixtureBenchmark()).find("成交记录"), std::string::npos);
+    engine::SFill refused;
+    refused.date = 20200103;
+    refused.code = "SZHQ300750";
+    refused.name = "<宁德>";
+    refused.kind = engine::EFillKind::refused;
+    refused.note = "涨停不买";
+    run.facts.fills = {refused};
+    const auto json = analytics::MetricsToJson(metrics, run.facts);
+    ASSERT_TRUE(json.contains("trades"));
+    EXPECT_EQ(json["trades"][0]["kind"], "refused");
+    EXPECT_EQ(json["trades"][0]["note"], "涨停不买");
+    const std::string page = Page(run, FixtureBenchmark());
+    EXPECT_NE(page.find("成交记录"), std::string::npos);
+    EXPECT_NE(page.find("&lt;宁德&gt;"), std::string::npos);
 }
 
 TEST(HtmlReport, PageAsksForNothingOutsideItself)
