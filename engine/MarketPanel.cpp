@@ -65,11 +65,16 @@ std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& re
 bool SamePanels(const host::SMarketPanel& a, const host::SMarketPanel& b)
 {
     if (a.days != b.days || a.places != b.places || a.goodsCount != b.goodsCount ||
-        a.fieldCount != b.fieldCount || a.firstChange != b.firstChange ||
-        a.changes.size() != b.changes.size())
+        a.fieldCount != b.fieldCount || a.changes.size() != b.changes.size())
         return false;
-    return a.changes.empty() ||
-           std::memcmp(a.changes.data(), b.changes.data(), a.changes.size() * sizeof(host::SPanelChange)) == 0;
+    for (std::size_t r = 0; r < a.changes.size(); ++r) {
+        const auto& x = a.changes[r];
+        const auto& y = b.changes[r];
+        if (x.size() != y.size() ||
+            (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof(host::SPanelChange)) != 0))
+            return false;
+    }
+    return true;
 }
 
 } // namespace engine

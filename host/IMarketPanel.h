@@ -44,12 +44,10 @@ struct SMarketPanel {
     std::vector<int32_t> places; // the rows' places in the asker's calendar, rising
     std::size_t goodsCount = 0;
     int32_t fieldCount = 0;
-    // Row r's changes are changes[firstChange[r], firstChange[r + 1]), by
-    // goods. A goods without a change keeps the row before's cells, its bar
-    // moved as far as the calendar moved (places[r] - places[r - 1]); before
-    // the first row every goods is without a bar.
-    std::vector<uint32_t> firstChange;
-    std::vector<SPanelChange> changes;
+    // Per row its changes, by goods. A goods without a change keeps the row
+    // before's cells, its bar moved as far as the calendar moved (places[r] -
+    // places[r - 1]); before the first row every goods is without a bar.
+    std::vector<std::vector<SPanelChange>> changes;
     // Per goods, when the host has them in an array, its closes bar by bar
     // (barCounts of them) for moving averages; null: read the series.
     std::vector<const float*> barCloses;
@@ -69,23 +67,30 @@ struct SMarketPanel {
                 places.push_back(static_cast<int32_t>(r));
         goodsCount = goods;
         fieldCount = fields;
-        firstChange.assign(days.size() + 1, 0);
-        changes.clear();
+        changes.assign(days.size(), {});
         barCloses.assign(goods, nullptr);
         barAmounts.assign(goods, nullptr);
         barCounts.assign(goods, 0);
     }
     std::size_t Rows() const { return days.size(); }
+    std::size_t ChangeCount() const
+    {
+        std::size_t n = 0;
+        for (const auto& row : changes)
+            n += row.size();
+        return n;
+    }
     std::size_t Bytes() const
     {
-        return changes.size() * sizeof(SPanelChange) + (2 * days.size() + firstChange.size()) * 4 +
+        return ChangeCount() * sizeof(SPanelChange) +
+               days.size() * (2 * sizeof(int32_t) + sizeof(std::vector<SPanelChange>)) +
                barCloses.size() * (2 * sizeof(const float*) + 4);
     }
 };
 
 // Writes a panel's changes goods after goods: for each goods (in order) its
 // cells on the rows it has a bar (in row order, rows without a bar may be
-// left out), then Finish lays them out row after row.
+// left out), then Finish.
 class CPanelEncoder {
 public:
     explicit CPanelEncoder(SMarketPanel& panel) : m_panel(panel) {}
@@ -127,19 +132,8 @@ public:
     void Finish()
     {
         CloseGoods();
-        const std::size_t rows = m_panel.Rows();
-        std::vector<uint32_t>& first = m_panel.firstChange;
-        first.assign(rows + 1, 0);
-        for (const uint32_t row : m_rows)
-            ++first[row + 1];
-        for (std::size_t r = 0; r < rows; ++r)
-            first[r + 1] += first[r];
-        std::vector<uint32_t> next(first.begin(), first.end() - 1);
-        m_panel.changes.resize(m_collected.size());
-        for (std::size_t i = 0; i < m_collected.size(); ++i)
-            m_panel.changes[next[m_rows[i]]++] = m_collected[i];
-        m_collected.clear();
-        m_rows.clear();
+        for (auto& row : m_panel.changes)
+            row.shrink_to_fit();
     }
 
 private:
@@ -156,13 +150,10 @@ private:
         SPanelChange change{m_goods, bar, {}};
         if (values)
             std::memcpy(change.values, values, sizeof(float) * Fields());
-        m_collected.push_back(change);
-        m_rows.push_back(static_cast<uint32_t>(row));
+        m_panel.changes[row].push_back(change);
     }
 
     SMarketPanel& m_panel;
-    std::vector<SPanelChange> m_collected;
-    std::vector<uint32_t> m_rows;
     uint32_t m_goods = 0;
     bool m_present = false;
     std::size_t m_lastRow = 0;
@@ -185,8 +176,7 @@ public:
         const SMarketPanel& p = *m_panel;
         for (; m_next <= row; ++m_next) {
             const int32_t place = p.places[m_next];
-            for (uint32_t i = p.firstChange[m_next]; i < p.firstChange[m_next + 1]; ++i) {
-                const SPanelChange& c = p.changes[i];
+            for (const SPanelChange& c : p.changes[m_next]) {
                 m_offsets[c.goods] = c.bar < 0 ? kNone : c.bar - place;
                 for (int32_t k = 0; k < kPanelFields; ++k)
                     m_values[static_cast<std::size_t>(k) * p.goodsCount + c.goods] = c.values[k];

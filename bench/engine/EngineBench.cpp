@@ -282,11 +282,11 @@ int main(int argc, char** argv)
     }
     std::printf("panel build monthly: %zu rows x %zu goods in %.3f s (cpu %.3f s), %zu changes, %.1f MB\n",
                 monthlyDays.size(), boardGoods.goods.size(), monthlyBuild, monthlyCpu,
-                monthlyPanel->changes.size(), static_cast<double>(monthlyPanel->Bytes()) / (1024.0 * 1024.0));
+                monthlyPanel->ChangeCount(), static_cast<double>(monthlyPanel->Bytes()) / (1024.0 * 1024.0));
     std::printf("panel build daily: %zu rows x %zu goods in %.3f s (cpu %.3f s; blocks of %zu rows, "
                 "the last %zu rows: %zu changes, %.1f MB)\n",
                 dailyDays.size(), boardGoods.goods.size(), dailyBuild, dailyCpu, kEngineBlockDays,
-                dailyBlock->Rows(), dailyBlock->changes.size(),
+                dailyBlock->Rows(), dailyBlock->ChangeCount(),
                 static_cast<double>(dailyBlock->Bytes()) / (1024.0 * 1024.0));
 
     // The plain loop over the monthly panel, and the engine's own target
