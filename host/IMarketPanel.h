@@ -89,8 +89,8 @@ struct SMarketPanel {
 };
 
 // Writes a panel's changes goods after goods: for each goods (in order) its
-// cells on the rows it has a bar (in row order, rows without a bar may be
-// left out), then Finish.
+// cells on the rows it has a bar, in row order (a row left out has none),
+// then Finish.
 class CPanelEncoder {
 public:
     explicit CPanelEncoder(SMarketPanel& panel) : m_panel(panel) {}
@@ -102,7 +102,7 @@ public:
         m_present = false;
         m_lastRow = 0;
     }
-    // The goods' bar on row (rows rising) and its values there.
+    // The goods' bar (>= 0) on row (rows rising) and its values there.
     void Cells(std::size_t row, int32_t bar, const float* values)
     {
         const int32_t offset = bar - m_panel.places[row];
@@ -127,7 +127,6 @@ public:
     // Cells(row, ...) when Carries(row, bar) holds and the values are the
     // ones carried.
     void Carry(std::size_t row) { m_lastRow = row; }
-    const float* CarriedValues() const { return m_values; }
 
     void Finish()
     {
