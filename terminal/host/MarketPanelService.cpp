@@ -47,6 +47,22 @@ void EncodeGoods(const host::SPanelRequest& request, const CDayKline& kline, hos
         } else {
             encoder.Cells(row, j, values);
         }
+        // The rows after it on which the bar moves on with the calendar and
+        // the values hold are carried as they stand.
+        const std::size_t first = row;
+        while (row + 1 < request.dayCount) {
+            const int32_t moved = request.places ? request.places[row + 1] - request.places[row] : 1;
+            const int32_t p = last + moved;
+            if (p < next || p >= count || dates[p] != static_cast<uint32_t>(request.days[row + 1]) ||
+                (n > 0 && !(from <= p && p < until)))
+                break;
+            last = p;
+            ++row;
+        }
+        if (row != first) {
+            encoder.Carry(row);
+            next = last + 1;
+        }
     }
 }
 
