@@ -327,7 +327,7 @@ int main(int argc, char** argv)
     int caseIndex = 0;
     for (const SCase& c : {monthly, daily}) {
         engine.SetSettings(c.settings);
-        double best = 1e9, bestCpu = 1e9, ownMb = 0;
+        double best = 1e9, bestCpu = 1e9, firstCpu = 0, ownMb = 0;
         uint64_t sum = 0;
         bool same = true;
         for (int i = 0; i < 3; ++i) {
@@ -337,7 +337,12 @@ int main(int argc, char** argv)
             const double cpu0 = CpuSeconds();
             engine.RunSimulation(nullptr);
             best = std::min(best, seconds(t0, Clock::now()));
-            bestCpu = std::min(bestCpu, CpuSeconds() - cpu0);
+            const double cpu = CpuSeconds() - cpu0;
+            bestCpu = std::min(bestCpu, cpu);
+            // The first run of a case makes the panels it needs (none of
+            // them kept yet); later ones find them kept, as a sweep does.
+            if (i == 0)
+                firstCpu = cpu;
             // What the run held at its peak beyond what was there before it.
             ownMb = std::max(ownMb, static_cast<double>(g_heapPeak.load() - heapBefore) / (1024.0 * 1024.0));
             const uint64_t now = FileSum(engine.LastRun().indexFile);
@@ -348,9 +353,10 @@ int main(int argc, char** argv)
         const bool ok = ownMb <= 50.0 && same && (options.stocks < 5000 || bestCpu <= c.goalCpuSeconds);
         met = met && ok;
         const SRunSummary& run = engine.LastRun();
-        std::printf("%s: %d days in %.3f s (cpu %.3f s; goal %.2f s at 5000 stocks), engine memory "
-                    "%.1f MB (goal 50 MB), fees %.2f, index sum %016llx, runs %s -> %s\n",
-                    c.name, run.days, best, bestCpu, c.goalCpuSeconds, ownMb, run.feesPaid,
+        std::printf("%s: %d days in %.3f s (cpu %.3f s; goal %.2f s at 5000 stocks; the first run, making "
+                    "its panels, cpu %.3f s), engine memory %.1f MB (goal 50 MB), fees %.2f, index sum %016llx, "
+                    "runs %s -> %s\n",
+                    c.name, run.days, best, bestCpu, c.goalCpuSeconds, firstCpu, ownMb, run.feesPaid,
                     static_cast<unsigned long long>(sum), same ? "identical" : "DIFFERENT",
                     ok ? "met" : "MISSED");
     }
