@@ -10,7 +10,8 @@ beside the monthly run without reports, the time to map and touch the bytes
 it reads (the dates, closes and reports of the market's column file): its
 floor. Engine alone: bench_engine at 500, 1000, 2000 and
 5000 stocks, monthly method 1 and daily method 3 on one thread (CPU seconds:
-what the run costs however busy the machine is), the engine's own memory,
+what the run costs however busy the machine is; the best run, which finds its
+panels kept, and the first, which makes them), the engine's own memory,
 the market panels' build time, and the plain selection loop over the
 monthly panel: the engine's floor.
 
@@ -157,6 +158,8 @@ ENGINE_LINES = (
     (re.compile(r"^(monthly|daily)[^:]*: \d+ days in [0-9.]+ s \(cpu ([0-9.]+) s.*"
                 r"engine memory ([0-9.]+) MB"),
      lambda m, n: {f"engine {n} {m[1]} 1 thread cpu s": m[2], f"engine {n} {m[1]} own MB": m[3]}),
+    (re.compile(r"^(monthly|daily)[^:]*:.*the first run, making its panels, cpu ([0-9.]+) s"),
+     lambda m, n: {f"engine {n} {m[1]} first run cpu s": m[2]}),
     (re.compile(r"^panel build (monthly|daily):.* in ([0-9.]+) s"),
      lambda m, n: {f"engine {n} panel build {m[1]} s": m[2]}),
     (re.compile(r"^plain selection loop, monthly method 1:.* in ([0-9.]+) s, target lists identical"),

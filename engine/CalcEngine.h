@@ -274,12 +274,14 @@ private:
     // true without a series (untradable), false without a bar before.
     bool IsAtLimitOn(host::IGoodsInfo* goods, int32_t day, bool (*rule)(float, float, bool));
 
-    // The panel of days over goods with the condition's fields: the host's
+    // The panel of days (at their calendar places, or none: 0, 1, 2, ...)
+    // over goods with the condition's fields: the host's
     // when it serves one, else made from the series' calls. A goods whose
     // delisting date (delist, the goods' own) is not after firstListed is
     // left without a series (and never asked for one). Null, with
     // m_panelError set, when a series' dates do not rise.
     std::shared_ptr<const host::SMarketPanel> MakePanel(const std::vector<int32_t>& days,
+                                                        const std::vector<int32_t>& places,
                                                         const GoodsList& goods,
                                                         const uint32_t* delist,
                                                         const SCalcCondition& condition,
@@ -302,8 +304,10 @@ private:
     // The selection over one panel row: candidates are the panel's goods,
     // delist their delisting dates.
     void SelectOverRow(int32_t day, const SCalcCondition& condition, const GoodsList& candidates,
-                       const uint32_t* delist, const host::SMarketPanel& panel, std::size_t row,
-                       HoldList& out);
+                       const uint32_t* delist, const std::shared_ptr<const host::SMarketPanel>& panel,
+                       std::size_t row, HoldList& out);
+    // Lets the panel the selection read last go.
+    void ReleaseSelectRow();
     // The run's calendar once the run may start (a window, the calendar
     // goods' series of two bars or more up to the end date, the indicator
     // table, a start date before the last day) and last, the position of
@@ -401,6 +405,7 @@ private:
     // delisting dates, the block of rows made last (rows from
     // m_nPanelFirst on) and the fields it holds. Empty outside a run.
     std::vector<int32_t> m_switchDays;
+    std::vector<int32_t> m_switchPlaces; // the switch days' calendar places
     std::vector<uint32_t> m_boardDelist;
     uint32_t m_nRunFirstDay = 0;
     std::shared_ptr<const host::SMarketPanel> m_boardPanel;

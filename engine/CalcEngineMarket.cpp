@@ -225,6 +225,7 @@ bool CCalcEngine::IsConstituentChanged(int32_t date, host::IKlineChain* calendar
 }
 
 std::shared_ptr<const host::SMarketPanel> CCalcEngine::MakePanel(const std::vector<int32_t>& days,
+                                                                 const std::vector<int32_t>& places,
                                                                  const GoodsList& goods,
                                                                  const uint32_t* delist,
                                                                  const SCalcCondition& condition,
@@ -241,6 +242,7 @@ std::shared_ptr<const host::SMarketPanel> CCalcEngine::MakePanel(const std::vect
             series[g] = GetKline(goods[g]);
     host::SPanelRequest request;
     request.days = days.data();
+    request.places = places.size() == days.size() ? places.data() : nullptr;
     request.dayCount = days.size();
     request.goods = goods.data();
     request.series = series.data();
@@ -274,6 +276,7 @@ void CCalcEngine::PlanBoardPanel(const std::vector<int32_t>& days, host::IKlineC
                                  int32_t start, int32_t last)
 {
     m_switchDays.clear();
+    m_switchPlaces.clear();
     m_boardPanel.reset();
     m_nPanelFirst = 0;
     const SCalcCondition& condition = m_settings.condition;
@@ -294,6 +297,7 @@ void CCalcEngine::PlanBoardPanel(const std::vector<int32_t>& days, host::IKlineC
         if (!IsSamePeriod(m_settings.beginDate, lastSwitch, day, calendar, condition.switchPeriod,
                           condition.customSwitchDays)) {
             m_switchDays.push_back(day);
+            m_switchPlaces.push_back(i);
             lastSwitch = day;
         }
     }
@@ -302,9 +306,9 @@ void CCalcEngine::PlanBoardPanel(const std::vector<int32_t>& days, host::IKlineC
 const host::SMarketPanel* CCalcEngine::BoardRow(int32_t day, const SCalcCondition& condition,
                                                 std::size_t& row)
 {
-    // Rows of this many days at a time: the panel of a daily run over the
-    // whole market would not fit in memory at once.
-    constexpr std::size_t kBlockDays = 64;
+    // Rows of this many days at a time: a block's first row holds every
+    // goods, so a block of a daily run over the whole market is a few MB.
+    constexpr std::size_t kBlockDays = 1024;
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     std::vector<int32_t> fields(static_cast<std::size_t>(rows));
     for (int32_t k = 0; k < rows; ++k)
@@ -320,10 +324,13 @@ const host::SMarketPanel* CCalcEngine::BoardRow(int32_t day, const SCalcConditio
     const auto index = static_cast<std::size_t>(found - m_switchDays.begin());
     if (!m_boardPanel || index < m_nPanelFirst || index >= m_nPanelFirst + m_boardPanel->Rows()) {
         const std::size_t end = std::min(index + kBlockDays, m_switchDays.size());
-        const std::vector<int32_t> days(m_switchDays.begin() + static_cast<std::ptrdiff_t>(index),
-                                        m_switchDays.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto first = static_cast<std::ptrdiff_t>(index), past = static_cast<std::ptrdiff_t>(end);
+        const std::vector<int32_t> days(m_switchDays.begin() + first, m_switchDays.begin() + past);
+        const std::vector<int32_t> places(m_switchPlaces.begin() + first, m_switchPlaces.begin() + past);
+        ReleaseSelectRow();
         m_boardPanel.reset();
-        m_boardPanel = MakePanel(days, m_arrBoardGoods, m_boardDelist.data(), condition, m_nRunFirstDay);
+        m_boardPanel = MakePanel(days, places, m_arrBoardGoods, m_boardDelist.data(), condition,
+                                 m_nRunFirstDay);
         m_nPanelFirst = index;
         if (!m_boardPanel)
             return nullptr;

@@ -344,7 +344,9 @@ bool CCalcEngine::PrepareBoardPanel(host::IKlineChain* calendar, host::IGoodsInf
 void CCalcEngine::EndBoardPanel()
 {
     m_switchDays.clear();
+    m_switchPlaces.clear();
     m_boardDelist.clear();
+    ReleaseSelectRow();
     m_boardPanel.reset();
     m_panelFields.clear();
 }

@@ -195,11 +195,18 @@ struct CCalcEngine::SSelectScratch {
     std::vector<uint32_t> bits, left; // CutByFirstRow's
     std::vector<SSurvivor> survivors;
     std::vector<uint32_t> delist;
+    host::CPanelRow row; // the running row of the panel read last
 };
 
 void CCalcEngine::SScratchDeleter::operator()(SSelectScratch* scratch) const
 {
     delete scratch;
+}
+
+void CCalcEngine::ReleaseSelectRow()
+{
+    if (m_pScratch)
+        m_pScratch->row.Release();
 }
 
 void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
@@ -212,8 +219,8 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     const auto d = static_cast<uint32_t>(day);
     std::size_t row = 0;
     if (&candidates == &m_arrBoardGoods && m_boardDelist.size() == candidates.size()) {
-        if (const host::SMarketPanel* panel = BoardRow(day, condition, row)) {
-            SelectOverRow(day, condition, candidates, m_boardDelist.data(), *panel, row, out);
+        if (BoardRow(day, condition, row)) {
+            SelectOverRow(day, condition, candidates, m_boardDelist.data(), m_boardPanel, row, out);
             return;
         }
         if (!m_panelError.empty())
@@ -226,30 +233,33 @@ void CCalcEngine::SelectStocks(int32_t day, const SCalcCondition& condition,
     for (std::size_t g = 0; g < candidates.size(); ++g)
         if (candidates[g])
             delist[g] = static_cast<uint32_t>(candidates[g]->GetDelistDate());
-    const auto panel = MakePanel({day}, candidates, delist.data(), condition, d);
+    const auto panel = MakePanel({day}, {}, candidates, delist.data(), condition, d);
     if (panel)
-        SelectOverRow(day, condition, candidates, delist.data(), *panel, 0, out);
+        SelectOverRow(day, condition, candidates, delist.data(), panel, 0, out);
 }
 
 void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
                                 const GoodsList& candidates, const uint32_t* delist,
-                                const host::SMarketPanel& panel, std::size_t row, HoldList& out)
+                                const std::shared_ptr<const host::SMarketPanel>& panel,
+                                std::size_t row, HoldList& out)
 {
+    static_assert(kMaxValueIndicators <= host::kPanelFields);
     SSelectScratch& work = *m_pScratch;
     const auto d = static_cast<uint32_t>(day);
     const int32_t rows = std::clamp(condition.valueIndicatorCount, 0, kMaxValueIndicators);
     const bool techFirst = condition.selectMethod == kSelectTechThenValue;
-    const int32_t* bars = panel.BarsOf(row);
+    host::CPanelRow& cells = work.row;
+    cells.Seek(panel, row);
     const float* values[kMaxValueIndicators] = {};
     for (int32_t k = 0; k < rows; ++k)
-        values[k] = panel.ValuesOf(row, k);
+        values[k] = cells.Values(k);
 
     // Filter: listed, a bar on the day, the technical conditions of method
     // 2, every row's range.
     std::vector<uint32_t>& passed = work.passed;
     passed.clear();
     for (std::size_t g = 0; g < candidates.size(); ++g) {
-        if (!candidates[g] || delist[g] <= d || bars[g] < 0)
+        if (!candidates[g] || delist[g] <= d || !cells.HasBar(g))
             continue;
         bool kept = true;
         for (int32_t k = 0; k < rows && kept; ++k) {
@@ -258,7 +268,7 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
             kept = item.lowBound <= v && v <= item.highBound;
         }
         if (kept && techFirst)
-            kept = !FailsTechAt({candidates[g], bars[g], GetKline(candidates[g]), panel.barCloses[g]},
+            kept = !FailsTechAt({candidates[g], cells.Bar(g), GetKline(candidates[g]), panel->barCloses[g]},
                                 condition.techFlags, PointInTime());
         if (kept)
             passed.push_back(static_cast<uint32_t>(g));
@@ -281,7 +291,7 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
         for (int32_t k = 0; k < rows; ++k)
             key.values[k] = values[k][g];
         key.order = g;
-        key.pos = bars[g];
+        key.pos = cells.Bar(g);
         keys.push_back(key);
     }
     const std::size_t kept = RankLaterRows(keys, condition, rows);
@@ -289,7 +299,7 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
     list.clear();
     for (std::size_t i = 0; i < kept; ++i) {
         const uint32_t g = keys[i].order;
-        list.push_back({candidates[g], keys[i].pos, nullptr, panel.barCloses[g], panel.barAmounts[g]});
+        list.push_back({candidates[g], keys[i].pos, nullptr, panel->barCloses[g], panel->barAmounts[g]});
     }
     if (condition.selectMethod == kSelectValueThenTech) {
         for (std::size_t i = list.size(); i-- > 0;) {

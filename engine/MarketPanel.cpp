@@ -37,9 +37,13 @@ std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& re
 {
     auto panel = std::make_shared<host::SMarketPanel>();
     panel->Reset(std::vector<int32_t>(request.days, request.days + request.dayCount),
+                 request.places ? std::vector<int32_t>(request.places, request.places + request.dayCount)
+                                : std::vector<int32_t>(),
                  request.goodsCount, request.fieldCount);
-    panel->Clear();
+    host::CPanelEncoder encoder(*panel);
+    float values[host::kPanelFields] = {};
     for (std::size_t g = 0; g < request.goodsCount; ++g) {
+        encoder.StartGoods(static_cast<uint32_t>(g));
         host::IKlineChain* series = request.series[g];
         if (!series)
             continue;
@@ -49,23 +53,28 @@ std::shared_ptr<host::SMarketPanel> PanelFromCalls(const host::SPanelRequest& re
             const int32_t p = series->IndexOfDate(day);
             if (p < 0 || p >= count || series->GetDate(p) != day)
                 continue;
-            const std::size_t cell = panel->Cell(row, g);
-            panel->bars[cell] = p;
             for (int32_t k = 0; k < request.fieldCount; ++k)
-                panel->MutableValuesOf(row, k)[g] = series->GetValue(p, request.fields[k]);
+                values[k] = series->GetValue(p, request.fields[k]);
+            encoder.Cells(row, p, values);
         }
     }
+    encoder.Finish();
     return panel;
 }
 
 bool SamePanels(const host::SMarketPanel& a, const host::SMarketPanel& b)
 {
-    if (a.days != b.days || a.goodsCount != b.goodsCount || a.fieldCount != b.fieldCount)
+    if (a.days != b.days || a.places != b.places || a.goodsCount != b.goodsCount ||
+        a.fieldCount != b.fieldCount || a.changes.size() != b.changes.size())
         return false;
-    const std::size_t cells = a.Cells();
-    const std::size_t values = cells * static_cast<std::size_t>(a.fieldCount);
-    return (cells == 0 || std::memcmp(a.bars.get(), b.bars.get(), cells * sizeof(int32_t)) == 0) &&
-           (values == 0 || std::memcmp(a.values.get(), b.values.get(), values * sizeof(float)) == 0);
+    for (std::size_t r = 0; r < a.changes.size(); ++r) {
+        const auto& x = a.changes[r];
+        const auto& y = b.changes[r];
+        if (x.size() != y.size() ||
+            (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof(host::SPanelChange)) != 0))
+            return false;
+    }
+    return true;
 }
 
 } // namespace engine

@@ -83,8 +83,10 @@ struct SCase {
     double goalCpuSeconds; // the run on one thread
 };
 
-// The regular switch days of settings over the calendar, as a run finds them.
-std::vector<int32_t> SwitchDays(host::IKlineChain* calendar, const SCalcSettings& settings)
+// The regular switch days of settings over the calendar, as a run finds
+// them, with their calendar places.
+std::vector<int32_t> SwitchDays(host::IKlineChain* calendar, const SCalcSettings& settings,
+                                std::vector<int32_t>& places)
 {
     std::vector<int32_t> days;
     int32_t last = 0;
@@ -95,11 +97,15 @@ std::vector<int32_t> SwitchDays(host::IKlineChain* calendar, const SCalcSettings
                                        settings.condition.switchPeriod,
                                        settings.condition.customSwitchDays)) {
             days.push_back(day);
+            places.push_back(i);
             last = day;
         }
     }
     return days;
 }
+
+// The rows the engine asks the panel for at a time.
+constexpr std::size_t kEngineBlockDays = 1024;
 
 // A board's goods, their series and delisting dates.
 struct SBoard {
@@ -127,6 +133,7 @@ SBoard BoardOf(host::IBoard* board)
 // block is kept.
 std::shared_ptr<const host::SMarketPanel> BuildPanel(const SBoard& board,
                                                      const std::vector<int32_t>& days,
+                                                     const std::vector<int32_t>& places,
                                                      const std::vector<int32_t>& fields,
                                                      std::size_t blockDays)
 {
@@ -136,6 +143,7 @@ std::shared_ptr<const host::SMarketPanel> BuildPanel(const SBoard& board,
         const std::size_t end = std::min(first + blockDays, days.size());
         host::SPanelRequest request;
         request.days = days.data() + first;
+        request.places = places.data() + first;
         request.dayCount = end - first;
         request.goods = board.goods.data();
         request.series = board.series.data();
@@ -152,18 +160,19 @@ std::shared_ptr<const host::SMarketPanel> BuildPanel(const SBoard& board,
 // The plain selection of method 1 over one panel row: the listed goods with
 // a bar and every value in its row's range, ranked row after row (ties by
 // the rows before, then board order), each row cut to its count.
-std::vector<uint32_t> PlainSelect(const host::SMarketPanel& panel, std::size_t row, uint32_t day,
-                                  const std::vector<uint32_t>& delist,
-                                  const SCalcCondition& condition, std::vector<uint32_t>& kept)
+std::vector<uint32_t> PlainSelect(const std::shared_ptr<const host::SMarketPanel>& panel,
+                                  std::size_t row, uint32_t day, const std::vector<uint32_t>& delist,
+                                  const SCalcCondition& condition, host::CPanelRow& cells,
+                                  std::vector<uint32_t>& kept)
 {
     const int32_t rows = condition.valueIndicatorCount;
-    const int32_t* bars = panel.BarsOf(row);
+    cells.Seek(panel, row);
     const float* values[kMaxValueIndicators] = {};
     for (int32_t k = 0; k < rows; ++k)
-        values[k] = panel.ValuesOf(row, k);
+        values[k] = cells.Values(k);
     kept.clear();
-    for (uint32_t g = 0; g < panel.goodsCount; ++g) {
-        if (delist[g] <= day || bars[g] < 0)
+    for (uint32_t g = 0; g < panel->goodsCount; ++g) {
+        if (delist[g] <= day || !cells.HasBar(g))
             continue;
         bool in = true;
         for (int32_t k = 0; k < rows; ++k) {
@@ -253,26 +262,32 @@ int main(int argc, char** argv)
     std::vector<int32_t> fields;
     for (int32_t k = 0; k < monthly.settings.condition.valueIndicatorCount; ++k)
         fields.push_back(monthly.settings.condition.valueIndicators[k].indicatorId);
-    const std::vector<int32_t> monthlyDays = SwitchDays(calendar, monthly.settings);
-    const std::vector<int32_t> dailyDays = SwitchDays(calendar, daily.settings);
+    std::vector<int32_t> monthlyPlaces, dailyPlaces;
+    const std::vector<int32_t> monthlyDays = SwitchDays(calendar, monthly.settings, monthlyPlaces);
+    const std::vector<int32_t> dailyDays = SwitchDays(calendar, daily.settings, dailyPlaces);
     std::shared_ptr<const host::SMarketPanel> monthlyPanel;
+    std::shared_ptr<const host::SMarketPanel> dailyBlock;
     double monthlyBuild = 1e9, dailyBuild = 1e9, monthlyCpu = 1e9, dailyCpu = 1e9;
     for (int i = 0; i < 3; ++i) {
         t0 = Clock::now();
         double cpu0 = CpuSeconds();
-        monthlyPanel = BuildPanel(boardGoods, monthlyDays, fields, monthlyDays.size());
+        monthlyPanel = BuildPanel(boardGoods, monthlyDays, monthlyPlaces, fields, monthlyDays.size());
         monthlyBuild = std::min(monthlyBuild, seconds(t0, Clock::now()));
         monthlyCpu = std::min(monthlyCpu, CpuSeconds() - cpu0);
         t0 = Clock::now();
         cpu0 = CpuSeconds();
-        BuildPanel(boardGoods, dailyDays, fields, 64);
+        dailyBlock = BuildPanel(boardGoods, dailyDays, dailyPlaces, fields, kEngineBlockDays);
         dailyBuild = std::min(dailyBuild, seconds(t0, Clock::now()));
         dailyCpu = std::min(dailyCpu, CpuSeconds() - cpu0);
     }
-    std::printf("panel build monthly: %zu rows x %zu goods in %.3f s (cpu %.3f s)\n",
-                monthlyDays.size(), boardGoods.goods.size(), monthlyBuild, monthlyCpu);
-    std::printf("panel build daily: %zu rows x %zu goods in %.3f s (cpu %.3f s; blocks of 64 rows)\n",
-                dailyDays.size(), boardGoods.goods.size(), dailyBuild, dailyCpu);
+    std::printf("panel build monthly: %zu rows x %zu goods in %.3f s (cpu %.3f s), %zu changes, %.1f MB\n",
+                monthlyDays.size(), boardGoods.goods.size(), monthlyBuild, monthlyCpu,
+                monthlyPanel->ChangeCount(), static_cast<double>(monthlyPanel->Bytes()) / (1024.0 * 1024.0));
+    std::printf("panel build daily: %zu rows x %zu goods in %.3f s (cpu %.3f s; blocks of %zu rows, "
+                "the last %zu rows: %zu changes, %.1f MB)\n",
+                dailyDays.size(), boardGoods.goods.size(), dailyBuild, dailyCpu, kEngineBlockDays,
+                dailyBlock->Rows(), dailyBlock->ChangeCount(),
+                static_cast<double>(dailyBlock->Bytes()) / (1024.0 * 1024.0));
 
     // The plain loop over the monthly panel, and the engine's own target
     // lists on the same days, which it must give.
@@ -280,10 +295,11 @@ int main(int argc, char** argv)
     std::vector<uint32_t> scratch;
     double plainSeconds = 1e9;
     for (int i = 0; i < 5; ++i) {
+        host::CPanelRow cells; // the rows read one after another, as a run reads them
         t0 = Clock::now();
         for (std::size_t row = 0; row < monthlyDays.size(); ++row)
-            plainTargets[row] = PlainSelect(*monthlyPanel, row, static_cast<uint32_t>(monthlyDays[row]),
-                                            boardGoods.delist, monthly.settings.condition, scratch);
+            plainTargets[row] = PlainSelect(monthlyPanel, row, static_cast<uint32_t>(monthlyDays[row]),
+                                            boardGoods.delist, monthly.settings.condition, cells, scratch);
         plainSeconds = std::min(plainSeconds, seconds(t0, Clock::now()));
     }
     bool sameTargets = true;
@@ -311,7 +327,7 @@ int main(int argc, char** argv)
     int caseIndex = 0;
     for (const SCase& c : {monthly, daily}) {
         engine.SetSettings(c.settings);
-        double best = 1e9, bestCpu = 1e9, ownMb = 0;
+        double best = 1e9, bestCpu = 1e9, firstCpu = 0, ownMb = 0;
         uint64_t sum = 0;
         bool same = true;
         for (int i = 0; i < 3; ++i) {
@@ -321,7 +337,12 @@ int main(int argc, char** argv)
             const double cpu0 = CpuSeconds();
             engine.RunSimulation(nullptr);
             best = std::min(best, seconds(t0, Clock::now()));
-            bestCpu = std::min(bestCpu, CpuSeconds() - cpu0);
+            const double cpu = CpuSeconds() - cpu0;
+            bestCpu = std::min(bestCpu, cpu);
+            // The first run of a case makes the panels it needs (none of
+            // them kept yet); later ones find them kept, as a sweep does.
+            if (i == 0)
+                firstCpu = cpu;
             // What the run held at its peak beyond what was there before it.
             ownMb = std::max(ownMb, static_cast<double>(g_heapPeak.load() - heapBefore) / (1024.0 * 1024.0));
             const uint64_t now = FileSum(engine.LastRun().indexFile);
@@ -332,9 +353,10 @@ int main(int argc, char** argv)
         const bool ok = ownMb <= 50.0 && same && (options.stocks < 5000 || bestCpu <= c.goalCpuSeconds);
         met = met && ok;
         const SRunSummary& run = engine.LastRun();
-        std::printf("%s: %d days in %.3f s (cpu %.3f s; goal %.2f s at 5000 stocks), engine memory "
-                    "%.1f MB (goal 50 MB), fees %.2f, index sum %016llx, runs %s -> %s\n",
-                    c.name, run.days, best, bestCpu, c.goalCpuSeconds, ownMb, run.feesPaid,
+        std::printf("%s: %d days in %.3f s (cpu %.3f s; goal %.2f s at 5000 stocks; the first run, making "
+                    "its panels, cpu %.3f s), engine memory %.1f MB (goal 50 MB), fees %.2f, index sum %016llx, "
+                    "runs %s -> %s\n",
+                    c.name, run.days, best, bestCpu, c.goalCpuSeconds, firstCpu, ownMb, run.feesPaid,
                     static_cast<unsigned long long>(sum), same ? "identical" : "DIFFERENT",
                     ok ? "met" : "MISSED");
     }

@@ -9,55 +9,59 @@ namespace terminal {
 
 namespace {
 
-// Goods filled side by side: a row's cells of a tile share cache lines.
-constexpr std::size_t kTile = 16;
-
-// Where one goods' walk along the days stands: its next bar, and the values
-// read last with the bars they hold for.
-struct SGoodsWalk {
-    const CDayKline* kline = nullptr;
-    const uint32_t* dates = nullptr;
-    int32_t count = 0;
-    int32_t next = 0;
-    int32_t from = 0, until = 0, place = 0;
-    float values[4] = {};
-};
-
-// The cells of goods [first, end) on every row, walking their dates
-// forward; values are read again only where a report's bars end.
-void FillTile(const host::SPanelRequest& request, std::size_t first, std::size_t end,
-              const std::vector<const CDayKline*>& klines, host::SMarketPanel& panel)
+// One goods' cells on every row, walking its dates forward: a bar where the
+// calendar's move predicts it is taken at once, and values are read again
+// only where a report's bars end.
+void EncodeGoods(const host::SPanelRequest& request, const CDayKline& kline, host::CPanelEncoder& encoder)
 {
-    SGoodsWalk walks[kTile];
-    for (std::size_t g = first; g < end; ++g) {
-        SGoodsWalk& w = walks[g - first];
-        if (!(w.kline = klines[g]))
-            continue;
-        w.dates = reinterpret_cast<const uint32_t*>(w.kline->Dates());
-        w.count = w.kline->Count();
-        w.next = static_cast<int32_t>(
-            std::lower_bound(w.dates, w.dates + w.count, static_cast<uint32_t>(request.days[0])) -
-            w.dates);
-    }
+    const auto* dates = reinterpret_cast<const uint32_t*>(kline.Dates());
+    const int32_t count = kline.Count();
     const int32_t n = request.fieldCount;
+    float values[host::kPanelFields] = {};
+    int32_t from = 0, until = 0, place = 0;
+    int32_t next = 0; // no bar before it is on a later row
+    int32_t last = -1; // the bar of the row before, -1 none
     for (std::size_t row = 0; row < request.dayCount; ++row) {
         const auto day = static_cast<uint32_t>(request.days[row]);
-        int32_t* bars = panel.MutableBarsOf(row);
-        float* values[4] = {};
-        for (int32_t k = 0; k < n; ++k)
-            values[k] = panel.MutableValuesOf(row, k);
-        for (std::size_t g = first; g < end; ++g) {
-            SGoodsWalk& w = walks[g - first];
-            int32_t j = w.next;
-            while (j < w.count && w.dates[j] < day)
-                ++j;
-            w.next = j;
-            const bool onDay = w.kline && j < w.count && w.dates[j] == day;
-            bars[g] = onDay ? j : -1;
-            if (onDay && n > 0 && !(w.from <= j && j < w.until))
-                w.kline->RowValues(j, request.fields, n, w.values, w.from, w.until, w.place);
-            for (int32_t k = 0; k < n; ++k)
-                values[k][g] = onDay ? w.values[k] : 0.0f;
+        int32_t j = -1;
+        if (last >= 0) {
+            const int32_t moved = request.places ? request.places[row] - request.places[row - 1] : 1;
+            const int32_t predicted = last + moved;
+            if (predicted >= next && predicted < count && dates[predicted] == day)
+                j = predicted;
+        }
+        if (j < 0) {
+            next = static_cast<int32_t>(std::lower_bound(dates + next, dates + count, day) - dates);
+            if (next < count && dates[next] == day)
+                j = next;
+        }
+        last = j;
+        if (j < 0)
+            continue;
+        next = j + 1;
+        if (n > 0 && !(from <= j && j < until)) {
+            kline.RowValues(j, request.fields, n, values, from, until, place);
+            encoder.Cells(row, j, values);
+        } else if (encoder.Carries(row, j)) {
+            encoder.Carry(row);
+        } else {
+            encoder.Cells(row, j, values);
+        }
+        // The rows after it on which the bar moves on with the calendar and
+        // the values hold are carried as they stand.
+        const std::size_t first = row;
+        while (row + 1 < request.dayCount) {
+            const int32_t moved = request.places ? request.places[row + 1] - request.places[row] : 1;
+            const int32_t p = last + moved;
+            if (p < next || p >= count || dates[p] != static_cast<uint32_t>(request.days[row + 1]) ||
+                (n > 0 && !(from <= p && p < until)))
+                break;
+            last = p;
+            ++row;
+        }
+        if (row != first) {
+            encoder.Carry(row);
+            next = last + 1;
         }
     }
 }
@@ -67,7 +71,7 @@ void FillTile(const host::SPanelRequest& request, std::size_t first, std::size_t
 std::shared_ptr<host::SMarketPanel> CMarketPanelService::Make(const host::SPanelRequest& request,
                                                               std::size_t& notRising)
 {
-    if (request.fieldCount < 0 || request.fieldCount > 4)
+    if (request.fieldCount < 0 || request.fieldCount > host::kPanelFields)
         return nullptr;
     std::vector<const CDayKline*> klines(request.goodsCount, nullptr);
     for (std::size_t g = 0; g < request.goodsCount; ++g) {
@@ -85,18 +89,20 @@ std::shared_ptr<host::SMarketPanel> CMarketPanelService::Make(const host::SPanel
     }
     auto panel = std::make_shared<host::SMarketPanel>();
     panel->Reset(std::vector<int32_t>(request.days, request.days + request.dayCount),
+                 request.places ? std::vector<int32_t>(request.places, request.places + request.dayCount)
+                                : std::vector<int32_t>(),
                  request.goodsCount, request.fieldCount);
+    host::CPanelEncoder encoder(*panel);
     for (std::size_t g = 0; g < request.goodsCount; ++g) {
-        if (klines[g]) {
-            panel->barCloses[g] = klines[g]->Closes();
-            panel->barAmounts[g] = klines[g]->Amounts();
-            panel->barCounts[g] = klines[g]->Count();
-        }
+        encoder.StartGoods(static_cast<uint32_t>(g));
+        if (!klines[g])
+            continue;
+        panel->barCloses[g] = klines[g]->Closes();
+        panel->barAmounts[g] = klines[g]->Amounts();
+        panel->barCounts[g] = klines[g]->Count();
+        EncodeGoods(request, *klines[g], encoder);
     }
-    if (request.dayCount == 0)
-        return panel;
-    for (std::size_t g = 0; g < request.goodsCount; g += kTile)
-        FillTile(request, g, std::min(g + kTile, request.goodsCount), klines, *panel);
+    encoder.Finish();
     return panel;
 }
 
@@ -108,6 +114,8 @@ std::shared_ptr<const host::SMarketPanel> CMarketPanelService::Panel(
     // list of the two addresses.
     SKey key;
     key.days.assign(request.days, request.days + request.dayCount);
+    if (request.places)
+        key.places.assign(request.places, request.places + request.dayCount);
     key.series.assign(request.series, request.series + request.goodsCount);
     key.fields.assign(request.fields, request.fields + std::max(request.fieldCount, 0));
     {

@@ -31,12 +31,15 @@ public:
 private:
     struct SKey {
         std::vector<int32_t> days;
+        std::vector<int32_t> places;
         std::vector<const void*> series;
         std::vector<int32_t> fields;
         bool operator<(const SKey& other) const
         {
             if (days != other.days)
                 return days < other.days;
+            if (places != other.places)
+                return places < other.places;
             if (fields != other.fields)
                 return fields < other.fields;
             return series < other.series;

@@ -2,9 +2,10 @@
 // own calls: byte for byte over a table of hand-built markets (suspensions,
 // late listings, delistings, bars off the calendar, report lags, ties, -0,
 // renamed ST goods, ratios that follow the close), for several day lists
-// and fields; a series whose dates do not rise is refused by both, naming
-// its goods; a caller's own copy of a series is left to the calls; and a
-// panel asked for twice is made once.
+// and fields, their rows at calendar places or not, every cell read back
+// through the running row as the calls give it; a series whose dates do
+// not rise is refused by both, naming its goods; a caller's own copy of a
+// series is left to the calls; and a panel asked for twice is made once.
 #include "engine/MarketPanel.h"
 #include "terminal/host/MarketPanelService.h"
 #include "terminal/host/TerminalHost.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -157,6 +160,33 @@ SBoardOf MarketGoods(terminal::CTerminalHost& host, const std::vector<std::strin
     return board;
 }
 
+// Every cell of panel as its running row reads it, row by row and then
+// backwards (each row from the first again), against the series' own calls.
+void ExpectCellsAreTheCalls(const std::shared_ptr<const host::SMarketPanel>& panel, const SBoardOf& board,
+                            const std::vector<int32_t>& days, const std::vector<int32_t>& fields)
+{
+    host::CPanelRow running, again;
+    const std::size_t rows = days.size();
+    for (std::size_t i = 0; i < 2 * rows; ++i) {
+        const std::size_t row = i < rows ? i : 2 * rows - 1 - i;
+        host::CPanelRow& cells = i < rows ? running : again;
+        cells.Seek(panel, row);
+        for (std::size_t g = 0; g < board.series.size(); ++g) {
+            host::IKlineChain* series = board.series[g];
+            const int32_t p = series ? series->IndexOfDate(days[row]) : -1;
+            const bool onDay = series && p >= 0 && p < series->GetCount() && series->GetDate(p) == days[row];
+            ASSERT_EQ(cells.HasBar(g), onDay) << "row " << row << ", goods " << g;
+            ASSERT_EQ(cells.Bar(g), onDay ? p : -1) << "row " << row << ", goods " << g;
+            for (std::size_t k = 0; k < fields.size() && onDay; ++k) {
+                const float want = series->GetValue(p, fields[k]);
+                const float got = cells.Values(static_cast<int32_t>(k))[g];
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                    << "row " << row << ", goods " << g << ", field " << k << ": " << got << " for " << want;
+            }
+        }
+    }
+}
+
 host::SPanelRequest Request(const SBoardOf& board, const std::vector<int32_t>& days,
                             const std::vector<int32_t>& fields)
 {
@@ -188,8 +218,17 @@ TEST(MarketPanelService, PanelsAreTheSeriesCallsByteForByte)
         const SBoardOf board = MarketGoods(*host, codes);
         terminal::CMarketPanelService service;
         for (const auto& list : DayLists(days)) {
-            for (const auto& fields : kFieldLists) {
-                const host::SPanelRequest request = Request(board, list, fields);
+            // The rows at their places in the calendar, or at 0, 1, 2, ...
+            std::vector<int32_t> places;
+            for (const int32_t day : list)
+                places.push_back(static_cast<int32_t>(std::lower_bound(days.begin(), days.end(), day) - days.begin()));
+            for (std::size_t c = 0; c < 2 * kFieldLists.size(); ++c) {
+                const std::vector<int32_t>& fields = kFieldLists[c / 2];
+                const bool placed = c % 2 == 1;
+                SCOPED_TRACE(placed ? "at calendar places" : "at 0, 1, 2, ...");
+                host::SPanelRequest request = Request(board, list, fields);
+                if (placed)
+                    request.places = places.data();
                 std::size_t notRising = 0;
                 const auto made = service.Panel(request, notRising);
                 ASSERT_NE(made, nullptr);
@@ -197,6 +236,7 @@ TEST(MarketPanelService, PanelsAreTheSeriesCallsByteForByte)
                 const auto reference = engine::PanelFromCalls(request);
                 EXPECT_TRUE(engine::SamePanels(*made, *reference))
                     << list.size() << " days, " << fields.size() << " fields";
+                ExpectCellsAreTheCalls(made, board, list, fields);
                 // The closes the averages read and the amounts of the
                 // turnover condition are the series' own.
                 for (std::size_t g = 0; g < board.series.size(); ++g) {
@@ -309,8 +349,11 @@ TEST(MarketPanelService, APanelIsKeptForItsGoodsNotForTheCallersList)
     const auto second = service.Panel(Request(board, days, fields), notRising);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(first->ValuesOf(0, 0)[0], 1.0f);
-    EXPECT_EQ(second->ValuesOf(0, 0)[0], 2.0f);
+    host::CPanelRow row;
+    row.Seek(first, 0);
+    EXPECT_EQ(row.Values(0)[0], 1.0f);
+    row.Seek(second, 0);
+    EXPECT_EQ(row.Values(0)[0], 2.0f);
     const SBoardOf again = MarketGoods(*host, {"SHHQ600000"});
     EXPECT_EQ(service.Panel(Request(again, days, fields), notRising), first);
 }
