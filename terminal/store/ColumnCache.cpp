@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <system_error>
@@ -200,6 +201,51 @@ bool SectionsMatch(int fd, const std::vector<SSection>& sections)
     return true;
 }
 
+// A full check reads every byte of the cache, most of an end-to-end run's
+// time on a large market. After one has passed, a stamp beside the cache
+// records the file as it was then (device, inode, size, modification and
+// status-change times, header sum): any write, copy, cut or rename since
+// changes one of them, and the next opening checks in full again. The
+// status-change time cannot be set back from user space.
+fs::path StampPath(const fs::path& cache)
+{
+    fs::path path = cache;
+    path += ".checked";
+    return path;
+}
+
+std::string StampText(const struct stat& st, uint64_t headerSum)
+{
+    return "veltrum column cache checked\n" + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) +
+           " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec) + " " + std::to_string(headerSum) + "\n";
+}
+
+bool StampMatches(const fs::path& cache, const struct stat& st, uint64_t headerSum)
+{
+    const std::string want = StampText(st, headerSum);
+    std::string have(want.size() + 1, '\0');
+    std::FILE* file = std::fopen(StampPath(cache).c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    const std::size_t n = std::fread(have.data(), 1, have.size(), file);
+    std::fclose(file);
+    return n == want.size() && have.compare(0, n, want) == 0;
+}
+
+// Best effort: a folder the user may not write keeps checking in full. A
+// file changed in the last two seconds is not stamped: a write within the
+// same clock tick as its last change would leave both times as they are.
+void WriteStamp(const fs::path& cache, const struct stat& st, uint64_t headerSum)
+{
+    struct timespec now {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec - st.st_ctim.tv_sec < 2)
+        return;
+    std::string ignored;
+    common::ReplaceFile(StampPath(cache), StampText(st, headerSum), ignored);
+}
+
 } // namespace
 
 CColumnCache::~CColumnCache()
@@ -366,7 +412,8 @@ std::shared_ptr<const CColumnCache> CColumnCache::Map(const fs::path& storePath,
         {h.starts, h.startCount * sizeof(SReportStart), h.sums[kSumStarts]}};
     for (int f = 0; f < 6; ++f)
         sections.push_back({h.fields[f], h.barCount * 4, h.sums[kSumFields + f]});
-    if (!SectionsMatch(fd, sections))
+    const bool stamped = StampMatches(cache->m_path, st, h.headerSum);
+    if (!stamped && !SectionsMatch(fd, sections))
         return nullptr;
 
     void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
@@ -409,6 +456,8 @@ std::shared_ptr<const CColumnCache> CColumnCache::Map(const fs::path& storePath,
                 return nullptr;
         }
     }
+    if (!stamped)
+        WriteStamp(cache->m_path, st, h.headerSum);
     return cache;
 }
 

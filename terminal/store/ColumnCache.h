@@ -7,7 +7,9 @@
 // The store stays the source of truth: the cache names the store file it was
 // made from (size, modification time, inode, device) and is made again when
 // that no longer matches; each section has a checksum, checked on opening,
-// and a cache that fails it is made again too. Each kind of column is one section for all goods
+// and a cache that fails it is made again too. A passed check is noted in
+// <store>.columns.checked with the file's identity, so later openings of the
+// unchanged file skip reading it all. Each kind of column is one section for all goods
 // (all dates, then all closes, ...), so touching one column brings in no
 // pages of another.
 #pragma once

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -173,6 +175,42 @@ TEST_F(ColumnCacheTest, AChangedStoreOrADamagedCacheIsReadAfresh)
         ASSERT_TRUE(CMarketStore::Open(m_path, again, error)) << c.name << ": " << error;
         EXPECT_TRUE(AllMapped(again)) << c.name;
     }
+}
+
+// A cache that passed its full check is stamped, so later openings skip
+// reading all of it; a change to it in place (same size, same file) still
+// sends the next opening through the full check, which finds the damage. A
+// cache is stamped only two seconds after its last change, hence the wait.
+TEST_F(ColumnCacheTest, AStampedCacheIsStillCheckedInFullOnceItChanges)
+{
+    SaveMarket(1);
+    std::string error;
+    {
+        CMarket first;
+        ASSERT_TRUE(CMarketStore::Open(m_path, first, error)) << error;
+    }
+    fs::path stamp = m_cache;
+    stamp += ".checked";
+    EXPECT_FALSE(fs::exists(stamp)); // made this second: not stamped yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (int opening = 0; opening < 2; ++opening) {
+        CMarket market;
+        ASSERT_TRUE(CMarketStore::Open(m_path, market, error)) << error;
+        EXPECT_TRUE(AllMapped(market)) << "opening " << opening;
+        EXPECT_TRUE(fs::exists(stamp)) << "opening " << opening;
+        ExpectSameAsLoad(market);
+    }
+
+    {
+        std::fstream cache(m_cache, std::ios::binary | std::ios::in | std::ios::out);
+        cache.seekg(-3, std::ios::end);
+        const char byte = static_cast<char>(cache.get() ^ 0x10);
+        cache.seekp(-3, std::ios::end);
+        cache.put(byte);
+    }
+    CMarket market;
+    ASSERT_TRUE(CMarketStore::Open(m_path, market, error)) << error;
+    ExpectSameAsLoad(market); // the flipped bit was found and the cache made again
 }
 
 // Someone cuts or writes over the cache while a market reads it: reads go on
