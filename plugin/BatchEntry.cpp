@@ -1,7 +1,7 @@
 // The batch entry: one back-test without any window, run by the same engine
 // as the main dialog over the module-wide host pointers. The run goes on the
 // worker thread while the calling thread relays its progress.
-#include "plugin/BatchEntry.h"
+#include "engine/BatchEntry.h"
 
 #include "common/Text.h"
 #include "engine/CalcEngine.h"

@@ -11,7 +11,7 @@
 #include "res/Templates.h"
 #include "ui/PendingHints.h"
 #include "ui/SettingsStore.h"
-#include "ui/Style.h"
+#include "platform/PageStyle.h"
 
 #include <cstring>
 
@@ -57,7 +57,7 @@ CDlgManage::CDlgManage(const SModuleHost& host)
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));
     m_msgHelper->SetReceiver(this);
-    m_penLine.CreateSolidPen(1, ui::kLineColor);
+    m_penLine.CreateSolidPen(1, platform::kLineColor);
     m_nEditDoneMsg = platform::RegisterWindowMessage("CWEditDone");
 }
 
@@ -90,7 +90,7 @@ bool CDlgManage::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
     m_progress = GetDlgItemAs<platform::CProgressCtrl>(kIdProgress);
-    ui::CreatePageFont(m_fontTab, platform::FW_BOLD);
+    platform::CreatePageFont(m_fontTab, platform::FW_BOLD);
 
     if (CWnd* frame = GetDlgItem(kIdFrameConfig))
         frame->ShowWindow(platform::SW_HIDE);
@@ -447,7 +447,7 @@ void CDlgManage::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColo
     color.transparent = true;
     if (id == kIdNote) {
         color.hasTextColor = true;
-        color.textColor = ui::kHintColor;
+        color.textColor = platform::kHintColor;
     }
 }
 

@@ -5,7 +5,7 @@
 #include "common/Text.h"
 #include "engine/RunLock.h"
 #include "host/ModuleHost.h"
-#include "plugin/BatchEntry.h"
+#include "engine/BatchEntry.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"

@@ -8,8 +8,8 @@
 #include "analytics/RunReader.h"
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
-#include "plugin/BatchEntry.h"
-#include "terminal/app/CommandIo.h"
+#include "engine/BatchEntry.h"
+#include "terminal/command/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <openssl/evp.h>

@@ -3,8 +3,8 @@
 
 #include "common/Format.h"
 #include "fixincome/FixItemsFile.h"
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/fixincome/NeedFile.h"
 
 #include <charconv>

@@ -7,7 +7,7 @@
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
 #include "common/Text.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/backtest/RunReports.h"

@@ -15,7 +15,7 @@
 #include "terminal/sweep/SweepWorkers.h"
 
 #include "analytics/ReportFile.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/ExitCodes.h"
 
 #include <algorithm>
 #include <charconv>

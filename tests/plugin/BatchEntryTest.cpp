@@ -1,6 +1,6 @@
 // The batch entry: a back-test without a window over the module-wide host
 // pointers, its progress callback, its stop flag and its result record.
-#include "plugin/BatchEntry.h"
+#include "engine/BatchEntry.h"
 
 #include "tests/support/Builders.h"
 #include "tests/support/EngineTestMarket.h"

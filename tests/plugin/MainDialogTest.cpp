@@ -3,7 +3,7 @@
 // asked to stop on close, destroyed with the object.
 #include "host/HostTypes.h"
 #include "plugin/HostPointers.h"
-#include "plugin/MainDialogFactory.h"
+#include "ui/MainDialogFactory.h"
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
 #include "tests/support/HostPointerScope.h"

@@ -5,7 +5,7 @@
 #include "terminal/backtest/BacktestCommand.h"
 
 #include "engine/RunLock.h"
-#include "plugin/BatchEntry.h"
+#include "engine/BatchEntry.h"
 #include "terminal/backtest/RunReports.h"
 #include "index/YieldItem.h"
 #include "terminal/host/TerminalHost.h"
