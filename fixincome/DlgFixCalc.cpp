@@ -11,9 +11,9 @@
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
 #include "platform/FolderTab.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
-#include "platform/PageStyle.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,10 @@
 // SModuleHost: the host services the module works over, obtained once by the
-// plug-in object (plugin/) and handed down to the main dialog, its pages, the
-// engine and the platform layer, so that nothing below plugin/ reaches for a
-// module-wide pointer. IIndexReload is how the dialog asks the plug-in object
-// to reload the custom index after a run saved it.
+// plug-in object and held in one record (plugin/HostPointers.h), handed down
+// to the main dialog, its pages and the engine (which the terminal hands the
+// same record of its own services), so that nothing below plugin/ reaches
+// for a module-wide pointer; the platform layer reads its two from it.
+// IIndexReload is how the dialog asks the plug-in object to reload the
+// custom index after a run saved it.
 #pragma once
 
 #include "host/IConfigStore.h"
@@ -36,7 +38,7 @@ struct SModuleHost {
     host::IGoodsDirectory* goodsDirectory = nullptr;    // sub-object of 100
     host::IFinanceIndicators* finance = nullptr;        // from notification 50000
     IIndexReload* reload = nullptr;                     // the plug-in object
-    host::IMarketPanelService* marketPanels = nullptr;  // our terminal's own service, may be missing
+    host::IMarketPanelService* panels = nullptr;        // our terminal's own service, may be missing
     host::IOwnFiles* ownFiles = nullptr;                // our terminal's own service, may be missing
 };
 

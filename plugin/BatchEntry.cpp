@@ -1,6 +1,6 @@
 // The batch entry: one back-test without any window, run by the same engine
-// as the main dialog over the module-wide host pointers. The run goes on the
-// worker thread while the calling thread relays its progress.
+// as the main dialog over the module's record of the host services. The run
+// goes on the worker thread while the calling thread relays its progress.
 #include "engine/BatchEntry.h"
 
 #include "common/Text.h"
@@ -97,13 +97,14 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     };
     if (!settings)
         return refuse("没有设置");
-    if (!g_pHostRoot || !g_pGoodsDirectory || !g_pBoardDirectory)
+    const SModuleHost& services = plugin::Host();
+    if (!services.root || !services.goodsDirectory || !services.boardDirectory)
         return refuse("模块未初始化");
-    host::IBoard* board = boardPath ? g_pBoardDirectory->FindBoard(boardPath) : nullptr;
+    host::IBoard* board = boardPath ? services.boardDirectory->FindBoard(boardPath) : nullptr;
     if (!board)
         return refuse("找不到板块");
 
-    CCalcEngine engine(EngineHostOf(plugin::HostPointers()));
+    CCalcEngine engine(services);
     engine.SetSettings(*settings);
     engine.SetEndDate(endDate);
     engine.SetBoard(board);
@@ -130,7 +131,6 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     // As after a run of the dialog: the host's next request for the custom
     // index (a chart of it) reads the new file.
     if (summary.saved) {
-        const SModuleHost services = plugin::HostPointers();
         if (services.reload != nullptr)
             services.reload->RequestReload();
     }

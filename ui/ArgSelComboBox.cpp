@@ -2,9 +2,9 @@
 #include "ui/ArgSelComboBox.h"
 
 #include "common/Text.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
-#include "platform/PageStyle.h"
 
 namespace {
 

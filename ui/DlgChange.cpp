@@ -9,11 +9,11 @@
 #include "platform/DcStateGuard.h"
 #include "platform/FileDialog.h"
 #include "platform/FolderTab.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/ArgSelComboBox.h"
 #include "ui/DlgMoreConditions.h"
-#include "platform/PageStyle.h"
 
 #include <cstdio>
 #include <cstring>

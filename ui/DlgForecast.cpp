@@ -9,10 +9,10 @@
 #include "index/IndexFile.h"
 #include "platform/Controls.h"
 #include "platform/DcStateGuard.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/SettingsStore.h"
-#include "platform/PageStyle.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,11 +7,11 @@
 #include "engine/SettingsRules.h"
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/PendingHints.h"
 #include "ui/SettingsStore.h"
-#include "platform/PageStyle.h"
 
 #include <cstring>
 
@@ -52,7 +52,7 @@ CDlgManage::CDlgManage(const SModuleHost& host)
       m_dlgChange(host),
       m_dlgFixCalc(host),
       m_dlgForecast(host),
-      m_pEngine(std::make_unique<CDialogEngine>(EngineHostOf(host), *this))
+      m_pEngine(std::make_unique<CDialogEngine>(host, *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));

@@ -7,9 +7,9 @@
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
-#include "platform/PageStyle.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-// The batch entry: a back-test without a window over the module-wide host
-// pointers, its progress callback, its stop flag and its result record.
+// The batch entry: a back-test without a window over the module's record of
+// the host services, its progress callback, its stop flag and its result record.
 #include "engine/BatchEntry.h"
 
 #include "tests/support/Builders.h"

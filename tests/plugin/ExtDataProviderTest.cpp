@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         m_obj.reset();
-        g_pVeltrumObj = nullptr;
+        plugin::Host().reload = nullptr;
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }

@@ -2,9 +2,9 @@
 // initialisation against missing services, notifications in either order,
 // the command record bytes, the derived indicator's registration and the
 // calls that need no main dialog.
-#include "engine/EngineHost.h"
 #include "finarg/FinRawArg.h"
 #include "host/HostTypes.h"
+#include "platform/ModuleState.h"
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
@@ -23,7 +23,7 @@ class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_pVeltrumObj = nullptr;
+        plugin::Host().reload = nullptr;
         m_plugin = static_cast<host::IPlugin*>(DllGetPluginObject2017(1, host::kIfacePlugin));
         ASSERT_NE(m_plugin, nullptr);
     }
@@ -31,7 +31,7 @@ protected:
     {
         if (m_plugin)
             m_plugin->Release();
-        g_pVeltrumObj = nullptr;
+        plugin::Host().reload = nullptr;
     }
     template <typename T>
     T* As(int32_t id)
@@ -99,20 +99,23 @@ TEST_F(PluginTest, DependenciesAndNotificationsAreFixedLists)
 TEST_F(PluginTest, InitialiseKeepsEveryService)
 {
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
-    EXPECT_EQ(g_pVeltrumObj, static_cast<CVeltrumObj*>(m_plugin));
-    EXPECT_EQ(g_pHostRoot, &m_root);
-    EXPECT_EQ(g_pMsgService, &m_root.m_messages);
-    EXPECT_EQ(g_pMarketObjects, &m_root.m_market);
-    EXPECT_EQ(g_pGoodsById, &m_root.m_goodsById);
-    EXPECT_EQ(g_pConfigStore, &m_root.m_config);
-    EXPECT_EQ(g_pBoardHistory, &m_root.m_boardHistory);
-    EXPECT_EQ(g_pBoardDirectory, &m_root.m_boardDirectory);
-    EXPECT_EQ(g_pGoodsDirectory, &m_root.m_goodsDirectory);
-    EXPECT_NE(g_pService2015, nullptr);
+    EXPECT_EQ(plugin::Host().reload, static_cast<IIndexReload*>(static_cast<CVeltrumObj*>(m_plugin)));
+    EXPECT_EQ(plugin::Host().root, &m_root);
+    EXPECT_EQ(plugin::Host().messages, &m_root.m_messages);
+    EXPECT_EQ(plugin::Host().marketObjects, &m_root.m_market);
+    EXPECT_EQ(plugin::Host().goodsById, &m_root.m_goodsById);
+    EXPECT_EQ(plugin::Host().configStore, &m_root.m_config);
+    EXPECT_EQ(plugin::Host().boardHistory, &m_root.m_boardHistory);
+    EXPECT_EQ(plugin::Host().boardDirectory, &m_root.m_boardDirectory);
+    EXPECT_EQ(plugin::Host().goodsDirectory, &m_root.m_goodsDirectory);
+    EXPECT_NE(plugin::Host().service2015, nullptr);
     // The fixture host has no market panels: the engine makes its own.
-    EXPECT_EQ(g_pMarketPanels, nullptr);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, nullptr);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).ownFiles, nullptr);
+    EXPECT_EQ(plugin::Host().panels, nullptr);
+    EXPECT_EQ(plugin::Host().ownFiles, nullptr);
+    // The dialog framework's DPI and message box read the same record.
+    EXPECT_EQ(platform::CurrentModuleHost(), &plugin::Host());
+    EXPECT_EQ(platform::HostRoot(), &m_root);
+    EXPECT_EQ(platform::HostMessages(), &m_root.m_messages);
 }
 
 // A host's market panels, never asked for here.
@@ -128,8 +131,7 @@ TEST_F(PluginTest, AHostsMarketPanelsReachTheEngine)
     SNoPanels panels;
     m_root.m_services[host::kServiceMarketPanel] = static_cast<host::IMarketPanelService*>(&panels);
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
-    EXPECT_EQ(g_pMarketPanels, &panels);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, &panels);
+    EXPECT_EQ(plugin::Host().panels, &panels);
 }
 
 struct SMissingCase {
@@ -213,7 +215,7 @@ TEST_F(PluginTest, CommandsBeforeFinanceRegisterNoIndex)
     EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->TEST_ReloadFlag(), 1); // not loaded
 
     m_plugin->OnNotify(50000);
-    EXPECT_EQ(g_pFinance, &m_root.m_finance);
+    EXPECT_EQ(plugin::Host().finance, &m_root.m_finance);
     EXPECT_TRUE(m_root.m_finance.m_registrations.empty());
 }
 
@@ -221,7 +223,7 @@ TEST_F(PluginTest, FinanceThenCommandsRegisterTheIndexAndTheIndicator)
 {
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
     m_plugin->OnNotify(50000);
-    ASSERT_EQ(g_pFinance, &m_root.m_finance);
+    ASSERT_EQ(plugin::Host().finance, &m_root.m_finance);
     // The indicator went into the dictionary and its provider into the
     // container, under the category asked for by name.
     ASSERT_EQ(m_root.m_finance.m_registry.m_categoryRequests.size(), 1u);
@@ -255,7 +257,7 @@ TEST_F(PluginTest, NoRegistryRegistersNoIndicatorButKeepsFinance)
     m_root.m_finance.m_hasRegistry = false;
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
     m_plugin->OnNotify(50000);
-    EXPECT_EQ(g_pFinance, &m_root.m_finance);
+    EXPECT_EQ(plugin::Host().finance, &m_root.m_finance);
     EXPECT_TRUE(m_root.m_finance.m_dictionary.m_added.empty());
 }
 
@@ -266,7 +268,7 @@ TEST_F(PluginTest, NoFactoryLeavesFinanceMissing)
     m_plugin->OnNotify(50000);
     m_plugin->OnNotify(80000);
     m_plugin->OnNotify(12345);
-    EXPECT_EQ(g_pFinance, nullptr);
+    EXPECT_EQ(plugin::Host().finance, nullptr);
     EXPECT_TRUE(m_root.m_finance.m_registrations.empty());
 }
 
