@@ -355,6 +355,7 @@ void CDlgForecast::PaintTable(platform::CDC& dc, const CRect& box)
     std::vector<std::pair<std::string, std::vector<std::string>>> rows;
     auto add = [&](std::string label, auto cell) {
         std::vector<std::string> cells;
+        cells.reserve(shares.size());
         for (const auto& s : shares)
             cells.push_back(cell(s));
         rows.emplace_back(std::move(label), std::move(cells));

@@ -68,6 +68,7 @@ void CTabStrip::Draw(platform::CDC& dc, const CRect& frame, const std::vector<st
     dc.LineTo(frame.left, frame.top);
 
     std::vector<int> widths;
+    widths.reserve(labels.size());
     for (const auto& label : labels)
         widths.push_back(dc.GetTextExtent(label).cx);
     const auto shapes = Layout(frame, widths, selected, dpi);
