@@ -5,10 +5,11 @@ layers below it only.
 The order is the README's layout tables (## Layout), bottom to top: the first
 table orders the top-level folders, a table whose rows are `a/b/` orders the
 sub-folders of `a` among themselves. A file's layer is its top-level folder
-and, where that folder has sub-layers, its sub-folder. Only quoted includes
-naming a folder of the tables count ("engine/CalcSettings.h"); system headers
-and libraries are the build's business. Every folder holding C or C++ sources
-must have its row, so that a new folder cannot slip past the order.
+and, where that folder has sub-layers, its sub-folder. Only includes naming
+a folder of the tables count ("engine/CalcSettings.h", in quotes or in
+brackets); system headers and libraries are the build's business. Every
+folder holding C or C++ sources must have its row, so that a new folder
+cannot slip past the order.
 
 Usage: check-layers.py [ROOT]   (ROOT defaults to the repository this script
 is in). Prints one line per finding, "file:line: ..." with the two layers,
@@ -21,7 +22,7 @@ import sys
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cc", ".cpp", ".inc"}
 ROW = re.compile(r"^\|\s*`([^`]+)/`\s*\|")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 class LayerError(Exception):
@@ -113,17 +114,18 @@ def check(root):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(1).split("/")
+            name = match.group(1) or match.group(2)
+            target = name.split("/")
             other = layer_of(target, top, subs)
             if other is None or other == own:
                 continue
             head, _, sub = other.partition("/")
             if sub and sub not in subs[head]:
-                findings.append(f"{path.relative_to(root)}:{number}: includes {match.group(1)} "
+                findings.append(f"{path.relative_to(root)}:{number}: includes {name} "
                                 f"of `{other}/`, which has no row in the README's layout table")
             elif rank(other, top, subs) > rank(own, top, subs):
                 findings.append(f"{path.relative_to(root)}:{number}: layer {own} includes "
-                                f"{match.group(1)} of layer {other}, which lies above it")
+                                f"{name} of layer {other}, which lies above it")
     return findings
 
 

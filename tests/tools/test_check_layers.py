@@ -45,6 +45,9 @@ LAYOUT = "## Layout\n\n| folder | what |\n|---|---|\n| `low/` | x |\n| `high/` |
     # downward, same-layer, system and unknown-folder includes all pass
     (LAYOUT, {"high/A.cpp": '#include "low/B.h"\n#include "high/C.h"\n#include <map>\n#include "gtest/gtest.h"\n',
               "low/B.h": "#pragma once\n"}, 0, []),
+    # an include in brackets counts as well, a library's does not
+    (LAYOUT, {"low/A.h": '#include <high/X.h>\n#include <nlohmann/json.hpp>\n#include <vector>\n'}, 1,
+     ["low/A.h:1: layer low includes high/X.h of layer high, which lies above it"]),
     # every source suffix is read
     (LAYOUT, {"low/A.hpp": '#include "high/X.h"\n', "low/B.inc": '#include "high/X.h"\n',
               "low/C.cc": '#include "high/X.h"\n', "low/D.c": '#include "high/X.h"\n',
