@@ -1,10 +1,11 @@
-// The HTML report: tables are written here, already formatted and escaped;
-// the charts are drawn in the page by the inlined chart library from a JSON
-// block of the run's series.
+// The HTML report: one page template (kPage) whose slots are filled with the
+// run's tables, already formatted and escaped; the charts are drawn in the
+// page by the inlined chart library from a JSON block of the run's series.
 #include "analytics/HtmlReport.h"
 
 #include "analytics/FigureText.h"
 #include "analytics/ForecastJson.h"
+#include "analytics/PageTemplate.h"
 #include "common/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -364,6 +365,35 @@ void FigureTable(std::string& out, const char* title,
     out += "</table></section>\n";
 }
 
+// The A-share mode's fill log: every order, refusal and money moved, with
+// its fees and the free cash after it; nothing without the mode.
+std::string FillsSection(const std::vector<engine::SFill>& fills)
+{
+    if (fills.empty())
+        return {};
+    std::string out = "<section class=\"panel wide\"><h2>成交记录（A股实盘规则）</h2><div class=\"scroll\"><table>\n"
+           "<thead><tr><th>日期</th><th>代码</th><th class=\"t\">名称</th><th class=\"t\">操作</th>"
+           "<th>数量</th><th>价格</th><th>佣金</th><th>印花税</th><th>过户费</th><th>发生金额</th>"
+           "<th>资金余额</th><th class=\"t\">备注</th></tr></thead>\n";
+    for (const engine::SFill& f : fills) {
+        const char* what = f.kind == engine::EFillKind::buy        ? "买入"
+                           : f.kind == engine::EFillKind::sell     ? "卖出"
+                           : f.kind == engine::EFillKind::refused  ? "未成交"
+                           : f.kind == engine::EFillKind::moneyIn  ? "转入"
+                           : f.kind == engine::EFillKind::moneyOut ? "转出"
+                           : f.kind == engine::EFillKind::dividend ? "红利"
+                                                                    : "红股";
+        out += "<tr><td>" + DayOf(f.date) + "</td><td>" + HtmlEscape(f.code) + "</td><td class=\"t\">" +
+               HtmlEscape(f.name) + "</td><td class=\"t\">" + what + "</td><td>" + std::to_string(f.shares) +
+               "</td><td>" + common::FixedText(f.price, 3) + "</td><td>" + common::FixedText(f.commission, 2) +
+               "</td><td>" + common::FixedText(f.stampDuty, 2) + "</td><td>" +
+               common::FixedText(f.transferFee, 2) + "</td><td>" + common::FixedText(f.net, 2) + "</td><td>" +
+               common::FixedText(f.cashAfter, 2) + "</td><td class=\"t\">" + HtmlEscape(f.note) + "</td></tr>\n";
+    }
+    out += "</table></div></section>\n";
+    return out;
+}
+
 // The fans of a forecast, one chart a share, drawn from "forecast-data":
 // the 5-95 and 25-75 bands stacked on the 5th percentile, the median above.
 constexpr const char* kForecastScript = R"JS(
@@ -416,11 +446,21 @@ std::string ShareText(double share)
     return text;
 }
 
-// The forecast's panels: how it was made, a fan per share and the table
-// that sets the shares side by side.
-std::string ForecastSection(const SForecastResult& f, const SForecastSource& source)
+// The forecast's panels: how it was made, the table that sets the shares
+// side by side and a fan per share.
+constexpr const char* kForecastSection = R"HTML(<div class="grid">
+<section class="panel wide"><h2>未来回测</h2><p class="sub">{{how}}</p>
+<div class="scroll"><table>
+<thead><tr><th></th>{{share_heads}}</tr></thead>
+{{rows}}</table></div></section>
+{{fans}}<p class="note">扇形图由历史日收益重新抽样而来：它不知道市场状态会变，也只记得块长以内的前后关联。阴影为 5–95 % 与 25–75 % 的路径范围，红线为中位。</p>
+</div>
+)HTML";
+
+// How the forecast was made: paths, horizon, seed, the history drawn from,
+// the scenario replayed first and the fixed income's rate.
+std::string ForecastHow(const SForecastResult& f, const SForecastSource& source)
 {
-    std::string out = "<div class=\"grid\">\n<section class=\"panel wide\"><h2>未来回测</h2><p class=\"sub\">";
     char text[512];
     std::snprintf(text, sizeof text,
                   "%d 条模拟路径，%.1f 年（%d 个交易日），随机种子 %llu；从%s的 %d 个日收益中做平稳块自助抽样"
@@ -428,14 +468,16 @@ std::string ForecastSection(const SForecastResult& f, const SForecastSource& sou
                   f.paths, f.days / static_cast<double>(kForecastDaysPerYear), f.days,
                   static_cast<unsigned long long>(f.seed),
                   source.history == "benchmark" ? "基准" : "策略权益部分", f.historyDays, f.blockLength);
-    out += text;
+    std::string out = text;
     if (source.scenarioFrom)
         out += "；每条路径先重演 " + DayOf(source.scenarioFrom) + " 至 " + DayOf(source.scenarioTo);
-    out += "。固收按年利率 " + PercentText(f.rules.fixedIncomeRate, 2) + " 增长。</p>\n";
-    out += "<div class=\"scroll\"><table>\n<thead><tr><th></th>";
-    for (const SForecastShare& s : f.shares)
-        out += "<th>" + ShareText(s.equityShare) + "</th>";
-    out += "</tr></thead>\n";
+    return out + "。固收按年利率 " + PercentText(f.rules.fixedIncomeRate, 2) + " 增长。";
+}
+
+// A row a figure, a column a share.
+std::string ForecastRows(const SForecastResult& f)
+{
+    std::string out;
     auto row = [&](const char* label, auto cell) {
         out += std::string("<tr><td>") + label + "</td>";
         for (const SForecastShare& s : f.shares)
@@ -463,13 +505,21 @@ std::string ForecastSection(const SForecastResult& f, const SForecastSource& sou
         const std::string label = "回本需要超过 " + std::to_string(kRecoveryYears[k]) + " 年的概率";
         row(label.c_str(), [k](const SForecastShare& s) { return PercentText(s.probRecoveryLonger[k], 1); });
     }
-    out += "</table></div></section>\n";
-    for (std::size_t i = 0; i < f.shares.size(); ++i)
-        out += "<section class=\"panel\"><h2>扇形图 · " + ShareText(f.shares[i].equityShare) +
-               "</h2><div class=\"chart\" id=\"chart-fan-" + std::to_string(i) + "\"></div></section>\n";
-    out += "<p class=\"note\">扇形图由历史日收益重新抽样而来：它不知道市场状态会变，也只记得块长以内的前后关联。"
-           "阴影为 5–95 % 与 25–75 % 的路径范围，红线为中位。</p>\n</div>\n";
     return out;
+}
+
+std::string ForecastSection(const SForecastResult& f, const SForecastSource& source)
+{
+    std::string heads, fans;
+    for (std::size_t i = 0; i < f.shares.size(); ++i) {
+        heads += "<th>" + ShareText(f.shares[i].equityShare) + "</th>";
+        fans += "<section class=\"panel\"><h2>扇形图 · " + ShareText(f.shares[i].equityShare) +
+                "</h2><div class=\"chart\" id=\"chart-fan-" + std::to_string(i) + "\"></div></section>\n";
+    }
+    return FillTemplate(kForecastSection, {{"how", ForecastHow(f, source)},
+                                           {"share_heads", heads},
+                                           {"rows", ForecastRows(f)},
+                                           {"fans", fans}});
 }
 
 std::string DrawdownText(const SDrawdown& d)
@@ -480,10 +530,215 @@ std::string DrawdownText(const SDrawdown& d)
            (d.recoveryDate ? DayOf(d.recoveryDate) + " 恢复" : std::string("未恢复")) + "）";
 }
 
-void ChartPanel(std::string& out, const char* id, const char* title, bool wide = false)
+// The page: its fixed parts as a reader sees them, {{name}} where the run's
+// data goes (PageTemplate.h); the slots are filled by the functions below.
+constexpr const char* kPage = R"HTML(<!DOCTYPE html>
+<html lang="zh-CN">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>{{title}}</title>
+<style>{{style}}</style>
+</head>
+<body>
+<main>
+<h1>{{title}}</h1>
+<p class="sub">{{period}}；{{benchmark}}</p>
+{{settings}}<div class="cards">
+{{cards}}</div>
+<div class="grid">
+<section class="panel wide"><h2>净值走势（起点 1000，线性坐标）</h2><div class="chart" id="chart-index"></div></section>
+<section class="panel"><h2>净值走势（对数坐标）</h2><div class="chart" id="chart-index-log"></div></section>
+<section class="panel"><h2>回撤（相对前期高点）</h2><div class="chart" id="chart-drawdown"></div></section>
+{{returns}}{{relative}}<section class="panel"><h2>资产配置（万元）</h2><div class="chart" id="chart-allocation"></div></section>
+{{allocation}}<section class="panel wide"><h2>月度收益（%）</h2><div class="chart" id="chart-months"></div></section>
+<section class="panel"><h2>年度收益</h2><div class="chart" id="chart-years"></div></section>
+{{holdings_chart}}<section class="panel wide"><h2>最大回撤</h2><div class="scroll"><table>
+<thead><tr><th>#</th><th>回撤</th><th>高点</th><th>低点</th><th>恢复</th><th>天数</th></tr></thead>
+{{drawdown_rows}}</table></div><p class="note">最长回撤 {{longest_drawdown_days}} 个交易日。</p></section>
+<section class="panel wide"><h2>最后换股日持仓{{last_switch_date}}</h2><div class="scroll"><table>
+<thead><tr><th>代码</th><th class="t">名称</th><th>持股数量</th><th>市值</th><th>占总资产</th></tr></thead>
+{{last_switch_rows}}</table></div></section>
+<section class="panel wide"><h2>持有时间最长的股票</h2><div class="scroll"><table>
+<thead><tr><th>代码</th><th class="t">名称</th><th>持有天数</th><th>首次</th><th>最后</th></tr></thead>
+{{longest_held_rows}}</table></div></section>
+{{fills}}<section class="panel wide"><h2>月度收益表</h2><div class="scroll"><table>
+<thead><tr><th>年份</th><th>1月</th><th>2月</th><th>3月</th><th>4月</th><th>5月</th><th>6月</th><th>7月</th><th>8月</th><th>9月</th><th>10月</th><th>11月</th><th>12月</th><th>全年</th>{{benchmark_head}}</tr></thead>
+{{month_rows}}</table></div></section>
+</div>
+{{forecast}}<footer>由 veltrum-terminal 生成 · 图表 Apache ECharts {{chart_version}}</footer>
+</main>
+<script type="application/json" id="run-data">{{run_data}}</script>
+<script>{{chart_library}}</script>
+<script>{{script}}{{forecast_script}}</script>
+</body>
+</html>
+)HTML";
+
+// The settings that made the run, when it says.
+std::string SettingsPanel(const SRunFacts& facts)
 {
-    out += std::string("<section class=\"panel") + (wide ? " wide" : "") + "\"><h2>" + title +
-           "</h2><div class=\"chart\" id=\"" + id + "\"></div></section>\n";
+    if (facts.settings.empty())
+        return {};
+    std::string out = "<section class=\"panel\"><h2>回测设置</h2><div class=\"settings\">\n";
+    for (const auto& [label, value] : facts.settings)
+        out += "<div><span class=\"k\">" + HtmlEscape(label) + "</span>" + HtmlEscape(value) + "</div>\n";
+    return out + "</div></section>\n";
+}
+
+// The figures people look at first.
+std::string Cards(const SRunMetrics& m, bool bench)
+{
+    std::string out;
+    Card(out, "总收益率", SignedPercent(m.totalReturn));
+    Card(out, "年化收益率", SignedPercent(m.annualReturn));
+    Card(out, "年化波动率", PercentText(m.annualVolatility));
+    Card(out, "夏普比率", NumberText(m.sharpe));
+    Card(out, "最大回撤", m.maxDrawdown.depth > 0 ? Signed(-1, PercentText(-m.maxDrawdown.depth)) : "0.00 %");
+    Card(out, "卡玛比率", NumberText(m.calmar));
+    if (bench)
+        Card(out, "超额收益", SignedPercent(m.excessReturn));
+    Card(out, "手续费", Money(m.feesPaid));
+    return out;
+}
+
+std::string ReturnsTable(const SRunMetrics& m)
+{
+    std::string out;
+    FigureTable(out, "收益与风险",
+                {{"期末指数", NumberText(m.finalIndex)},
+                 {"总收益率", SignedPercent(m.totalReturn)},
+                 {"年化收益率", SignedPercent(m.annualReturn)},
+                 {"年化波动率", PercentText(m.annualVolatility)},
+                 {"无风险利率（年化）", PercentText(m.riskFreeRate)},
+                 {"夏普比率", NumberText(m.sharpe)},
+                 {"索提诺比率", NumberText(m.sortino)},
+                 {"卡玛比率", NumberText(m.calmar)},
+                 {"最大回撤", DrawdownText(m.maxDrawdown)},
+                 {"日胜率", PercentText(m.winRate)},
+                 {"最佳单日", DatedPercent(m.bestDay, DayOf)},
+                 {"最差单日", DatedPercent(m.worstDay, DayOf)},
+                 {"最佳月份", DatedPercent(m.bestMonth, MonthOf)},
+                 {"最差月份", DatedPercent(m.worstMonth, MonthOf)},
+                 {"最佳年份", DatedPercent(m.bestYear, YearOf)},
+                 {"最差年份", DatedPercent(m.worstYear, YearOf)}});
+    return out;
+}
+
+// Against the benchmark, or a note that there is none.
+std::string RelativeTable(const SRunMetrics& m, bool bench, const std::string& benchName)
+{
+    if (!bench)
+        return "<section class=\"panel\"><h2>相对基准</h2><p class=\"note\">没有基准数据。</p></section>\n";
+    std::string out;
+    FigureTable(out, ("相对基准：" + benchName).c_str(),
+                {{"基准总收益率", SignedPercent(m.benchmarkTotalReturn)},
+                 {"基准年化收益率", SignedPercent(m.benchmarkAnnualReturn)},
+                 {"超额收益", SignedPercent(m.excessReturn)},
+                 {"贝塔", NumberText(m.beta, 3)},
+                 {"阿尔法（年化）", SignedPercent(m.alpha)},
+                 {"相关系数", NumberText(m.correlation, 3)},
+                 {"跟踪误差（年化）", PercentText(m.trackingError)},
+                 {"信息比率", NumberText(m.informationRatio)},
+                 {"上行捕获率", PercentText(m.upCapture, 1)},
+                 {"下行捕获率", PercentText(m.downCapture, 1)}});
+    return out;
+}
+
+std::string AllocationTable(const SRunMetrics& m)
+{
+    std::string out;
+    FigureTable(out, "配置与交易",
+                {{"权益占比（均值）", PercentText(m.equityShareMean, 1)},
+                 {"权益占比（最低 / 最高）",
+                  PercentText(m.equityShareMin, 1) + " / " + PercentText(m.equityShareMax, 1)},
+                 {"固收收益", Money(m.fixedIncomeEarned)},
+                 {"手续费", Money(m.feesPaid) + (m.feesEstimated ? "（估算）" : "")},
+                 {"手续费占初始资金", PercentText(m.feesShareOfCapital, 3)},
+                 {"成交金额", Money(m.tradedValue)},
+                 {"年换手率", NumberText(m.turnoverPerYear)},
+                 {"换股天数", std::to_string(m.switchDays)},
+                 {"均衡调仓天数", std::to_string(m.rebalanceDays)},
+                 {"持仓数量（均值）", NumberText(m.holdingsMean, 1)},
+                 {"持仓数量（最少 / 最多）",
+                  m.holdingsCount.empty() ? std::string("—")
+                                          : std::to_string(m.holdingsMin) + " / " + std::to_string(m.holdingsMax)}});
+    return out;
+}
+
+// The holdings count's chart, or a note that the run wrote no holdings.
+std::string HoldingsChart(const SRunMetrics& m)
+{
+    if (m.holdingsCount.empty())
+        return "<section class=\"panel\"><h2>持仓数量</h2><p class=\"note\">这次回测没有输出持仓报告。</p></section>\n";
+    return "<section class=\"panel\"><h2>持仓数量</h2><div class=\"chart\" id=\"chart-holdings\"></div></section>\n";
+}
+
+// The deepest falls.
+std::string DrawdownRows(const SRunMetrics& m)
+{
+    if (m.worstDrawdowns.empty())
+        return "<tr><td class=\"t note\" colspan=\"6\">指数从未低于前期高点。</td></tr>\n";
+    std::string out;
+    int rank = 1;
+    for (const SDrawdown& d : m.worstDrawdowns)
+        out += "<tr><td>" + std::to_string(rank++) + "</td><td>" + Signed(-1, PercentText(-d.depth)) +
+               "</td><td>" + DayOf(d.peakDate) + "</td><td>" + DayOf(d.troughDate) + "</td><td>" +
+               (d.recoveryDate ? DayOf(d.recoveryDate) : std::string("未恢复")) + "</td><td>" +
+               std::to_string(d.days) + "</td></tr>\n";
+    return out;
+}
+
+// The last switch day's holdings, each with its share of that day's total.
+std::string LastSwitchRows(const SRunData& run, const SRunMetrics& m)
+{
+    if (m.lastSwitchHoldings.empty())
+        return "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
+    double total = 0;
+    for (const SIndexDay& day : run.days)
+        if (m.lastSwitchDate && day.date == m.lastSwitchDate)
+            total = day.equity + day.fixedIncome;
+    std::string out;
+    for (const SHoldingRow& r : m.lastSwitchHoldings)
+        out += "<tr><td>" + HtmlEscape(r.code) + "</td><td class=\"t\">" + HtmlEscape(r.name) + "</td><td>" +
+               std::to_string(r.shares) + "</td><td>" + Money(r.marketValue) + "</td><td>" +
+               PercentText(total > 0 ? r.marketValue / total : kNoValue) + "</td></tr>\n";
+    return out;
+}
+
+std::string LongestHeldRows(const SRunMetrics& m)
+{
+    if (m.longestHeld.empty())
+        return "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
+    std::string out;
+    for (const SHoldingStay& s : m.longestHeld)
+        out += "<tr><td>" + HtmlEscape(s.code) + "</td><td class=\"t\">" + HtmlEscape(s.name) + "</td><td>" +
+               std::to_string(s.days) + "</td><td>" + DayOf(s.firstDate) + "</td><td>" + DayOf(s.lastDate) +
+               "</td></tr>\n";
+    return out;
+}
+
+// Monthly returns as numbers, for print and for reading off exact values:
+// a row a year, its months, the year and the benchmark's year.
+std::string MonthRows(const SRunMetrics& m, bool bench)
+{
+    std::map<int32_t, std::map<int, double>> table;
+    for (const SPeriodReturn& p : m.months)
+        table[p.period / 100][p.period % 100] = p.value;
+    std::string out;
+    for (const SPeriodReturn& y : m.years) {
+        out += "<tr><td>" + std::to_string(y.period) + "</td>";
+        for (int month = 1; month <= 12; ++month) {
+            const auto& months = table[y.period];
+            const auto it = months.find(month);
+            out += "<td>" + (it == months.end() ? std::string() : SignedPercent(it->second, 1)) + "</td>";
+        }
+        out += "<td>" + SignedPercent(y.value, 1) + "</td>";
+        if (bench)
+            out += "<td>" + SignedPercent(y.benchmark, 1) + "</td>";
+        out += "</tr>\n";
+    }
+    return out;
 }
 
 } // namespace
@@ -516,195 +771,44 @@ std::string RenderHtmlReport(const SRunData& run, const SRunMetrics& m,
     const bool bench = !m.benchmarkCode.empty();
     const std::string benchName =
         HtmlEscape(m.benchmarkName.empty() ? m.benchmarkCode : m.benchmarkName + "（" + m.benchmarkCode + "）");
-    std::string out;
-    out.reserve(ChartLibraryScript().size() + 64 * 1024 + run.days.size() * 120);
-    out += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    out += "Veltrum 回测报告";
+    const bool withForecast = forecast && source;
+    std::string title = "Veltrum 回测报告";
     if (!run.facts.title.empty())
-        out += " · " + HtmlEscape(run.facts.title);
-    out += "</title>\n<style>";
-    out += kStyle;
-    out += "</style>\n</head>\n<body>\n<main>\n";
-
-    // Title and the settings that made the run.
-    out += "<h1>Veltrum 回测报告";
-    if (!run.facts.title.empty())
-        out += " · " + HtmlEscape(run.facts.title);
-    out += "</h1>\n<p class=\"sub\">";
-    if (m.days > 0)
-        out += DayOf(m.firstDate) + " 至 " + DayOf(m.lastDate) + "，共 " + std::to_string(m.days) +
-               " 个交易日";
-    else
-        out += "没有模拟任何交易日";
-    out += bench ? "；基准 " + benchName : std::string("；无基准");
-    out += "</p>\n";
-    if (!run.facts.settings.empty()) {
-        out += "<section class=\"panel\"><h2>回测设置</h2><div class=\"settings\">\n";
-        for (const auto& [label, value] : run.facts.settings)
-            out += "<div><span class=\"k\">" + HtmlEscape(label) + "</span>" + HtmlEscape(value) + "</div>\n";
-        out += "</div></section>\n";
-    }
-
-    // The figures people look at first.
-    out += "<div class=\"cards\">\n";
-    Card(out, "总收益率", SignedPercent(m.totalReturn));
-    Card(out, "年化收益率", SignedPercent(m.annualReturn));
-    Card(out, "年化波动率", PercentText(m.annualVolatility));
-    Card(out, "夏普比率", NumberText(m.sharpe));
-    Card(out, "最大回撤", m.maxDrawdown.depth > 0 ? Signed(-1, PercentText(-m.maxDrawdown.depth)) : "0.00 %");
-    Card(out, "卡玛比率", NumberText(m.calmar));
-    if (bench)
-        Card(out, "超额收益", SignedPercent(m.excessReturn));
-    Card(out, "手续费", Money(m.feesPaid));
-    out += "</div>\n";
-
-    out += "<div class=\"grid\">\n";
-    ChartPanel(out, "chart-index", "净值走势（起点 1000，线性坐标）", true);
-    ChartPanel(out, "chart-index-log", "净值走势（对数坐标）");
-    ChartPanel(out, "chart-drawdown", "回撤（相对前期高点）");
-
-    FigureTable(out, "收益与风险",
-                {{"期末指数", NumberText(m.finalIndex)},
-                 {"总收益率", SignedPercent(m.totalReturn)},
-                 {"年化收益率", SignedPercent(m.annualReturn)},
-                 {"年化波动率", PercentText(m.annualVolatility)},
-                 {"无风险利率（年化）", PercentText(m.riskFreeRate)},
-                 {"夏普比率", NumberText(m.sharpe)},
-                 {"索提诺比率", NumberText(m.sortino)},
-                 {"卡玛比率", NumberText(m.calmar)},
-                 {"最大回撤", DrawdownText(m.maxDrawdown)},
-                 {"日胜率", PercentText(m.winRate)},
-                 {"最佳单日", DatedPercent(m.bestDay, DayOf)},
-                 {"最差单日", DatedPercent(m.worstDay, DayOf)},
-                 {"最佳月份", DatedPercent(m.bestMonth, MonthOf)},
-                 {"最差月份", DatedPercent(m.worstMonth, MonthOf)},
-                 {"最佳年份", DatedPercent(m.bestYear, YearOf)},
-                 {"最差年份", DatedPercent(m.worstYear, YearOf)}});
-    if (bench)
-        FigureTable(out, ("相对基准：" + benchName).c_str(),
-                    {{"基准总收益率", SignedPercent(m.benchmarkTotalReturn)},
-                     {"基准年化收益率", SignedPercent(m.benchmarkAnnualReturn)},
-                     {"超额收益", SignedPercent(m.excessReturn)},
-                     {"贝塔", NumberText(m.beta, 3)},
-                     {"阿尔法（年化）", SignedPercent(m.alpha)},
-                     {"相关系数", NumberText(m.correlation, 3)},
-                     {"跟踪误差（年化）", PercentText(m.trackingError)},
-                     {"信息比率", NumberText(m.informationRatio)},
-                     {"上行捕获率", PercentText(m.upCapture, 1)},
-                     {"下行捕获率", PercentText(m.downCapture, 1)}});
-    else
-        out += "<section class=\"panel\"><h2>相对基准</h2><p class=\"note\">没有基准数据。</p></section>\n";
-
-    ChartPanel(out, "chart-allocation", "资产配置（万元）");
-    FigureTable(out, "配置与交易",
-                {{"权益占比（均值）", PercentText(m.equityShareMean, 1)},
-                 {"权益占比（最低 / 最高）",
-                  PercentText(m.equityShareMin, 1) + " / " + PercentText(m.equityShareMax, 1)},
-                 {"固收收益", Money(m.fixedIncomeEarned)},
-                 {"手续费", Money(m.feesPaid) + (m.feesEstimated ? "（估算）" : "")},
-                 {"手续费占初始资金", PercentText(m.feesShareOfCapital, 3)},
-                 {"成交金额", Money(m.tradedValue)},
-                 {"年换手率", NumberText(m.turnoverPerYear)},
-                 {"换股天数", std::to_string(m.switchDays)},
-                 {"均衡调仓天数", std::to_string(m.rebalanceDays)},
-                 {"持仓数量（均值）", NumberText(m.holdingsMean, 1)},
-                 {"持仓数量（最少 / 最多）",
-                  m.holdingsCount.empty() ? std::string("—")
-                                          : std::to_string(m.holdingsMin) + " / " + std::to_string(m.holdingsMax)}});
-
-    ChartPanel(out, "chart-months", "月度收益（%）", true);
-    ChartPanel(out, "chart-years", "年度收益");
-    if (!m.holdingsCount.empty())
-        ChartPanel(out, "chart-holdings", "持仓数量");
-    else
-        out += "<section class=\"panel\"><h2>持仓数量</h2><p class=\"note\">这次回测没有输出持仓报告。</p></section>\n";
-
-    // The deepest falls.
-    out += "<section class=\"panel wide\"><h2>最大回撤</h2><div class=\"scroll\"><table>\n"
-           "<thead><tr><th>#</th><th>回撤</th><th>高点</th><th>低点</th><th>恢复</th><th>天数</th></tr></thead>\n";
-    int rank = 1;
-    for (const SDrawdown& d : m.worstDrawdowns)
-        out += "<tr><td>" + std::to_string(rank++) + "</td><td>" + Signed(-1, PercentText(-d.depth)) +
-               "</td><td>" + DayOf(d.peakDate) + "</td><td>" + DayOf(d.troughDate) + "</td><td>" +
-               (d.recoveryDate ? DayOf(d.recoveryDate) : std::string("未恢复")) + "</td><td>" +
-               std::to_string(d.days) + "</td></tr>\n";
-    if (m.worstDrawdowns.empty())
-        out += "<tr><td class=\"t note\" colspan=\"6\">指数从未低于前期高点。</td></tr>\n";
-    out += "</table></div><p class=\"note\">最长回撤 " + std::to_string(m.longestDrawdownDays) +
-           " 个交易日。</p></section>\n";
-
-    // The last switch day's holdings.
-    std::map<int32_t, double> totals;
-    for (const SIndexDay& day : run.days)
-        totals[day.date] = day.equity + day.fixedIncome;
-    out += "<section class=\"panel wide\"><h2>最后换股日持仓";
-    if (m.lastSwitchDate)
-        out += "（" + DayOf(m.lastSwitchDate) + "）";
-    out += "</h2><div class=\"scroll\"><table>\n<thead><tr><th>代码</th><th class=\"t\">名称</th>"
-           "<th>持股数量</th><th>市值</th><th>占总资产</th></tr></thead>\n";
-    const double total = m.lastSwitchDate ? totals[m.lastSwitchDate] : 0;
-    for (const SHoldingRow& r : m.lastSwitchHoldings)
-        out += "<tr><td>" + HtmlEscape(r.code) + "</td><td class=\"t\">" + HtmlEscape(r.name) + "</td><td>" +
-               std::to_string(r.shares) + "</td><td>" + Money(r.marketValue) + "</td><td>" +
-               PercentText(total > 0 ? r.marketValue / total : kNoValue) + "</td></tr>\n";
-    if (m.lastSwitchHoldings.empty())
-        out += "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
-    out += "</table></div></section>\n";
-
-    out += "<section class=\"panel wide\"><h2>持有时间最长的股票</h2><div class=\"scroll\"><table>\n"
-           "<thead><tr><th>代码</th><th class=\"t\">名称</th><th>持有天数</th><th>首次</th><th>最后</th></tr></thead>\n";
-    for (const SHoldingStay& s : m.longestHeld)
-        out += "<tr><td>" + HtmlEscape(s.code) + "</td><td class=\"t\">" + HtmlEscape(s.name) + "</td><td>" +
-               std::to_string(s.days) + "</td><td>" + DayOf(s.firstDate) + "</td><td>" + DayOf(s.lastDate) +
-               "</td></tr>\n";
-    if (m.longestHeld.empty())
-        out += "<tr><td class=\"t note\" colspan=\"5\">没有持仓记录。</td></tr>\n";
-    out += "</table></div></section>\n";
-
-    // Monthly returns as numbers, for print and for reading off exact values.
-    out += "<section class=\"panel wide\"><h2>月度收益表</h2><div class=\"scroll\"><table>\n<thead><tr><th>年份</th>";
-    for (int month = 1; month <= 12; ++month)
-        out += "<th>" + std::to_string(month) + "月</th>";
-    out += "<th>全年</th>";
-    if (bench)
-        out += "<th>基准</th>";
-    out += "</tr></thead>\n";
-    std::map<int32_t, std::map<int, double>> table;
-    for (const SPeriodReturn& p : m.months)
-        table[p.period / 100][p.period % 100] = p.value;
-    for (const SPeriodReturn& y : m.years) {
-        out += "<tr><td>" + std::to_string(y.period) + "</td>";
-        for (int month = 1; month <= 12; ++month) {
-            const auto& months = table[y.period];
-            const auto it = months.find(month);
-            out += "<td>" + (it == months.end() ? std::string() : SignedPercent(it->second, 1)) + "</td>";
-        }
-        out += "<td>" + SignedPercent(y.value, 1) + "</td>";
-        if (bench)
-            out += "<td>" + SignedPercent(y.benchmark, 1) + "</td>";
-        out += "</tr>\n";
-    }
-    out += "</table></div></section>\n";
-    out += "</div>\n";
-    if (forecast && source)
-        out += ForecastSection(*forecast, *source);
-
-    out += "<footer>由 veltrum-terminal 生成 · 图表 Apache ECharts ";
-    out += ChartLibraryVersion();
-    out += "</footer>\n</main>\n";
-    out += "<script type=\"application/json\" id=\"run-data\">" + SeriesData(run, m) + "</script>\n";
-    out += "<script>";
-    out += ChartLibraryScript();
-    out += "</script>\n<script>";
-    out += kScript;
-    if (forecast && source) {
-        out += "</script>\n<script type=\"application/json\" id=\"forecast-data\">" +
-               ScriptJson(ForecastToJson(*forecast, *source)) + "</script>\n<script>";
-        out += kForecastScript;
-    }
-    out += "</script>\n</body>\n</html>\n";
-    return out;
+        title += " · " + HtmlEscape(run.facts.title);
+    return FillTemplate(
+        kPage,
+        {
+            {"title", title},
+            {"style", kStyle},
+            {"period", m.days > 0 ? DayOf(m.firstDate) + " 至 " + DayOf(m.lastDate) + "，共 " +
+                                        std::to_string(m.days) + " 个交易日"
+                                  : "没有模拟任何交易日"},
+            {"benchmark", bench ? "基准 " + benchName : "无基准"},
+            {"settings", SettingsPanel(run.facts)},
+            {"cards", Cards(m, bench)},
+            {"returns", ReturnsTable(m)},
+            {"relative", RelativeTable(m, bench, benchName)},
+            {"allocation", AllocationTable(m)},
+            {"holdings_chart", HoldingsChart(m)},
+            {"drawdown_rows", DrawdownRows(m)},
+            {"longest_drawdown_days", std::to_string(m.longestDrawdownDays)},
+            {"last_switch_date", m.lastSwitchDate ? "（" + DayOf(m.lastSwitchDate) + "）" : ""},
+            {"last_switch_rows", LastSwitchRows(run, m)},
+            {"longest_held_rows", LongestHeldRows(m)},
+            {"fills", FillsSection(run.facts.fills)},
+            {"benchmark_head", bench ? "<th>基准</th>" : ""},
+            {"month_rows", MonthRows(m, bench)},
+            {"forecast", withForecast ? ForecastSection(*forecast, *source) : ""},
+            {"chart_version", ChartLibraryVersion()},
+            {"run_data", SeriesData(run, m)},
+            {"chart_library", std::string(ChartLibraryScript())},
+            {"script", kScript},
+            {"forecast_script",
+             withForecast ? "</script>\n<script type=\"application/json\" id=\"forecast-data\">" +
+                                ScriptJson(ForecastToJson(*forecast, *source)) + "</script>\n<script>" +
+                                kForecastScript
+                          : ""},
+        });
 }
 
 } // namespace analytics

@@ -36,6 +36,18 @@ Json Periods(const std::vector<SPeriodReturn>& periods)
     return list;
 }
 
+Json FillsJson(const std::vector<engine::SFill>& fills)
+{
+    Json list = Json::array();
+    for (const engine::SFill& f : fills)
+        list.push_back({{"date", Date(f.date)}, {"code", f.code}, {"name", f.name},
+                        {"kind", engine::FillKindName(f.kind)}, {"shares", f.shares}, {"price", f.price},
+                        {"commission", f.commission}, {"stampDuty", f.stampDuty},
+                        {"transferFee", f.transferFee}, {"net", f.net}, {"cashAfter", f.cashAfter},
+                        {"note", f.note}});
+    return list;
+}
+
 } // namespace
 
 nlohmann::ordered_json MetricsToJson(const SRunMetrics& m, const SRunFacts& facts)
@@ -118,6 +130,9 @@ nlohmann::ordered_json MetricsToJson(const SRunMetrics& m, const SRunFacts& fact
         held.push_back({{"code", r.code}, {"name", r.name}, {"shares", r.shares},
                         {"marketValue", r.marketValue}});
     j["lastSwitchHoldings"] = held;
+    // Only in the A-share mode: documents of plain runs stay as they were.
+    if (!facts.fills.empty())
+        j["trades"] = FillsJson(facts.fills);
     return j;
 }
 

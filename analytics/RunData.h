@@ -5,6 +5,8 @@
 // turns the files of a run into them.
 #pragma once
 
+#include "engine/FillLog.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -58,6 +60,7 @@ struct SRunFacts {
     double feesPaid = kNoValue;    // equity fees of the run, yuan; NaN when the run did not say
     std::string title;             // UTF-8, e.g. the settings file's name
     std::vector<std::pair<std::string, std::string>> settings; // label, value (UTF-8), in display order
+    std::vector<engine::SFill> fills; // the A-share mode's fill log; empty without the mode
 };
 
 // A finished run.

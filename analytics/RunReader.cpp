@@ -4,6 +4,7 @@
 #include "analytics/FigureText.h"
 #include "common/CivilDate.h"
 #include "common/Text.h"
+#include "engine/AshareRules.h"
 #include "engine/MoreConditions.h"
 #include "host/HostTypes.h"
 #include "host/IGoodsInfo.h"
@@ -256,6 +257,15 @@ bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
     return true;
 }
 
+std::string AshareRulesText(const SAshareRules& rules)
+{
+    return std::string("A股实盘规则：") +
+           (rules.fills == kFillsNextOpen ? "收盘决策、次日开盘成交" : "当日收盘成交") + "，佣金万分之" +
+           ShortNumberText(rules.commissionRate * 10000.0, 4) + "（最低 " +
+           ShortNumberText(rules.minCommission, 2) + " 元），印花税、过户费、涨跌停、整手与 T+1 按日期规则，配股" +
+           (rules.takeUpRights ? "参与" : "不参与");
+}
+
 SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& boardPath,
                             double feesPaid)
 {
@@ -327,7 +337,13 @@ SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& bo
     add("个股偏离均衡", "个股偏离度大于 " + ShortNumberText(condition.stockDeviationPct, 4) + "% 时");
     add("涨停不买，跌停不买卖", condition.limitPriceRule ? "是" : "否");
     add("加仓股票符合选股方法时才加仓", condition.addOnlyIfSelected ? "是" : "否");
-    add("权益手续费", ShortNumberText(condition.equityFeeBp / 100.0, 2) + "%");
+    // In the A-share mode its rules replace the one fee; without it the
+    // report stays as it was.
+    const SAshareRules ashare = settings.ashare;
+    if (engine::AshareRulesOn(ashare))
+        add("交易规则", AshareRulesText(ashare));
+    else
+        add("权益手续费", ShortNumberText(condition.equityFeeBp / 100.0, 2) + "%");
     add("年化固收利率", ShortNumberText(condition.fixedIncomeRate * 100.0, 4) + "%");
     return facts;
 }

@@ -40,6 +40,9 @@ bool ReadHoldingsReport(const std::string& path, std::vector<SHoldingRow>& out,
 bool ParseFundsReport(std::string_view text, std::vector<SFundsRow>& out, std::string& error);
 bool ParseHoldingsReport(std::string_view text, std::vector<SHoldingRow>& out, std::string& error);
 
+// The A-share mode's rules of a run in one line of the report's settings.
+std::string AshareRulesText(const SAshareRules& rules);
+
 // The figures and the settings text of a run's settings record. boardPath is
 // UTF-8; feesPaid as the run reported it (NaN: unknown).
 SRunFacts FactsFromSettings(const SCalcSettings& settings, const std::string& boardPath,

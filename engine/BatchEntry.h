@@ -46,3 +46,17 @@ VeltrumRunBacktest(const SCalcSettings* settings, const char* boardPath,
                    PfnBatchSeries series, int32_t endDate = 0);
 using PfnRunBacktest = decltype(&VeltrumRunBacktest);
 inline constexpr const char* kBatchEntryName = "VeltrumRunBacktest";
+
+namespace engine {
+class IRunService;
+}
+
+// The module's run service, over the services the host handed it: a host
+// that runs back-tests in its own process (the terminal's sweeps, forecasts
+// and walk-forward tests) runs them on the module's engine, so that the
+// process holds one. Null until the host has initialised the module; the
+// caller owns the service (delete it) and gives it up before unloading the
+// module.
+extern "C" __attribute__((visibility("default"))) engine::IRunService* VeltrumCreateRunService();
+using PfnCreateRunService = decltype(&VeltrumCreateRunService);
+inline constexpr const char* kRunServiceEntryName = "VeltrumCreateRunService";

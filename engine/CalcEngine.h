@@ -6,8 +6,10 @@
 // CalcEngineSelect.cpp (periods and selection), CalcEngineTrade.cpp (price
 // limits, trade step, settlement), CalcEngineBenchmark.cpp (benchmark and
 // interest), CalcEngineRebalance.cpp (deviation rebalancing),
-// CalcEngineRun.cpp (the day loop and outputs) and ReportWriter.* (the
-// holdings and funds reports).
+// CalcEngineRun.cpp (the day loop and outputs), ReportWriter.* (the
+// holdings and funds reports) and CalcEngineActions.cpp (the goods'
+// corporate actions, which the A-share mode applies to the holdings,
+// HoldingActions.*, and to the selection's closes, PointInTimeAdjust.*).
 //
 // A switch day's selection reads one row of a market panel
 // (host/IMarketPanel.h): the board's goods on the day, their bars and their
@@ -20,6 +22,9 @@
 #include "engine/CalcSettings.h"
 #include "engine/CalcTmpItem.h"
 #include "engine/EngineHost.h"
+#include "engine/FillLog.h"
+#include "engine/HoldingActions.h"
+#include "engine/PointInTimeAdjust.h"
 #include "engine/HoldItem.h"
 #include "host/IMarketPanel.h"
 
@@ -28,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +43,9 @@ namespace common {
 class CReplacingFile;
 }
 namespace engine {
+class CAshareTrader;
 class CReportWriter;
+struct SQuote;
 }
 struct SYieldItem;
 
@@ -71,6 +79,7 @@ struct SRunSummary {
     std::string indexFile;      // GBK path text, set when a write was tried
     std::string holdingsReport; // GBK path text, empty when not written
     std::string fundsReport;    // GBK path text, empty when not written
+    std::string fillLog;        // GBK path text of the A-share mode's fill log, empty when not written
     std::string failure;        // UTF-8: why the run ended before the day loop
     // Set when the start date left no day to simulate: the calendar's last
     // trading day. Nothing was written then.
@@ -141,9 +150,19 @@ public:
     const SRunSummary& LastRun() const { return m_summary; }
     const SRunState& RunState() const { return m_run; }
     SRunState& MutableRunState() { return m_run; }
+    // The last run's fills: in the A-share mode its orders and refusals and
+    // the corporate actions on its holdings, in the order they happened;
+    // empty otherwise.
+    const std::vector<engine::SFill>& Fills() const { return m_fills; }
+    // The mode's account opened with cash (yuan) for calls outside a run;
+    // a run opens its own when its settings turn the mode on.
+    void OpenAshareAccount(double cash);
 
     // The whole simulation; returns when it is over. *stop is read once per day.
     void RunSimulation(const std::atomic<uint8_t>* stop);
+    // The goods' corporate actions as the host lists them (CalcEngineActions.cpp);
+    // none without the host's service.
+    std::span<const host::SCorporateActionItem> ActionsOf(host::IGoodsInfo* goods);
 
     // Market data access.
     host::IKlineChain* GetKline(host::IGoodsInfo* goods);
@@ -301,6 +320,8 @@ private:
         bool historyBoard = false;
         History history;
         HoldList holdings, newHoldings, targets;
+        // Next-open fills: the targets decided at the last close, traded today.
+        HoldList pendingTargets;
         GoodsList candidates;
         std::vector<struct SYieldItem> series;
         float indexValue = 1000.0f;
@@ -327,6 +348,42 @@ private:
     void FinishOutputs(const std::vector<struct SYieldItem>& series, bool cancelled,
                        common::CReplacingFile* holdFile, common::CReplacingFile* fundsFile,
                        const std::string& fundsPathGbk);
+
+    // The A-share mode (CalcEngineAshare.cpp): on while a run's settings turn
+    // it on and its account is open. Its hooks in the plain steps hand their
+    // orders to the account; the plain path never reaches them.
+    bool AshareOn() const { return m_pTrader != nullptr; }
+    bool AshareNextOpen() const;
+    void AshareBeginRun();
+    void AshareEndRun();
+    // A day's start: T+1 counts from it; with next-open fills the day trades
+    // the targets decided at the last close.
+    void AshareDayStart(SDayLoop& loop, int32_t day);
+    // The trade step's start: the account takes the cash the trades start from.
+    void AshareStartTrades(double cash);
+    // The goods' order quote on day (false without a bar dated day).
+    bool AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuote& quote);
+    // The previous close (of the bar dated prevBarDate) the limits of day
+    // refer to. On an ex-date in (prevBarDate, day] the corporate actions
+    // give the ex-rights reference price instead.
+    double AshareReferenceClose(host::IGoodsInfo* goods, int32_t prevBarDate, int32_t day,
+                                double prevClose);
+    void AshareStartBudget(int32_t day, double equity, uint32_t positionCount);
+    bool AshareReplace(const SHoldItem& a, const SHoldItem* target, int32_t day, double& cash,
+                       HoldList& out);
+    void AshareOpen(double budget, int32_t day, double& cash, const HoldList& toBuy,
+                    std::size_t sold, HoldList& out);
+    // A rebalancer's new share count n for q placed as an order; q keeps the
+    // shares that went. Returns the money it moved (+ in, - out).
+    double AshareResize(SHoldItem& q, int64_t n, int32_t day);
+    // The total-asset transfer booked into the account (to the fen, no more
+    // than the cash when it leaves); returns the amount moved.
+    double AshareTransfer(double transfer);
+    double AshareCash() const;
+    // The fill log beside the reports the run wrote ("900001成交记录.csv").
+    void AshareWriteFillLog();
+    void AshareSettle(int32_t day, double budget, double transfer, double& cash, double& fixedIncome,
+                      double& equity, HoldList& newHoldings);
 
     SEngineHost m_host;
     SCalcSettings m_settings{};
@@ -367,5 +424,23 @@ private:
     std::unique_ptr<SSelectScratch, SScratchDeleter> m_pScratch;
     // Day of the last on-demand selection, so that it runs once per day.
     int32_t m_nOnDemandDay = 0;
+
+    std::vector<engine::SFill> m_fills;
+    // The A-share mode's corporate actions: the holdings' lots and the
+    // dividends owed, and each goods' actions as the host gave them.
+    engine::CHoldingActions m_holdingActions;
+    std::unordered_map<host::IGoodsInfo*, std::span<const host::SCorporateActionItem>> m_actions;
+    // The A-share mode's closes as of the day for the technical conditions;
+    // null when the mode is off (the closes as they are).
+    engine::CPointInTimeCloses* PointInTime()
+    {
+        return m_settings.ashare.enabled ? &m_pointInTime : nullptr;
+    }
+    engine::CPointInTimeCloses m_pointInTime;
+    // The A-share mode's account and fill log; the price field its orders
+    // and the rebalancers' valuations read while a day trades.
+    std::unique_ptr<engine::CAshareTrader> m_pTrader;
+    int32_t m_tradeField = host::kFieldClose;
+    int32_t m_tradeDay = 0;
 };
 

@@ -36,6 +36,8 @@ void CCalcEngine::CalcBenchmark(int32_t day)
     if (m_run.lastSwitchDate == 0) {
         m_run.fixedIncome = m_run.benchFixed;
         m_run.budget = config.positionCount ? equity / config.positionCount : 0.0;
+        if (AshareOn())
+            AshareStartBudget(day, equity, config.positionCount);
     }
 }
 

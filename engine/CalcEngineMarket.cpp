@@ -2,6 +2,7 @@
 // the board goods, the constituent history of the index boards and the
 // market panels the selection reads.
 #include "engine/CalcEngine.h"
+#include "engine/AshareTrader.h"
 #include "engine/MarketPanel.h"
 
 #include <algorithm>

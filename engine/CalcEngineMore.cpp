@@ -32,6 +32,8 @@ bool CCalcEngine::MeetsMoreConditions(host::IGoodsInfo* goods, host::IKlineChain
         close[p - from] = closes ? closes[p] : series->GetValue(p, host::kFieldClose);
         amount[p - from] = amounts ? amounts[p] : series->GetValue(p, host::kFieldAmount);
     }
+    if (engine::CPointInTimeCloses* adjust = PointInTime())
+        adjust->Adjust(goods, series, from, pos, close.data());
     engine::SBarsToDay bars;
     bars.close = close.data();
     bars.amount = amount.data();

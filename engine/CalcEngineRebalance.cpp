@@ -157,17 +157,27 @@ SRebalanceResult CCalcEngine::RebalanceDay(int32_t day, host::IKlineChain* calen
             result.transfer = (equity + fixedIncome) * dev;
             result.changed = true;
             double workFixed = fixedIncome;
-            if (dev > 0)
+            if (dev > 0) {
                 ReduceEquity(equity, workFixed, cash, static_cast<float>(dev), day, holdings);
-            else
+                if (AshareOn())
+                    result.transfer = AshareTransfer(result.transfer);
+            } else {
+                // Money entering the equity part is there before the top-ups buy with it.
+                if (AshareOn())
+                    result.transfer = AshareTransfer(result.transfer);
                 IncreaseEquity(equity, workFixed, cash, static_cast<float>(dev), day, boardName,
                                history, holdings, targets);
+            }
+            if (AshareOn())
+                cash = AshareCash();
         }
     }
 
     if (condition.rebalanceFlags & kRebalanceSingle) {
         const double equity = CalcEquityValue(budget, positionCount, cash, day, holdings);
         BalanceSingleStocks(equity, cash, day, boardName, history, holdings, targets);
+        if (AshareOn())
+            cash = AshareCash();
         result.changed = true;
     }
     return result;
@@ -182,7 +192,8 @@ void CCalcEngine::ReduceEquity(double equity, double& fixedIncome, double& cash,
     const float f = FeeFraction();
     const float onePlusF = 1.0f + f;
     const float oneMinusF = 1.0f - f;
-    const bool limitRule = m_settings.condition.limitPriceRule != 0;
+    // The A-share mode's account refuses at the limits itself.
+    const bool limitRule = m_settings.condition.limitPriceRule != 0 && !AshareOn();
 
     double raised = cash;
     for (SHoldItem& q : holdings) {
@@ -199,6 +210,10 @@ void CCalcEngine::ReduceEquity(double equity, double& fixedIncome, double& cash,
         const int64_t qty = q.shares - n;
         if (!IsSellableQuantity(qty, q.shares))
             continue;
+        if (AshareOn()) {
+            raised += AshareResize(q, n, day);
+            continue;
+        }
         q.shares = static_cast<int32_t>(n);
         raised += static_cast<double>(oneMinusF * SingleProduct(qty, q.price));
     }
@@ -224,7 +239,7 @@ void CCalcEngine::IncreaseEquity(double equity, double& fixedIncome, double& cas
 
     const double per = (amount + equity) / m_settings.configure.positionCount;
     const float onePlusF = 1.0f + FeeFraction();
-    const bool limitRule = condition.limitPriceRule != 0;
+    const bool limitRule = condition.limitPriceRule != 0 && !AshareOn();
     double spent = 0;
     for (SHoldItem& q : holdings) {
         if (!MayTopUp(q, day, limitRule, onlySelected, targets))
@@ -235,6 +250,10 @@ void CCalcEngine::IncreaseEquity(double equity, double& fixedIncome, double& cas
         // The first top-up that would overspend ends the round.
         if (spent + cost > amount + cash)
             break;
+        if (AshareOn()) {
+            spent -= AshareResize(q, n, day);
+            continue;
+        }
         spent += cost;
         q.shares = static_cast<int32_t>(n);
     }
@@ -256,7 +275,7 @@ void CCalcEngine::BalanceSingleStocks(double equity, double& cash, int32_t day,
     const float f = FeeFraction();
     const float onePlusF = 1.0f + f;
     const float oneMinusF = 1.0f - f;
-    const bool limitRule = condition.limitPriceRule != 0;
+    const bool limitRule = condition.limitPriceRule != 0 && !AshareOn();
     const bool onlySelected = condition.addOnlyIfSelected != 0;
     SortByValue(holdings, true);
 
@@ -276,6 +295,11 @@ void CCalcEngine::BalanceSingleStocks(double equity, double& cash, int32_t day,
         const int64_t qty = q.shares - n;
         if (!IsSellableQuantity(qty, q.shares))
             continue;
+        if (AshareOn()) {
+            q.adjusted = 1;
+            sold += AshareResize(q, n, day);
+            continue;
+        }
         q.shares = static_cast<int32_t>(n);
         q.adjusted = 1;
         sold += static_cast<double>(oneMinusF * SingleProduct(qty, q.price));
@@ -314,6 +338,13 @@ void CCalcEngine::BalanceSingleStocks(double equity, double& cash, int32_t day,
             n = FitShares(q.shares + lots, q.shares);
             lots = n - q.shares;
             cost = static_cast<double>(SingleProduct(lots, q.price) * onePlusF);
+        }
+        if (AshareOn()) {
+            q.adjusted = 1;
+            const double moved = AshareResize(q, n, day);
+            cash += moved;
+            spent -= moved;
+            continue;
         }
         q.shares = static_cast<int32_t>(n);
         q.adjusted = 1;

@@ -7,6 +7,7 @@
 #include "common/FolderUtil.h"
 #include "common/TempFile.h"
 #include "common/Text.h"
+#include "engine/AshareRules.h"
 #include "engine/RunLock.h"
 #include "engine/SettingsRules.h"
 #include "fixincome/FixYieldItem.h"
@@ -142,6 +143,10 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
 {
     m_summary = SRunSummary{};
     m_run = SRunState{};
+    m_fills.clear();
+    m_holdingActions.Reset(m_settings.ashare.takeUpRights != 0);
+    m_pointInTime.Reset([this](host::IGoodsInfo* goods) { return ActionsOf(goods); });
+    AshareBeginRun();
     host::IGoodsInfo* calendarGoods = nullptr;
     int32_t last = 0;
     host::IKlineChain* calendar = RunCalendar(calendarGoods, last);
@@ -213,7 +218,10 @@ void CCalcEngine::RunSimulation(const std::atomic<uint8_t>* stop)
     m_summary.cancelled = cancelled;
     m_summary.days = static_cast<int32_t>(series.size());
     m_summary.feesPaid = m_run.feesPaid;
+    AshareEndRun();
     FinishOutputs(series, cancelled, reports.HoldingsFile(), reports.FundsFile(), fundsPath);
+    if (!m_summary.holdingsReport.empty() && engine::AshareRulesOn(m_settings.ashare))
+        AshareWriteFillLog();
     if (m_outputs.series)
         *m_outputs.series = std::move(series);
     Post(kMsgRunEnded, 0, 1);
@@ -251,7 +259,14 @@ bool CCalcEngine::SimulateDay(SDayLoop& loop, int32_t i, engine::CReportWriter& 
         SelectStocks(day, m_settings.condition, *pool, loop.targets);
     if (!m_panelError.empty())
         return false;
+    if (AshareOn())
+        AshareDayStart(loop, day);
 
+    // The A-share mode: the day's corporate actions on the holdings of the
+    // close before, ahead of any trade.
+    if (m_settings.ashare.enabled)
+        m_holdingActions.StartDay(day, loop.holdings, m_run.cash, m_fills,
+                                  [this](host::IGoodsInfo* goods) { return ActionsOf(goods); });
     double workCash = m_run.cash;
     TradeToTargets(m_run.budget, day, workCash, loop.holdings, loop.targets, loop.newHoldings);
     const SRebalanceResult rebalance =

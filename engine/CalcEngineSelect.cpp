@@ -174,10 +174,15 @@ struct SSurvivor {
     const float* amounts = nullptr; // the same for the turnover amounts
 };
 
-bool FailsTechAt(const SSurvivor& s, uint8_t techFlags)
+// adjust: the A-share mode's closes as of the day, or null.
+bool FailsTechAt(const SSurvivor& s, uint8_t techFlags, engine::CPointInTimeCloses* adjust)
 {
     SCalcTmpItem item{};
-    CCalcEngine::CalcMAs(s.pos, s.series, s.closes, item.ma10, item.ma60, item.ma240);
+    int32_t at = s.pos;
+    if (const float* window = adjust ? adjust->Window(s.goods, s.series, s.closes, s.pos, 240, at) : nullptr)
+        CCalcEngine::CalcMAs(at, nullptr, window, item.ma10, item.ma60, item.ma240);
+    else
+        CCalcEngine::CalcMAs(s.pos, s.series, s.closes, item.ma10, item.ma60, item.ma240);
     return FailsTech(item, techFlags);
 }
 
@@ -254,7 +259,7 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
         }
         if (kept && techFirst)
             kept = !FailsTechAt({candidates[g], bars[g], GetKline(candidates[g]), panel.barCloses[g]},
-                                condition.techFlags);
+                                condition.techFlags, PointInTime());
         if (kept)
             passed.push_back(static_cast<uint32_t>(g));
     }
@@ -289,7 +294,7 @@ void CCalcEngine::SelectOverRow(int32_t day, const SCalcCondition& condition,
     if (condition.selectMethod == kSelectValueThenTech) {
         for (std::size_t i = list.size(); i-- > 0;) {
             list[i].series = GetKline(list[i].goods);
-            if (FailsTechAt(list[i], condition.techFlags))
+            if (FailsTechAt(list[i], condition.techFlags, PointInTime()))
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }

@@ -69,6 +69,9 @@ const SHoldItem* FindSlot(const CCalcEngine::HoldList& list, int32_t slot)
 
 float CCalcEngine::FeeFraction() const
 {
+    // The A-share mode sizes orders by its commission; the account books the real fees.
+    if (AshareOn())
+        return static_cast<float>(m_settings.ashare.commissionRate);
     return static_cast<float>(m_settings.condition.equityFeeBp) / 10000.0f;
 }
 
@@ -161,7 +164,7 @@ double CCalcEngine::CalcEquityValue(double budget, uint32_t positionCount, doubl
         if (!series)
             continue;
         // A holding always has a bar on or before the day it is valued on.
-        h.price = p >= 0 ? series->GetValue(p, host::kFieldClose) : 0.0f;
+        h.price = p >= 0 ? series->GetValue(p, m_tradeField) : 0.0f;
         h.value = static_cast<double>(h.price * static_cast<float>(h.shares));
         sum += h.value;
     }
@@ -175,6 +178,8 @@ void CCalcEngine::TradeToTargets(double budget, int32_t day, double& cash,
                                  const HoldList& holdings, const HoldList& targets,
                                  HoldList& out)
 {
+    if (AshareOn())
+        AshareStartTrades(cash);
     out.clear();
     HoldList toSell, toBuy;
     KeepHeldTargets(holdings, targets, out, toSell, toBuy);
@@ -232,6 +237,8 @@ void CCalcEngine::KeepHeldTargets(const HoldList& holdings, const HoldList& targ
 bool CCalcEngine::ReplaceHolding(const SHoldItem& a, const SHoldItem* target, int32_t day,
                                  double& cash, HoldList& out)
 {
+    if (AshareOn())
+        return AshareReplace(a, target, day, cash, out);
     const float f = FeeFraction();
     const float onePlusF = 1.0f + f;
     const float oneMinusF = 1.0f - f;
@@ -283,6 +290,10 @@ bool CCalcEngine::ReplaceHolding(const SHoldItem& a, const SHoldItem* target, in
 void CCalcEngine::OpenPositions(double budget, int32_t day, double& cash, const HoldList& toBuy,
                                 std::size_t sold, HoldList& out)
 {
+    if (AshareOn()) {
+        AshareOpen(budget, day, cash, toBuy, sold, out);
+        return;
+    }
     const float onePlusF = 1.0f + FeeFraction();
     const auto m = static_cast<int32_t>(out.size());
     int32_t opened = 0;
@@ -311,6 +322,10 @@ void CCalcEngine::SettleDay(int32_t day, double budget, double transfer, double&
                             double& fixedIncome, double& equity, HoldList& oldHoldings,
                             HoldList& newHoldings)
 {
+    if (AshareOn()) {
+        AshareSettle(day, budget, transfer, cash, fixedIncome, equity, newHoldings);
+        return;
+    }
     const uint32_t positionCount = m_settings.configure.positionCount;
     CalcEquityValue(budget, positionCount, cash, day, oldHoldings);
     SortBySlot(oldHoldings);

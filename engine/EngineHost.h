@@ -3,7 +3,8 @@
 // It is the module's record of the host services itself: a run reads the
 // goods directory and the goods by id, the board history (may be missing),
 // the indicator table, the host directory, the message box, the market
-// panels and the own-files service (both may be missing).
+// panels, the own-files service and the corporate actions (all three may be
+// missing).
 #pragma once
 
 #include "host/IGoodsInfo.h"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -16,6 +17,8 @@ enum class EFillKind : uint8_t {
     dividend,    // cash dividend credited, after tax
     bonusShares, // 送转 shares credited
     refused,     // an order that did not go
+    moneyIn,     // money entering the free cash: a new position's budget, a transfer from fixed income
+    moneyOut,    // money leaving it for the fixed income
 };
 
 struct SFill {
@@ -31,9 +34,21 @@ struct SFill {
     std::string note;     // UTF-8: the refusal's reason ("涨停不买"), or why the row is there
 };
 
+// The kind in words, as the JSON report and Python name it: "buy", "sell",
+// "dividend", "bonusShares", "refused", "moneyIn", "moneyOut".
+const char* FillKindName(EFillKind kind);
+
 // The statement's header line and one line per fill, UTF-8. Refused orders
 // carry the operation "未成交", which the statement replay passes over.
 std::string FillLogText(const std::vector<SFill>& fills);
+
+// The fill log's text read back (UTF-8, FillLogText's layout): false with
+// error ("line N: ...") when a line is not one of its rows. Codes come back
+// short, as the log writes them.
+bool ParseFillLogText(std::string_view text, std::vector<SFill>& out, std::string& error);
+
+// The file name of the fill log beside a run's reports.
+inline constexpr const char* kFillLogFileName = "900001成交记录.csv";
 
 // The operation text of a refused order.
 inline constexpr const char* kNotFilled = "未成交";

@@ -3,6 +3,7 @@
 #include "engine/SettingsRules.h"
 
 #include "common/FolderUtil.h"
+#include "engine/AshareRules.h"
 #include "engine/MoreConditions.h"
 #include "common/Text.h"
 
@@ -356,10 +357,16 @@ SRuleResult AssembleSettings(const SSettingsInput& in, SCalcSettings& out)
         more.version = kMoreConditionsVersion;
     }
 
+    // The A-share mode's own values, checked after the page's.
+    result = CheckAshareRules(in.equityPage.ashare);
+    if (!result.ok)
+        return result;
+
     out.beginDate = in.manage.beginDate;
     out.configure = configure;
     out.condition = condition;
     out.more = more;
+    out.ashare = AshareRulesOn(in.equityPage.ashare) ? in.equityPage.ashare : SAshareRules{};
     out.configure.totalCapital = in.manage.totalFundWan * 10000.0;
     return SRuleResult::Pass();
 }

@@ -142,6 +142,7 @@ struct SEquityPageInput {
     bool reportPathNotGbk = false;         // the path typed had characters GBK cannot hold
     uint32_t positionCount = 20;           // the page's copy of the active page's count
     SMoreConditions more{};                // "更多技术增强条件"; count 0: none
+    SAshareRules ashare{};                 // "A股实盘规则"; never set: off
 };
 
 // The main dialog's own inputs.

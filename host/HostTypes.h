@@ -75,6 +75,13 @@ inline constexpr int32_t kServiceMarketPanel = 9002;
 // Whether a path names one of our terminal's own files (host::IOwnFiles,
 // host/IOwnFiles.h); other hosts have none.
 inline constexpr int32_t kServiceOwnFiles = 9003;
+// Our terminal's corporate actions of its stocks (host::ICorporateActionService,
+// host/ICorporateActions.h); other hosts have none, and the module then knows
+// no actions.
+inline constexpr int32_t kServiceCorporateActions = 9004;
+// Replays a broker's trade statement on the host's market (host::IReplayService,
+// host/IReplayService.h); other hosts have none.
+inline constexpr int32_t kServiceReplay = 9005;
 
 // Sub-objects of the market-objects service: (kind, id).
 inline constexpr int32_t kSubBoardDirectoryKind = 2;

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "host/IConfigStore.h"
+#include "host/ICorporateActions.h"
 #include "host/IFinance.h"
 #include "host/IHostRoot.h"
 #include "host/IMarketObjects.h"
 #include "host/IMarketPanel.h"
 #include "host/IOwnFiles.h"
 #include "host/IMessageService.h"
+#include "host/IReplayService.h"
 
 #include <string>
 
@@ -40,6 +42,8 @@ struct SModuleHost {
     IIndexReload* reload = nullptr;                     // the plug-in object
     host::IMarketPanelService* panels = nullptr;        // our terminal's own service, may be missing
     host::IOwnFiles* ownFiles = nullptr;                // our terminal's own service, may be missing
+    host::ICorporateActionService* actions = nullptr;   // our terminal's own service, may be missing
+    host::IReplayService* replay = nullptr;             // our terminal's own service, may be missing
 };
 
 // The host directory (GBK, as the host writes it), or empty without a host.

@@ -436,112 +436,126 @@ void AttachWidget(CWnd* wnd, QWidget* widget, EWndKind kind, int id, uint32_t st
         widget->setEnabled(false);
 }
 
-QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
-                             const QString& text, const QRect& rect, CWnd* parent)
+namespace {
+
+QAbstractButton* NewButton(EWndKind kind, uint32_t style, const QString& text, QWidget* parentWidget)
 {
-    QWidget* parentWidget = WidgetOf(parent);
-    QWidget* w = nullptr;
+    QAbstractButton* button = nullptr;
+    if (kind == EWndKind::Button) {
+        auto* push = new QPushButton(text, parentWidget);
+        push->setAutoDefault(false);
+        push->setDefault((style & res::kBsDefault) != 0);
+        button = push;
+    } else if (kind == EWndKind::Check) {
+        button = new QCheckBox(text, parentWidget);
+    } else {
+        button = new QRadioButton(text, parentWidget);
+        // Groups are made by the dialog, not by the shared parent.
+        button->setAutoExclusive(false);
+    }
+    const bool radio = kind == EWndKind::Radio;
+    QObject::connect(button, &QAbstractButton::clicked, button, [button, radio]() {
+        CWnd* ctl = WndOfWidget(button);
+        if (ctl == nullptr)
+            return;
+        if (radio)
+            CheckRadioInGroup(static_cast<CButton*>(ctl));
+        if (CWnd* p = ctl->GetParent())
+            CWndBridge::Click(p, ctl->GetDlgCtrlID());
+    });
+    return button;
+}
+
+QComboBox* NewCombo(QWidget* parentWidget)
+{
+    auto* combo = new QComboBox(parentWidget);
+    combo->setEditable(false);
+    QObject::connect(combo, &QComboBox::activated, combo, [combo](int) {
+        CWnd* ctl = WndOfWidget(combo);
+        if (ctl == nullptr)
+            return;
+        if (CWnd* p = ctl->GetParent())
+            CWndBridge::SelChange(p, ctl->GetDlgCtrlID());
+    });
+    return combo;
+}
+
+QDateEdit* NewDatePicker(QWidget* parentWidget)
+{
+    auto* date = new QDateEdit(parentWidget);
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    const int32_t today = common::TodayYmd();
+    date->setDate(QDate(today / 10000, today / 100 % 100, today % 100));
+    if (QLineEdit* line = date->findChild<QLineEdit*>())
+        line->installEventFilter(new CDateSectionSelector(date));
+    QObject::connect(date, &QDateEdit::userDateChanged, date, [date](QDate) {
+        CWnd* ctl = WndOfWidget(date);
+        if (ctl == nullptr)
+            return;
+        if (CWnd* p = ctl->GetParent())
+            CWndBridge::DateChange(p, ctl->GetDlgCtrlID());
+    });
+    return date;
+}
+
+// The Qt widget of a control kind, wired to report its clicks and changes
+// to the control's parent.
+QWidget* NewControlWidget(CWnd* ctl, EWndKind kind, uint32_t style, const QString& text,
+                          QWidget* parentWidget)
+{
     switch (kind) {
     case EWndKind::Label: {
         auto* label = new QLabel(text, parentWidget);
         label->setAlignment(LabelAlignment(style));
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
-        w = label;
-        break;
+        return label;
     }
-    case EWndKind::Frame: {
-        w = new QWidget(parentWidget);
+    case EWndKind::Frame:
+    case EWndKind::GroupBox: {
+        QWidget* w = kind == EWndKind::Frame ? new QWidget(parentWidget) : new QGroupBox(text, parentWidget);
         // Only its rectangle matters: clicks go to the window below.
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        break;
+        return w;
     }
-    case EWndKind::GroupBox:
-        w = new QGroupBox(text, parentWidget);
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        break;
     case EWndKind::Edit: {
         auto* edit = new QLineEdit(text, parentWidget);
         if (style & res::kEsRight)
             edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         else if (style & res::kEsCenter)
             edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        w = edit;
-        break;
+        return edit;
     }
     case EWndKind::Button:
     case EWndKind::Check:
-    case EWndKind::Radio: {
-        QAbstractButton* button = nullptr;
-        if (kind == EWndKind::Button) {
-            auto* push = new QPushButton(text, parentWidget);
-            push->setAutoDefault(false);
-            push->setDefault((style & res::kBsDefault) != 0);
-            button = push;
-        } else if (kind == EWndKind::Check) {
-            button = new QCheckBox(text, parentWidget);
-        } else {
-            button = new QRadioButton(text, parentWidget);
-            // Groups are made by the dialog, not by the shared parent.
-            button->setAutoExclusive(false);
-        }
-        const bool radio = kind == EWndKind::Radio;
-        QObject::connect(button, &QAbstractButton::clicked, button, [button, radio]() {
-            CWnd* ctl = WndOfWidget(button);
-            if (ctl == nullptr)
-                return;
-            if (radio)
-                CheckRadioInGroup(static_cast<CButton*>(ctl));
-            if (CWnd* p = ctl->GetParent())
-                CWndBridge::Click(p, ctl->GetDlgCtrlID());
-        });
-        w = button;
-        break;
-    }
-    case EWndKind::Combo: {
-        auto* combo = new QComboBox(parentWidget);
-        combo->setEditable(false);
-        QObject::connect(combo, &QComboBox::activated, combo, [combo](int) {
-            CWnd* ctl = WndOfWidget(combo);
-            if (ctl == nullptr)
-                return;
-            if (CWnd* p = ctl->GetParent())
-                CWndBridge::SelChange(p, ctl->GetDlgCtrlID());
-        });
-        w = combo;
-        break;
-    }
-    case EWndKind::DatePicker: {
-        auto* date = new QDateEdit(parentWidget);
-        date->setCalendarPopup(true);
-        date->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
-        const int32_t today = common::TodayYmd();
-        date->setDate(QDate(today / 10000, today / 100 % 100, today % 100));
-        if (QLineEdit* line = date->findChild<QLineEdit*>())
-            line->installEventFilter(new CDateSectionSelector(date));
-        QObject::connect(date, &QDateEdit::userDateChanged, date, [date](QDate) {
-            CWnd* ctl = WndOfWidget(date);
-            if (ctl == nullptr)
-                return;
-            if (CWnd* p = ctl->GetParent())
-                CWndBridge::DateChange(p, ctl->GetDlgCtrlID());
-        });
-        w = date;
-        break;
-    }
+    case EWndKind::Radio:
+        return NewButton(kind, style, text, parentWidget);
+    case EWndKind::Combo:
+        return NewCombo(parentWidget);
+    case EWndKind::DatePicker:
+        return NewDatePicker(parentWidget);
     case EWndKind::Progress: {
         auto* bar = new QProgressBar(parentWidget);
         bar->setTextVisible(false);
         bar->setRange(0, 100);
         bar->setValue(0);
-        w = bar;
-        break;
+        return bar;
     }
     case EWndKind::Plain:
     case EWndKind::Dialog:
-        w = new CWndWidget(ctl, parentWidget, Qt::Widget);
         break;
     }
+    return new CWndWidget(ctl, parentWidget, Qt::Widget);
+}
+
+} // namespace
+
+QWidget* CreateControlWidget(CWnd* ctl, EWndKind kind, int id, uint32_t style,
+                             const QString& text, const QRect& rect, CWnd* parent)
+{
+    QWidget* parentWidget = WidgetOf(parent);
+    QWidget* w = NewControlWidget(ctl, kind, style, text, parentWidget);
     AttachWidget(ctl, w, kind, id, style);
     if (kind == EWndKind::Edit && (style & res::kEsReadOnly))
         static_cast<CEdit*>(ctl)->SetReadOnly(true);

@@ -1,10 +1,12 @@
-// The batch entry: one back-test without any window, run by the same engine
-// as the main dialog over the module's record of the host services. The run
-// goes on the worker thread while the calling thread relays its progress.
+// The batch entry: one back-test without any window, run by the run service
+// over the module's record of the host services, as the main dialog runs. The
+// run goes on the worker thread while the calling thread relays its progress.
+// And the run service itself, for a host that runs back-tests of its own
+// in-process.
 #include "engine/BatchEntry.h"
 
 #include "common/Text.h"
-#include "engine/CalcEngine.h"
+#include "engine/RunService.h"
 #include "plugin/HostPointers.h"
 #include "work/SafeMessageHelper.h"
 #include "work/SafeWorkThread.h"
@@ -14,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,18 +33,20 @@ void CopyText(char* dst, std::size_t size, const std::string& text)
     dst[n] = '\0';
 }
 
-// The work item: the engine's whole run, which tells its end to the thread
+// The work item: the service's whole run, which tells its end to the thread
 // that waits for it. The caller's stop flag is read by the run itself, so a
 // stop set before the run starts is never missed.
 class CBatchRun final : public ISafeWorkItem {
 public:
-    CBatchRun(CCalcEngine& engine, const std::atomic<uint8_t>* callerStop)
-        : m_engine(engine), m_callerStop(callerStop)
+    CBatchRun(engine::IRunService& service, engine::SRunRequest request)
+        : m_service(service), m_request(std::move(request))
     {
     }
     void Run(const std::atomic<uint8_t>* stop) override
     {
-        m_engine.RunSimulation(m_callerStop ? m_callerStop : stop);
+        if (!m_request.stop)
+            m_request.stop = stop;
+        m_outcome = m_service.Run(m_request);
         {
             std::lock_guard lock(m_mutex);
             m_ended = true;
@@ -54,10 +59,13 @@ public:
         std::unique_lock lock(m_mutex);
         return m_endedChanged.wait_for(lock, timeout, [this] { return m_ended; });
     }
+    // Once the run ended.
+    const engine::SRunOutcome& Outcome() const { return m_outcome; }
 
 private:
-    CCalcEngine& m_engine;
-    const std::atomic<uint8_t>* m_callerStop;
+    engine::IRunService& m_service;
+    engine::SRunRequest m_request;
+    engine::SRunOutcome m_outcome;
     std::mutex m_mutex;
     std::condition_variable m_endedChanged;
     bool m_ended = false;
@@ -104,20 +112,18 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     if (!board)
         return refuse("找不到板块");
 
-    CCalcEngine engine(services);
-    engine.SetSettings(*settings);
-    engine.SetEndDate(endDate);
-    engine.SetBoard(board);
-    std::vector<SYieldItem> items;
-    SRunOutputs outputs;
-    outputs.series = &items;
-    engine.SetOutputs(outputs);
-
+    engine::CRunService service(services);
     CBatchProgress receiver(progress, user);
     CSafeMessageHelper relay;
     relay.SetReceiver(&receiver);
-    engine.SetRelay(&relay);
-    CBatchRun work(engine, stop);
+    engine::SRunRequest request;
+    request.settings = *settings;
+    request.board = board;
+    request.endDate = endDate;
+    request.writeFiles = true;
+    request.stop = stop;
+    request.relay = &relay;
+    CBatchRun work(service, std::move(request));
     {
         CSafeWorkThread worker;
         if (!worker.StartItem(&work))
@@ -127,7 +133,8 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     }
     relay.Dispatch();
 
-    const SRunSummary& summary = engine.LastRun();
+    const SRunSummary& summary = work.Outcome().summary;
+    const std::vector<SYieldItem>& items = work.Outcome().series;
     // As after a run of the dialog: the host's next request for the custom
     // index (a chart of it) reads the new file.
     if (summary.saved) {
@@ -151,4 +158,12 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     if (series && summary.started)
         series(user, items.data(), static_cast<int32_t>(items.size()));
     return out->saved;
+}
+
+extern "C" engine::IRunService* VeltrumCreateRunService()
+{
+    const SModuleHost& services = plugin::Host();
+    if (!services.root || !services.goodsDirectory || !services.boardDirectory)
+        return nullptr;
+    return new (std::nothrow) engine::CRunService(services);
 }

@@ -98,6 +98,16 @@ int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
     services.ownFiles = root->QueryService(host::kServiceOwnFiles, &ownFiles) != 0
                         ? static_cast<host::IOwnFiles*>(ownFiles)
                         : nullptr;
+    // Optional: without it the A-share mode knows no corporate actions.
+    void* actions = nullptr;
+    services.actions = root->QueryService(host::kServiceCorporateActions, &actions) != 0
+                       ? static_cast<host::ICorporateActionService*>(actions)
+                       : nullptr;
+    // Optional: without it the statement replay page says the host has none.
+    void* replay = nullptr;
+    services.replay = root->QueryService(host::kServiceReplay, &replay) != 0
+                      ? static_cast<host::IReplayService*>(replay)
+                      : nullptr;
     void* service = nullptr;
     const int32_t found = root->QueryService(host::kServiceRequired2015, &service);
     services.service2015 = static_cast<host::IRequiredService2015*>(service);

@@ -10,6 +10,7 @@
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
+#include "engine/AshareRules.h"
 #include "engine/SettingsRules.h"
 #include "python/PyMarket.h"
 #include "terminal/backtest/BacktestSummary.h"
@@ -242,6 +243,41 @@ py::dict HoldingsColumns(const std::vector<analytics::SHoldingRow>& rows,
     return out;
 }
 
+// The A-share mode's fill log as columns, one entry per order, refusal or
+// money moved; kind is the row's operation in words (engine::FillKindName).
+py::dict FillColumns(const std::vector<engine::SFill>& fills)
+{
+    py::list date, code, name, kind, shares, price, commission, stamp, transfer, net, cash, note;
+    for (const engine::SFill& f : fills) {
+        date.append(f.date);
+        code.append(f.code);
+        name.append(f.name);
+        kind.append(engine::FillKindName(f.kind));
+        shares.append(f.shares);
+        price.append(f.price);
+        commission.append(f.commission);
+        stamp.append(f.stampDuty);
+        transfer.append(f.transferFee);
+        net.append(f.net);
+        cash.append(f.cashAfter);
+        note.append(f.note);
+    }
+    py::dict out;
+    out["date"] = date;
+    out["code"] = code;
+    out["name"] = name;
+    out["kind"] = kind;
+    out["shares"] = shares;
+    out["price"] = price;
+    out["commission"] = commission;
+    out["stamp_duty"] = stamp;
+    out["transfer_fee"] = transfer;
+    out["net"] = net;
+    out["cash_after"] = cash;
+    out["note"] = note;
+    return out;
+}
+
 // The full codes of the holdings report's short codes: a short code names
 // a goods of the run's board (an index and a stock may share one, "000001"),
 // else the market's stock of that code, else any goods of it.
@@ -320,6 +356,7 @@ SRunOutputs Measure(CPyMarket& market, const terminal::runner::SRunResult& run,
     if (!bt::RunDataFromMemory(run.series, run.holdingsReport, run.fundsReport, settings.settings,
                                settings.boardPath, run.feesPaid, title, out.data, error))
         throw std::runtime_error(error);
+    bt::AddFills(settings.settings, run.fills, out.data);
     out.metrics = bt::MeasureRun(market.Host(), out.data, benchmarkCode, riskFree, nullptr);
     out.metricsJson = analytics::MetricsToJson(out.metrics, out.data.facts)
                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -446,6 +483,8 @@ py::dict Backtest(CPyMarket& market, const py::object& settingsText,
     out["funds"] = FundsColumns(outputs.data.funds);
     out["days"] = run.days;
     out["fees_paid"] = run.feesPaid;
+    out["ashare"] = engine::AshareRulesOn(settings.settings.ashare);
+    out["fills"] = FillColumns(run.fills);
     out["index"] = SeriesBytes(run.series);
     out["metrics"] = outputs.metricsJson;
     out["summary"] = outputs.summary;

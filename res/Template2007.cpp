@@ -73,6 +73,8 @@ constexpr SDlgItemTemplate kItems[] = {
     {EItemKind::Edit, 2146, kTab | kEsRight, "", 202, 254, 30, 12},
     {EItemKind::Label, kIdStatic, kVis, "%", 235, 256, 8, 8},
     {EItemKind::Label, 2149, kVis, "查看均衡规则", 260, 256, 50, 8},
+    {EItemKind::Check, 2072, kTab, "A股实盘规则", 330, 255, 62, 10},
+    {EItemKind::Button, 2073, kTab, "规则…", 396, 253, 36, 14},
     {EItemKind::Label, kIdStatic, kVis, "均衡方式：", 12, 274, 41, 8},
     {EItemKind::Combo, 2100, kTab, "", 56, 271, 150, 80},
     {EItemKind::Label, kIdStatic, kVis, "任意一个均衡条件符合即执行", 212, 274, 110, 8},

@@ -14,6 +14,8 @@ const SDlgTemplate* FindDialogTemplate(int32_t id)
     case kIddForecast: return &kTemplate2009;
     case kIddOptimalLadder: return &kTemplate2011;
     case kIddMoreConditions: return &kTemplate2010;
+    case kIddReplay: return &kTemplate2012;
+    case kIddAshareRules: return &kTemplate2014;
     default: return nullptr;
     }
 }

@@ -72,6 +72,8 @@ inline constexpr int32_t kIddFixCalc = 2008;
 inline constexpr int32_t kIddForecast = 2009;
 inline constexpr int32_t kIddOptimalLadder = 2011;
 inline constexpr int32_t kIddMoreConditions = 2010;
+inline constexpr int32_t kIddReplay = 2012;
+inline constexpr int32_t kIddAshareRules = 2014;
 
 // Id of labels that are never addressed.
 inline constexpr int32_t kIdStatic = -1;
@@ -88,5 +90,7 @@ extern const SDlgTemplate kTemplate2008;
 extern const SDlgTemplate kTemplate2009;
 extern const SDlgTemplate kTemplate2010;
 extern const SDlgTemplate kTemplate2011;
+extern const SDlgTemplate kTemplate2012;
+extern const SDlgTemplate kTemplate2014;
 
 } // namespace res

@@ -7,8 +7,9 @@
 # The pictures are made offscreen: the terminal's window and the module's
 # default dialog by the `window` command, the filled-in dialog, the
 # technical-selection layout, the more technical conditions, the liquidity
-# page, the optimal ladder, the result view and the forecast page with the
-# result view's forecast tab by test_guide_screens, the HTML report's parts by
+# page, the optimal ladder, the result view, the forecast page with the
+# result view's forecast tab and the statement replay page with the result
+# view's replay tab by test_guide_screens, the HTML report's parts by
 # headless chromium (tools/guide_report_shots.py).
 # Everything runs in a temporary folder with the relative home "sample", so
 # no picture shows a path of this machine. The examples are rewritten by

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libsqlite3-dev sqlite3 nlohmann-json3-dev libicu-dev libssl-dev zlib1g-dev
   libglpk-dev
+  libcli11-dev # 2.1.2 in bookworm: the commands' option parsing
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei locales
   chromium

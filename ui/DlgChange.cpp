@@ -13,6 +13,8 @@
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/ArgSelComboBox.h"
+#include "engine/AshareRules.h"
+#include "ui/DlgAshareRules.h"
 #include "ui/DlgMoreConditions.h"
 
 #include <cstdio>
@@ -52,6 +54,8 @@ constexpr int kIdcFrameSwitch = 2084;
 constexpr int kIdcFrameBalance = 2107;
 constexpr int kIdcTechLabel = 2046;
 constexpr int kIdcTechMore = 2071;
+constexpr int kIdcAshare = 2072;      // "A股实盘规则"
+constexpr int kIdcAshareRules = 2073; // "规则…"
 constexpr int kHelpIds[4] = {2149, 2150, 2151, 2152};
 constexpr int kPeriodicIds[5] = {2097, 2101, 2102, 2103, 2104};
 
@@ -232,6 +236,7 @@ bool CDlgChange::OnInitDialog()
 void CDlgChange::OnDestroy()
 {
     m_pMore.reset();
+    m_pAshare.reset();
     if (m_pTooltip) {
         m_pTooltip->Destroy();
         m_pTooltip = nullptr;
@@ -461,6 +466,8 @@ void CDlgChange::OnClicked(int id)
     }
     if (id == kIdcTechMore) {
         OpenMoreConditions();
+    } else if (id == kIdcAshareRules) {
+        OpenAshareRules();
     } else if (id == kIdcReportCheck) {
         UpdateData(true);
         EnableControl(kIdcBrowse, m_bReport != 0);
@@ -504,6 +511,44 @@ void CDlgChange::OpenMoreConditions()
     m_pMore->SetWindowModal(true);
     m_pMore->CenterWindow();
     m_pMore->ShowWindow(platform::SW_SHOW);
+}
+
+SAshareRules CDlgChange::AshareRules() const
+{
+    const auto* box = GetDlgItemAs<platform::CButton>(kIdcAshare);
+    if (!box || box->GetCheck() == 0)
+        return SAshareRules{};
+    SAshareRules rules = engine::AshareRulesOn(m_ashare) ? m_ashare : engine::DefaultAshareRules();
+    rules.version = kAshareRulesVersion;
+    rules.enabled = 1;
+    return rules;
+}
+
+void CDlgChange::SetAshareRules(const SAshareRules& rules)
+{
+    const bool on = engine::AshareRulesOn(rules);
+    m_ashare = on ? rules : engine::DefaultAshareRules();
+    if (auto* box = GetDlgItemAs<platform::CButton>(kIdcAshare))
+        box->SetCheck(on ? 1 : 0);
+}
+
+void CDlgChange::OpenAshareRules()
+{
+    m_pAshare.reset(); // a dialog left from before
+    const SAshareRules shown = engine::AshareRulesOn(m_ashare) ? m_ashare : engine::DefaultAshareRules();
+    m_pAshare = std::make_unique<CDlgAshareRules>(shown, [this](const SAshareRules& rules) {
+        m_ashare = rules;
+        // Setting the rules means using them.
+        if (auto* box = GetDlgItemAs<platform::CButton>(kIdcAshare))
+            box->SetCheck(1);
+    });
+    if (!m_pAshare->Create(GetSafeHwnd(), m_hInstance)) {
+        m_pAshare.reset();
+        return;
+    }
+    m_pAshare->SetWindowModal(true);
+    m_pAshare->CenterWindow();
+    m_pAshare->ShowWindow(platform::SW_SHOW);
 }
 
 void CDlgChange::SetPositionCount(uint32_t count)

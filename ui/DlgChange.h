@@ -18,6 +18,7 @@
 #include <string>
 
 class CArgSelComboBox;
+class CDlgAshareRules;
 class CDlgMoreConditions;
 
 class CDlgChange : public platform::CDialog {
@@ -51,6 +52,15 @@ public:
     void OpenMoreConditions();
     // The open dialog, or null.
     CDlgMoreConditions* MoreConditionsDialog() const { return m_pMore.get(); }
+    // "A股实盘规则" (check 2072) and its "规则…" (button 2073): the mode's
+    // record the next run uses, off while the box is not checked; shown
+    // again from a stored record.
+    SAshareRules AshareRules() const;
+    void SetAshareRules(const SAshareRules& rules);
+    // Opens the dialog of the rules; its 确定 takes them over.
+    void OpenAshareRules();
+    // The open dialog, or null.
+    CDlgAshareRules* AshareRulesDialog() const { return m_pAshare.get(); }
     // Fills one value row (index 0..2) from its controls.
     bool GetIndicatorRow(int row, SValueIndicatorItem& item);
 
@@ -116,4 +126,6 @@ private:
     host::HModuleInstance m_hInstance{};
     SMoreConditions m_more{};
     std::unique_ptr<CDlgMoreConditions> m_pMore;
+    SAshareRules m_ashare{}; // the dialog's values, kept while the box is off
+    std::unique_ptr<CDlgAshareRules> m_pAshare;
 };

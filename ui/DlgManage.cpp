@@ -4,6 +4,7 @@
 #include "ui/DlgManage.h"
 
 #include "common/Text.h"
+#include "engine/RunService.h"
 #include "engine/SettingsRules.h"
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
@@ -14,6 +15,7 @@
 #include "ui/SettingsStore.h"
 
 #include <cstring>
+#include <utility>
 
 using platform::CPoint;
 using platform::CRect;
@@ -52,6 +54,7 @@ CDlgManage::CDlgManage(const SModuleHost& host)
       m_dlgChange(host),
       m_dlgFixCalc(host),
       m_dlgForecast(host),
+      m_dlgReplay(host),
       m_pEngine(std::make_unique<CDialogEngine>(host, *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
@@ -83,6 +86,7 @@ bool CDlgManage::OnCreate()
     m_dlgChange.CreateFromTemplate(self, m_hInstance);
     m_dlgFixCalc.CreateFromTemplate(self, m_hInstance);
     m_dlgForecast.CreateFromTemplate(self, m_hInstance);
+    m_dlgReplay.CreateFromTemplate(self, m_hInstance);
     return true;
 }
 
@@ -107,6 +111,7 @@ bool CDlgManage::OnInitDialog()
     m_dlgChange.ShowWindow(platform::SW_SHOW);
     m_dlgFixCalc.ShowWindow(platform::SW_HIDE);
     m_dlgForecast.ShowWindow(platform::SW_HIDE);
+    m_dlgReplay.ShowWindow(platform::SW_HIDE);
     m_dlgChange.SetPositionCount(20);
 
     if (m_pBoard == nullptr && m_host.messages != nullptr && m_host.boardDirectory != nullptr) {
@@ -139,6 +144,7 @@ void CDlgManage::OnDestroy()
     // Tearing the relay down delivers what is left with the teardown flag.
     m_pEngine->SetRelay(nullptr);
     m_msgHelper.reset();
+    m_dlgReplay.DestroyWindow();
     m_dlgForecast.DestroyWindow();
     m_dlgFixCalc.DestroyWindow();
     m_dlgChange.DestroyWindow();
@@ -276,6 +282,7 @@ void CDlgManage::OnOK()
     m_settings.configure = configure;
     m_settings.condition = condition;
     m_settings.more = more;
+    m_settings.ashare = m_dlgChange.AshareRules();
     m_settings.configure.totalCapital = m_dTotalFund * 10000.0;
 
     SaveSettings();
@@ -316,7 +323,15 @@ void CDlgManage::ViewIndex()
 
 void CDlgManage::Run(const std::atomic<uint8_t>* stop)
 {
-    m_pEngine->RunSimulation(stop);
+    // The run service over the dialog's own engine, which keeps the run's
+    // summary for the messages that follow.
+    engine::SRunRequest request;
+    request.settings = m_pEngine->Settings();
+    request.board = m_pEngine->Board();
+    request.writeFiles = true;
+    request.stop = stop;
+    request.relay = m_msgHelper.get();
+    engine::CRunService(*m_pEngine).Run(request);
     m_strHoldReport = m_pEngine->HoldReportPath();
     // A start with no day to simulate was refused before anything was
     // written; the box says why, from this thread as the report error does.
@@ -383,9 +398,9 @@ void CDlgManage::OnMouseMove(CPoint point)
 
 void CDlgManage::OnLButtonUp(CPoint point)
 {
-    // "历史回测" and "未来回测" switch the run kind; "交割单回测" has no page.
+    // Each tab of the run-kind strip shows its page.
     for (const STabItem& tab : m_arrRunKindTab) {
-        if (tab.nIndex <= 1 && tab.rcTab.PtInRect(point)) {
+        if (tab.rcTab.PtInRect(point)) {
             SelectRunKind(tab.nIndex);
             return;
         }
@@ -420,24 +435,26 @@ void CDlgManage::SelectRunKind(int kind)
     if (kind == m_nRunKind)
         return;
     m_nRunKind = kind;
-    if (kind == 1) {
-        PlaceForecastPage();
-        m_dlgForecast.ShowWindow(platform::SW_SHOW);
-        m_dlgForecast.BringWindowToTop();
-    } else {
-        m_dlgForecast.ShowWindow(platform::SW_HIDE);
+    if (kind != 0)
+        PlaceRunKindPages();
+    for (auto [page, pageKind] : {std::pair<platform::CDialog*, int>{&m_dlgForecast, 1}, {&m_dlgReplay, 2}}) {
+        page->ShowWindow(kind == pageKind ? platform::SW_SHOW : platform::SW_HIDE);
+        if (kind == pageKind)
+            page->BringWindowToTop();
     }
     Invalidate(true);
 }
 
 // Over everything below the run-kind strip, the allocation panel's tab included.
-void CDlgManage::PlaceForecastPage()
+void CDlgManage::PlaceRunKindPages()
 {
     const CRect outer = GetDlgItemRect(kIdFrameRunKind);
     const CRect config = GetDlgItemRect(kIdFrameConfig);
     const int top = config.top - platform::ScaleDpi(24) - platform::ScaleDpi(4);
-    if (m_dlgForecast.IsWindow())
-        m_dlgForecast.MoveWindow(CRect(outer.left + 1, top, outer.right - 1, outer.bottom - 1), true);
+    for (platform::CDialog* page : {static_cast<platform::CDialog*>(&m_dlgForecast),
+                                    static_cast<platform::CDialog*>(&m_dlgReplay)})
+        if (page->IsWindow())
+            page->MoveWindow(CRect(outer.left + 1, top, outer.right - 1, outer.bottom - 1), true);
 }
 
 void CDlgManage::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColor& color)
@@ -549,4 +566,6 @@ void CDlgManage::LoadSettings()
         m_dlgChange.SetCondition(stored.condition);
     if (stored.hasMore)
         m_dlgChange.SetMoreConditions(stored.more);
+    if (stored.hasAshare)
+        m_dlgChange.SetAshareRules(stored.ashare);
 }

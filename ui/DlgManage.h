@@ -15,6 +15,7 @@
 #include "platform/GdiObjects.h"
 #include "ui/DlgChange.h"
 #include "ui/DlgForecast.h"
+#include "ui/DlgReplay.h"
 #include "ui/DlgSettingChange.h"
 #include "ui/DlgSettingFix.h"
 #include "ui/TabStrip.h"
@@ -79,6 +80,7 @@ public:
     CDlgChange& TEST_GetEquityPage() { return m_dlgChange; }
     CDlgFixCalc& TEST_GetFixCalcPage() { return m_dlgFixCalc; }
     CDlgForecast& TEST_GetForecastPage() { return m_dlgForecast; }
+    CDlgReplay& TEST_GetReplayPage() { return m_dlgReplay; }
     int TEST_GetRunKind() const { return m_nRunKind; }
     const std::vector<STabItem>& TEST_GetRunKindTabs() const { return m_arrRunKindTab; }
     const CCalcEngine& TEST_GetEngine() const { return *m_pEngine; }
@@ -118,9 +120,10 @@ private:
     void ViewIndex();
     void SelectTab(int index);
     // The run-kind strip: 0 "历史回测" (the dialog as it always is), 1
-    // "未来回测" (the forecast page over the panels below the strip).
+    // "未来回测" (the forecast page over the panels below the strip), 2
+    // "交割单回测" (the statement replay page, there too).
     void SelectRunKind(int kind);
-    void PlaceForecastPage();
+    void PlaceRunKindPages();
     void SetBoard(host::IBoard* board);
     void ShowBenchmarkPage(int modeIndex);
     void DrawTabs(platform::CDC& dc, const platform::CRect& frame,
@@ -139,6 +142,7 @@ private:
     CDlgChange m_dlgChange;
     CDlgFixCalc m_dlgFixCalc;
     CDlgForecast m_dlgForecast;
+    CDlgReplay m_dlgReplay;
     platform::CRect m_rcConfig;
     platform::CRect m_rcPage;
     std::vector<STabItem> m_arrTab;

@@ -23,7 +23,7 @@ void HintRunKindTab(platform::CWnd& dialog, int tab)
     static const char* const kHints[] = {
         "",
         "",
-        "交割单回测尚未在这个对话框里提供：现在点它没有作用；命令行的 replay 命令可以重放交割单。",
+        "交割单回测：在行情上重放券商导出的交割单，逐笔核对费用，并把账户指数与 900001 画在一起。",
     };
     dialog.SetToolTipText(tab >= 0 && tab < 3 ? kHints[tab] : "");
 }

@@ -1,7 +1,5 @@
-// Hints on the controls whose features are still to come (the tab of the
-// trade-statement back-test) and on 取消, which acts only while a run goes
-// on: the pointer resting on them says so. One place, to be removed item by
-// item as the features land.
+// Hints on the run-kind strip's "交割单回测" tab (what it does) and on 取消,
+// which acts only while a run goes on: the pointer resting on them says so.
 #pragma once
 
 #include "platform/Wnd.h"

@@ -2,9 +2,52 @@
 // configuration store.
 #include "ui/SettingsStore.h"
 
+#include "engine/AshareRules.h"
 #include "engine/MoreConditions.h"
 
 #include <cstring>
+
+namespace {
+
+// The mode's record when on; when off over a stored record, a cleared one,
+// so that a store that never had it stays as it was.
+void SaveAshareRules(host::IConfigSection* section, const SAshareRules& rules)
+{
+    const bool on = engine::AshareRulesOn(rules);
+    bool stored = false;
+    if (!on) {
+        int32_t size = 0;
+        const void* data = nullptr;
+        stored = section->ReadBinary(CSettingsStore::kKeyAshareRules, &size, &data);
+        if (data != nullptr)
+            section->FreeBinary(data);
+    }
+    const SAshareRules none{};
+    if (on || stored)
+        section->WriteBinary(CSettingsStore::kKeyAshareRules, static_cast<int32_t>(sizeof(SAshareRules)),
+                             on ? &rules : &none);
+}
+
+// A record of another size or version, or that the rules refuse, is left out.
+void LoadAshareRules(host::IConfigSection* section, SStoredSettings& out)
+{
+    int32_t size = 0;
+    const void* data = nullptr;
+    if (!section->ReadBinary(CSettingsStore::kKeyAshareRules, &size, &data))
+        return;
+    SAshareRules rules{};
+    if (data != nullptr && size == static_cast<int32_t>(sizeof(SAshareRules)))
+        std::memcpy(&rules, data, sizeof rules);
+    if (data != nullptr)
+        section->FreeBinary(data);
+    if (rules.version == kAshareRulesVersion && engine::AshareRulesOn(rules) &&
+        engine::CheckAshareRules(rules).ok) {
+        out.ashare = rules;
+        out.hasAshare = true;
+    }
+}
+
+} // namespace
 
 void CSettingsStore::Save(const SCalcSettings& settings, host::IBoard* board)
 {
@@ -32,6 +75,7 @@ void CSettingsStore::Save(const SCalcSettings& settings, host::IBoard* board)
     if (engine::HasMoreConditions(settings.more) || stored)
         section->WriteBinary(kKeyMoreConditions, static_cast<int32_t>(sizeof(SMoreConditions)),
                              engine::HasMoreConditions(settings.more) ? &settings.more : &none);
+    SaveAshareRules(section, settings.ashare);
 }
 
 SStoredSettings CSettingsStore::Load(host::IFieldDictionary* dictionary)
@@ -110,6 +154,7 @@ SStoredSettings CSettingsStore::Load(host::IFieldDictionary* dictionary)
             out.hasMore = true;
         }
     }
+    LoadAshareRules(section, out);
     return out;
 }
 

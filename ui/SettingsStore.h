@@ -24,6 +24,9 @@ struct SStoredSettings {
     // The more technical conditions, stored under their own key.
     bool hasMore = false;
     SMoreConditions more{};
+    // The A-share mode ("A股实盘规则"), under its own key as well.
+    bool hasAshare = false;
+    SAshareRules ashare{};
 };
 
 class CSettingsStore {
@@ -36,6 +39,7 @@ public:
     // Beside the two records, which keep their layouts: a store written
     // before it existed reads as before.
     static constexpr const char* kKeyMoreConditions = "MoreConditions";
+    static constexpr const char* kKeyAshareRules = "AshareRules";
 
     // store may be null (nothing is saved or loaded).
     explicit CSettingsStore(host::IConfigStore* store) : m_pStore(store) {}
@@ -43,7 +47,8 @@ public:
     // Writes the date, the board path (when there is a board) and both
     // blobs; silent when the store or the section is missing. The more
     // technical conditions are written when set, and cleared when unset
-    // over a stored set, so a store that never had them stays as it was.
+    // over a stored set, so a store that never had them stays as it was;
+    // the A-share mode's record likewise.
     void Save(const SCalcSettings& settings, host::IBoard* board);
     // Reads each key on its own. A condition blob with codes outside their
     // ranges is damaged and left out, and so are more conditions of another

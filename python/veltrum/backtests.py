@@ -54,6 +54,8 @@ class BacktestResult:
         self._metrics = None
         self.days = output["days"]
         self.fees_paid = output["fees_paid"]
+        self._ashare = output["ashare"]
+        self._fills = output["fills"]
         self._forecast_rules = json.loads(output["forecast_rules"])
         self._benchmark = output["benchmark"]
 
@@ -167,11 +169,20 @@ class BacktestResult:
 
     @property
     def trades(self):
-        """The orders the run made, worked out from the holdings day to day
-        (a fill log is not kept yet): date, code, short_code, name (on the
-        day), side ("buy", "sell"), shares (signed: bought positive), price
-        (the day's close, at which the run trades, as the export gave it)
-        and amount (shares × price, yuan, fees not included)."""
+        """The orders the run made. In the A-share mode ("rules": "ashare")
+        its fill log, a row per order, refusal and money moved, in the order
+        they happened: date, code, short_code, name, side ("buy", "sell",
+        "refused", "money_in", "money_out", and the corporate actions'
+        rows), shares (signed: bought positive), price (the price traded
+        at), amount (shares × price), commission, stamp_duty,
+        transfer_fee, net (money in + or out -, fees included), cash_after
+        (the free cash after the row, to the fen) and note (a refusal's
+        reason). Without the mode, worked out from the holdings day to day:
+        date, code, short_code, name (on the day), side, shares, price (the
+        day's close, at which the run trades, as the export gave it) and
+        amount (fees not included)."""
+        if self._ashare:
+            return self._fill_log()
         holdings = self.holdings
         dates = self.dates
         shares = holdings.pivot_table(index="date", columns="code", values="shares",
@@ -197,6 +208,28 @@ class BacktestResult:
         table["amount"] = table["shares"] * table["price"]
         return table[["date", "code", "short_code", "name", "side", "shares", "price",
                       "amount"]].reset_index(drop=True)
+
+    def _fill_log(self):
+        f = self._fills
+        words = {"moneyIn": "money_in", "moneyOut": "money_out", "bonusShares": "bonus_shares"}
+        side = np.array([words.get(k, k) for k in f["kind"]], dtype=object)
+        shares = np.array(f["shares"], dtype=np.int64)
+        price = np.array(f["price"], dtype=np.float64)
+        signed = np.where(side == "sell", -shares, shares)
+        table = pd.DataFrame({
+            "date": to_datetime(np.array(f["date"], dtype=np.int32)),
+            "code": np.array(f["code"], dtype=object),
+            "short_code": np.array([c[-6:] for c in f["code"]], dtype=object),
+            "name": np.array(f["name"], dtype=object),
+            "side": side,
+            "shares": signed,
+            "price": price,
+            "amount": np.where(np.isin(side, ["buy", "sell"]), signed * price, 0.0),
+        })
+        for column in ("commission", "stamp_duty", "transfer_fee", "net", "cash_after"):
+            table[column] = np.array(f[column], dtype=np.float64)
+        table["note"] = np.array(f["note"], dtype=object)
+        return table
 
     def _closes_on(self, code, dates):
         """The stock's close on or before each date: the stored single-

@@ -40,6 +40,15 @@ def run_shard(path, text, shard_index, shard_count, sort, jobs):
                                   sort, False)
 
 
+def run_walk_window(path, text, plan, pick, window, jobs):
+    """On a worker: window `window` of the grid's walk-forward over the store
+    at path (its in-sample sweep and its test run); the window's outcome
+    text and test-run bytes, for the client to chain."""
+    market = worker_market(path)
+    with tempfile.TemporaryDirectory(prefix="veltrum-walk-") as folder:
+        return _veltrum.walk_window(market._native, text, plan, pick, window, jobs, folder)
+
+
 def local_cluster(workers=2, threads=1, **options):
     """A Dask LocalCluster of worker processes on this machine that listens
     on 127.0.0.1 only: the scheduler, the workers and their HTTP servers
@@ -66,12 +75,7 @@ def _shard_runs(text):
     return len(json.loads(text).get("rows", []))
 
 
-def run_shards(client, market, text, sort, shards, jobs, points, timeout=None, progress=None):
-    """The results.json texts of every shard of the grid, run on the
-    client's cluster; a TimeoutError after timeout seconds. progress(rows)
-    is called as each shard ends, with the rows of the shards ended."""
-    from distributed import wait
-
+def _check_workers(client, market):
     from veltrum.errors import RunError
 
     if market.path is None:
@@ -84,31 +88,64 @@ def run_shards(client, market, text, sort, shards, jobs, points, timeout=None, p
         raise RunError("the package veltrum cannot be loaded on "
                        f"{len(missing)} worker(s) (set PYTHONPATH on them to the build's "
                        "python folder, the same interpreter and pandas):\n  " + "\n  ".join(lines))
-    if shards is None:
-        threads = sum(client.nthreads().values()) or 1
-        shards = threads * 4
-    shards = max(1, min(int(shards), points or 1))
-    futures = [client.submit(run_shard, market.path, text, i, shards, sort, jobs, pure=False)
-               for i in range(shards)]
-    texts = [None] * shards
+
+
+def _gather(client, futures, timeout, what, unit, progress=None):
+    """The futures' results in their order; a TimeoutError after timeout
+    seconds saying how many of the tasks (unit: what they are) finished.
+    progress(result) is called as each one ends."""
+    from distributed import wait
+
+    results = [None] * len(futures)
+    finished = [False] * len(futures)
     order = {future.key: i for i, future in enumerate(futures)}
     deadline = None if timeout is None else time.monotonic() + timeout
     pending = set(futures)
-    rows = 0
     try:
         while pending:
             remaining = None if deadline is None else max(0.0, deadline - time.monotonic())
             try:
                 done, pending = wait(pending, timeout=remaining, return_when="FIRST_COMPLETED")
             except TimeoutError:
-                finished = sum(done_text is not None for done_text in texts)
-                raise TimeoutError(f"the sweep on the cluster did not end within {timeout} s: "
-                                   f"{finished} of {shards} shards finished") from None
+                raise TimeoutError(f"the {what} on the cluster did not end within {timeout} s: "
+                                   f"{sum(finished)} of {len(futures)} {unit} finished") from None
             for future in done:
-                shard_text = texts[order[future.key]] = future.result()
+                i = order[future.key]
+                results[i] = future.result()
+                finished[i] = True
                 if progress is not None:
-                    rows += _shard_runs(shard_text)
-                    progress(rows)
-        return texts
+                    progress(results[i])
+        return results
     finally:
         client.cancel(futures)
+
+
+def run_walk_windows(client, market, text, plan, pick, windows, jobs, timeout=None):
+    """Every window of the walk-forward as a task of its own on the client's
+    cluster; their (outcome text, test-run bytes) in window order."""
+    _check_workers(client, market)
+    futures = [client.submit(run_walk_window, market.path, text, plan, pick, k, jobs, pure=False)
+               for k in range(windows)]
+    return _gather(client, futures, timeout, "walk-forward", "windows")
+
+
+def run_shards(client, market, text, sort, shards, jobs, points, timeout=None, progress=None):
+    """The results.json texts of every shard of the grid, run on the
+    client's cluster; a TimeoutError after timeout seconds. progress(rows)
+    is called as each shard ends, with the rows of the shards ended."""
+    _check_workers(client, market)
+    if shards is None:
+        threads = sum(client.nthreads().values()) or 1
+        shards = threads * 4
+    shards = max(1, min(int(shards), points or 1))
+    futures = [client.submit(run_shard, market.path, text, i, shards, sort, jobs, pure=False)
+               for i in range(shards)]
+    rows = 0
+
+    def shard_ended(shard_text):
+        nonlocal rows
+        if progress is not None:
+            rows += _shard_runs(shard_text)
+            progress(rows)
+
+    return _gather(client, futures, timeout, "sweep", "shards", shard_ended)

@@ -34,6 +34,9 @@ DEFAULTS = {
 # English words for the option values, by field (lower case; "-", "_" and
 # blanks are alike). The Chinese values themselves pass as they are.
 OPTION_ALIASES = {
+    "rules": {"a share": "ashare", "ashare": "ashare", "a股实盘规则": "ashare", "plain": "plain"},
+    "fills": {"next open": "nextOpen", "nextopen": "nextOpen", "same close": "sameClose",
+              "sameclose": "sameClose"},
     "configMode": {"fixed": "固定基准", "varying": "变动基准", "dynamic": "变动基准"},
     "selectMethod": {"value": "仅价值选股", "value only": "仅价值选股",
                      "technical exclusion": "技术排除后价值选股",

@@ -171,14 +171,27 @@ def _date(yyyymmdd):
 
 
 def walk_forward(grid, market, *, train, test, step=None, anchored=False, pick="sharpe", jobs=None,
-                 out=None):
+                 out=None, client=None, timeout=None):
     """For each window, the grid's best combination in sample by `pick`, run on
     the stretch after it; the out-of-sample stretches chained into one index.
     train, test, step: lengths such as "3y" or "18m" (step defaults to test).
-    out: a folder for the windows' sweeps (resumed when there)."""
+    out: a folder for the windows' sweeps (resumed when there).
+    With a ``dask.distributed.Client`` each window (its in-sample sweep on
+    `jobs` threads, default 1, and its test run) is a task on the cluster,
+    whose workers open the market from its store file; the result is the
+    local one. timeout: seconds to wait for the cluster."""
     plan = f"train={train},test={test}" + (f",step={step}" if step else "") + (",anchored" if anchored else "")
     text = grid_text(grid)
     try:
+        if client is not None:
+            if out is not None:
+                raise ValueError("out is a folder on this machine; with a client the windows' "
+                                 "sweeps run in the workers' own temporary folders")
+            from veltrum import cluster
+            windows = _veltrum.walk_window_count(market._native, text, plan, pick)
+            parts = cluster.run_walk_windows(client, market, text, plan, pick, windows, jobs or 1,
+                                             timeout)
+            return WalkForwardResult(*_veltrum.walk_chain(market._native, parts, pick))
         if out is not None:
             os.makedirs(out, exist_ok=True)
             return WalkForwardResult(*_veltrum.walk_forward(market._native, text, plan, pick, jobs or 0,

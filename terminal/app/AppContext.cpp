@@ -83,6 +83,8 @@ CTerminalHost* CAppContext::Host(ITerminalUi* ui)
     options.ownFiles = {MarketFile().string(), CColumnCache::PathFor(MarketFile()).string()};
     try {
         m_host = CTerminalHost::Create(std::move(market), options);
+        m_replayService = std::make_unique<replay::CReplayService>(m_host->Market(), Home());
+        m_host->AddService(host::kServiceReplay, static_cast<host::IReplayService*>(m_replayService.get()));
     } catch (const CHomeRefused& e) {
         Error(e.what()); // a home path the module cannot take
         m_hostFailure = kExitUsage;

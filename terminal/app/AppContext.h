@@ -8,6 +8,7 @@
 #include "terminal/command/ExitCodes.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/Market.h"
+#include "terminal/replay/ReplayService.h"
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,8 @@ public:
 
 private:
     SAppOptions m_options;
+    // The host's statement replay (kServiceReplay); outlives the host.
+    std::unique_ptr<replay::CReplayService> m_replayService;
     std::unique_ptr<CTerminalHost> m_host;
     int m_hostFailure = kExitOk;
 };

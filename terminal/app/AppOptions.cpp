@@ -1,6 +1,8 @@
 // Global option parsing and the default home folder and module.
 #include "terminal/app/AppOptions.h"
 
+#include "terminal/cli/CommandLine.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -21,29 +23,6 @@ std::string WithSlash(std::string dir)
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     return dir;
-}
-
-// "--name value" or "--name=value".
-bool TakeValue(const std::vector<std::string>& words, std::size_t& i, const std::string& name,
-               std::string& value, std::string& error, bool& matched)
-{
-    const std::string& word = words[i];
-    matched = false;
-    if (word == name) {
-        matched = true;
-        if (i + 1 >= words.size()) {
-            error = "missing value for " + name;
-            return false;
-        }
-        value = words[++i];
-        return true;
-    }
-    if (word.rfind(name + "=", 0) == 0) {
-        matched = true;
-        value = word.substr(name.size() + 1);
-        return true;
-    }
-    return true;
 }
 
 } // namespace
@@ -81,66 +60,42 @@ bool ParseAppOptions(const std::vector<std::string>& words, SAppOptions& out, st
     out = SAppOptions{};
     out.homeDir = DefaultHomeDir();
     out.pluginPath = DefaultPluginPath();
-    std::size_t i = 0;
-    for (; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (word.rfind("--", 0) != 0 && word != "-h")
-            break;
-        if (word == "--headless") {
-            out.headless = true;
-            continue;
-        }
-        if (word == "--help" || word == "-h") {
-            out.help = true;
-            continue;
-        }
-        if (word == "--version") {
-            out.version = true;
-            continue;
-        }
-        std::string value;
-        bool matched = false;
-        if (!TakeValue(words, i, "--home", value, error, matched))
-            return false;
-        if (matched) {
-            if (value.empty()) {
-                error = "--home needs a folder";
-                return false;
-            }
-            out.homeDir = WithSlash(value);
-            continue;
-        }
-        if (!TakeValue(words, i, "--dpi", value, error, matched))
-            return false;
-        if (matched) {
-            int dpi = 0;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), dpi);
-            if (ec != std::errc() || end != value.data() + value.size() || dpi < 24 ||
-                dpi > 960) {
-                error = "--dpi needs a number from 24 to 960, not \"" + value + "\"";
-                return false;
-            }
-            out.dpi = dpi;
-            continue;
-        }
-        if (!TakeValue(words, i, "--plugin", value, error, matched))
-            return false;
-        if (matched) {
-            out.pluginPath = value;
-            continue;
-        }
-        if (!TakeValue(words, i, "--market", value, error, matched))
-            return false;
-        if (matched) {
-            out.marketFile = value;
-            continue;
-        }
-        error = "unknown option " + word;
+    std::string home, dpi;
+    std::vector<std::string> rest;
+    cli::CCommandLine line("");
+    line.Flag("--headless", out.headless)
+        .Flag("--version", out.version)
+        .Value("--home", "DIR", home)
+        .Value("--dpi", "N", dpi)
+        .Value("--plugin", "PATH", out.pluginPath)
+        .Value("--market", "FILE", out.marketFile)
+        .StopAtFirstWord(rest);
+    switch (line.Parse(words, error)) {
+    case cli::EParse::Usage:
         return false;
+    case cli::EParse::Help:
+        out.help = true;
+        return true;
+    case cli::EParse::Run:
+        break;
     }
-    if (i < words.size()) {
-        out.command = words[i];
-        out.args.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
+    if (line.Given("--home")) {
+        if (home.empty()) {
+            error = "--home needs a folder";
+            return false;
+        }
+        out.homeDir = WithSlash(home);
+    }
+    if (!dpi.empty()) {
+        auto [end, ec] = std::from_chars(dpi.data(), dpi.data() + dpi.size(), out.dpi);
+        if (ec != std::errc() || end != dpi.data() + dpi.size() || out.dpi < 24 || out.dpi > 960) {
+            error = "--dpi needs a number from 24 to 960, not \"" + dpi + "\"";
+            return false;
+        }
+    }
+    if (!rest.empty()) {
+        out.command = rest.front();
+        out.args.assign(rest.begin() + 1, rest.end());
     }
     return true;
 }

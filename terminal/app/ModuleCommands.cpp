@@ -2,6 +2,8 @@
 // module added to the host, `run` invokes one of its command items.
 #include "terminal/app/Commands.h"
 
+#include "terminal/cli/CommandLine.h"
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +49,9 @@ void PrintMarket(std::FILE* out, const std::filesystem::path& file, CTerminalHos
 
 int RunInfoCommand(CAppContext& context, const SCommandIo& io)
 {
-    if (!context.Args().empty()) {
+    std::string error;
+    cli::CCommandLine line(HelpText(*FindCommand("info")));
+    if (line.Parse(context.Args(), error) != cli::EParse::Run) {
         CAppContext::Error("info takes no arguments");
         return kExitUsage;
     }
@@ -74,26 +78,24 @@ int RunInfoCommand(CAppContext& context, const SCommandIo& io)
 int RunItemCommand(CAppContext& context, const SCommandIo& io)
 {
     int32_t action = host::kCommandActionRun;
-    std::string text;
-    const auto& args = context.Args();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--action" && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), action);
-            if (ec != std::errc() || end != value.data() + value.size()) {
-                CAppContext::Error("--action needs a number, not \"" + value + "\"");
-                return kExitUsage;
-            }
-            // The module acts on no other: the item would do nothing.
-            if (action != host::kCommandActionRun) {
-                CAppContext::Error("--action takes " + std::to_string(host::kCommandActionRun) +
-                                   " (run the item), not " + value);
-                return kExitUsage;
-            }
-        } else if (text.empty() && args[i].rfind("--", 0) != 0) {
-            text = args[i];
-        } else {
-            CAppContext::Error("run: unexpected argument " + args[i]);
+    std::string text, value;
+    cli::CCommandLine line(HelpText(*FindCommand("run")));
+    line.Value("--action", "N", value).Positional("TEXT", text);
+    std::string error;
+    if (line.Parse(context.Args(), error) == cli::EParse::Usage) {
+        CAppContext::Error("run: " + error);
+        return kExitUsage;
+    }
+    if (line.Given("--action")) {
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), action);
+        if (ec != std::errc() || end != value.data() + value.size()) {
+            CAppContext::Error("--action needs a number, not \"" + value + "\"");
+            return kExitUsage;
+        }
+        // The module acts on no other: the item would do nothing.
+        if (action != host::kCommandActionRun) {
+            CAppContext::Error("--action takes " + std::to_string(host::kCommandActionRun) +
+                               " (run the item), not " + value);
             return kExitUsage;
         }
     }

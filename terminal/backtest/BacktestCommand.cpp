@@ -13,6 +13,7 @@
 #include "terminal/backtest/ProgressBar.h"
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/store/ColumnCache.h"
 #include "terminal/store/ColumnCacheGuard.h"
@@ -79,18 +80,6 @@ private:
     PfnRunBacktest m_pfn = nullptr;
 };
 
-std::string Gbk(const char* text, std::size_t capacity)
-{
-    return std::string(text, strnlen(text, capacity));
-}
-
-// A GBK path text of the module as the file system names it here.
-std::string FsPath(const char* gbk, std::size_t capacity)
-{
-    const std::string text = Gbk(gbk, capacity);
-    return text.empty() ? text : common::GbkPathToFs(text).string();
-}
-
 // Why an output of the run may not go where the settings and options say,
 // or empty.
 std::string RefuseOutputPaths(const SCalcSettings& settings, const std::string& hostDirGbk,
@@ -100,9 +89,8 @@ std::string RefuseOutputPaths(const SCalcSettings& settings, const std::string& 
     std::vector<fs::path> own = OwnFilesOfHome(common::GbkPathToFs(hostDirGbk));
     own.emplace_back(settingsPath);
     if (settings.condition.writeHoldingsReport != 0) {
-        const std::string holdingsGbk =
-            Gbk(settings.condition.holdingsReportPath, sizeof settings.condition.holdingsReportPath);
-        const std::string holdings = FsPath(holdingsGbk.c_str(), holdingsGbk.size());
+        const std::string holdings = BatchPath(settings.condition.holdingsReportPath,
+                                               sizeof settings.condition.holdingsReportPath);
         if (std::string why = RefuseOutputTarget(holdings, own); !why.empty())
             return "holdingsReportPath: " + why;
         if (std::error_code ec; fs::is_directory(holdings, ec))
@@ -140,57 +128,205 @@ int32_t MarketFirstDay(terminal::CTerminalHost& host)
     return first;
 }
 
+// The command's words.
+struct SBacktestArgs {
+    std::string settingsPath;
+    bool wait = false;
+    SRunReportOptions report;
+    std::string riskFree; // --risk-free as given
+};
+
+constexpr const char* kUsage =
+    "usage: veltrum-terminal [--home DIR] [--market FILE] --headless backtest "
+    "--settings FILE [--wait]\n"
+    "         [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]";
+
+constexpr const char* kAbout =
+    "Runs the back-test the settings file describes (JSON, see examples/README.md)\n"
+    "and prints where its index file and reports are, and a summary.";
+
+void DeclareOptions(cli::CCommandLine& line, SBacktestArgs& a)
+{
+    line.Value("--settings", "FILE", a.settingsPath)
+        .Flag("--wait", a.wait,
+              "when another back-test runs on this home, wait for it to\n"
+              "end instead of refusing (one runs on a home at a time)")
+        .Value("--json", "FILE", a.report.jsonPath,
+               "write every figure of the run (docs/run-report.md)")
+        .Value("--html", "FILE", a.report.htmlPath, "write the run's report page with its charts")
+        .Value("--benchmark", "CODE", a.report.benchmarkCode,
+               "compare with this goods (default: the varying benchmark's\n"
+               "target index, else SHHQ000001)")
+        .Value("--risk-free", "PCT", a.riskFree,
+               "annual risk-free rate in percent (default: the run's\n"
+               "fixed-income rate)");
+}
+
+// Why words CLI11 took are still not a back-test to run, or empty.
+std::string CheckArgs(const cli::CCommandLine& line, SBacktestArgs& a)
+{
+    // An empty value ("--json=") names nothing.
+    const std::pair<const char*, const std::string*> values[] = {
+        {"--json", &a.report.jsonPath}, {"--html", &a.report.htmlPath},
+        {"--benchmark", &a.report.benchmarkCode}, {"--risk-free", &a.riskFree}};
+    for (const auto& [name, value] : values)
+        if (line.Given(name) && value->empty())
+            return std::string("missing value for ") + name;
+    if (a.settingsPath.empty())
+        return "--settings FILE is required";
+    std::string error;
+    if (!a.riskFree.empty())
+        ParseRiskFree(a.riskFree, a.report.riskFreeRate, error);
+    return error;
+}
+
+// The words of the command in a; a code to return at once when they are
+// bad or ask for the help.
+std::optional<int> ParseArgs(const std::vector<std::string>& args, SBacktestArgs& a,
+                             const SCommandIo& io)
+{
+    cli::CCommandLine line(kUsage, kAbout);
+    DeclareOptions(line, a);
+    std::string error;
+    const cli::EParse parsed = line.Parse(args, error);
+    if (parsed == cli::EParse::Help) {
+        std::fputs(line.Help().c_str(), io.out);
+        return kExitOk;
+    }
+    if (parsed == cli::EParse::Run)
+        error = CheckArgs(line, a);
+    if (error.empty())
+        return std::nullopt;
+    PrintError(io.err, kWho, error);
+    std::fputs(line.Help().c_str(), io.err);
+    return kExitUsage;
+}
+
+// What the batch entry's result says of the run: kExitOk when its index
+// file and reports are saved and can be trusted, else the code to return,
+// with the reason printed.
+int CheckRunOutcome(terminal::CTerminalHost& host, const SBatchResult& result, int32_t saved,
+                    const SCalcSettings& settings, const std::string& hostDir,
+                    CInterruptWatcher& interrupts, const SCommandIo& io)
+{
+    if (result.refusedLastDay != 0) {
+        PrintError(io.err, kWho,
+                   "the start date " + FormatDate(settings.beginDate) +
+                       " is not before the market's last trading day " +
+                       FormatDate(result.refusedLastDay) +
+                       ", so there is no day to simulate; choose an earlier start date "
+                       "(nothing was written)");
+        return kExitUsage;
+    }
+    if (result.busy != 0) {
+        PrintError(io.err, kWho,
+                   "another back-test is running on this home (its lock is " +
+                       common::GbkPathToFs(engine::RunLockPath(hostDir)).string() +
+                       "); nothing was run. Wait for it to end, or use --wait");
+        return kExitFailed;
+    }
+    std::string changed;
+    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
+        PrintError(io.err, kWho,
+                   changed + (saved == 1 && result.saved == 1 && !result.cancelled
+                                  ? "; the index file this run saved is not to be trusted: "
+                                    "run it again"
+                                  : "; the run was stopped and the previous index file is kept"));
+        return kExitFailed;
+    }
+    if (saved == 1 && result.saved == 1 && !result.cancelled)
+        interrupts.RunCommitted();
+    const std::string message = common::GbkToUtf8(BatchText(result.message, sizeof(result.message)));
+    if (!message.empty())
+        PrintError(io.err, kWho, message);
+    if (result.cancelled) {
+        PrintError(io.err, kWho,
+                   "cancelled after " + std::to_string(result.days) +
+                       " days; the previous index file is kept");
+        return kExitInterrupted;
+    }
+    if (saved != 1 || result.saved != 1) {
+        PrintError(io.err, kWho,
+                   result.days > 0
+                       ? "the index file was not saved; the previous index file and reports "
+                         "are kept"
+                       : "the index file was not saved");
+        return kExitFailed;
+    }
+    // Ctrl-C once the last day had begun: the run was not stopped, and its
+    // results are all in place.
+    if (interrupts.Interrupted())
+        std::fprintf(io.err, "%s: Ctrl-C came too late to stop the run; it finished and its "
+                             "index file and reports are saved\n", kWho);
+    return kExitOk;
+}
+
+// Where the saved run's files are and its summary on stdout, then its
+// figures against the benchmark and the reports asked for.
+int PrintRunResults(terminal::CTerminalHost& host, const SBatchResult& result,
+                    const std::vector<SYieldItem>& series, const std::optional<SReportTexts>& reports,
+                    const std::string& reportsError, const SSettingsFileResult& settings,
+                    const SBacktestArgs& a, const std::string& benchmarkCode, const SCommandIo& io)
+{
+    const std::string indexFile = BatchPath(result.indexFile, sizeof(result.indexFile));
+    const std::string holdings = BatchPath(result.holdingsReport, sizeof(result.holdingsReport));
+    const std::string funds = BatchPath(result.fundsReport, sizeof(result.fundsReport));
+    std::fprintf(io.out, "index file:            %s\n", indexFile.c_str());
+    std::fprintf(io.out, "holdings report:       %s\n",
+                 holdings.empty() ? "(not written)" : holdings.c_str());
+    std::fprintf(io.out, "funds report:          %s\n",
+                 funds.empty() ? "(not written)" : funds.c_str());
+    // The run's own series: another run may have replaced the file already.
+    SBacktestSummary summary = ComputeSummary(series, result.feesPaid);
+    summary.nothingSelected = result.days > 0 && result.selectionDays == 0;
+    summary.startsOnMarketFirstDay = summary.days > 0 && summary.firstDate == MarketFirstDay(host);
+    std::fputs(FormatSummary(summary).c_str(), io.out);
+
+    analytics::SRunData run;
+    std::string error;
+    if (!reports || !RunDataFromTexts(series, *reports, settings.settings, settings.boardPath,
+                                      result.feesPaid,
+                                      std::filesystem::path(a.settingsPath).filename().string(), run,
+                                      error)) {
+        PrintError(io.err, kWho,
+                   "cannot read the run's outputs back: " + (reports ? error : reportsError));
+        return kExitFailed;
+    }
+    const analytics::SRunMetrics metrics =
+        MeasureRun(host, run, benchmarkCode, a.report.riskFreeRate, io.err);
+    // The benchmark is read from the market after the run.
+    std::string changed;
+    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
+        PrintError(io.err, kWho, changed + "; the figures against the benchmark are left out");
+        return kExitFailed;
+    }
+    if (!WriteRunReports(run, metrics, a.report, io.out, io.err, IndexSha256(series)))
+        return kExitFailed;
+    return kExitOk;
+}
+
 } // namespace
 
 const char* BacktestUsage()
 {
-    return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless backtest "
-           "--settings FILE [--wait]\n"
-           "         [--json FILE] [--html FILE] [--benchmark CODE] [--risk-free PCT]\n"
-           "  Runs the back-test the settings file describes (JSON, see examples/README.md)\n"
-           "  and prints where its index file and reports are, and a summary.\n"
-           "  --wait            when another back-test runs on this home, wait for it to\n"
-           "                    end instead of refusing (one runs on a home at a time)\n"
-           "  --json FILE       write every figure of the run (docs/run-report.md)\n"
-           "  --html FILE       write the run's report page with its charts\n"
-           "  --benchmark CODE  compare with this goods (default: the varying benchmark's\n"
-           "                    target index, else SHHQ000001)\n"
-           "  --risk-free PCT   annual risk-free rate in percent (default: the run's\n"
-           "                    fixed-income rate)\n";
+    static const std::string text = [] {
+        SBacktestArgs unused;
+        cli::CCommandLine line(kUsage, kAbout);
+        DeclareOptions(line, unused);
+        return line.Help();
+    }();
+    return text.c_str();
 }
 
 int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& modulePath,
                        const std::vector<std::string>& args, const SCommandIo& io)
 {
-    std::string settingsPath;
-    bool wait = false;
-    SRunReportOptions reportOptions;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string optionError;
-        if (args[i] == "--settings" && i + 1 < args.size()) {
-            settingsPath = args[++i];
-        } else if (args[i] == "--wait") {
-            wait = true;
-        } else if (ParseRunReportOption(args, i, reportOptions, optionError)) {
-            if (!optionError.empty()) {
-                PrintError(io.err, kWho, optionError);
-                std::fputs(BacktestUsage(), io.err);
-                return kExitUsage;
-            }
-        } else if (args[i] == "--help" || args[i] == "-h") {
-            std::fputs(BacktestUsage(), io.out);
-            return kExitOk;
-        } else {
-            PrintError(io.err, kWho, "unexpected argument \"" + args[i] + "\"");
-            std::fputs(BacktestUsage(), io.err);
-            return kExitUsage;
-        }
-    }
-    if (settingsPath.empty()) {
-        PrintError(io.err, kWho, "--settings FILE is required");
-        std::fputs(BacktestUsage(), io.err);
-        return kExitUsage;
-    }
+    SBacktestArgs a;
+    if (const std::optional<int> code = ParseArgs(args, a, io))
+        return *code;
+    const std::string& settingsPath = a.settingsPath;
+    const bool wait = a.wait;
+    const SRunReportOptions& reportOptions = a.report;
 
     // Before the module starts any thread of its own.
     CInterruptWatcher interrupts;
@@ -274,91 +410,12 @@ int RunBacktestCommand(terminal::CTerminalHost& host, const std::string& moduleP
             break;
     }
 
-    if (result->refusedLastDay != 0) {
-        PrintError(io.err, kWho,
-                   "the start date " + FormatDate(settings.settings.beginDate) +
-                       " is not before the market's last trading day " +
-                       FormatDate(result->refusedLastDay) +
-                       ", so there is no day to simulate; choose an earlier start date "
-                       "(nothing was written)");
-        return kExitUsage;
-    }
-    if (result->busy != 0) {
-        PrintError(io.err, kWho,
-                   "another back-test is running on this home (its lock is " +
-                       common::GbkPathToFs(engine::RunLockPath(hostDir)).string() +
-                       "); nothing was run. Wait for it to end, or use --wait");
-        return kExitFailed;
-    }
-    std::string changed;
-    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
-        PrintError(io.err, kWho,
-                   changed + (saved == 1 && result->saved == 1 && !result->cancelled
-                                  ? "; the index file this run saved is not to be trusted: "
-                                    "run it again"
-                                  : "; the run was stopped and the previous index file is kept"));
-        return kExitFailed;
-    }
-    if (saved == 1 && result->saved == 1 && !result->cancelled)
-        interrupts.RunCommitted();
-    const std::string message =
-        common::GbkToUtf8(Gbk(result->message, sizeof(result->message)));
-    if (!message.empty())
-        PrintError(io.err, kWho, message);
-    if (result->cancelled) {
-        PrintError(io.err, kWho,
-                   "cancelled after " + std::to_string(result->days) +
-                       " days; the previous index file is kept");
-        return kExitInterrupted;
-    }
-    if (saved != 1 || result->saved != 1) {
-        PrintError(io.err, kWho,
-                   result->days > 0
-                       ? "the index file was not saved; the previous index file and reports "
-                         "are kept"
-                       : "the index file was not saved");
-        return kExitFailed;
-    }
-    // Ctrl-C once the last day had begun: the run was not stopped, and its
-    // results are all in place.
-    if (interrupts.Interrupted())
-        std::fprintf(io.err, "%s: Ctrl-C came too late to stop the run; it finished and its "
-                             "index file and reports are saved\n", kWho);
-
-    const std::string indexFile = FsPath(result->indexFile, sizeof(result->indexFile));
-    const std::string holdings = FsPath(result->holdingsReport, sizeof(result->holdingsReport));
-    const std::string funds = FsPath(result->fundsReport, sizeof(result->fundsReport));
-    std::fprintf(io.out, "index file:            %s\n", indexFile.c_str());
-    std::fprintf(io.out, "holdings report:       %s\n",
-                 holdings.empty() ? "(not written)" : holdings.c_str());
-    std::fprintf(io.out, "funds report:          %s\n",
-                 funds.empty() ? "(not written)" : funds.c_str());
-    // The run's own series: another run may have replaced the file already.
-    SBacktestSummary summary = ComputeSummary(series, result->feesPaid);
-    summary.nothingSelected = result->days > 0 && result->selectionDays == 0;
-    summary.startsOnMarketFirstDay = summary.days > 0 && summary.firstDate == MarketFirstDay(host);
-    std::fputs(FormatSummary(summary).c_str(), io.out);
-
-    analytics::SRunData run;
-    std::string error;
-    if (!reports || !RunDataFromTexts(series, *reports, settings.settings, settings.boardPath,
-                                      result->feesPaid,
-                                      std::filesystem::path(settingsPath).filename().string(), run,
-                                      error)) {
-        PrintError(io.err, kWho,
-                   "cannot read the run's outputs back: " + (reports ? error : reportsError));
-        return kExitFailed;
-    }
-    const analytics::SRunMetrics metrics =
-        MeasureRun(host, run, benchmarkCode, reportOptions.riskFreeRate, io.err);
-    // The benchmark is read from the market after the run.
-    if (!CColumnCache::MarketIntact(host.Market(), changed)) {
-        PrintError(io.err, kWho, changed + "; the figures against the benchmark are left out");
-        return kExitFailed;
-    }
-    if (!WriteRunReports(run, metrics, reportOptions, io.out, io.err, IndexSha256(series)))
-        return kExitFailed;
-    return kExitOk;
+    if (const int code = CheckRunOutcome(host, *result, saved, settings.settings, hostDir,
+                                         interrupts, io);
+        code != kExitOk)
+        return code;
+    return PrintRunResults(host, *result, series, reports, reportsError, settings, a, benchmarkCode,
+                           io);
 }
 
 } // namespace terminal::backtest

@@ -8,6 +8,7 @@
 #include "analytics/RunReader.h"
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
+#include "engine/AshareRules.h"
 #include "engine/BatchEntry.h"
 #include "terminal/command/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
@@ -17,51 +18,31 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace terminal::backtest {
 
-namespace {
-
-std::string Gbk(const char* text, std::size_t capacity)
+std::string BatchText(const char* text, std::size_t capacity)
 {
     return std::string(text, strnlen(text, capacity));
 }
 
-std::string FsPath(const char* gbk, std::size_t capacity)
+std::string BatchPath(const char* gbk, std::size_t capacity)
 {
-    const std::string text = Gbk(gbk, capacity);
+    const std::string text = BatchText(gbk, capacity);
     return text.empty() ? text : common::GbkPathToFs(text).string();
 }
 
-} // namespace
-
-bool ParseRunReportOption(const std::vector<std::string>& args, std::size_t& i,
-                          SRunReportOptions& options, std::string& error)
+bool ParseRiskFree(const std::string& text, std::optional<double>& rate, std::string& error)
 {
-    const std::string& name = args[i];
-    std::string* text = name == "--json"        ? &options.jsonPath
-                        : name == "--html"      ? &options.htmlPath
-                        : name == "--benchmark" ? &options.benchmarkCode
-                                                : nullptr;
-    if (!text && name != "--risk-free")
-        return false;
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "missing value for " + name;
-        return true;
-    }
-    const std::string& value = args[++i];
-    if (text) {
-        *text = value;
-        return true;
-    }
     double percent = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), percent);
-    if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(percent) ||
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), percent);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(percent) ||
         percent < 0 || percent > 100) {
-        error = "--risk-free takes a percent from 0 to 100, not \"" + value + "\"";
-        return true;
+        error = "--risk-free takes a percent from 0 to 100, not \"" + text + "\"";
+        return false;
     }
-    options.riskFreeRate = percent / 100.0;
+    rate = percent / 100.0;
     return true;
 }
 
@@ -126,7 +107,7 @@ bool ReadReportTexts(const SBatchResult& result, const std::vector<SYieldItem>& 
     // Another run may replace the reports as soon as this one let the run
     // lock go. The index file, replaced with them, tells: it must be this
     // run's before and after they are read.
-    const std::string index = FsPath(result.indexFile, sizeof result.indexFile);
+    const std::string index = BatchPath(result.indexFile, sizeof result.indexFile);
     const auto replaced = [&] {
         error = "another back-test on this home replaced this run's index file and reports "
                 "before they were read back; the figures are left out";
@@ -135,13 +116,23 @@ bool ReadReportTexts(const SBatchResult& result, const std::vector<SYieldItem>& 
     if (!index.empty() && !IndexFileHolds(index, series))
         return replaced();
     texts = SReportTexts{};
-    texts.holdingsPath = FsPath(result.holdingsReport, sizeof result.holdingsReport);
+    texts.holdingsPath = BatchPath(result.holdingsReport, sizeof result.holdingsReport);
     if (!texts.holdingsPath.empty() &&
         !ReadWholeFile(texts.holdingsPath, texts.holdings.emplace(), error))
         return false;
-    texts.fundsPath = FsPath(result.fundsReport, sizeof result.fundsReport);
+    texts.fundsPath = BatchPath(result.fundsReport, sizeof result.fundsReport);
     if (!texts.fundsPath.empty() && !ReadWholeFile(texts.fundsPath, texts.funds.emplace(), error))
         return false;
+    if (!texts.holdingsPath.empty()) {
+        // Beside the holdings report; only a run in the mode writes one.
+        const std::size_t sep = texts.holdingsPath.find_last_of('/');
+        texts.fillsPath = (sep == std::string::npos ? std::string() : texts.holdingsPath.substr(0, sep + 1)) +
+                          engine::kFillLogFileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(texts.fillsPath, ec) &&
+            !ReadWholeFile(texts.fillsPath, texts.fills.emplace(), error))
+            return false;
+    }
     if (!index.empty() && !IndexFileHolds(index, series))
         return replaced();
     return true;
@@ -177,7 +168,20 @@ bool RunDataFromTexts(const std::vector<SYieldItem>& series, const SReportTexts&
     }
     run.facts = analytics::FactsFromSettings(settings, common::GbkToUtf8(boardPathGbk), feesPaid);
     run.facts.title = title;
+    // A fill log left by an earlier run in the mode is not this run's.
+    if (texts.fills && engine::AshareRulesOn(settings.ashare) &&
+        !engine::ParseFillLogText(common::GbkToUtf8(*texts.fills), run.facts.fills, error)) {
+        error = texts.fillsPath + ": " + error;
+        return false;
+    }
     return true;
+}
+
+void AddFills(const SCalcSettings& settings, const std::vector<engine::SFill>& fills,
+              analytics::SRunData& run)
+{
+    if (engine::AshareRulesOn(settings.ashare))
+        run.facts.fills = fills;
 }
 
 bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string& holdingsText,

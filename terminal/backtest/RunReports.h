@@ -28,10 +28,14 @@ struct SRunReportOptions {
     std::optional<double> riskFreeRate; // --risk-free PCT as a fraction; unset: the run's rate
 };
 
-// Reads one of the options above at args[i] (moving i past its value);
-// false when args[i] is none of them. error is set for a malformed value.
-bool ParseRunReportOption(const std::vector<std::string>& args, std::size_t& i,
-                          SRunReportOptions& options, std::string& error);
+// --risk-free PCT: the percent as a fraction in rate; false with error for
+// anything but a number from 0 to 100.
+bool ParseRiskFree(const std::string& text, std::optional<double>& rate, std::string& error);
+
+// A text field of the batch entry's result (GBK, NUL-padded) and the path
+// such a field names, as the file system names it here (empty stays empty).
+std::string BatchText(const char* text, std::size_t capacity);
+std::string BatchPath(const char* gbk, std::size_t capacity);
 
 // The benchmark of a run: the chosen code, else the varying benchmark's
 // target index, else SHHQ000001. Empty code when a chosen code is unknown.
@@ -43,6 +47,9 @@ std::string BenchmarkCodeFor(terminal::CTerminalHost& host, const SCalcSettings&
 struct SReportTexts {
     std::optional<std::string> holdings, funds;
     std::string holdingsPath, fundsPath;
+    // The A-share mode's fill log beside them, when there is one.
+    std::optional<std::string> fills;
+    std::string fillsPath;
 };
 
 // Reads the reports of the run that saved series, checking by the index file
@@ -71,6 +78,10 @@ bool RunDataFromMemory(const std::vector<SYieldItem>& series, const std::string&
                        const std::string& fundsText, const SCalcSettings& settings,
                        const std::string& boardPathGbk, double feesPaid, const std::string& title,
                        analytics::SRunData& run, std::string& error);
+// The A-share mode's fill log of an in-process run into the run's facts
+// (only when the settings turn the mode on).
+void AddFills(const SCalcSettings& settings, const std::vector<engine::SFill>& fills,
+              analytics::SRunData& run);
 
 // The run's figures against the benchmark the host holds under code (none,
 // with a note on err when it is given, if the host has no series for it).

@@ -6,6 +6,7 @@
 
 #include "common/CivilDate.h"
 #include "common/Text.h"
+#include "engine/AshareRules.h"
 #include "engine/MoreConditions.h"
 #include "engine/SettingsRules.h"
 #include "terminal/backtest/JsonInput.h"
@@ -54,7 +55,13 @@ const std::set<std::string> kTopFields = {
     "customSwitchDays", "switchOnConstituentChange", "limitPriceRule", "addOnlyIfSelected",
     "equityFeePct", "fixedIncomeRatePct", "rebalance", "rebalancePeriod",
     "customRebalanceDays", "periodicMinDeviationPct", "totalDeviationPct",
-    "stockDeviationPct", "writeHoldingsReport", "holdingsReportPath", "moreConditions"};
+    "stockDeviationPct", "writeHoldingsReport", "holdingsReportPath", "moreConditions",
+    "rules", "fills", "commission", "minCommission", "takeUpRights"};
+
+// The trading rules: the plain ones, or the A-share mode's; the mode's
+// fills: at the close the selection read, or at the next day's open.
+constexpr std::array<const char*, 2> kRuleNames = {"plain", "ashare"};
+constexpr std::array<const char*, 2> kFillNames = {"sameClose", "nextOpen"};
 const std::set<std::string> kRowFields = {"indicatorName", "lowBound", "highBound", "order",
                                           "topCount"};
 
@@ -273,6 +280,12 @@ std::string FieldOfRule(const std::string& message, const engine::SSettingsInput
             return "stockDeviationPct";
         return "totalDeviationPct";
     }
+    if (message == engine::kMsgCommissionRange)
+        return "commission";
+    if (message == engine::kMsgMinCommissionRange)
+        return "minCommission";
+    if (message == engine::kMsgFillsUnknown)
+        return "fills";
     if (message == engine::kMsgNoReportPath || message == engine::kMsgReportPathTooLong ||
         message == engine::kMsgReportPathNotGbk || message == engine::kMsgReportPathNotFile)
         return "holdingsReportPath";
@@ -375,6 +388,24 @@ SMoreConditions ReadMoreConditions(const json& list)
     return more;
 }
 
+// "rules": "ashare" turns the A-share mode on with its own fields; they
+// mean nothing with the plain rules and are refused there.
+SAshareRules ReadAshareRules(const CFields& f)
+{
+    if (f.Choice("rules", kRuleNames, 0) == 0) {
+        for (const char* key : {"fills", "commission", "minCommission", "takeUpRights"})
+            if (f.Has(key))
+                throw SFieldError{key, "only with \"rules\": \"ashare\""};
+        return SAshareRules{};
+    }
+    SAshareRules rules = engine::DefaultAshareRules();
+    rules.fills = f.Choice("fills", kFillNames, 0) == 1 ? kFillsNextOpen : kFillsSameClose;
+    rules.commissionRate = f.Number("commission", rules.commissionRate);
+    rules.minCommission = f.Number("minCommission", rules.minCommission);
+    rules.takeUpRights = f.Bool("takeUpRights", false) ? 1 : 0;
+    return rules;
+}
+
 engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
                                  std::string& boardPath, int32_t& endDate, UnknownNames& unknown)
 {
@@ -427,6 +458,7 @@ engine::SSettingsInput ReadInput(const json& root, ISettingsResolver& resolver,
     eq.ma60Check = f.Bool("ma10AboveMa60", false);
     if (f.Has("moreConditions"))
         eq.more = ReadMoreConditions(f.At("moreConditions"));
+    eq.ashare = ReadAshareRules(f);
     if (!f.Has("valueIndicators"))
         throw SFieldError{"valueIndicators", "missing (one to three indicator rows)"};
     const json& rows = f.At("valueIndicators");
@@ -664,6 +696,15 @@ std::string WriteSettingsText(const SCalcSettings& settings, const std::string& 
         char path[sizeof(cond.holdingsReportPath) + 1] = {};
         std::memcpy(path, cond.holdingsReportPath, sizeof(cond.holdingsReportPath));
         j["holdingsReportPath"] = common::GbkToUtf8(path);
+    }
+    // Only in the mode: files of runs without it stay as they were.
+    const SAshareRules ashare = settings.ashare;
+    if (engine::AshareRulesOn(ashare)) {
+        j["rules"] = kRuleNames[1];
+        j["fills"] = ashare.fills == kFillsNextOpen ? kFillNames[1] : kFillNames[0];
+        j["commission"] = Short(ashare.commissionRate);
+        j["minCommission"] = Short(ashare.minCommission);
+        j["takeUpRights"] = ashare.takeUpRights != 0;
     }
     return j.dump(2) + "\n";
 }

@@ -3,6 +3,7 @@
 
 #include "common/Format.h"
 #include "fixincome/FixItemsFile.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/command/CommandIo.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/fixincome/NeedFile.h"
@@ -84,24 +85,18 @@ int RunFixIncomeCommand(const std::vector<std::string>& args, const std::filesys
         PrintError(err, kWho, "usage: fixincome optimise --need FILE [--today YYYYMMDD]");
         return kExitUsage;
     }
-    std::string needPath;
+    std::string needPath, todayText;
     int32_t today = TodayYmd();
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const bool hasValue = i + 1 < args.size();
-        if (args[i] == "--need" && hasValue) {
-            needPath = args[++i];
-        } else if (args[i] == "--today" && hasValue) {
-            if (!ParseDate(args[++i], today)) {
-                PrintError(err, kWho, "--today takes a date YYYYMMDD, not " + args[i]);
-                return kExitUsage;
-            }
-        } else if (args[i] == "--need" || args[i] == "--today") {
-            PrintError(err, kWho, "missing value for " + args[i]);
-            return kExitUsage;
-        } else {
-            PrintError(err, kWho, "unknown argument " + args[i]);
-            return kExitUsage;
-        }
+    cli::CCommandLine line(FixIncomeUsage());
+    line.Value("--need", "FILE", needPath).Value("--today", "YYYYMMDD", todayText);
+    std::string wrong;
+    if (line.Parse({args.begin() + 1, args.end()}, wrong) == cli::EParse::Usage) {
+        PrintError(err, kWho, wrong);
+        return kExitUsage;
+    }
+    if (line.Given("--today") && !ParseDate(todayText, today)) {
+        PrintError(err, kWho, "--today takes a date YYYYMMDD, not " + todayText);
+        return kExitUsage;
     }
     if (needPath.empty()) {
         PrintError(err, kWho, "optimise needs --need FILE");

@@ -2,9 +2,11 @@
 #include "terminal/forecast/ForecastOptions.h"
 
 #include "common/CivilDate.h"
+#include "terminal/cli/CommandLine.h"
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace terminal::forecast {
 
@@ -50,93 +52,135 @@ bool Scenario(const std::string& text, int32_t& from, int32_t& to)
            common::ParseDate(text.substr(colon + 1), to) && from <= to;
 }
 
+constexpr const char* kUsage =
+    "usage: veltrum-terminal [--home DIR] [--market FILE] --headless forecast\n"
+    "         (--from-run DIR | --settings FILE) [--years H | --days D] [--paths N] [--seed S]\n"
+    "         [--shares P,P,...] [--block L] [--history strategy|benchmark]\n"
+    "         [--benchmark CODE] [--scenario FROM:TO|YEAR] [--threads N] [--json FILE] [--html FILE]";
+
+constexpr const char* kAbout =
+    "Simulates N futures of a finished back-test over H years (default 10 years,\n"
+    "10000 paths, seed 1): a stationary block bootstrap of the run's daily\n"
+    "equity returns, the fixed income at the run's rate and the run's\n"
+    "rebalancing rules; prints the bands and odds (docs/guide/forecast.md).";
+
+// One option: its name, the placeholder and the text of the help (the
+// numbers the about text explains have none), what its value sets (false:
+// a bad value), and the value as given.
+struct SOption {
+    const char* name;
+    const char* value;
+    const char* help;
+    std::function<bool(const std::string&)> take;
+    std::string given;
+};
+
+// The options in the order of the help, over out.
+std::vector<SOption> Options(SForecastArgs& out)
+{
+    return {
+        {"--from-run", "DIR",
+         "the run's folder (its AtvIdx900001.dat, e.g.\n"
+         "HOME/Quantor/External or a sweep's runs/<id>); with\n"
+         "--settings too, the rules come from that file, else the\n"
+         "share and the rate are read from the run, without rebalancing",
+         [&out](const std::string& v) { return out.fromRun = v, true; }, {}},
+        {"--settings", "FILE", "run this back-test here first (nothing is written) and use it",
+         [&out](const std::string& v) { return out.settingsPath = v, true; }, {}},
+        {"--shares", "P,...", "equity shares in percent to compare (default: the run's)",
+         [&r = out.request](const std::string& v) { return Shares(v, r.shares); }, {}},
+        {"--block", "L", "mean block length in days (default: Politis-White)",
+         [&r = out.request](const std::string& v) {
+             return Number(v, r.blockLength) && r.blockLength >= 1 && r.blockLength <= 10000;
+         },
+         {}},
+        {"--history", "benchmark", "draw the benchmark's days instead of the strategy's",
+         [&r = out.request](const std::string& v) {
+             r.fromBenchmark = v == "benchmark";
+             return v == "strategy" || v == "benchmark";
+         },
+         {}},
+        {"--benchmark", "CODE", "that benchmark (default: the run's, else SHHQ000001)",
+         [&out](const std::string& v) { return out.benchmarkCode = v, true; }, {}},
+        {"--scenario", "A:B", "every path first replays the days from A to B",
+         [&r = out.request](const std::string& v) { return Scenario(v, r.scenarioFrom, r.scenarioTo); }, {}},
+        {"--threads", "N", "worker threads (default: every core); the result is the same",
+         [&r = out.request](const std::string& v) { return Number(v, r.threads) && r.threads >= 1 && r.threads <= 1024; },
+         {}},
+        {"--json", "FILE", "write the bands and figures as JSON",
+         [&out](const std::string& v) { return out.jsonPath = v, true; }, {}},
+        {"--html", "FILE", "write the run's report page with the forecast's section",
+         [&out](const std::string& v) { return out.htmlPath = v, true; }, {}},
+        {"--years", "H", "",
+         [&r = out.request](const std::string& v) {
+             double years = 0;
+             if (!Number(v, years) || !(years > 0 && years <= 50))
+                 return false;
+             r.days = std::max(1, static_cast<int>(std::lround(years * analytics::kForecastDaysPerYear)));
+             return true;
+         },
+         {}},
+        {"--days", "D", "",
+         [&r = out.request](const std::string& v) {
+             return Number(v, r.days) && r.days >= 1 && r.days <= 50 * analytics::kForecastDaysPerYear;
+         },
+         {}},
+        {"--paths", "N", "",
+         [&r = out.request](const std::string& v) { return Number(v, r.paths) && r.paths >= 1 && r.paths <= 10000000; },
+         {}},
+        {"--seed", "S", "", [&r = out.request](const std::string& v) { return Number(v, r.seed); }, {}},
+    };
+}
+
+// The command line of the options; its help is the command's.
+void Declare(cli::CCommandLine& line, std::vector<SOption>& options)
+{
+    line.HelpColumn(20);
+    for (SOption& option : options)
+        line.Value(option.name, option.value, option.given, option.help);
+}
+
 } // namespace
 
 const char* ForecastUsage()
 {
-    return "usage: veltrum-terminal [--home DIR] [--market FILE] --headless forecast\n"
-           "         (--from-run DIR | --settings FILE) [--years H | --days D] [--paths N] [--seed S]\n"
-           "         [--shares P,P,...] [--block L] [--history strategy|benchmark]\n"
-           "         [--benchmark CODE] [--scenario FROM:TO|YEAR] [--threads N] [--json FILE] [--html FILE]\n"
-           "  Simulates N futures of a finished back-test over H years (default 10 years,\n"
-           "  10000 paths, seed 1): a stationary block bootstrap of the run's daily\n"
-           "  equity returns, the fixed income at the run's rate and the run's\n"
-           "  rebalancing rules; prints the bands and odds (docs/guide/forecast.md).\n"
-           "  --from-run DIR    the run's folder (its AtvIdx900001.dat, e.g.\n"
-           "                    HOME/Quantor/External or a sweep's runs/<id>); with\n"
-           "                    --settings too, the rules come from that file, else the\n"
-           "                    share and the rate are read from the run, without rebalancing\n"
-           "  --settings FILE   run this back-test here first (nothing is written) and use it\n"
-           "  --shares P,...    equity shares in percent to compare (default: the run's)\n"
-           "  --block L         mean block length in days (default: Politis-White)\n"
-           "  --history benchmark  draw the benchmark's days instead of the strategy's\n"
-           "  --benchmark CODE  that benchmark (default: the run's, else SHHQ000001)\n"
-           "  --scenario A:B    every path first replays the days from A to B\n"
-           "  --threads N       worker threads (default: every core); the result is the same\n"
-           "  --json FILE       write the bands and figures as JSON\n"
-           "  --html FILE       write the run's report page with the forecast's section\n";
+    static const std::string text = [] {
+        SForecastArgs unused;
+        std::vector<SOption> options = Options(unused);
+        cli::CCommandLine line(kUsage, kAbout);
+        Declare(line, options);
+        return line.Help();
+    }();
+    return text.c_str();
 }
 
 bool ParseForecastArgs(const std::vector<std::string>& args, SForecastArgs& out, std::string& error)
 {
-    bool haveYears = false, haveDays = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            out.help = true;
-            return true;
-        }
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            error = a.rfind("--", 0) == 0 ? "missing value for " + a : "unexpected argument \"" + a + "\"";
+    std::vector<SOption> options = Options(out);
+    cli::CCommandLine line(kUsage, kAbout);
+    Declare(line, options);
+    switch (line.Parse(args, error)) {
+    case cli::EParse::Help:
+        out.help = true;
+        return true;
+    case cli::EParse::Usage:
+        return false;
+    case cli::EParse::Run:
+        break;
+    }
+    for (SOption& option : options) {
+        if (!line.Given(option.name))
+            continue;
+        if (option.given.empty()) {
+            error = std::string("missing value for ") + option.name;
             return false;
         }
-        const std::string& v = args[++i];
-        analytics::SRunForecastRequest& r = out.request;
-        double years = 0;
-        bool ok = true;
-        if (a == "--from-run")
-            out.fromRun = v;
-        else if (a == "--settings")
-            out.settingsPath = v;
-        else if (a == "--json")
-            out.jsonPath = v;
-        else if (a == "--html")
-            out.htmlPath = v;
-        else if (a == "--benchmark")
-            out.benchmarkCode = v;
-        else if (a == "--years") {
-            ok = Number(v, years) && years > 0 && years <= 50;
-            if (ok)
-                r.days = std::max(1, static_cast<int>(std::lround(years * analytics::kForecastDaysPerYear)));
-            haveYears = true;
-        } else if (a == "--days") {
-            ok = Number(v, r.days) && r.days >= 1 && r.days <= 50 * analytics::kForecastDaysPerYear;
-            haveDays = true;
-        } else if (a == "--paths")
-            ok = Number(v, r.paths) && r.paths >= 1 && r.paths <= 10000000;
-        else if (a == "--seed")
-            ok = Number(v, r.seed);
-        else if (a == "--threads")
-            ok = Number(v, r.threads) && r.threads >= 1 && r.threads <= 1024;
-        else if (a == "--block")
-            ok = Number(v, r.blockLength) && r.blockLength >= 1 && r.blockLength <= 10000;
-        else if (a == "--shares")
-            ok = Shares(v, r.shares);
-        else if (a == "--history") {
-            ok = v == "strategy" || v == "benchmark";
-            r.fromBenchmark = v == "benchmark";
-        } else if (a == "--scenario")
-            ok = Scenario(v, r.scenarioFrom, r.scenarioTo);
-        else {
-            error = "unexpected argument \"" + a + "\"";
-            return false;
-        }
-        if (!ok) {
-            error = "bad value \"" + v + "\" for " + a;
+        if (!option.take(option.given)) {
+            error = "bad value \"" + option.given + "\" for " + option.name;
             return false;
         }
     }
-    if (haveYears && haveDays) {
+    if (line.Given("--years") && line.Given("--days")) {
         error = "give --years or --days, not both";
         return false;
     }

@@ -2,6 +2,7 @@
 #include "terminal/generate/GenerateCommand.h"
 
 #include "common/CivilDate.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/command/CommandIo.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/generate/SampleGenerator.h"
@@ -29,44 +30,36 @@ int RunGenerateCommand(const std::vector<std::string>& args, const std::filesyst
 {
     SGenerateOptions options;
     std::filesystem::path file = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--actions") {
-            options.actions = true;
-            continue;
-        }
-        const bool known = arg == "--stocks" || arg == "--from" || arg == "--to" ||
-                           arg == "--seed" || arg == "--out";
-        if (!known) {
-            PrintError(err, kWho,
-                       (arg.rfind("--", 0) == 0 ? "unknown option " : "unknown argument ") + arg);
-            return kExitUsage;
-        }
-        if (i + 1 >= args.size()) {
-            PrintError(err, kWho, "missing value for " + arg);
-            return kExitUsage;
-        }
-        const std::string& value = args[++i];
-        bool ok = true;
-        if (arg == "--stocks")
-            ok = ParseNumber(value, options.stocks);
-        else if (arg == "--from")
-            ok = common::ParseDate(value, options.from);
-        else if (arg == "--to")
-            ok = common::ParseDate(value, options.to);
-        else if (arg == "--seed")
-            ok = ParseNumber(value, options.seed);
-        else if (arg == "--out")
-            file = value;
-        else {
-            PrintError(err, kWho, "unknown option " + arg);
-            return kExitUsage;
-        }
-        if (!ok) {
-            PrintError(err, kWho, "invalid value for " + arg + ": " + value);
+    std::string stocks, from, to, seed, outFile;
+    cli::CCommandLine line("usage: generate [--stocks N] [--from D] [--to D] [--seed S] [--actions] "
+                           "[--out FILE]");
+    line.Value("--stocks", "N", stocks)
+        .Value("--from", "D", from)
+        .Value("--to", "D", to)
+        .Value("--seed", "S", seed)
+        .Flag("--actions", options.actions)
+        .Value("--out", "FILE", outFile);
+    if (const std::optional<int> code = cli::ParseCommand(line, args, kWho, out, err))
+        return *code;
+    // Each value given, in the order of the usage line.
+    const struct {
+        const char* name;
+        const std::string& value;
+        bool ok;
+    } values[] = {
+        {"--stocks", stocks, stocks.empty() || ParseNumber(stocks, options.stocks)},
+        {"--from", from, from.empty() || common::ParseDate(from, options.from)},
+        {"--to", to, to.empty() || common::ParseDate(to, options.to)},
+        {"--seed", seed, seed.empty() || ParseNumber(seed, options.seed)},
+    };
+    for (const auto& v : values) {
+        if (!v.ok) {
+            PrintError(err, kWho, std::string("invalid value for ") + v.name + ": " + v.value);
             return kExitUsage;
         }
     }
+    if (!outFile.empty())
+        file = outFile;
     std::string error;
     if (!CSampleGenerator::Check(options, error)) {
         PrintError(err, kWho, error);

@@ -29,6 +29,12 @@ inline SEngineHost EngineServicesOf(CTerminalHost& host)
     services.finance = host.FinanceIndicators();
     services.panels = host.MarketPanels();
     services.ownFiles = host.OwnFiles();
+    services.actions = host.CorporateActions();
+    // Registered from above this layer (the program's statement replay), when at all.
+    void* replay = nullptr;
+    services.replay = host.QueryService(host::kServiceReplay, &replay) != 0
+                          ? static_cast<host::IReplayService*>(replay)
+                          : nullptr;
     return services;
 }
 

@@ -6,6 +6,7 @@
 #include "terminal/host/BoardDirectory.h"
 #include "terminal/host/BoardHistoryService.h"
 #include "terminal/host/CommandSite.h"
+#include "terminal/host/CorporateActionService.h"
 #include "terminal/host/FinanceIndicators.h"
 #include "terminal/host/GoodsRegistry.h"
 #include "terminal/host/HeadlessUi.h"
@@ -71,7 +72,8 @@ std::unique_ptr<CTerminalHost> CTerminalHost::Create(std::unique_ptr<CMarket> ma
 CTerminalHost::CTerminalHost(std::unique_ptr<CMarket> market, STerminalOptions options)
     : m_options(std::move(options)), m_market(std::move(market)),
       m_marketPanels(std::make_unique<CMarketPanelService>()),
-      m_ownFiles(std::make_unique<COwnFiles>())
+      m_ownFiles(std::make_unique<COwnFiles>()),
+      m_actions(std::make_unique<CCorporateActionService>())
 {
     if (!m_market)
         m_market = std::make_unique<CMarket>();
@@ -175,7 +177,12 @@ int32_t CTerminalHost::QueryService(int32_t serviceId, void** out)
     case host::kServiceOwnFiles:
         service = static_cast<host::IOwnFiles*>(m_ownFiles.get());
         break;
+    case host::kServiceCorporateActions:
+        service = static_cast<host::ICorporateActionService*>(m_actions.get());
+        break;
     default:
+        if (const auto added = m_addedServices.find(serviceId); added != m_addedServices.end())
+            service = added->second;
         break;
     }
     if (out != nullptr)
@@ -230,9 +237,23 @@ host::IOwnFiles* CTerminalHost::OwnFiles()
     return m_ownFiles.get();
 }
 
+host::ICorporateActionService* CTerminalHost::CorporateActions()
+{
+    return m_actions.get();
+}
+
 void CTerminalHost::AddOwnFile(const std::string& path)
 {
     m_ownFiles->Add(std::filesystem::u8path(path));
+}
+
+// Set up before the module is loaded; QueryService reads the table unguarded.
+void CTerminalHost::AddService(int32_t serviceId, void* service)
+{
+    if (service != nullptr)
+        m_addedServices[serviceId] = service;
+    else
+        m_addedServices.erase(serviceId);
 }
 
 host::IGoodsInfo* CTerminalHost::FindGoods(const std::string& fullCode)

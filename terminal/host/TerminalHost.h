@@ -15,6 +15,7 @@
 #pragma once
 
 #include "host/IConfigStore.h"
+#include "host/ICorporateActions.h"
 #include "host/IFinance.h"
 #include "host/IGoodsInfo.h"
 #include "host/IHostRoot.h"
@@ -28,6 +29,7 @@
 #include "terminal/model/Market.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -40,6 +42,7 @@ class CBoardDirectory;
 class CBoardHistoryService;
 class CCommandSite;
 class CConfigStore;
+class CCorporateActionService;
 class CFinanceIndicators;
 class CGoodsRegistry;
 class CHeadlessUi;
@@ -129,8 +132,15 @@ public:
     // Whether a path names one of the host's own files (service
     // kServiceOwnFiles).
     host::IOwnFiles* OwnFiles();
+    // The corporate actions of the market's stocks (service
+    // kServiceCorporateActions).
+    host::ICorporateActionService* CorporateActions();
     // One more of them (UTF-8 path).
     void AddOwnFile(const std::string& path);
+    // A further service under its id, e.g. the program's statement replay
+    // (kServiceReplay), made above this layer. Not owned: it must outlive
+    // the module's use of it (null takes it away again).
+    void AddService(int32_t serviceId, void* service);
 
     // The goods with the full code (UTF-8, e.g. "SHHQ600000" or, once the
     // module registered it, "AIDX900001"), or null.
@@ -206,6 +216,8 @@ private:
     // The panels every engine over this market shares.
     std::unique_ptr<CMarketPanelService> m_marketPanels;
     std::unique_ptr<COwnFiles> m_ownFiles;
+    std::map<int32_t, void*> m_addedServices;
+    std::unique_ptr<CCorporateActionService> m_actions;
 
     mutable std::mutex m_mutex; // guards the records below
     std::vector<std::string> m_messages;

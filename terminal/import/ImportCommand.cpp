@@ -1,6 +1,7 @@
 // Argument handling and reporting of the `import` command.
 #include "terminal/import/ImportCommand.h"
 
+#include "terminal/cli/CommandLine.h"
 #include "terminal/command/CommandIo.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/import/CsvImporter.h"
@@ -31,37 +32,24 @@ bool IsMarketName(const std::string& name)
 int RunImportCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
                      std::ostream& out, std::ostream& err)
 {
-    std::filesystem::path folder;
+    std::string folderWord, outFile, name;
+    cli::CCommandLine line("usage: import DIR [--out FILE | --name NAME]");
+    line.Value("--out", "FILE", outFile).Value("--name", "NAME", name).Positional("DIR", folderWord);
+    if (const std::optional<int> code = cli::ParseCommand(line, args, kWho, out, err))
+        return *code;
+    const bool placed = line.Given("--out"), named = line.Given("--name");
+    const std::filesystem::path folder = folderWord;
     std::filesystem::path file = CMarketStore::PathFor(home, CMarketStore::kDefaultMarket);
-    bool named = false, placed = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out") {
-            if (i + 1 >= args.size()) {
-                PrintError(err, kWho, "missing value for --out");
-                return kExitUsage;
-            }
-            file = args[++i];
-            placed = true;
-        } else if (args[i] == "--name") {
-            if (i + 1 >= args.size()) {
-                PrintError(err, kWho, "missing value for --name");
-                return kExitUsage;
-            }
-            const std::string name = args[++i];
-            if (!IsMarketName(name)) {
-                PrintError(err, kWho, "--name " + name +
-                                          ": a market name is letters, digits and -_. "
-                                          "(the store becomes markets/NAME.db in the home)");
-                return kExitUsage;
-            }
-            file = CMarketStore::PathFor(home, name);
-            named = true;
-        } else if (args[i].rfind("--", 0) == 0 || !folder.empty()) {
-            PrintError(err, kWho, "unknown argument " + args[i]);
+    if (placed)
+        file = outFile;
+    if (named) {
+        if (!IsMarketName(name)) {
+            PrintError(err, kWho, "--name " + name +
+                                      ": a market name is letters, digits and -_. "
+                                      "(the store becomes markets/NAME.db in the home)");
             return kExitUsage;
-        } else {
-            folder = args[i];
         }
+        file = CMarketStore::PathFor(home, name);
     }
     if (named && placed) {
         PrintError(err, kWho, "--name and --out both name the store: give one");

@@ -135,6 +135,12 @@ CMarketBuilder& CMarketBuilder::Delist(const std::string& fullCode, int32_t date
     return *this;
 }
 
+CMarketBuilder& CMarketBuilder::Action(const std::string& fullCode, const SCorporateAction& action)
+{
+    Get(fullCode).actions.push_back(action);
+    return *this;
+}
+
 CMarketBuilder& CMarketBuilder::Report(const std::string& fullCode, int32_t periodDate,
                                        int32_t publishDate, const std::map<int, float>& values)
 {

@@ -55,6 +55,8 @@ public:
     CMarketBuilder& NameChange(const std::string& fullCode, int32_t date,
                                const std::string& oldName);
     CMarketBuilder& Delist(const std::string& fullCode, int32_t date);
+    // A corporate action of the goods; calls in rising ex-date order.
+    CMarketBuilder& Action(const std::string& fullCode, const SCorporateAction& action);
 
     // A report published on publishDate; values by indicator position
     // (0 .. kIndicatorCount-1), unset positions 0. Reports are kept in

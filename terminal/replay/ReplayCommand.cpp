@@ -7,11 +7,12 @@
 #include "analytics/RunMetrics.h"
 #include "common/CivilDate.h"
 #include "common/Text.h"
-#include "index/YieldItem.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/command/CommandIo.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/replay/AccountReplay.h"
 #include "terminal/replay/FeeCheck.h"
+#include "terminal/replay/ReplayOutputs.h"
 #include "terminal/replay/TradeStats.h"
 
 #include <charconv>
@@ -45,60 +46,88 @@ bool Number(const std::string& text, double& out)
     return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
+// The command's words as given, before they are checked.
+struct SWords {
+    std::string statement, mapping, outDir, json, html, cash, rate, minimum, to;
+};
+
+constexpr const char* kUsage =
+    "usage: replay --statement FILE [--cash N] [--mapping FILE] [--commission-rate PCT]\n"
+    "              [--commission-min YUAN] [--to D] [--out DIR] [--json FILE] [--html FILE]\n"
+    "              [--benchmark CODE]";
+
+constexpr const char* kAbout =
+    "Replays a broker's trade statement (交割单 CSV, GBK or UTF-8) on the market: the\n"
+    "account's time-weighted index from 1000, its money-weighted return, the funds and\n"
+    "holdings reports, and every fee that differs from the A-share rules to the fen.";
+
+// The options, declared once for the parse and the help.
+void Declare(cli::CCommandLine& line, SWords& w, std::string& benchmark)
+{
+    line.HelpColumn(23)
+        .Value("--statement", "FILE", w.statement)
+        .Value("--cash", "N", w.cash, "money in the account before the statement's first row (yuan)")
+        .Value("--mapping", "FILE", w.mapping, "column and operation names of another layout (JSON)")
+        .Value("--commission-rate", "P", w.rate, "the account's commission in percent (default 0.025);")
+        .Value("--commission-min", "Y", w.minimum,
+               "and its minimum per order (default 5); without either the\n"
+               "commissions are not checked")
+        .Value("--to", "D", w.to, "the last day replayed (default: the market's last day)")
+        .Value("--out", "DIR", w.outDir, "where the files go (default HOME/Quantor/External/replay)")
+        .Value("--json", "FILE", w.json, "the figures, as backtest writes them")
+        .Value("--html", "FILE", w.html, "the report page, as backtest writes it")
+        .Value("--benchmark", "CODE", benchmark);
+}
+
 // False with the reason in error.
 bool ParseArgs(const std::vector<std::string>& args, SArgs& a, std::string& error)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (i + 1 >= args.size()) {
-            error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg;
+    SWords w;
+    cli::CCommandLine line(kUsage, kAbout);
+    Declare(line, w, a.benchmark);
+    auto& [statement, mapping, outDir, json, html, cash, rate, minimum, to] = w;
+    if (line.Parse(args, error) == cli::EParse::Usage)
+        return false;
+    a.statement = statement;
+    a.mapping = mapping;
+    a.out = outDir;
+    a.json = json;
+    a.html = html;
+    // The numbers given, in the order of the usage line: a sum of money or
+    // a percent below 100.
+    const struct {
+        const char* name;
+        const std::string& value;
+        double below;
+    } numbers[] = {
+        {"--cash", cash, HUGE_VAL},
+        {"--commission-rate", rate, 100},
+        {"--commission-min", minimum, HUGE_VAL},
+    };
+    double values[3] = {};
+    for (std::size_t k = 0; k < std::size(numbers); ++k) {
+        const auto& n = numbers[k];
+        if (!line.Given(n.name))
+            continue;
+        if (!Number(n.value, values[k]) || values[k] < 0) {
+            error = std::string("invalid value for ") + n.name + ": " + n.value;
             return false;
         }
-        const std::string& value = args[++i];
-        double number = 0;
-        auto needNumber = [&](double low) {
-            if (Number(value, number) && number >= low)
-                return true;
-            error = "invalid value for " + arg + ": " + value;
-            return false;
-        };
-        if (arg == "--statement")
-            a.statement = value;
-        else if (arg == "--mapping")
-            a.mapping = value;
-        else if (arg == "--out")
-            a.out = value;
-        else if (arg == "--json")
-            a.json = value;
-        else if (arg == "--html")
-            a.html = value;
-        else if (arg == "--benchmark")
-            a.benchmark = value;
-        else if (arg == "--cash") {
-            if (!needNumber(0))
-                return false;
-            a.cash = number;
-        } else if (arg == "--commission-rate") {
-            if (!needNumber(0))
-                return false;
-            if (number >= 100) {
-                error = "invalid value for --commission-rate: " + value + " (a percent below 100)";
-                return false;
-            }
-            a.commissionPct = number;
-        } else if (arg == "--commission-min") {
-            if (!needNumber(0))
-                return false;
-            a.commissionMin = number;
-        } else if (arg == "--to") {
-            if (!common::ParseDate(value, a.to)) {
-                error = "invalid value for --to: " + value;
-                return false;
-            }
-        } else {
-            error = "unknown option " + arg;
+        if (values[k] >= n.below) {
+            error = std::string("invalid value for ") + n.name + ": " + n.value +
+                    " (a percent below 100)";
             return false;
         }
+    }
+    if (line.Given("--cash"))
+        a.cash = values[0];
+    if (line.Given("--commission-rate"))
+        a.commissionPct = values[1];
+    if (line.Given("--commission-min"))
+        a.commissionMin = values[2];
+    if (line.Given("--to") && !common::ParseDate(to, a.to)) {
+        error = "invalid value for --to: " + to;
+        return false;
     }
     if (a.statement.empty()) {
         error = "--statement FILE is required";
@@ -107,75 +136,18 @@ bool ParseArgs(const std::vector<std::string>& args, SArgs& a, std::string& erro
     return true;
 }
 
-// The back-test's report formats, so that the same readers take them.
-std::string FundsText(const analytics::SRunData& run)
-{
-    std::string text = "日期,权益,市值,机动资金,固收,总资金\n";
-    char line[256];
-    for (const analytics::SFundsRow& f : run.funds) {
-        std::snprintf(line, sizeof line, "%d,%.02f,%.02f,%.02f,%.02f,%.02f\n", f.date, f.equity,
-                      f.marketValue, f.cash, f.fixedIncome, f.total);
-        text += line;
-    }
-    return common::Utf8ToGbk(text);
-}
-
-std::string PoolText(const analytics::SRunData& run)
-{
-    // The header as the back-test's holdings report writes it.
-    std::string text = "调仓日期,股票代码,股票代码,持股数量,市值\n";
-    char line[256];
-    for (const analytics::SHoldingRow& h : run.holdings) {
-        std::snprintf(line, sizeof line, "%d,%s,%s,%lld,%f\n", h.date, h.code.c_str(), h.name.c_str(),
-                      static_cast<long long>(h.shares), h.marketValue);
-        text += line;
-    }
-    return common::Utf8ToGbk(text);
-}
-
-std::string IndexBytes(const analytics::SRunData& run)
-{
-    std::string bytes;
-    for (const analytics::SIndexDay& d : run.days) {
-        const float v = static_cast<float>(d.value);
-        SYieldItem item{d.date, 0, d.equity, d.fixedIncome, v, v, v, v};
-        bytes.append(reinterpret_cast<const char*>(&item), sizeof item);
-    }
-    return bytes;
-}
-
-analytics::SBenchmarkSeries BenchmarkOf(const CMarket& market, const std::string& code)
-{
-    analytics::SBenchmarkSeries b;
-    const SGoods* g = market.Find(code);
-    if (!g)
-        return b;
-    b.code = g->fullCode();
-    b.name = g->name;
-    const SGoodsColumns c = g->Columns();
-    for (int32_t i = 0; i < c.count; ++i)
-        b.points.push_back({c.dates[i], c.fields[3][i]});
-    return b;
-}
-
 } // namespace
 
 const char* ReplayUsage()
 {
-    return "usage: replay --statement FILE [--cash N] [--mapping FILE] [--commission-rate PCT]\n"
-           "              [--commission-min YUAN] [--to D] [--out DIR] [--json FILE] [--html FILE]\n"
-           "              [--benchmark CODE]\n"
-           "  Replays a broker's trade statement (交割单 CSV, GBK or UTF-8) on the market: the\n"
-           "  account's time-weighted index from 1000, its money-weighted return, the funds and\n"
-           "  holdings reports, and every fee that differs from the A-share rules to the fen.\n"
-           "  --cash N             money in the account before the statement's first row (yuan)\n"
-           "  --mapping FILE       column and operation names of another layout (JSON)\n"
-           "  --commission-rate P  the account's commission in percent (default 0.025);\n"
-           "  --commission-min Y   and its minimum per order (default 5); without either the\n"
-           "                       commissions are not checked\n"
-           "  --to D               the last day replayed (default: the market's last day)\n"
-           "  --out DIR            where the files go (default HOME/Quantor/External/replay)\n"
-           "  --json/--html FILE   the figures and the report page, as backtest writes them\n";
+    static const std::string text = [] {
+        SWords unused;
+        std::string benchmark;
+        cli::CCommandLine line(kUsage, kAbout);
+        Declare(line, unused, benchmark);
+        return line.Help();
+    }();
+    return text.c_str();
 }
 
 int RunReplayCommand(const std::vector<std::string>& args, const CMarket& market,
@@ -218,24 +190,11 @@ int RunReplayCommand(const std::vector<std::string>& args, const CMarket& market
     const STradeStats trading = TradeStatsOf(*statement, run.days);
     const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, BenchmarkOf(market, a.benchmark));
 
-    const std::filesystem::path folder =
-        a.out.empty() ? home / "Quantor" / "External" / "replay" : a.out;
-    std::string feeText;
-    for (const SFeeDifference& d : differences)
-        feeText += d.message + "\n";
-    if (differences.empty())
-        feeText = "每笔交易的佣金、印花税和过户费都与规则表一致。\n";
-    const std::pair<const char*, std::string> files[] = {
-        {kAccountIndexFile, IndexBytes(run)},
-        {kAccountFundsFile, FundsText(run)},
-        {kAccountPoolFile, PoolText(run)},
-        {kFeeCheckFile, feeText},
-    };
-    for (const auto& [name, bytes] : files)
-        if (!analytics::WriteReportFile((folder / name).string(), bytes, error)) {
-            PrintError(err, kWho, error);
-            return kExitFailed;
-        }
+    const std::filesystem::path folder = a.out.empty() ? ReplayFolder(home) : a.out;
+    if (!WriteAccountFiles(folder, run, differences, error)) {
+        PrintError(err, kWho, error);
+        return kExitFailed;
+    }
     if (!a.json.empty()) {
         nlohmann::ordered_json json = analytics::MetricsToJson(metrics, run.facts);
         nlohmann::ordered_json replay;

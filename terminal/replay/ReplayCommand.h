@@ -9,6 +9,7 @@
 #pragma once
 
 #include "terminal/model/Market.h"
+#include "terminal/replay/ReplayOutputs.h"
 
 #include <filesystem>
 #include <ostream>
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace terminal::replay {
-
-inline constexpr const char* kAccountIndexFile = "AccountIdx.dat";
-inline constexpr const char* kAccountPoolFile = "AccountPool.csv";
-inline constexpr const char* kAccountFundsFile = "Account资金状况.txt";
-inline constexpr const char* kFeeCheckFile = "费用核对.txt";
 
 const char* ReplayUsage();
 

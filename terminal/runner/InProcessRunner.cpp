@@ -1,59 +1,38 @@
-// The in-process run: one engine per runner, its outputs redirected to
-// memory streams and a series vector.
+// The in-process run: one run service per runner, on the module's engine
+// when the host has loaded the module, its outputs kept in memory.
 #include "terminal/runner/InProcessRunner.h"
 
-#include "engine/CalcEngine.h"
-#include "terminal/host/EngineServices.h"
+#include "engine/BatchEntry.h"
+#include "engine/RunService.h"
 #include "terminal/host/TerminalHost.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <atomic>
 
 namespace terminal::runner {
 
 namespace {
 
-// A growing in-memory stream whose bytes are taken once it is closed.
-class CMemoryStream {
-public:
-    CMemoryStream() : m_file(open_memstream(&m_buffer, &m_size)) {}
-    ~CMemoryStream()
-    {
-        Close();
-        std::free(m_buffer);
-    }
-    CMemoryStream(const CMemoryStream&) = delete;
-    CMemoryStream& operator=(const CMemoryStream&) = delete;
+std::atomic<FMakeRunService> g_makeOwnService{nullptr};
 
-    std::FILE* File() const { return m_file; }
-    // Closes the stream and gives what was written.
-    std::string Take()
-    {
-        Close();
-        std::string bytes = m_buffer ? std::string(m_buffer, m_size) : std::string();
-        std::free(m_buffer);
-        m_buffer = nullptr;
-        m_size = 0;
-        return bytes;
-    }
-
-private:
-    void Close()
-    {
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
-    }
-
-    char* m_buffer = nullptr;
-    std::size_t m_size = 0;
-    std::FILE* m_file;
-};
+std::unique_ptr<engine::IRunService> MakeRunService(CTerminalHost& host)
+{
+    if (const auto create =
+            reinterpret_cast<PfnCreateRunService>(host.ModuleSymbol(kRunServiceEntryName)))
+        if (engine::IRunService* service = create())
+            return std::unique_ptr<engine::IRunService>(service);
+    const FMakeRunService own = g_makeOwnService.load();
+    return own != nullptr ? own(host) : nullptr;
+}
 
 } // namespace
 
+FMakeRunService SetOwnRunService(FMakeRunService make)
+{
+    return g_makeOwnService.exchange(make);
+}
+
 CInProcessRunner::CInProcessRunner(terminal::CTerminalHost& host)
-    : m_host(host), m_engine(std::make_unique<CCalcEngine>(terminal::EngineServicesOf(host)))
+    : m_host(host), m_service(MakeRunService(host))
 {
 }
 
@@ -68,33 +47,21 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
         result.failure = "找不到板块";
         return result;
     }
-    SCalcSettings run = settings;
-    SRunOutputs outputs;
-    outputs.writeIndexFile = options.writeFiles;
-    outputs.series = &result.series;
-    CMemoryStream holdings, funds;
-    if (!options.writeFiles) {
-        // Reports only go to memory: the report check never opens a file.
-        run.condition.writeHoldingsReport = options.reports ? 1 : 0;
-        if (options.reports) {
-            if (!holdings.File() || !funds.File()) {
-                result.failure = "内存不足";
-                return result;
-            }
-            outputs.holdingsReport = holdings.File();
-            outputs.fundsReport = funds.File();
-        }
+    if (!m_service) {
+        result.failure = "模块未加载";
+        return result;
     }
-    m_engine->SetSettings(run);
-    m_engine->SetBoard(board);
-    m_engine->SetOutputs(outputs);
-    m_engine->SetRelay(options.relay);
-    m_engine->SetEndDate(options.endDate);
-    m_engine->RunSimulation(options.stop);
-    m_engine->SetRelay(nullptr);
-    m_engine->SetOutputs(SRunOutputs{});
+    engine::SRunRequest request;
+    request.settings = settings;
+    request.board = board;
+    request.endDate = options.endDate;
+    request.writeFiles = options.writeFiles;
+    request.keepReports = options.reports;
+    request.stop = options.stop;
+    request.relay = options.relay;
+    engine::SRunOutcome outcome = m_service->Run(request);
 
-    const SRunSummary& summary = m_engine->LastRun();
+    const SRunSummary& summary = outcome.summary;
     result.cancelled = summary.cancelled;
     // An index that is not finite fails a run whether or not it is saved.
     result.finished = summary.started && !summary.cancelled && summary.saveError.empty() &&
@@ -103,16 +70,16 @@ SRunResult CInProcessRunner::Run(const SCalcSettings& settings, const std::strin
     result.feesPaid = summary.feesPaid;
     result.refusedLastDay = summary.refusedLastDay;
     result.selectionDays = summary.selectionDays;
+    result.fills = std::move(outcome.fills);
     if (!summary.started)
         result.failure = summary.failure;
     else if (!summary.cancelled && !summary.saveError.empty())
         result.failure = summary.saveError;
     else if (options.writeFiles && !summary.cancelled && !summary.saved)
         result.failure = "数据保存失败";
-    if (outputs.holdingsReport) {
-        result.holdingsReport = holdings.Take();
-        result.fundsReport = funds.Take();
-    }
+    result.series = std::move(outcome.series);
+    result.holdingsReport = std::move(outcome.holdingsReport);
+    result.fundsReport = std::move(outcome.fundsReport);
     return result;
 }
 

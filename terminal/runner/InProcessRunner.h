@@ -7,6 +7,12 @@
 // on one host at once, one runner per thread; each runner keeps its own
 // engine (and that engine's day-series cache) from run to run.
 //
+// Every run goes through the run service (engine/RunService.h). With the
+// module loaded it is the module's, so that the terminal runs every
+// back-test on the module's engine and links none of its own; a program
+// without the module (the Python package, the tests, the benchmarks) links
+// veltrum_runner_own, which gives it one (OwnRunService.cpp).
+//
 //   auto host = terminal::CTerminalHost::Create(std::move(market));
 //   runner::CInProcessRunner runner(*host);
 //   runner::SRunResult r = runner.Run(settings, boardPathGbk);
@@ -15,6 +21,7 @@
 
 #include "engine/CalcSettings.h"
 #include "engine/EngineHost.h"
+#include "engine/FillLog.h"
 #include "index/YieldItem.h"
 
 #include <atomic>
@@ -23,8 +30,11 @@
 #include <string>
 #include <vector>
 
-class CCalcEngine;
 class CSafeMessageHelper;
+
+namespace engine {
+class IRunService;
+}
 
 namespace terminal {
 class CTerminalHost;
@@ -62,7 +72,17 @@ struct SRunResult {
     std::vector<SYieldItem> series;
     std::string holdingsReport; // with SRunOptions::reports
     std::string fundsReport;
+    // The A-share mode's fill log: every order and refusal (empty without the mode).
+    std::vector<engine::SFill> fills;
 };
+
+// Makes a run service of this program's own over host; what a program
+// without the module's engine hands SetOwnRunService.
+using FMakeRunService = std::unique_ptr<engine::IRunService> (*)(terminal::CTerminalHost& host);
+// Runners made afterwards over a host without the module run on this
+// program's own engine (see OwnRunService.cpp); null: they fail. Returns the
+// factory it replaces.
+FMakeRunService SetOwnRunService(FMakeRunService make);
 
 class CInProcessRunner {
 public:
@@ -78,7 +98,9 @@ public:
 
 private:
     terminal::CTerminalHost& m_host;
-    std::unique_ptr<CCalcEngine> m_engine;
+    // The module's service when the host has loaded the module, else this
+    // program's own; null when there is neither (every run then fails).
+    std::unique_ptr<engine::IRunService> m_service;
 };
 
 } // namespace terminal::runner

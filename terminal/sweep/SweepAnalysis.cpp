@@ -8,6 +8,7 @@
 #include "analytics/StabilityMap.h"
 #include "analytics/SweepReport.h"
 #include "common/Text.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/sweep/SweepResults.h"
 
@@ -322,38 +323,33 @@ bool IsAnalyse(const std::vector<std::string>& args)
 
 int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
 {
-    std::string out, html;
+    std::string out, html, splitsText, map;
     int splits = 16;
     std::vector<std::string> mapAxes;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--out" || a == "--splits" || a == "--map" || a == "--html") && i + 1 >= args.size()) {
-            PrintError(io.err, kWho, a + " needs a value");
+    cli::CCommandLine line("usage: sweep analyse --out DIR [--splits N] [--map X,Y] [--html FILE]");
+    line.Value("--out", "DIR", out)
+        .Value("--splits", "N", splitsText)
+        .Value("--map", "X,Y", map)
+        .Value("--html", "FILE", html);
+    std::string wrong;
+    if (line.Parse({args.begin() + 1, args.end()}, wrong) == cli::EParse::Usage) {
+        PrintError(io.err, kWho, wrong);
+        return kExitUsage;
+    }
+    if (line.Given("--splits")) {
+        auto [end, ec] = std::from_chars(splitsText.data(), splitsText.data() + splitsText.size(), splits);
+        if (ec != std::errc() || end != splitsText.data() + splitsText.size()) {
+            PrintError(io.err, kWho, "--splits takes an even number from 2 to 24");
             return kExitUsage;
         }
-        if (a == "--out") {
-            out = args[++i];
-        } else if (a == "--html") {
-            html = args[++i];
-        } else if (a == "--splits") {
-            const std::string& v = args[++i];
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), splits);
-            if (ec != std::errc() || end != v.data() + v.size()) {
-                PrintError(io.err, kWho, "--splits takes an even number from 2 to 24");
-                return kExitUsage;
-            }
-        } else if (a == "--map") {
-            const std::string& v = args[++i];
-            const std::size_t comma = v.find(',');
-            if (comma == std::string::npos) {
-                PrintError(io.err, kWho, "--map takes two axes, e.g. --map positionCount,fixedEquityPct");
-                return kExitUsage;
-            }
-            mapAxes = {v.substr(0, comma), v.substr(comma + 1)};
-        } else {
-            PrintError(io.err, kWho, "unexpected argument \"" + a + "\"");
+    }
+    if (line.Given("--map")) {
+        const std::size_t comma = map.find(',');
+        if (comma == std::string::npos) {
+            PrintError(io.err, kWho, "--map takes two axes, e.g. --map positionCount,fixedEquityPct");
             return kExitUsage;
         }
+        mapAxes = {map.substr(0, comma), map.substr(comma + 1)};
     }
     if (out.empty()) {
         PrintError(io.err, kWho, "--out DIR is required (the folder of a finished sweep)");

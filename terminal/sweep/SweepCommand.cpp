@@ -5,10 +5,12 @@
 #include "common/FolderLock.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/store/ColumnCacheGuard.h"
 #include "terminal/sweep/SweepGrid.h"
 #include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepPipeline.h"
 #include "terminal/sweep/SweepProgress.h"
 #include "terminal/sweep/SweepResults.h"
 #include "terminal/sweep/SweepAnalysis.h"
@@ -17,8 +19,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -65,51 +67,47 @@ std::string FigureNames()
 // Empty on success, else the complaint.
 std::string ParseSweepArgs(const std::vector<std::string>& args, SSweepArgs& parsed)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        long long n = 0;
-        if (a == "--help" || a == "-h") {
-            parsed.help = true;
-        } else if (a == "--dry-run") {
-            parsed.dryRun = true;
-        } else if (a == "--keep-runs") {
-            parsed.keepRuns = true;
-        } else if ((a == "--grid" || a == "--out" || a == "--jobs" || a == "--shard" ||
-                    a == "--sort" || a == "--walk-forward" || a == "--pick") && !hasValue) {
-            return a + " needs a value";
-        } else if (a == "--walk-forward") {
-            parsed.walkForward = args[++i];
-        } else if (a == "--pick") {
-            parsed.pick = args[++i];
-            if (!FindFigure(parsed.pick))
-                return "--pick takes one of " + FigureNames();
-        } else if (a == "--grid") {
-            parsed.grid = args[++i];
-        } else if (a == "--out") {
-            parsed.out = args[++i];
-        } else if (a == "--jobs") {
-            if (!ParseNumber(args[++i], n) || n < 1 || n > kMaxJobs)
-                return "--jobs takes a number of workers from 1 to " + std::to_string(kMaxJobs);
-            parsed.jobs = static_cast<unsigned>(n);
-        } else if (a == "--shard") {
-            const std::string& v = args[++i];
-            const std::size_t slash = v.find('/');
-            long long index = 0, count = 0;
-            if (slash == std::string::npos || !ParseNumber(v.substr(0, slash), index) ||
-                !ParseNumber(v.substr(slash + 1), count) || count < 1 || count > 1'000'000 ||
-                index < 0 || index >= count)
-                return "--shard takes I/N with 0 <= I < N, e.g. 0/3";
-            parsed.shardIndex = static_cast<int32_t>(index);
-            parsed.shardCount = static_cast<int32_t>(count);
-        } else if (a == "--sort") {
-            parsed.sort = args[++i];
-            if (!FindFigure(parsed.sort))
-                return "--sort takes one of " + FigureNames();
-        } else {
-            return "unexpected argument \"" + a + "\"";
-        }
+    std::string jobs, shard;
+    cli::CCommandLine line(SweepUsage());
+    line.Value("--grid", "GRID.json", parsed.grid)
+        .Value("--out", "DIR", parsed.out)
+        .Value("--jobs", "N", jobs)
+        .Value("--shard", "I/N", shard)
+        .Value("--sort", "METRIC", parsed.sort)
+        .Flag("--dry-run", parsed.dryRun)
+        .Flag("--keep-runs", parsed.keepRuns)
+        .Value("--walk-forward", "PLAN", parsed.walkForward)
+        .Value("--pick", "METRIC", parsed.pick);
+    std::string error;
+    switch (line.Parse(args, error)) {
+    case cli::EParse::Help:
+        parsed.help = true;
+        return {};
+    case cli::EParse::Usage:
+        return error;
+    case cli::EParse::Run:
+        break;
     }
+    if (line.Given("--pick") && !FindFigure(parsed.pick))
+        return "--pick takes one of " + FigureNames();
+    if (line.Given("--jobs")) {
+        long long n = 0;
+        if (!ParseNumber(jobs, n) || n < 1 || n > kMaxJobs)
+            return "--jobs takes a number of workers from 1 to " + std::to_string(kMaxJobs);
+        parsed.jobs = static_cast<unsigned>(n);
+    }
+    if (line.Given("--shard")) {
+        const std::size_t slash = shard.find('/');
+        long long index = 0, count = 0;
+        if (slash == std::string::npos || !ParseNumber(shard.substr(0, slash), index) ||
+            !ParseNumber(shard.substr(slash + 1), count) || count < 1 || count > 1'000'000 ||
+            index < 0 || index >= count)
+            return "--shard takes I/N with 0 <= I < N, e.g. 0/3";
+        parsed.shardIndex = static_cast<int32_t>(index);
+        parsed.shardCount = static_cast<int32_t>(count);
+    }
+    if (line.Given("--sort") && !FindFigure(parsed.sort))
+        return "--sort takes one of " + FigureNames();
     if (parsed.help)
         return {};
     if (parsed.grid.empty())
@@ -147,25 +145,6 @@ int DryRun(const SGrid& grid, const std::vector<const SGridPoint*>& points, std:
     if (points.size() > kDryRunRows)
         std::fprintf(out, "  ...\n");
     return kExitOk;
-}
-
-// With --keep-runs, the runs the journal has but whose files are not kept
-// (an earlier sweep without the option, or one whose writes failed) run
-// again to write them.
-void AddRunsWithoutFiles(const std::vector<const SGridPoint*>& points, const CSweepJournal& journal,
-                         const fs::path& runsFolder, std::vector<const SGridPoint*>& todo)
-{
-    std::set<std::string> queued;
-    for (const SGridPoint* p : todo)
-        queued.insert(p->runId);
-    for (const SGridPoint* p : points) {
-        std::error_code ec;
-        const auto row = journal.Rows().find(p->runId);
-        if (p->valid && row != journal.Rows().end() && row->second.ok &&
-            queued.insert(p->runId).second &&
-            !fs::exists(runsFolder / p->runId / "AtvIdx900001.dat", ec))
-            todo.push_back(p);
-    }
 }
 
 void PrintTop(const SResultTable& table, std::FILE* out)
@@ -237,8 +216,10 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
     if (!parsed.walkForward.empty())
         return RunWalkForwardCommand(host, parsed.grid, parsed.out, parsed.walkForward, parsed.pick,
                                      parsed.jobs, interrupts.StopFlag(), io);
-    backtest::CHostSettingsResolver resolver(host);
-    const SGrid grid = ExpandGridFile(parsed.grid, resolver, parsed.shardIndex, parsed.shardCount);
+    // Lazily: the points keep no settings, so memory stays flat in their number.
+    const SGrid grid =
+        ExpandGridFileLazily(parsed.grid, std::make_shared<backtest::CHostSettingsResolver>(host),
+                             parsed.shardIndex, parsed.shardCount);
     if (!grid.ok) {
         PrintError(io.err, kWho, "grid " + parsed.grid + ": " + grid.message);
         return kExitUsage;
@@ -249,52 +230,41 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         return DryRun(grid, points, io.out);
 
     const fs::path folder = parsed.out;
-    CSweepJournal journal;
-    std::string error;
-    if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
-        PrintError(io.err, kWho, error);
-        return kExitFailed;
-    }
-    if (journal.DroppedLines() > 0)
-        std::fprintf(io.err,
-                     "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
-                     journal.DroppedLines());
-
-    auto [runs, todo] = RunsToDo(points, journal);
-    if (parsed.keepRuns)
-        AddRunsWithoutFiles(points, journal, folder / "runs", todo);
-    const unsigned workers =
-        parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
-                 points.size(), static_cast<long long>(runs),
-                 static_cast<long long>(runs - static_cast<int64_t>(todo.size())),
-                 std::min<unsigned>(workers, std::max<std::size_t>(todo.size(), 1)));
-
-    const analytics::SBenchmarkSeries benchmark =
-        analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
-    CSweepProgress progress(io.err, io.interactive, runs,
-                            runs - static_cast<int64_t>(todo.size()));
-    SWorkOptions options;
-    options.workers = workers;
-    options.keepRuns = parsed.keepRuns;
-    options.runsFolder = folder / "runs";
-    options.stop = interrupts.StopFlag();
-    options.progress = [&progress](int64_t done) { progress.Update(done); };
-    CSweepWorkers pool(host, journal, benchmark);
+    SSweepJob job;
+    job.shardIndex = parsed.shardIndex;
+    job.shardCount = parsed.shardCount;
+    job.folder = folder;
+    job.sort = parsed.sort;
+    job.workers = parsed.jobs ? parsed.jobs : std::max(1u, std::thread::hardware_concurrency());
+    job.keepRuns = parsed.keepRuns;
+    job.stop = interrupts.StopFlag();
+    std::unique_ptr<CSweepProgress> progress;
+    job.started = [&](const SSweepStart& start) -> std::function<void(int64_t)> {
+        if (start.droppedLines > 0)
+            std::fprintf(io.err,
+                         "sweep: %d incomplete line(s) of the journal dropped; their runs run again\n",
+                         start.droppedLines);
+        std::fprintf(io.err, "sweep: %zu points, %lld runs (%lld done before), %u workers\n",
+                     start.points, static_cast<long long>(start.runs),
+                     static_cast<long long>(start.before), start.workers);
+        progress = std::make_unique<CSweepProgress>(io.err, io.interactive, start.runs, start.before);
+        return [&progress](int64_t done) { progress->Update(done); };
+    };
     // A column cache cut under the runs stops them instead of the process.
     cacheguard::CStopOnFault faultStops(interrupts.StopFlagToRaise());
-    const auto started = std::chrono::steady_clock::now();
-    const SWorkOutcome outcome = pool.Run(todo, options);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    progress.Finish();
-    if (outcome.done > 0)
+    const SSweepOutcome outcome = RunSweep(host, grid, job);
+    if (!outcome.journalOpened) {
+        PrintError(io.err, kWho, outcome.error);
+        return kExitFailed;
+    }
+    progress->Finish();
+    if (outcome.work.done > 0)
         std::fprintf(io.err, "sweep: %lld runs in %.2f s (%.1f runs/s)\n",
-                     static_cast<long long>(outcome.done), seconds,
-                     static_cast<double>(outcome.done) / std::max(seconds, 1e-9));
+                     static_cast<long long>(outcome.work.done), outcome.seconds,
+                     static_cast<double>(outcome.work.done) / std::max(outcome.seconds, 1e-9));
 
-    const SResultTable table =
-        ResultTable(grid, points, journal, parsed.sort, parsed.shardIndex, parsed.shardCount);
+    const SResultTable& table = outcome.table;
+    std::string error;
     if (!WriteResults(folder, table, error)) {
         PrintError(io.err, kWho, error);
         return kExitFailed;
@@ -303,12 +273,12 @@ int RunSweepCommand(terminal::CTerminalHost& host, const std::string& modulePath
         PrintError(io.err, kWho, outcome.error);
         return kExitFailed;
     }
-    if (outcome.stopped || interrupts.Interrupted()) {
+    if (outcome.work.stopped || interrupts.Interrupted()) {
         std::fprintf(io.err,
                      "sweep: interrupted; %lld of %lld runs are kept in %s; run the same "
                      "command again to go on\n",
-                     static_cast<long long>(runs - static_cast<int64_t>(todo.size()) + outcome.done),
-                     static_cast<long long>(runs), folder.string().c_str());
+                     static_cast<long long>(outcome.start.before + outcome.work.done),
+                     static_cast<long long>(outcome.start.runs), folder.string().c_str());
         return kExitInterrupted;
     }
     PrintTop(table, io.out);
@@ -321,20 +291,19 @@ int RunSweepMerge(const std::vector<std::string>& args, const SCommandIo& io)
 {
     std::string out, sort;
     std::vector<std::string> folders;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            std::fputs(SweepUsage(), io.out);
-            return kExitOk;
-        } else if ((args[i] == "--out" || args[i] == "--sort") && i + 1 < args.size()) {
-            (args[i] == "--out" ? out : sort) = args[i + 1];
-            ++i;
-        } else if (args[i].starts_with("--")) {
-            PrintError(io.err, kWhoMerge, "unexpected argument \"" + args[i] + "\"");
-            std::fputs(SweepUsage(), io.err);
-            return kExitUsage;
-        } else {
-            folders.push_back(args[i]);
-        }
+    cli::CCommandLine line(SweepUsage());
+    line.Value("--out", "DIR", out).Value("--sort", "METRIC", sort).Words("SHARD_DIR", folders);
+    std::string wrong;
+    switch (line.Parse(args, wrong)) {
+    case cli::EParse::Help:
+        std::fputs(SweepUsage(), io.out);
+        return kExitOk;
+    case cli::EParse::Usage:
+        PrintError(io.err, kWhoMerge, wrong);
+        std::fputs(SweepUsage(), io.err);
+        return kExitUsage;
+    case cli::EParse::Run:
+        break;
     }
     if (out.empty() || folders.empty()) {
         PrintError(io.err, kWhoMerge, "--out DIR and at least one shard folder are required");

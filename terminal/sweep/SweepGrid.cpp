@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include <fstream>
 #include <sstream>
@@ -125,9 +126,100 @@ std::string CanonicalSettingsText(const SCalcSettings& settings, const std::stri
     return backtest::WriteSettingsText(canonical, boardPathGbk, targetIndexCode, endDate);
 }
 
-std::string SettingsTextOf(const SGridPoint& point)
+std::string SettingsTextOf(const SPointRun& run)
 {
-    return CanonicalSettingsText(point.settings, point.boardPath, point.targetCode, point.endDate);
+    return CanonicalSettingsText(run.settings, run.boardPath, run.targetCode, run.endDate);
+}
+
+SRunCost RunCost(const SCalcSettings& settings)
+{
+    const SCalcCondition& c = settings.condition;
+    constexpr int64_t kQuarterDays = 63;
+    int64_t selections = 1; // quarterly
+    if (c.switchPeriod == kPeriodDaily)
+        selections = kQuarterDays;
+    else if (c.switchPeriod == kPeriodWeekly)
+        selections = 13;
+    else if (c.switchPeriod == kPeriodMonthly)
+        selections = 3;
+    else if (c.switchPeriod == kPeriodCustom) {
+        const int64_t days = std::max<int64_t>(c.customSwitchDays, 1);
+        selections = (kQuarterDays + days - 1) / days;
+    }
+    return {selections, settings.configure.positionCount};
+}
+
+struct SGridPlan {
+    json base;                                      // the grid without axes and runs
+    std::vector<json> runs;
+    std::vector<std::pair<std::string, json>> axes; // name, its values
+    std::shared_ptr<backtest::ISettingsResolver> resolver; // lazy grids
+    mutable std::mutex mutex;                       // held while resolver reads
+};
+
+namespace {
+
+// The point at position of the grid plan describes. A misspelt field of the
+// base or a run refuses the whole grid: refusal says why.
+SGridPoint MakePoint(const SGridPlan& plan, int64_t position, backtest::ISettingsResolver& resolver,
+                     std::string& refusal)
+{
+    int64_t rest = position;
+    std::vector<std::size_t> digit(plan.axes.size(), 0);
+    for (std::size_t a = plan.axes.size(); a-- > 0;) {
+        const int64_t n = static_cast<int64_t>(plan.axes[a].second.size());
+        digit[a] = static_cast<std::size_t>(rest % n);
+        rest /= n;
+    }
+    SGridPoint point;
+    point.position = position;
+    point.axisValues = json::array();
+    json settings = plan.base;
+    if (!plan.runs.empty()) {
+        point.runIndex = static_cast<int32_t>(rest);
+        settings.merge_patch(plan.runs[static_cast<std::size_t>(rest)]);
+        point.axisValues.push_back(RunLabel(plan.runs[static_cast<std::size_t>(rest)]));
+    }
+    for (std::size_t a = 0; a < plan.axes.size(); ++a) {
+        const json& value = plan.axes[a].second[digit[a]];
+        SetField(settings, plan.axes[a].first, value);
+        point.axisValues.push_back(value);
+    }
+    const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);
+    if (read.ok) {
+        auto run = std::make_shared<SPointRun>();
+        point.valid = true;
+        run->settings = read.settings;
+        run->boardPath = read.boardPath;
+        run->endDate = read.endDate;
+        run->targetCode = settings.contains("targetIndex") && settings["targetIndex"].is_string()
+                              ? settings["targetIndex"].get<std::string>()
+                              : std::string("SHHQ000001");
+        point.runId = RunIdOf(SettingsTextOf(*run));
+        point.cost = RunCost(run->settings);
+        point.run = std::move(run);
+    } else if (read.message.ends_with("unknown field")) {
+        refusal = plan.runs.empty() ? read.message
+                                    : "runs[" + std::to_string(rest) + "]: " + read.message;
+    } else {
+        point.message = read.message;
+        json canonical = settings;
+        canonical.erase("comment");
+        point.runId = RunIdOfRefused(canonical.dump());
+    }
+    return point;
+}
+
+} // namespace
+
+std::shared_ptr<const SPointRun> RunOfPoint(const SGrid* grid, const SGridPoint& point)
+{
+    if (point.run || !point.valid || !grid || !grid->plan || !grid->plan->resolver)
+        return point.run;
+    const SGridPlan& plan = *grid->plan;
+    std::lock_guard lock(plan.mutex);
+    std::string refusal;
+    return MakePoint(plan, point.position, *plan.resolver, refusal).run;
 }
 
 std::string RunIdOf(const std::string& canonicalText)
@@ -140,8 +232,10 @@ std::string RunIdOfRefused(const std::string& settingsObjectText)
     return ShortHash("refused\n" + settingsObjectText, 12);
 }
 
-SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver,
-                     int32_t shardIndex, int32_t shardCount)
+namespace {
+
+SGrid Expand(const std::string& jsonText, backtest::ISettingsResolver& resolver,
+             int32_t shardIndex, int32_t shardCount, std::shared_ptr<SGridPlan> plan)
 {
     // Axes keep the file's order: it is the order of the columns.
     nlohmann::ordered_json root;
@@ -159,7 +253,7 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
     SGrid grid;
     // Sorted keys and one spelling of each number: the grid, not its layout.
     grid.identity = ShortHash(json::parse(root.dump()).dump(), 16);
-    std::vector<std::pair<std::string, json>> axes;
+    std::vector<std::pair<std::string, json>>& axes = plan->axes;
     if (root.contains("axes")) {
         const auto& object = root["axes"];
         if (!object.is_object())
@@ -174,7 +268,7 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
         }
         root.erase("axes");
     }
-    std::vector<json> runs;
+    std::vector<json>& runs = plan->runs;
     if (root.contains("runs")) {
         const auto& list = root["runs"];
         if (!list.is_array() || list.empty())
@@ -186,7 +280,8 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
         }
         root.erase("runs");
     }
-    const json base = json::parse(root.dump());
+    plan->base = json::parse(root.dump());
+    const json& base = plan->base;
 
     int64_t count = runs.empty() ? 1 : static_cast<int64_t>(runs.size());
     for (const auto& [name, values] : axes) {
@@ -212,56 +307,37 @@ SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& r
     grid.pointCount = count;
     const int64_t step = std::max<int32_t>(shardCount, 1);
     grid.points.reserve(static_cast<std::size_t>(ShardPointCount(count, shardIndex, shardCount)));
-    std::vector<std::size_t> digit(axes.size(), 0);
+    const bool lazy = plan->resolver != nullptr;
     for (int64_t position = shardIndex; position < count; position += step) {
-        int64_t rest = position;
-        for (std::size_t a = axes.size(); a-- > 0;) {
-            const int64_t n = static_cast<int64_t>(axes[a].second.size());
-            digit[a] = static_cast<std::size_t>(rest % n);
-            rest /= n;
-        }
-        SGridPoint point;
-        point.position = position;
-        point.axisValues = json::array();
-        json settings = base;
-        if (!runs.empty()) {
-            point.runIndex = static_cast<int32_t>(rest);
-            settings.merge_patch(runs[static_cast<std::size_t>(rest)]);
-            point.axisValues.push_back(RunLabel(runs[static_cast<std::size_t>(rest)]));
-        }
-        for (std::size_t a = 0; a < axes.size(); ++a) {
-            const json& value = axes[a].second[digit[a]];
-            SetField(settings, axes[a].first, value);
-            point.axisValues.push_back(value);
-        }
-        const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);
-        if (read.ok) {
-            point.valid = true;
-            point.settings = read.settings;
-            point.boardPath = read.boardPath;
-            point.endDate = read.endDate;
-            const std::string target =
-                settings.contains("targetIndex") && settings["targetIndex"].is_string()
-                    ? settings["targetIndex"].get<std::string>()
-                    : std::string("SHHQ000001");
-            point.targetCode = target;
-            point.runId = RunIdOf(SettingsTextOf(point));
-        } else if (read.message.ends_with("unknown field")) {
-            // A misspelt field of the base or a run refuses every point it
-            // reaches: refuse the grid, as for a misspelt axis.
-            return RefuseGrid(runs.empty() ? read.message
-                                           : "runs[" + std::to_string(rest) + "]: " +
-                                                 read.message);
-        } else {
-            point.message = read.message;
-            json canonical = settings;
-            canonical.erase("comment");
-            point.runId = RunIdOfRefused(canonical.dump());
-        }
+        std::string refusal;
+        SGridPoint point = MakePoint(*plan, position, resolver, refusal);
+        if (!refusal.empty())
+            return RefuseGrid(refusal);
+        if (lazy)
+            point.run.reset();
         grid.points.push_back(std::move(point));
     }
+    if (lazy)
+        grid.plan = std::move(plan);
     grid.ok = true;
     return grid;
+}
+
+} // namespace
+
+SGrid ExpandGridText(const std::string& jsonText, backtest::ISettingsResolver& resolver,
+                     int32_t shardIndex, int32_t shardCount)
+{
+    return Expand(jsonText, resolver, shardIndex, shardCount, std::make_shared<SGridPlan>());
+}
+
+SGrid ExpandGridTextLazily(const std::string& jsonText,
+                           std::shared_ptr<backtest::ISettingsResolver> resolver,
+                           int32_t shardIndex, int32_t shardCount)
+{
+    auto plan = std::make_shared<SGridPlan>();
+    plan->resolver = std::move(resolver);
+    return Expand(jsonText, *plan->resolver, shardIndex, shardCount, plan);
 }
 
 SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resolver,
@@ -271,6 +347,16 @@ SGrid ExpandGridFile(const std::string& path, backtest::ISettingsResolver& resol
     if (!backtest::ReadBoundedFile(path, kMaxGridFileBytes, text, error))
         return RefuseGrid(error);
     return ExpandGridText(text, resolver, shardIndex, shardCount);
+}
+
+SGrid ExpandGridFileLazily(const std::string& path,
+                           std::shared_ptr<backtest::ISettingsResolver> resolver,
+                           int32_t shardIndex, int32_t shardCount)
+{
+    std::string text, error;
+    if (!backtest::ReadBoundedFile(path, kMaxGridFileBytes, text, error))
+        return RefuseGrid(error);
+    return ExpandGridTextLazily(text, std::move(resolver), shardIndex, shardCount);
 }
 
 int64_t ShardPointCount(int64_t gridPoints, int32_t index, int32_t count)

@@ -132,6 +132,7 @@ SResultTable ResultTable(const SGrid& grid, const std::vector<const SGridPoint*>
     table.shardCount = shardCount;
     table.gridId = grid.identity;
     table.marketId = journal.MarketId();
+    table.grid = &grid;
     for (const SGridPoint* p : points) {
         SResultRow row;
         row.runId = p->runId;
@@ -237,8 +238,8 @@ ojson RowJson(const SResultTable& table, const SResultRow& row)
     // Sorted keys, as a parsed settings object gives them.
     if (row.settings.is_object())
         r["settings"] = ojson::parse(row.settings.dump());
-    else if (row.point)
-        r["settings"] = ojson::parse(json::parse(SettingsTextOf(*row.point)).dump());
+    else if (const auto run = row.point ? RunOfPoint(table.grid, *row.point) : nullptr)
+        r["settings"] = ojson::parse(json::parse(SettingsTextOf(*run)).dump());
     return r;
 }
 

@@ -44,6 +44,9 @@ struct SResultTable {
     // (short hashes; empty in files written before they were kept).
     std::string gridId, marketId;
     std::vector<SResultRow> rows;
+    // The grid of the rows' points (tables made by ResultTable), which makes
+    // their settings when they are written.
+    const SGrid* grid = nullptr;
 };
 
 inline constexpr const char* kResultsJson = "results.json";

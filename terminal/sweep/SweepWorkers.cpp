@@ -23,34 +23,13 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-// What a run costs, roughly: its switch days in a quarter of 63 trading
-// days (each costs a selection), then its positions (each is valued and
-// checked every day).
-std::pair<int64_t, int32_t> CostOf(const SCalcSettings& settings)
-{
-    const SCalcCondition& c = settings.condition;
-    constexpr int64_t kQuarterDays = 63;
-    int64_t selections = 1; // quarterly
-    if (c.switchPeriod == kPeriodDaily)
-        selections = kQuarterDays;
-    else if (c.switchPeriod == kPeriodWeekly)
-        selections = 13;
-    else if (c.switchPeriod == kPeriodMonthly)
-        selections = 3;
-    else if (c.switchPeriod == kPeriodCustom) {
-        const int64_t days = std::max<int64_t>(c.customSwitchDays, 1);
-        selections = (kQuarterDays + days - 1) / days;
-    }
-    return {selections, settings.configure.positionCount};
-}
-
 } // namespace
 
 std::vector<const SGridPoint*> CSweepWorkers::LongestFirst(const std::vector<const SGridPoint*>& points)
 {
     std::vector<const SGridPoint*> order = points;
     std::stable_sort(order.begin(), order.end(), [](const SGridPoint* a, const SGridPoint* b) {
-        return CostOf(a->settings) > CostOf(b->settings);
+        return a->cost > b->cost;
     });
     return order;
 }
@@ -118,8 +97,14 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
             if (i >= points.size())
                 break;
             const SGridPoint& point = *points[i];
-            runOptions.endDate = point.endDate;
-            runner::SRunResult result = runner->Run(point.settings, point.boardPath, runOptions);
+            // A lazy grid's point gets its run now, and lets it go after.
+            const std::shared_ptr<const SPointRun> run = RunOfPoint(options.grid, point);
+            if (!run) {
+                fail("the run of point " + std::to_string(point.position) + " cannot be made");
+                break;
+            }
+            runOptions.endDate = run->endDate;
+            runner::SRunResult result = runner->Run(run->settings, run->boardPath, runOptions);
             if (result.cancelled)
                 break;
             // A run that read a cache changed under it is not recorded.
@@ -133,8 +118,8 @@ SWorkOutcome CSweepWorkers::Run(const std::vector<const SGridPoint*>& gridPoints
             row.message = result.failure;
             row.days = result.days;
             if (result.finished)
-                row.figures = ComputeFigures(result.series, result.feesPaid, point.settings,
-                                             common::GbkToUtf8(point.boardPath), m_benchmark);
+                row.figures = ComputeFigures(result.series, result.feesPaid, run->settings,
+                                             common::GbkToUtf8(run->boardPath), m_benchmark);
             if (options.keepRuns && result.finished) {
                 std::string why;
                 if (!WriteRunFiles(options.runsFolder / point.runId, result.series,

@@ -37,6 +37,8 @@ struct SWorkOptions {
     // Lends the threads their runners, warm from earlier calls; none: fresh
     // runners for this call only.
     runner::CRunnerPool* runners = nullptr;
+    // The points' grid, which makes the runs of a lazy grid's points.
+    const SGrid* grid = nullptr;
 };
 
 struct SWorkOutcome {

@@ -10,9 +10,8 @@
 #include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"
 #include "terminal/sweep/SweepGrid.h"
-#include "terminal/sweep/SweepJournal.h"
+#include "terminal/sweep/SweepPipeline.h"
 #include "terminal/sweep/SweepResults.h"
-#include "terminal/sweep/SweepWorkers.h"
 
 #include "analytics/ReportFile.h"
 #include "terminal/command/ExitCodes.h"
@@ -24,6 +23,7 @@
 #include <thread>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace terminal::sweep {
 
@@ -162,25 +162,21 @@ std::vector<SWalkWindow> PlanWindows(const SWalkForwardPlan& plan, const std::ve
     return windows;
 }
 
-SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& grid,
-                                  const SWalkForwardPlan& plan, const std::string& pick,
-                                  const SWalkForwardOptions& options)
+bool WalkForwardWindows(CTerminalHost& host, const nlohmann::json& grid, const SWalkForwardPlan& plan,
+                        const std::string& pick, std::vector<SWalkWindow>& windows, std::string& message)
 {
-    SWalkForwardResult result;
-    result.pick = pick;
-    const SFigureInfo* figure = FindFigure(pick);
-    if (!figure) {
-        result.message = "unknown figure " + pick;
-        return result;
+    if (!FindFigure(pick)) {
+        message = "unknown figure " + pick;
+        return false;
     }
     if (!grid.is_object() || !grid.contains("beginDate") || !grid["beginDate"].is_number_integer()) {
-        result.message = "the grid needs a beginDate (yyyymmdd): the windows start there";
-        return result;
+        message = "the grid needs a beginDate (yyyymmdd): the windows start there";
+        return false;
     }
     if (SetsDates(grid)) {
-        result.message = "a walk-forward grid sets no endDate and no beginDate in its axes or runs: "
-                         "the windows set them";
-        return result;
+        message = "a walk-forward grid sets no endDate and no beginDate in its axes or runs: "
+                  "the windows set them";
+        return false;
     }
     const SGoods* calendarGoods = host.Market().Find(analytics::kDefaultBenchmarkCode);
     std::vector<int32_t> calendar;
@@ -188,104 +184,131 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
         const SGoodsColumns c = calendarGoods->Columns();
         calendar.assign(c.dates, c.dates + c.count);
     }
-    const std::vector<SWalkWindow> windows = PlanWindows(plan, calendar, grid["beginDate"].get<int32_t>());
+    windows = PlanWindows(plan, calendar, grid["beginDate"].get<int32_t>());
     if (windows.empty()) {
-        result.message = "the market has no room for one window after beginDate (train " +
-                         std::to_string(plan.trainMonths) + " months, then a test stretch)";
-        return result;
+        message = "the market has no room for one window after beginDate (train " +
+                  std::to_string(plan.trainMonths) + " months, then a test stretch)";
+        return false;
     }
+    return true;
+}
 
+bool RunWalkWindow(CTerminalHost& host, const nlohmann::json& grid, const std::vector<SWalkWindow>& windows,
+                   std::size_t k, const std::string& pick, const SWalkForwardOptions& options,
+                   SWindowRun& run, std::string& message)
+{
+    const SFigureInfo* figure = FindFigure(pick);
+    if (!figure || k >= windows.size()) {
+        message = !figure ? "unknown figure " + pick : "no window " + std::to_string(k + 1);
+        return false;
+    }
+    const SWalkWindow& window = windows[k];
+    run = SWindowRun{};
+    SWindowOutcome& outcome = run.outcome;
+    outcome.window = window;
+
+    // The in-sample sweep: the grid over the training stretch.
+    nlohmann::json windowGrid = grid;
+    windowGrid["beginDate"] = window.trainBegin;
+    windowGrid["endDate"] = window.testBegin;
+    const SGrid expanded = ExpandGridTextLazily(
+        windowGrid.dump(), std::make_shared<backtest::CHostSettingsResolver>(host));
+    if (!expanded.ok) {
+        message = expanded.message;
+        return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "window-%02zu", k + 1);
+    const std::filesystem::path folder = options.folder / name;
+    SSweepJob job;
+    job.folder = folder;
+    job.sort = pick;
+    job.workers = options.workers;
+    job.stop = options.stop;
+    const SSweepOutcome swept = RunSweep(host, expanded, job);
+    if (!swept.error.empty() || swept.work.stopped) {
+        message = swept.work.stopped ? "interrupted" : swept.error;
+        return false;
+    }
+    outcome.candidates = swept.start.runs;
+    const SResultTable& table = swept.table;
+    if (!WriteResults(folder, table, message))
+        return false;
+
+    // The best in sample, run on the stretch after it.
+    const SResultRow* best = nullptr;
+    for (const SResultRow& row : table.rows)
+        if (row.status == ERowStatus::Ok && std::isfinite(row.figures.*(figure->member))) {
+            best = &row;
+            break;
+        }
+    if (!best)
+        return true;
+    outcome.chosenRunId = best->runId;
+    outcome.inSample = best->figures;
+    for (std::size_t a = 0; a < table.axes.size(); ++a)
+        outcome.chosenAxes[table.axes[a]] = best->axisValues[a];
+    // A grid's rows keep their point; the settings are made from it.
+    const auto chosen = best->point ? RunOfPoint(&expanded, *best->point) : nullptr;
+    nlohmann::json settings = chosen ? nlohmann::json::parse(SettingsTextOf(*chosen)) : best->settings;
+    settings["beginDate"] = window.testBegin;
+    settings["endDate"] = window.testEnd;
+    backtest::CHostSettingsResolver resolver(host);
+    const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);
+    if (!read.ok) {
+        message = "window " + std::to_string(k + 1) + ": " + read.message;
+        return false;
+    }
+    runner::SRunOptions runOptions;
+    runOptions.endDate = read.endDate;
+    runOptions.stop = options.stop;
+    const runner::SRunResult oos = runner::CInProcessRunner(host).Run(read.settings, read.boardPath, runOptions);
+    if (oos.cancelled) {
+        message = "interrupted";
+        return false;
+    }
+    if (!oos.finished) {
+        message = "window " + std::to_string(k + 1) + ": " + oos.failure;
+        return false;
+    }
+    const analytics::SBenchmarkSeries benchmark =
+        analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
+    outcome.outOfSample = ComputeFigures(oos.series, oos.feesPaid, read.settings,
+                                         common::GbkToUtf8(read.boardPath), benchmark);
+    run.series = oos.series;
+    run.fees = oos.feesPaid;
+    run.testSettings = settings.dump();
+    return true;
+}
+
+SWalkForwardResult ChainWindows(CTerminalHost& host, std::vector<SWindowRun> runs, const std::string& pick)
+{
+    SWalkForwardResult result;
+    result.pick = pick;
     backtest::CHostSettingsResolver resolver(host);
     const analytics::SBenchmarkSeries benchmark =
         analytics::BenchmarkFromGoods(host.FindGoods(analytics::kDefaultBenchmarkCode));
-    runner::CInProcessRunner testRunner(host);
     double level = analytics::kIndexBase, fees = 0;
     SCalcSettings firstChosen{};
     std::string firstBoard;
-    for (std::size_t k = 0; k < windows.size(); ++k) {
-        const SWalkWindow& window = windows[k];
-        SWindowOutcome outcome;
-        outcome.window = window;
-
-        // The in-sample sweep: the grid over the training stretch.
-        nlohmann::json windowGrid = grid;
-        windowGrid["beginDate"] = window.trainBegin;
-        windowGrid["endDate"] = window.testBegin;
-        const SGrid expanded = ExpandGridText(windowGrid.dump(), resolver);
-        if (!expanded.ok) {
-            result.message = expanded.message;
-            return result;
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "window-%02zu", k + 1);
-        const std::filesystem::path folder = options.folder / name;
-        CSweepJournal journal;
-        std::string error;
-        if (!journal.Open(folder, MarketIdentity(host.Market()), error)) {
-            result.message = error;
-            return result;
-        }
-        const std::vector<const SGridPoint*> points = ShardPoints(expanded, 0, 1);
-        const SRunsToDo todo = RunsToDo(points, journal);
-        outcome.candidates = todo.runs;
-        SWorkOptions work;
-        work.workers = options.workers;
-        work.stop = options.stop;
-        const SWorkOutcome done = CSweepWorkers(host, journal, benchmark).Run(todo.todo, work);
-        if (!done.error.empty() || done.stopped) {
-            result.message = done.stopped ? "interrupted" : done.error;
-            return result;
-        }
-        const SResultTable table = ResultTable(expanded, points, journal, pick, 0, 1);
-        if (!WriteResults(folder, table, error)) {
-            result.message = error;
-            return result;
-        }
-
-        // The best in sample, run on the stretch after it.
-        const SResultRow* best = nullptr;
-        for (const SResultRow& row : table.rows)
-            if (row.status == ERowStatus::Ok && std::isfinite(row.figures.*(figure->member))) {
-                best = &row;
-                break;
-            }
-        if (best) {
-            outcome.chosenRunId = best->runId;
-            outcome.inSample = best->figures;
-            for (std::size_t a = 0; a < table.axes.size(); ++a)
-                outcome.chosenAxes[table.axes[a]] = best->axisValues[a];
-            // A grid's rows keep their point; the settings are made from it.
-            nlohmann::json settings = best->point ? nlohmann::json::parse(SettingsTextOf(*best->point))
-                                                  : best->settings;
-            settings["beginDate"] = window.testBegin;
-            settings["endDate"] = window.testEnd;
-            const backtest::SSettingsFileResult read = backtest::ReadSettingsText(settings.dump(), resolver);
-            if (!read.ok) {
-                result.message = "window " + std::to_string(k + 1) + ": " + read.message;
-                return result;
-            }
-            runner::SRunOptions run;
-            run.endDate = read.endDate;
-            run.stop = options.stop;
-            const runner::SRunResult oos = testRunner.Run(read.settings, read.boardPath, run);
-            if (oos.cancelled) {
-                result.message = "interrupted";
-                return result;
-            }
-            if (!oos.finished) {
-                result.message = "window " + std::to_string(k + 1) + ": " + oos.failure;
-                return result;
-            }
-            outcome.outOfSample = ComputeFigures(oos.series, oos.feesPaid, read.settings,
-                                                 common::GbkToUtf8(read.boardPath), benchmark);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        SWindowRun& run = runs[k];
+        SWindowOutcome& outcome = run.outcome;
+        outcome.testDays = 0;
+        if (!run.testSettings.empty()) {
             if (result.index.empty()) {
+                const backtest::SSettingsFileResult read = backtest::ReadSettingsText(run.testSettings, resolver);
+                if (!read.ok) {
+                    result.message = "window " + std::to_string(k + 1) + ": " + read.message;
+                    return result;
+                }
                 firstChosen = read.settings;
                 firstBoard = common::GbkToUtf8(read.boardPath);
             }
             // Chained: up to the next window's test, from where the chain stands.
-            const int32_t until = k + 1 < windows.size() ? windows[k + 1].testBegin : INT32_MAX;
+            const int32_t until = k + 1 < runs.size() ? runs[k + 1].outcome.window.testBegin : INT32_MAX;
             double last = analytics::kIndexBase;
-            for (const SYieldItem& item : oos.series) {
+            for (const SYieldItem& item : run.series) {
                 if (item.nDate >= until)
                     break;
                 const double scale = level / analytics::kIndexBase;
@@ -296,7 +319,7 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
                 ++outcome.testDays;
             }
             level *= last / analytics::kIndexBase;
-            fees += oos.feesPaid;
+            fees += run.fees;
         }
         result.windows.push_back(std::move(outcome));
     }
@@ -306,6 +329,84 @@ SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& gri
         result.inSampleMean.*(info.member) = Mean(result.windows, info.member);
     result.ok = true;
     return result;
+}
+
+SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& grid,
+                                  const SWalkForwardPlan& plan, const std::string& pick,
+                                  const SWalkForwardOptions& options)
+{
+    SWalkForwardResult refused;
+    refused.pick = pick;
+    std::vector<SWalkWindow> windows;
+    if (!WalkForwardWindows(host, grid, plan, pick, windows, refused.message))
+        return refused;
+    std::vector<SWindowRun> runs(windows.size());
+    for (std::size_t k = 0; k < windows.size(); ++k)
+        if (!RunWalkWindow(host, grid, windows, k, pick, options, runs[k], refused.message))
+            return refused;
+    return ChainWindows(host, std::move(runs), pick);
+}
+
+namespace {
+
+SRunFigures FiguresOf(const nlohmann::json& j)
+{
+    SRunFigures f;
+    for (const SFigureInfo& info : Figures())
+        if (j.contains(info.name) && j[info.name].is_number())
+            f.*(info.member) = j[info.name].get<double>();
+    return f;
+}
+
+} // namespace
+
+std::string WindowRunText(const SWindowRun& run)
+{
+    const SWindowOutcome& w = run.outcome;
+    nlohmann::ordered_json j;
+    j["trainBegin"] = w.window.trainBegin;
+    j["testBegin"] = w.window.testBegin;
+    j["testEnd"] = w.window.testEnd;
+    j["candidates"] = w.candidates;
+    j["chosenRunId"] = w.chosenRunId;
+    j["chosen"] = w.chosenAxes.is_null() ? nlohmann::ordered_json::object()
+                                         : nlohmann::ordered_json::parse(w.chosenAxes.dump());
+    j["inSample"] = FiguresJson(w.inSample);
+    j["outOfSample"] = FiguresJson(w.outOfSample);
+    j["fees"] = run.fees;
+    j["testSettings"] = run.testSettings;
+    return j.dump();
+}
+
+bool ReadWindowRun(const std::string& text, const std::string& seriesBytes, SWindowRun& run,
+                   std::string& error)
+{
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || seriesBytes.size() % sizeof(SYieldItem) != 0) {
+        error = "a window's outcome is damaged";
+        return false;
+    }
+    try {
+        run = SWindowRun{};
+        SWindowOutcome& w = run.outcome;
+        w.window = {j.at("trainBegin").get<int32_t>(), j.at("testBegin").get<int32_t>(),
+                    j.at("testEnd").get<int32_t>()};
+        w.candidates = j.at("candidates").get<int64_t>();
+        w.chosenRunId = j.at("chosenRunId").get<std::string>();
+        if (!j.at("chosen").empty())
+            w.chosenAxes = j.at("chosen");
+        w.inSample = FiguresOf(j.at("inSample"));
+        w.outOfSample = FiguresOf(j.at("outOfSample"));
+        run.fees = j.at("fees").get<double>();
+        run.testSettings = j.at("testSettings").get<std::string>();
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string("a window's outcome is damaged: ") + e.what();
+        return false;
+    }
+    run.series.resize(seriesBytes.size() / sizeof(SYieldItem));
+    if (!seriesBytes.empty())
+        std::memcpy(run.series.data(), seriesBytes.data(), seriesBytes.size());
+    return true;
 }
 
 nlohmann::ordered_json WalkForwardJson(const SWalkForwardResult& result)

@@ -77,9 +77,40 @@ struct SWalkForwardOptions {
     std::filesystem::path folder;
 };
 
+// Every window in turn, then chained (the three steps below).
 SWalkForwardResult RunWalkForward(CTerminalHost& host, const nlohmann::json& grid,
                                   const SWalkForwardPlan& plan, const std::string& pick,
                                   const SWalkForwardOptions& options);
+
+// The steps apart, so that the windows can run anywhere (each its own task
+// on a cluster) and be chained in one place with the same result.
+
+// The windows of the grid's walk-forward over the host's market; false with
+// message when the grid or the plan leave none.
+bool WalkForwardWindows(CTerminalHost& host, const nlohmann::json& grid, const SWalkForwardPlan& plan,
+                        const std::string& pick, std::vector<SWalkWindow>& windows, std::string& message);
+
+// A window's outcome and what chaining needs of its test run.
+struct SWindowRun {
+    SWindowOutcome outcome;          // testDays are set by the chaining
+    std::vector<SYieldItem> series;  // the test run's days
+    double fees = 0;                 // the test run's
+    std::string testSettings;        // the test run's settings file; empty when none was chosen
+};
+
+// Window k of windows: its in-sample sweep (into options.folder/window-NN,
+// resumed when there) and the best combination's test run; false with message.
+bool RunWalkWindow(CTerminalHost& host, const nlohmann::json& grid, const std::vector<SWalkWindow>& windows,
+                   std::size_t k, const std::string& pick, const SWalkForwardOptions& options,
+                   SWindowRun& run, std::string& message);
+
+// The windows' runs, in window order, chained into one index with its figures.
+SWalkForwardResult ChainWindows(CTerminalHost& host, std::vector<SWindowRun> runs, const std::string& pick);
+
+// A window's run as text (JSON; the series go as their records' bytes) and back.
+std::string WindowRunText(const SWindowRun& run);
+bool ReadWindowRun(const std::string& text, const std::string& seriesBytes, SWindowRun& run,
+                   std::string& error);
 
 // `sweep --walk-forward WINDOWS --grid FILE --out DIR [--pick METRIC] [--jobs N]`:
 // prints the windows' table, writes DIR/walkforward.json and the chained

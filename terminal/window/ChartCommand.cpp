@@ -1,6 +1,7 @@
 // The headless chart command.
 #include "terminal/window/ChartCommand.h"
 
+#include "terminal/cli/CommandLine.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/window/ChartImage.h"
 #include "terminal/window/ChartModel.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <tuple>
 
 namespace terminal {
 
@@ -102,48 +104,45 @@ bool ParseChartArgs(const std::vector<std::string>& args, SChartRequest* out,
             *error = std::move(text);
         return false;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue =
-            a == "--png" || a == "--from" || a == "--to" || a == "--overlay" || a == "--size" ||
-            a == "--adjust";
-        if (takesValue && i + 1 >= args.size())
-            return fail(a + " needs a value");
-        if (a == "--png") {
-            r.png = args[++i];
-        } else if (a == "--overlay") {
-            r.overlay = args[++i];
-        } else if (a == "--from" || a == "--to") {
-            const int32_t d = ParseChartDate(args[++i]);
-            if (d == 0)
-                return fail(a + ": not a date: " + args[i] + " (YYYYMMDD or YYYY-MM-DD)");
-            (a == "--from" ? r.range.from : r.range.to) = d;
-        } else if (a == "--adjust") {
-            const std::string& v = args[++i];
-            if (v == "none" || v == "不复权")
-                r.adjust = EPriceAdjust::none;
-            else if (v == "forward" || v == "前复权")
-                r.adjust = EPriceAdjust::forward;
-            else if (v == "backward" || v == "后复权")
-                r.adjust = EPriceAdjust::backward;
-            else
-                return fail("--adjust takes none, forward or backward (不复权, 前复权, 后复权), not " + v);
-        } else if (a == "--size") {
-            const std::string& v = args[++i];
-            const auto x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), &w) ||
-                !ParseInt(v.substr(x + 1), &h) || w < 200 || h < 150 || w > 8000 || h > 8000)
-                return fail("--size: not a size: " + v + " (WIDTHxHEIGHT, 200x150 to 8000x8000)");
-            r.width = w;
-            r.height = h;
-        } else if (!a.empty() && a[0] == '-') {
-            return fail("unknown option " + a);
-        } else if (r.code.empty()) {
-            r.code = a;
-        } else {
-            return fail("unexpected argument " + a);
-        }
+    std::string from, to, adjust, size;
+    cli::CCommandLine line(ChartUsage());
+    line.Positional("CODE", r.code)
+        .Value("--png", "FILE", r.png)
+        .Value("--from", "YYYYMMDD", from)
+        .Value("--to", "YYYYMMDD", to)
+        .Value("--overlay", "CODE", r.overlay)
+        .Value("--size", "WIDTHxHEIGHT", size)
+        .Value("--adjust", "none|forward|backward", adjust);
+    std::string wrong;
+    if (line.Parse(args, wrong) == cli::EParse::Usage)
+        return fail(wrong);
+    for (auto [name, text, day] : {std::tuple{"--from", &from, &r.range.from},
+                                   std::tuple{"--to", &to, &r.range.to}}) {
+        if (!line.Given(name))
+            continue;
+        *day = ParseChartDate(*text);
+        if (*day == 0)
+            return fail(std::string(name) + ": not a date: " + *text + " (YYYYMMDD or YYYY-MM-DD)");
+    }
+    if (line.Given("--adjust")) {
+        if (adjust == "none" || adjust == "不复权")
+            r.adjust = EPriceAdjust::none;
+        else if (adjust == "forward" || adjust == "前复权")
+            r.adjust = EPriceAdjust::forward;
+        else if (adjust == "backward" || adjust == "后复权")
+            r.adjust = EPriceAdjust::backward;
+        else
+            return fail("--adjust takes none, forward or backward (不复权, 前复权, 后复权), not " +
+                        adjust);
+    }
+    if (line.Given("--size")) {
+        const auto x = size.find('x');
+        int w = 0, h = 0;
+        if (x == std::string::npos || !ParseInt(size.substr(0, x), &w) ||
+            !ParseInt(size.substr(x + 1), &h) || w < 200 || h < 150 || w > 8000 || h > 8000)
+            return fail("--size: not a size: " + size + " (WIDTHxHEIGHT, 200x150 to 8000x8000)");
+        r.width = w;
+        r.height = h;
     }
     if (r.code.empty())
         return fail("a goods code is needed");

@@ -1,11 +1,13 @@
 // The terminal's main window.
 #include "terminal/window/MainWindow.h"
 
+#include "terminal/replay/ReplayOutputs.h"
 #include "terminal/window/AboutBox.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartWidget.h"
 #include "terminal/window/DlgGoodsWizard.h"
 #include "terminal/window/ModuleEventPump.h"
+#include "terminal/window/ReplayView.h"
 #include "terminal/window/ResultView.h"
 #include "terminal/window/TableFileDialog.h"
 #include "terminal/window/RunResult.h"
@@ -103,6 +105,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     QMenu* resultMenu = menuBar()->addMenu(QStringLiteral("结果"));
     resultMenu->addAction(QStringLiteral("回测结果"), this, [this] { ShowLastResult(); });
     resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
+    resultMenu->addAction(QStringLiteral("交割单回测（账户对比 900001）"), this, [this] { ShowReplay(); });
     AddHelpMenu(*this);
 
     m_commandBar = addToolBar(QStringLiteral("工具栏"));
@@ -302,6 +305,7 @@ void CMainWindow::AttachResults(SResultSource source)
     // A file from an earlier session is not news; only a later write is.
     m_indexStamp = StampOf(m_resultFiles().indexFile);
     m_forecastStamp = StampOf(ForecastFileOf(m_resultFiles().indexFile));
+    m_replayStamp = StampOf(ReplayFolderOf(m_resultFiles().indexFile) / replay::kAccountIndexFile);
     m_resultPoll->start(kResultPollMs);
 }
 
@@ -321,6 +325,7 @@ void CMainWindow::CheckForNewResult()
     if (!m_resultFiles)
         return;
     CheckForNewForecast();
+    CheckForNewReplay();
     const int64_t stamp = StampOf(m_resultFiles().indexFile);
     if (stamp == m_indexStamp)
         return;
@@ -397,6 +402,47 @@ void CMainWindow::CheckForNewForecast()
     }
     m_results->show();
     m_results->raise();
+}
+
+std::filesystem::path CMainWindow::ReplayFolderOf(const std::filesystem::path& indexFile)
+{
+    return indexFile.parent_path() / "replay";
+}
+
+bool CMainWindow::ShowReplay()
+{
+    if (!m_resultFiles)
+        return false;
+    const SRunResultFiles files = m_resultFiles();
+    const std::filesystem::path folder = ReplayFolderOf(files.indexFile);
+    m_replayStamp = StampOf(folder / replay::kAccountIndexFile);
+    if (m_replayStamp < 0) {
+        ReportError("还没有交割单回测：在模块的「交割单回测」页或用 replay 命令回放一份交割单。");
+        return false;
+    }
+    SCompareSeries benchmark{"上证指数", {}, {}};
+    std::string error;
+    if (auto series = m_source.Load(kShanghaiIndexCode, SDateRange{}, &error)) {
+        benchmark.dates = series->dates;
+        benchmark.values.assign(series->close.begin(), series->close.end());
+    }
+    if (!m_results->ShowReplay(folder, files.indexFile, benchmark, error)) {
+        ReportError("无法显示交割单回测（" + error + "）");
+        return false;
+    }
+    m_results->show();
+    m_results->raise();
+    return true;
+}
+
+void CMainWindow::CheckForNewReplay()
+{
+    const int64_t stamp = StampOf(ReplayFolderOf(m_resultFiles().indexFile) / replay::kAccountIndexFile);
+    if (stamp == m_replayStamp || stamp < 0) {
+        m_replayStamp = stamp;
+        return;
+    }
+    ShowReplay();
 }
 
 bool CMainWindow::OpenTableFile(const std::string& path)

@@ -109,6 +109,14 @@ public:
     // Shows a forecast written since the last look (part of CheckForNewResult).
     void CheckForNewForecast();
     static std::filesystem::path ForecastFileOf(const std::filesystem::path& indexFile);
+    // The account of the statement replayed last beside the strategy's
+    // 900001 and the Shanghai index in the result view (menu 结果 →
+    // 交割单回测); false with the reason shown when there is none.
+    bool ShowReplay();
+    // Shows a replay written since the last look (part of CheckForNewResult).
+    void CheckForNewReplay();
+    // The replay's folder beside the index file's (AccountIdx.dat etc.).
+    static std::filesystem::path ReplayFolderOf(const std::filesystem::path& indexFile);
     CResultView* Results() const { return m_results; }
     // Brings the last run's web report, its JSON figures and its index
     // picture (AtvIdx900001.html, .json, .png) up to that run where they
@@ -180,6 +188,7 @@ private:
     // The index file as last seen: its change time and size.
     int64_t m_indexStamp = -1;
     int64_t m_forecastStamp = -1;
+    int64_t m_replayStamp = -1;
     FResultsRowRunner m_rowRunner;
     std::thread m_rowThread;
     std::atomic<uint8_t> m_rowStop{0};

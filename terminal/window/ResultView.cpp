@@ -6,6 +6,7 @@
 #include "terminal/window/CsvTableModel.h"
 #include "terminal/window/CsvTableView.h"
 #include "terminal/window/ForecastView.h"
+#include "terminal/window/ReplayView.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -252,6 +253,29 @@ bool CResultView::ShowForecast(const std::filesystem::path& path, std::string& e
     if (!m_forecast) {
         m_forecast = view;
         m_tabs->insertTab(kHoldingsTab + 1, view, QStringLiteral("未来回测"));
+    }
+    m_tabs->setCurrentWidget(view);
+    return true;
+}
+
+CReplayView* CResultView::Replay() const
+{
+    return m_replay.data();
+}
+
+bool CResultView::ShowReplay(const std::filesystem::path& folder, const std::filesystem::path& strategyIndex,
+                             const SCompareSeries& benchmark, std::string& error)
+{
+    auto* view = m_replay ? m_replay.data() : new CReplayView(this);
+    if (!view->Load(folder, strategyIndex, benchmark, error)) {
+        if (!m_replay)
+            delete view;
+        return false;
+    }
+    if (!m_replay) {
+        m_replay = view;
+        m_tabs->insertTab(kHoldingsTab + 1, view, QStringLiteral("交割单回测"));
+        m_tabs->setTabToolTip(m_tabs->indexOf(view), QString::fromStdString(folder.string()));
     }
     m_tabs->setCurrentWidget(view);
     return true;

@@ -21,6 +21,8 @@ namespace terminal {
 
 class CCsvTableView;
 class CForecastView;
+class CReplayView;
+struct SCompareSeries;
 
 class CResultView final : public QDockWidget {
     Q_OBJECT
@@ -38,6 +40,12 @@ public:
     // made when first needed; false with error set when it cannot be read.
     bool ShowForecast(const std::filesystem::path& path, std::string& error);
     CForecastView* Forecast() const;
+    // Shows a replayed statement (its folder) beside the strategy's index
+    // file and the benchmark in the "交割单回测" tab, made when first
+    // needed; false with error set when the account's index cannot be read.
+    bool ShowReplay(const std::filesystem::path& folder, const std::filesystem::path& strategyIndex,
+                    const SCompareSeries& benchmark, std::string& error);
+    CReplayView* Replay() const;
 
     QTabWidget* Tabs() const { return m_tabs; }
     QTableWidget* Figures() const { return m_figures; }
@@ -63,6 +71,7 @@ private:
     CCsvTableView* m_holdings;
     QPushButton* m_webReport;
     QPointer<CForecastView> m_forecast; // closing its tab deletes it
+    QPointer<CReplayView> m_replay;     // the same
 };
 
 } // namespace terminal

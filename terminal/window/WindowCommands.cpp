@@ -2,6 +2,7 @@
 #include "terminal/window/WindowCommands.h"
 
 #include "common/Text.h"
+#include "terminal/cli/CommandLine.h"
 #include "terminal/command/CommandIo.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/sweep/SweepRowRun.h"
@@ -55,31 +56,13 @@ struct SWindowArgs {
 
 bool ParseWindowArgs(const std::vector<std::string>& args, SWindowArgs* out, std::string* error)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string* value = a == "--overlay"      ? &out->overlay
-                             : a == "--run"        ? &out->runItem
-                             : a == "--screenshot" ? &out->screenshot
-                                                   : nullptr;
-        if (a == "--results") {
-            out->results = true;
-        } else if (value) {
-            if (i + 1 >= args.size()) {
-                *error = a + " needs a value";
-                return false;
-            }
-            *value = args[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            *error = "unknown option " + a;
-            return false;
-        } else if (out->code.empty()) {
-            out->code = a;
-        } else {
-            *error = "unexpected argument " + a;
-            return false;
-        }
-    }
-    return true;
+    cli::CCommandLine line(WindowUsage());
+    line.Positional("CODE", out->code)
+        .Value("--overlay", "CODE", out->overlay)
+        .Value("--run", "TEXT", out->runItem)
+        .Value("--screenshot", "FILE", out->screenshot)
+        .Flag("--results", out->results);
+    return line.Parse(args, *error) != cli::EParse::Usage;
 }
 
 std::string FullCodeOf(const std::vector<SWizardEntry>& catalogue, const std::string& typed)

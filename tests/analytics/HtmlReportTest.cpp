@@ -6,6 +6,8 @@
 // folder's report-screenshots/ for a person to look at.
 #include "analytics/Forecast.h"
 #include "analytics/HtmlReport.h"
+#include "analytics/MetricsJson.h"
+#include "engine/AshareRules.h"
 #include "tests/support/HeadlessBrowser.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +39,16 @@ analytics::SRunData FixtureRun()
 }
 
 using analytics::test::FixtureBenchmark;
+
+// The fixture cut to its first day, with no holdings and no benchmark data.
+void OneDayWithoutBenchmarkOrHoldings(analytics::SRunData& run, analytics::SBenchmarkSeries& bench)
+{
+    run.days.resize(1);
+    run.funds.clear();
+    run.holdings.clear();
+    run.holdingsListed = false;
+    bench.points.clear();
+}
 
 std::string Page(const analytics::SRunData& run, const analytics::SBenchmarkSeries& bench)
 {
@@ -99,6 +112,118 @@ TEST(HtmlReport, SettingsBlockNamesTheMoreTechnicalConditionsWhenSet)
     EXPECT_NE(Page(run, FixtureBenchmark()).find("最近5日内创60日新高"), std::string::npos);
 }
 
+std::string Sha256(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += "0123456789abcdef"[digest[i] >> 4];
+        hex += "0123456789abcdef"[digest[i] & 15];
+    }
+    return hex;
+}
+
+// The page's bytes, less the chart library (a pinned package of its own),
+// for the fixture run, a one-day run without benchmark or holdings, and the
+// fixture with a forecast: a change to how the page is put together must
+// leave them as they are.
+TEST(HtmlReport, PagesKeepTheirBytes)
+{
+    struct SCase {
+        const char* name;
+        bool full, forecast;
+        const char* sum;
+    };
+    const SCase cases[] = {
+        {"fixture", true, false,
+         "6b4e08987549871c6e39965ea1e5aa10751fd78d43c01e0061b5a73ae6005d47"},
+        {"one day", false, false,
+         "d86903be1948422d8ea45ee6b39f2fe227d4114e2194a54c6d146c01b961d68d"},
+        {"forecast", true, true,
+         "4375b49fc4f98fe8186fc94157c7ffb3f9392763678b8876c1f5ff2874996eb4"},
+    };
+    for (const SCase& c : cases) {
+        analytics::SRunData run = FixtureRun();
+        analytics::SBenchmarkSeries bench = FixtureBenchmark();
+        if (!c.full) {
+            OneDayWithoutBenchmarkOrHoldings(run, bench);
+            bench.code.clear();
+        }
+        const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, bench);
+        analytics::SForecastResult forecast;
+        analytics::SForecastSource source;
+        if (c.forecast) {
+            analytics::SRunForecastRequest request;
+            request.days = 300;
+            request.paths = 200;
+            request.shares = {0.5, 0.9};
+            request.scenarioFrom = run.days.front().date;
+            request.scenarioTo = run.days[5].date;
+            std::string error;
+            ASSERT_TRUE(analytics::ForecastRun(run.days, analytics::SForecastRules(), nullptr, request,
+                                               forecast, source, error)) << error;
+        }
+        std::string page = c.forecast ? analytics::RenderHtmlReport(run, metrics, &forecast, &source)
+                                      : analytics::RenderHtmlReport(run, metrics);
+        const std::string_view library = analytics::ChartLibraryScript();
+        page.erase(page.find(library), library.size());
+        EXPECT_EQ(Sha256(page), c.sum) << c.name;
+        // What each case is there for.
+        EXPECT_EQ(page.find("无基准") != std::string::npos, !c.full) << c.name;
+        EXPECT_EQ(page.find("这次回测没有输出持仓报告") != std::string::npos, !c.full) << c.name;
+        EXPECT_EQ(page.find("每条路径先重演") != std::string::npos, c.forecast) << c.name;
+    }
+}
+
+TEST(HtmlReport, SettingsBlockSaysWhichTradingRulesApplied)
+{
+    SCalcSettings settings{};
+    settings.beginDate = 20200102;
+    settings.configure.configMode = kConfigFixed;
+    settings.condition.equityFeeBp = 10;
+    auto rows = [](const analytics::SRunFacts& facts) {
+        std::string all;
+        for (const auto& [label, value] : facts.settings)
+            all += label + "=" + value + "\n";
+        return all;
+    };
+    const std::string plain = rows(analytics::FactsFromSettings(settings, "板块", 0));
+    EXPECT_NE(plain.find("权益手续费=0.1%\n"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("交易规则"), std::string::npos) << plain;
+
+    settings.ashare = engine::DefaultAshareRules();
+    settings.ashare.fills = kFillsNextOpen;
+    analytics::SRunData run = FixtureRun();
+    run.facts.settings = analytics::FactsFromSettings(settings, "板块", 0).settings;
+    const std::string mode = rows(run.facts);
+    EXPECT_EQ(mode.find("权益手续费"), std::string::npos) << mode; // the mode's fees replace it
+    EXPECT_NE(mode.find("交易规则=A股实盘规则：收盘决策、次日开盘成交，佣金万分之2.5（最低 5 元）"),
+              std::string::npos)
+        << mode;
+    EXPECT_NE(Page(run, FixtureBenchmark()).find("A股实盘规则"), std::string::npos);
+
+    // The fill log: a table in the page and a list in the JSON, only when kept.
+    const analytics::SRunMetrics metrics = analytics::ComputeMetrics(run, FixtureBenchmark());
+    EXPECT_FALSE(analytics::MetricsToJson(metrics, run.facts).contains("trades"));
+    EXPECT_EQ(Page(run, FixtureBenchmark()).find("成交记录"), std::string::npos);
+    engine::SFill refused;
+    refused.date = 20200103;
+    refused.code = "SZHQ300750";
+    refused.name = "<宁德>";
+    refused.kind = engine::EFillKind::refused;
+    refused.note = "涨停不买";
+    run.facts.fills = {refused};
+    const auto json = analytics::MetricsToJson(metrics, run.facts);
+    ASSERT_TRUE(json.contains("trades"));
+    EXPECT_EQ(json["trades"][0]["kind"], "refused");
+    EXPECT_EQ(json["trades"][0]["note"], "涨停不买");
+    const std::string page = Page(run, FixtureBenchmark());
+    EXPECT_NE(page.find("成交记录"), std::string::npos);
+    EXPECT_NE(page.find("&lt;宁德&gt;"), std::string::npos);
+}
+
 TEST(HtmlReport, PageAsksForNothingOutsideItself)
 {
     std::string page = Page(FixtureRun(), FixtureBenchmark());
@@ -136,13 +261,8 @@ TEST_P(HtmlReportInBrowser, LoadsWithoutScriptErrorAndDrawsEveryChart)
     const SBrowserCase& c = GetParam();
     analytics::SRunData run = FixtureRun();
     analytics::SBenchmarkSeries bench = FixtureBenchmark();
-    if (!c.full) {
-        run.days.resize(1);
-        run.funds.clear();
-        run.holdings.clear();
-        run.holdingsListed = false;
-        bench.points.clear();
-    }
+    if (!c.full)
+        OneDayWithoutBenchmarkOrHoldings(run, bench);
     std::string page = Page(run, bench);
     if (c.forecast) {
         analytics::SRunForecastRequest request;

@@ -1,6 +1,7 @@
 // Report files: written whole in place of the old one, never over a device
 // or FIFO, and the temporaries of writers killed earlier are removed.
 #include "analytics/ReportFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@ namespace fs = std::filesystem;
 
 TEST(ReportFileTest, ReplacesRegularFilesOnlyAndClearsStaleTemporaries)
 {
-    const fs::path dir = fs::temp_directory_path() / ("veltrum-report-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::CTempFolder temp("veltrum-report");
+    const fs::path dir = temp.Path();
     // pid 2^22 + 1 lies above Linux's largest: a writer that is gone.
     const fs::path stale = dir / "r.json.part-4194305-0";
     std::ofstream(stale) << "half";
@@ -40,7 +40,6 @@ TEST(ReportFileTest, ReplacesRegularFilesOnlyAndClearsStaleTemporaries)
     }
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    fs::remove_all(dir);
 }
 
 } // namespace

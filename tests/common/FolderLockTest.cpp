@@ -2,6 +2,7 @@
 // cannot be a folder told with its reason, and the lock free again once
 // its holder goes.
 #include "common/FolderLock.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 
 TEST(FolderLockTest, OneHolderAtATime)
 {
-    const fs::path dir = fs::temp_directory_path() / ("veltrum-lock-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const testsupport::CTempFolder temp("veltrum-lock");
+    const fs::path dir = temp.Path();
     std::string error;
     {
         CFolderLock first, second;
@@ -38,7 +39,6 @@ TEST(FolderLockTest, OneHolderAtATime)
     EXPECT_EQ(onAFile.TryLock(dir / "file" / "sub", error), CFolderLock::EResult::Failed);
     EXPECT_NE(error.find("cannot create the folder"), std::string::npos) << error;
     EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
-    fs::remove_all(dir);
 }
 
 } // namespace

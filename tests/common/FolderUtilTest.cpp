@@ -3,6 +3,7 @@
 #include "common/FolderUtil.h"
 
 #include "common/Text.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -97,18 +98,8 @@ TEST(FolderUtil, FolderTestOfEmptyTextIsFalse)
 
 class FolderUtilDisk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string templ = ::testing::TempDir() + "folderutilXXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_root = templ;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    std::filesystem::path m_root;
+    testsupport::CTempFolder m_temp{"folderutil"};
+    std::filesystem::path m_root = m_temp.Path();
 };
 
 TEST_F(FolderUtilDisk, CreatesMissingFoldersAndKeepsExistingOnes)

@@ -1,6 +1,7 @@
 // Temporary file names: unique within and across processes, and those whose
 // process is gone found again by name.
 #include "common/TempFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,8 @@ TEST(TempFile, NamesAreUniqueAcrossThreadsAndCarryThePid)
 
 TEST(TempFile, OnlyTheFilesOfGoneProcessesAreRemoved)
 {
-    const fs::path dir = fs::temp_directory_path() / ("temp-file-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::CTempFolder temp("temp-file-test");
+    const fs::path dir = temp.Path();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
@@ -69,7 +69,6 @@ TEST(TempFile, OnlyTheFilesOfGoneProcessesAreRemoved)
     // Without a base name every stale file of the tag goes.
     EXPECT_EQ(common::RemoveStaleTemps(dir, "part"), 1);
     EXPECT_FALSE(fs::exists(dir / ("Other.csv.part-" + dead + "-0")));
-    fs::remove_all(dir);
 }
 
 std::string Read(const fs::path& path)
@@ -90,9 +89,8 @@ int PartFiles(const fs::path& dir)
 // the replaced file's second name goes with the object.
 TEST(TempFile, ReplacingFileChangesItsTargetOnlyAtCommit)
 {
-    const fs::path dir = fs::temp_directory_path() / ("replacing-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::CTempFolder temp("replacing-test");
+    const fs::path dir = temp.Path();
     const fs::path target = dir / "Pool.csv";
     std::ofstream(target) << "old";
     {
@@ -116,7 +114,6 @@ TEST(TempFile, ReplacingFileChangesItsTargetOnlyAtCommit)
     common::CReplacingFile nowhere(dir / "none" / "x.csv");
     EXPECT_FALSE(nowhere.Open());
     EXPECT_NE(nowhere.Error().find("No such file or directory"), std::string::npos);
-    fs::remove_all(dir);
 }
 
 } // namespace

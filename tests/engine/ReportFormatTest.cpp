@@ -5,6 +5,7 @@
 #include "tests/support/Builders.h"
 #include "tests/support/EngineTestMarket.h"
 #include "tests/support/ProcessLocale.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,8 @@ std::vector<std::string> Lines(const fs::path& path)
 
 TEST(ReportFormat, DecimalPointUnderACommaLocale)
 {
-    const fs::path dir =
-        fs::temp_directory_path() / ("veltrum_report_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::CTempFolder temp("veltrum_report");
+    const fs::path dir = temp.Path();
 
     enginetest::CEngineTestMarket market;
     market.SetHomeDir(dir.string());
@@ -55,10 +54,8 @@ TEST(ReportFormat, DecimalPointUnderACommaLocale)
     engine.SetBoard(market.Board());
     {
         const testsupport::CProcessLocale comma(testsupport::kDecimalCommaLocale);
-        if (!comma.Ready()) {
-            fs::remove_all(dir);
+        if (!comma.Ready())
             return;
-        }
         engine.RunSimulation(nullptr);
         // The run leaves the process's own rules in place.
         EXPECT_STREQ(std::localeconv()->decimal_point, ",");
@@ -78,7 +75,6 @@ TEST(ReportFormat, DecimalPointUnderACommaLocale)
         EXPECT_EQ(commas, 5u) << funds[i];
         EXPECT_EQ(points, 5u) << funds[i];
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

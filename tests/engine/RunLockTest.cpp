@@ -2,6 +2,7 @@
 // process as across processes, a killed holder leaves it free, and a waiter
 // gets it once it is free or gives up when asked to stop.
 #include "engine/RunLock.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,11 @@ class RunLockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_home = fs::temp_directory_path() / ("veltrum-run-lock-" + std::to_string(::getpid()));
-        fs::remove_all(m_home);
-        fs::create_directories(m_home);
+        m_home = m_temp.Path();
     }
-    void TearDown() override { fs::remove_all(m_home); }
     std::string Home() const { return m_home.string() + "/"; }
 
+    testsupport::CTempFolder m_temp{"veltrum-run-lock"};
     fs::path m_home;
 };
 

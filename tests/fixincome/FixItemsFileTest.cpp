@@ -1,5 +1,6 @@
 // Products file round trips, the default ladder and the civil-date routines.
 #include "fixincome/FixItemsFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,12 +93,9 @@ class FixFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::path(::testing::TempDir()) / "fixfileXXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
+        m_dir = m_temp.Path();
         m_file = m_dir / "FixCalc.dat";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     void WriteRaw(int32_t magic, int32_t count, const std::vector<SFixYieldItem>& records,
                   std::size_t cutBytes = 0)
@@ -123,6 +121,7 @@ protected:
         return items;
     }
 
+    testsupport::CTempFolder m_temp{"fixfile"};
     fs::path m_dir;
     fs::path m_file;
 };

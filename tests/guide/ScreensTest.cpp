@@ -10,8 +10,10 @@
 // relative "sample", so no picture carries a machine path.
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
+#include "terminal/replay/ReplayService.h"
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/ForecastView.h"
+#include "terminal/window/ReplayView.h"
 #include "terminal/window/ResultView.h"
 #include "terminal/window/WindowCommands.h"
 
@@ -20,7 +22,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,9 @@ protected:
         terminal::STerminalOptions options;
         options.homeDir = "sample";
         m_host = terminal::CTerminalHost::Create(std::move(market), options);
+        // The replay the program's host offers the module's "交割单回测" page.
+        m_replay = std::make_unique<terminal::replay::CReplayService>(m_host->Market(), "sample");
+        m_host->AddService(host::kServiceReplay, static_cast<host::IReplayService*>(m_replay.get()));
         const terminal::SModuleLoadResult loaded = m_host->LoadModule(VELTRUM_MODULE_PATH);
         ASSERT_TRUE(loaded.ok()) << loaded.error;
         ASSERT_TRUE(m_host->RunCommandItem("新Veltrum系统"));
@@ -182,6 +186,7 @@ protected:
     QTemporaryDir m_work;
     QString m_images;
     std::filesystem::path m_oldDir;
+    std::unique_ptr<terminal::replay::CReplayService> m_replay; // outlives the host
     std::unique_ptr<terminal::CTerminalHost> m_host;
     QWidget* m_dialog = nullptr;
 };
@@ -216,11 +221,7 @@ TEST_F(GuideScreens, MainDialogWithTheGuideExampleRunsIt)
 
     m_host->ClearMessages();
     QTest::mouseClick(Find<QPushButton>(m_dialog, 1, true), Qt::LeftButton);
-    QElapsedTimer timer;
-    timer.start();
-    while (!HasMessage(*m_host, "数据计算完毕") && timer.elapsed() < 30000)
-        QTest::qWait(20);
-    ASSERT_TRUE(HasMessage(*m_host, "数据计算完毕"))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasMessage(*m_host, "数据计算完毕"); }, 30000))
         << (m_host->Messages().empty() ? std::string("no message") : m_host->Messages().back());
     QTest::qWait(250); // the timer tick that returns the buttons to idle
     Shoot(m_dialog, "dialog-example.png");
@@ -276,9 +277,7 @@ TEST_F(GuideScreens, MainDialogWithTheGuideExampleRunsIt)
     QTest::mouseClick(Find<QPushButton>(forecast, 2208), Qt::LeftButton);
     QLabel* status = Find<QLabel>(forecast, 2209);
     ASSERT_NE(status, nullptr);
-    timer.restart();
-    while (!status->text().contains(QString::fromUtf8("条路径")) && timer.elapsed() < 30000)
-        QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().contains(QString::fromUtf8("条路径")); }, 30000));
     ASSERT_TRUE(status->text().startsWith(QString::fromUtf8("5000 条路径"))) << status->text().toStdString();
     Shoot(m_dialog, "forecast-page.png");
     window.CheckForNewResult();
@@ -286,6 +285,29 @@ TEST_F(GuideScreens, MainDialogWithTheGuideExampleRunsIt)
     ASSERT_NE(results->Forecast(), nullptr);
     EXPECT_EQ(results->Forecast()->Result().shares.size(), 3u);
     Shoot(&window, "forecast-result.png");
+
+    // The guide's sample statement on the strip's "交割单回测" page, and the
+    // account beside this run's 900001 and the Shanghai index in the result
+    // view.
+    std::filesystem::copy_file(std::filesystem::path(VELTRUM_SOURCE_DIR) / "examples" / "statement" /
+                                   "交割单示例.csv",
+                               "交割单示例.csv");
+    QTest::mouseClick(m_dialog, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(frame->geometry().left() + 2 * (label + 14 + 14) + 10, frame->geometry().top() - 12));
+    QApplication::processEvents();
+    QWidget* replayPage = PageWith(m_dialog, 2307);
+    ASSERT_NE(replayPage, nullptr);
+    ASSERT_TRUE(replayPage->isVisible());
+    Find<QLineEdit>(replayPage, 2301)->setText(QString::fromUtf8("交割单示例.csv"));
+    QTest::mouseClick(Find<QPushButton>(replayPage, 2307), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(replayPage, 2308)->text(), QString::fromUtf8("已回放，2 处费用与规则不符。"));
+    Shoot(m_dialog, "replay-page.png");
+    window.CheckForNewResult();
+    QTest::qWait(50);
+    ASSERT_NE(results->Replay(), nullptr);
+    EXPECT_EQ(results->Replay()->Lines().size(), 3u);
+    Shoot(&window, "replay-result.png");
 }
 
 // "价值选股后技术增强" with two value rows: the technical row follows row 2

@@ -5,6 +5,7 @@
 
 #include "index/IndexFile.h"
 #include "index/YieldItem.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,8 @@ class AtvIdxDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ = ::testing::TempDir() + "atvidxXXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
+        m_dir = m_temp.Path();
         std::filesystem::create_directories(m_dir / "Quantor" / "External");
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     std::filesystem::path File() const { return m_dir / "Quantor" / "External" / "AtvIdx900001.dat"; }
     // The path the plug-in hands the store, for a host directory with its separator.
@@ -51,6 +45,7 @@ protected:
         return items;
     }
 
+    testsupport::CTempFolder m_temp{"atvidx"};
     std::filesystem::path m_dir;
 };
 

@@ -1,6 +1,10 @@
 // The batch entry: a back-test without a window over the module's record of
-// the host services, its progress callback, its stop flag and its result record.
+// the host services, its progress callback, its stop flag and its result
+// record; and the run service the module hands a host, whose runs in memory
+// are the bytes the batch entry writes.
 #include "engine/BatchEntry.h"
+
+#include "engine/RunService.h"
 
 #include "tests/support/Builders.h"
 #include "tests/support/EngineTestMarket.h"
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +55,16 @@ protected:
         fs::remove_all(dir);
     }
 
+    // Two positions from the second day, both reports, the holdings one at
+    // report.
+    SCalcSettings SettingsWithReports(const std::string& report) const
+    {
+        SCalcSettings s = builders::BasicSettings(dates[1], 2);
+        s.condition.writeHoldingsReport = 1;
+        std::strcpy(s.condition.holdingsReportPath, report.c_str());
+        return s;
+    }
+
     struct SProgress {
         std::vector<std::pair<int32_t, int32_t>> calls;
         std::atomic<uint8_t>* stopAt = nullptr;
@@ -77,10 +92,8 @@ protected:
 
 TEST_F(BatchEntryTest, RunsAndReportsProgressAndResults)
 {
-    SCalcSettings s = builders::BasicSettings(dates[1], 2);
-    s.condition.writeHoldingsReport = 1;
     const std::string report = dir.string() + "/Pool.csv";
-    std::strcpy(s.condition.holdingsReportPath, report.c_str());
+    SCalcSettings s = SettingsWithReports(report);
     SProgress progress;
     std::atomic<uint8_t> stop{0};
     SBatchResult result;
@@ -143,6 +156,47 @@ TEST_F(BatchEntryTest, RefusesWhatItCannotRun)
     CHostPointerScope notInitialised(services);
     EXPECT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, nullptr, nullptr, &result, nullptr), 0);
     EXPECT_STRNE(result.message, "");
+}
+
+TEST_F(BatchEntryTest, RunServiceKeepsInMemoryWhatTheBatchEntryWrites)
+{
+    const SCalcSettings s = SettingsWithReports(dir.string() + "/Pool.csv");
+    SProgress progress;
+    SBatchResult result;
+    ASSERT_EQ(VeltrumRunBacktest(&s, boardPath.c_str(), nullptr, &progress, nullptr, &result,
+                                 &BatchEntryTest::OnSeries),
+              1);
+    auto fileBytes = [](const std::string& gbkPath) {
+        std::ifstream in(common::GbkPathToFs(gbkPath), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+
+    std::unique_ptr<engine::IRunService> service(VeltrumCreateRunService());
+    ASSERT_NE(service, nullptr);
+    engine::SRunRequest request;
+    request.settings = s;
+    request.board = market.Host().BoardDirectory()->FindBoard(boardPath.c_str());
+    request.keepReports = true;
+    // Twice on one service: its engine is kept warm, not carried over.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const engine::SRunOutcome outcome = service->Run(request);
+        EXPECT_TRUE(outcome.summary.started);
+        EXPECT_FALSE(outcome.summary.saved); // nothing written
+        EXPECT_EQ(outcome.summary.days, result.days);
+        EXPECT_EQ(outcome.summary.feesPaid, result.feesPaid);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(outcome.series.data()),
+                              outcome.series.size() * sizeof(SYieldItem)),
+                  fileBytes(result.indexFile));
+        EXPECT_EQ(outcome.holdingsReport, fileBytes(result.holdingsReport));
+        EXPECT_EQ(outcome.fundsReport, fileBytes(result.fundsReport));
+    }
+
+    // Before the host has initialised the module there is no service.
+    SModuleHost services = support::ModuleHostOf(market.Host());
+    services.goodsDirectory = nullptr;
+    CHostPointerScope notInitialised(services);
+    EXPECT_EQ(VeltrumCreateRunService(), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 # Fails unless the module's dynamic symbol table defines the factory and
-# nothing but the factory and the batch entry.
+# nothing but the factory, the batch entry and the run service.
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -15,7 +15,7 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" name "${line}")
   if(name STREQUAL "DllGetPluginObject2017")
     set(found_factory TRUE)
-  elseif(NOT name STREQUAL "VeltrumRunBacktest")
+  elseif(NOT name STREQUAL "VeltrumRunBacktest" AND NOT name STREQUAL "VeltrumCreateRunService")
     message(FATAL_ERROR "unexpected export: ${line}")
   endif()
 endforeach()

@@ -7,6 +7,7 @@
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
 #include "tests/support/HostPointerScope.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ class ProviderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ = ::testing::TempDir() + "providerXXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
+        m_dir = m_temp.Path();
         std::filesystem::create_directories(m_dir / "Quantor" / "External");
         m_root = std::make_unique<fixture::CRoot>(m_dir.string() + "/");
         m_obj = std::make_unique<CVeltrumObj>();
@@ -43,8 +42,6 @@ protected:
     {
         m_obj.reset();
         plugin::Host().reload = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     void WriteDays(const std::vector<int32_t>& dates)
     {
@@ -63,6 +60,7 @@ protected:
         return std::vector<int32_t>(d->pDates, d->pDates + d->nCount);
     }
 
+    testsupport::CTempFolder m_temp{"provider"};
     std::filesystem::path m_dir;
     CHostPointerScope m_pointers{SModuleHost{}};
     std::unique_ptr<fixture::CRoot> m_root;

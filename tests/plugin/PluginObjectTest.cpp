@@ -4,6 +4,7 @@
 // calls that need no main dialog.
 #include "finarg/FinRawArg.h"
 #include "host/HostTypes.h"
+#include "host/IReplayService.h"
 #include "platform/ModuleState.h"
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumObj.h"
@@ -112,6 +113,10 @@ TEST_F(PluginTest, InitialiseKeepsEveryService)
     // The fixture host has no market panels: the engine makes its own.
     EXPECT_EQ(plugin::Host().panels, nullptr);
     EXPECT_EQ(plugin::Host().ownFiles, nullptr);
+    // Nor corporate actions: the A-share mode then knows none.
+    EXPECT_EQ(plugin::Host().actions, nullptr);
+    // Nor a statement replay: the dialog's replay page says so.
+    EXPECT_EQ(plugin::Host().replay, nullptr);
     // The dialog framework's DPI and message box read the same record.
     EXPECT_EQ(platform::CurrentModuleHost(), &plugin::Host());
     EXPECT_EQ(platform::HostRoot(), &m_root);
@@ -132,6 +137,36 @@ TEST_F(PluginTest, AHostsMarketPanelsReachTheEngine)
     m_root.m_services[host::kServiceMarketPanel] = static_cast<host::IMarketPanelService*>(&panels);
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
     EXPECT_EQ(plugin::Host().panels, &panels);
+}
+
+struct SNoActions final : host::ICorporateActionService {
+    int32_t GetActions(host::IGoodsInfo*, const host::SCorporateActionItem** out) override
+    {
+        *out = nullptr;
+        return 0;
+    }
+};
+
+TEST_F(PluginTest, AHostsCorporateActionsReachTheEngine)
+{
+    SNoActions actions;
+    m_root.m_services[host::kServiceCorporateActions] = static_cast<host::ICorporateActionService*>(&actions);
+    ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
+    EXPECT_EQ(plugin::Host().actions, &actions);
+}
+
+struct SNoReplay final : host::IReplayService {
+    int32_t ReplayStatement(const host::SReplayRequest&, host::IReplayRows*) override { return 0; }
+};
+
+// The dialog's statement replay page runs through the service the plug-in
+// took from its host.
+TEST_F(PluginTest, AHostsReplayReachesTheDialog)
+{
+    SNoReplay replay;
+    m_root.m_services[host::kServiceReplay] = static_cast<host::IReplayService*>(&replay);
+    ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
+    EXPECT_EQ(plugin::Host().replay, &replay);
 }
 
 struct SMissingCase {

@@ -17,6 +17,7 @@ distributed = pytest.importorskip("distributed")
 import veltrum  # noqa: E402
 from veltrum.cluster import local_cluster  # noqa: E402
 from conftest import EXAMPLES, example_grid, example_settings  # noqa: E402
+from first_difference import assert_same_lines
 
 # Every wait on the cluster is bounded: a hang fails the test instead of CI.
 CLUSTER_TIMEOUT = 240
@@ -57,7 +58,7 @@ def test_cluster_table_equals_the_local_ones(client, sample_market, sample_store
     pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=1))
     pd.testing.assert_frame_equal(on_cluster, veltrum.sweep(grid, sample_market, jobs=4))
     cli = cli_sweep(grid, sample_store)
-    assert (tmp_path / "cluster" / "results.csv").read_bytes() == (cli / "results.csv").read_bytes()
+    assert_same_lines((cli / "results.csv").read_bytes(), (tmp_path / "cluster" / "results.csv").read_bytes())
     pd.testing.assert_frame_equal(on_cluster, veltrum.read_results(cli / "results.csv"))
     # As many shards as points, and a single one, give the same table.
     for shards in (12, 1):
@@ -76,8 +77,7 @@ def test_the_dask_sweep_script_writes_the_command_lines_results(
                           capture_output=True, text=True, timeout=CLUSTER_TIMEOUT)
     assert done.returncode == 0, done.stderr
     assert "run_id" in done.stdout
-    assert (tmp_path / "script" / "results.csv").read_bytes() == \
-        (cli / "results.csv").read_bytes()
+    assert_same_lines((cli / "results.csv").read_bytes(), (tmp_path / "script" / "results.csv").read_bytes())
 
 
 def test_workers_open_each_store_once_per_process(client, sample_market):
@@ -213,3 +213,32 @@ def test_a_timeout_says_what_it_waited_for(client, longer_store):
                 axes={"fixedEquityPct": [40, 50, 60, 70], "stockDeviationPct": [3, 4, 5, 6]})
     with pytest.raises(TimeoutError, match=r"did not end within 0.01 s: \d+ of \d+ shards"):
         veltrum.sweep(grid, market, client=client, timeout=0.01)
+
+
+def test_cluster_walk_forward_equals_the_local_one(client, sample_market, tmp_path):
+    grid = example_grid()
+    grid["axes"].pop("fixedEquityPct", None)  # valid points only
+    windows = {"train": "6m", "test": "3m", "pick": "sharpe"}
+    local = veltrum.walk_forward(grid, sample_market, jobs=2, out=tmp_path / "local", **windows)
+    on_cluster = veltrum.walk_forward(grid, sample_market, client=client,
+                                      timeout=CLUSTER_TIMEOUT, **windows)
+    assert len(on_cluster.windows) >= 3, "one task per window, more than one"
+    pd.testing.assert_frame_equal(on_cluster.windows, local.windows)
+    pd.testing.assert_frame_equal(on_cluster.index, local.index)
+    assert on_cluster.out_of_sample == local.out_of_sample
+    assert on_cluster.in_sample_mean == local.in_sample_mean
+    # Anchored windows too.
+    anchored = veltrum.walk_forward(grid, sample_market, anchored=True, client=client,
+                                    timeout=CLUSTER_TIMEOUT, **windows)
+    pd.testing.assert_frame_equal(
+        anchored.windows, veltrum.walk_forward(grid, sample_market, anchored=True, **windows).windows)
+
+
+@pytest.mark.parametrize("kwargs, error, message", [
+    ({"train": "30y", "test": "1y"}, veltrum.SettingsError, "no room for one window"),
+    ({"train": "6m", "test": "3m", "out": "folder"}, ValueError, "workers' own temporary folders"),
+])
+def test_cluster_walk_forward_refusals(client, sample_market, kwargs, error, message):
+    with pytest.raises(error, match=message):
+        veltrum.walk_forward(example_grid(), sample_market, client=client,
+                             timeout=CLUSTER_TIMEOUT, **kwargs)

@@ -13,6 +13,7 @@ import pytest
 
 import veltrum
 from conftest import example_settings
+from first_difference import assert_same_lines
 
 YEAR = 252
 
@@ -120,6 +121,32 @@ def test_trades_rebuild_the_holdings(result):
             bought.set_index("code")["market_value"].sort_index().to_dict())
 
 
+def test_trades_in_the_ashare_mode_are_its_fill_log(sample_market):
+    mode = veltrum.backtest(example_settings(rules="A share", fills="next open"), sample_market)
+    trades = mode.trades
+    assert list(trades.columns) == ["date", "code", "short_code", "name", "side", "shares",
+                                    "price", "amount", "commission", "stamp_duty",
+                                    "transfer_fee", "net", "cash_after", "note"]
+    assert set(trades["side"]) >= {"buy", "sell", "money_in"}
+    # From an empty account every row moves the cash by its net, to the fen.
+    moved = trades[trades["side"] != "refused"]
+    cash = np.round(moved["net"].cumsum().to_numpy(), 2)
+    assert np.allclose(moved["cash_after"].to_numpy(), cash, atol=0.001)
+    # The last row of a day is the funds report's cash of that day.
+    last = moved.groupby("date")["cash_after"].last()
+    assert np.allclose(mode.funds["cash"].reindex(last.index).to_numpy(), last.to_numpy(),
+                       atol=0.001)
+    # The figures' fees are the log's.
+    fees = trades[["commission", "stamp_duty", "transfer_fee"]].to_numpy().sum()
+    assert abs(mode.fees_paid - fees) < 0.001
+    refused = trades[trades["side"] == "refused"]
+    assert (refused["note"] != "").all()
+    # Without the mode the trades stay those worked out from the holdings.
+    plain = veltrum.backtest(example_settings(), sample_market)
+    assert list(plain.trades.columns) == ["date", "code", "short_code", "name", "side",
+                                          "shares", "price", "amount"]
+
+
 def test_the_figures_do_not_depend_on_the_report_check(sample_market):
     written = veltrum.backtest(example_settings(writeHoldingsReport=True), sample_market)
     unwritten = veltrum.backtest(example_settings(writeHoldingsReport=False), sample_market)
@@ -138,7 +165,7 @@ def test_the_html_report_is_the_command_lines(sample_market, cli_backtest, tmp_p
     # The command line's page also names the index file it was made for.
     cli = (tmp_path / "run.html").read_text(encoding="utf-8")
     cli = re.sub(r'<meta name="veltrum-index-sha256" content="[0-9a-f]{64}">\n', "", cli)
-    assert page == cli
+    assert_same_lines(cli, page)
     assert (tmp_path / "ours.html").read_text(encoding="utf-8") == page
     shown = result._repr_html_()
     assert shown.startswith("<iframe srcdoc=") and "&lt;html" in shown

@@ -11,6 +11,7 @@ import pytest
 
 import veltrum
 from conftest import example_grid, example_settings
+from first_difference import assert_same_lines
 
 
 def test_tables_equal_the_command_lines_with_one_and_four_workers(
@@ -20,7 +21,7 @@ def test_tables_equal_the_command_lines_with_one_and_four_workers(
     one = veltrum.sweep(grid, sample_market, jobs=1, out=tmp_path / "one")
     four = veltrum.sweep(grid, sample_market, jobs=4)
 
-    assert (tmp_path / "one" / "results.csv").read_bytes() == (cli / "results.csv").read_bytes()
+    assert_same_lines((cli / "results.csv").read_bytes(), (tmp_path / "one" / "results.csv").read_bytes())
     expected = veltrum.read_results(cli / "results.csv")
     pd.testing.assert_frame_equal(one, expected)
     pd.testing.assert_frame_equal(four, expected)

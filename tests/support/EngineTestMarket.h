@@ -12,6 +12,7 @@
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/MarketBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -92,6 +93,14 @@ public:
         m_builder.Goods(fullCode, utf8Name, kind, closes);
         return *this;
     }
+    // The open of the goods' bar on date (which must exist); high and low
+    // take in the open and the close.
+    CEngineTestMarket& Open(const std::string& fullCode, int32_t date, float open, float close)
+    {
+        NotBuilt();
+        m_builder.Ohlc(fullCode, date, open, std::max(open, close), std::min(open, close));
+        return *this;
+    }
     // A stock without a single bar.
     CEngineTestMarket& NoBars(const std::string& fullCode, const std::string& utf8Name)
     {
@@ -127,6 +136,13 @@ public:
     {
         NotBuilt();
         m_builder.Delist(fullCode, date);
+        return *this;
+    }
+    // A corporate action of the goods; calls in rising ex-date order.
+    CEngineTestMarket& Action(const std::string& fullCode, const terminal::SCorporateAction& action)
+    {
+        NotBuilt();
+        m_builder.Action(fullCode, action);
         return *this;
     }
     CEngineTestMarket& AddToBoard(const std::string& fullCode)

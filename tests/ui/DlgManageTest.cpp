@@ -554,9 +554,9 @@ TEST_F(DlgManageTest, TabSwitchShowsAndHidesExactlyItsControls)
     EXPECT_EQ(rig.dialog->TEST_GetCurTab(), 1);
 }
 
-// The pointer on the tab of the strip "历史回测" whose back-test is still to
-// come gives a hint; on the working tabs or off the strip, none.
-TEST_F(DlgManageTest, RunKindTabsThatDoNothingYetSayWhy)
+// The pointer on the strip's "交割单回测" tab gives a hint of what it does;
+// on the other tabs or off the strip, none.
+TEST_F(DlgManageTest, RunKindStatementTabSaysWhatItDoes)
 {
     SRig rig;
     rig.Widget()->grab();
@@ -1042,12 +1042,14 @@ TEST_F(DlgManageTest, RunKindStripSwitchesToTheForecastPageAndBack)
     const auto pageTabs = rig.dialog->TEST_GetTabs();
     CDlgForecast& forecast = rig.dialog->TEST_GetForecastPage();
     EXPECT_FALSE(forecast.IsWindowVisible());
-    // "交割单回测" has no page.
+    // "交割单回测" shows its page; "未来回测" then puts it away.
     rig.ClickAt(runKinds[2].rcTab);
-    EXPECT_EQ(rig.dialog->TEST_GetRunKind(), 0);
+    EXPECT_EQ(rig.dialog->TEST_GetRunKind(), 2);
+    EXPECT_TRUE(rig.dialog->TEST_GetReplayPage().IsWindowVisible());
     rig.ClickAt(runKinds[1].rcTab);
     EXPECT_EQ(rig.dialog->TEST_GetRunKind(), 1);
     EXPECT_TRUE(forecast.IsWindowVisible());
+    EXPECT_FALSE(rig.dialog->TEST_GetReplayPage().IsWindowVisible());
     rig.Widget()->grab();
     EXPECT_EQ(rig.dialog->TEST_GetRunKindTabs()[1].bSelected, 1);
     // The page covers the panels below the strip, the allocation tab too.

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -111,11 +110,7 @@ TEST(ModuleInHostTest, CommandOpensTheDialogAndARunServesTheNewIndex)
     host->ClearMessages();
     QTest::mouseClick(Find<QPushButton>(dialog, 1, true), Qt::LeftButton);
 
-    QElapsedTimer timer;
-    timer.start();
-    while (!HasMessage(*host, "数据计算完毕") && timer.elapsed() < 15000)
-        QTest::qWait(20);
-    ASSERT_TRUE(HasMessage(*host, "数据计算完毕"))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HasMessage(*host, "数据计算完毕"); }, 15000))
         << (host->Messages().empty() ? std::string("no message") : host->Messages().back());
 
     host::IGoodsInfo* index900001 = host->FindGoods("AIDX900001");

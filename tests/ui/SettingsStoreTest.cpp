@@ -1,9 +1,10 @@
 // The stored board path: the board's whole group path from the top of the
 // board tree, however deep it is nested, and the board found again from it;
-// the more technical conditions beside the two records.
+// the more technical conditions and the A-share mode beside the two records.
 #include "ui/SettingsStore.h"
 
 #include "common/Text.h"
+#include "engine/AshareRules.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/MarketBuilder.h"
 
@@ -134,6 +135,51 @@ TEST(SettingsStore, DamagedMoreConditionsAreLeftOut)
         host->ConfigStore()->OpenSection(CSettingsStore::kSection)
             ->WriteBinary(CSettingsStore::kKeyMoreConditions, c.size, &more);
         EXPECT_FALSE(CSettingsStore(host->ConfigStore()).Load(nullptr).hasMore) << c.name;
+    }
+}
+
+TEST(SettingsStore, AshareRulesRoundTripAndClearLikeTheMoreConditions)
+{
+    auto host = SmallHost();
+    CSettingsStore store(host->ConfigStore());
+    SCalcSettings plain = WithMore();
+    store.Save(plain, nullptr);
+    EXPECT_FALSE(HasKey(*host, CSettingsStore::kKeyAshareRules)) << "a store that never had it";
+
+    SCalcSettings mode = plain;
+    mode.ashare = engine::DefaultAshareRules();
+    mode.ashare.fills = kFillsNextOpen;
+    mode.ashare.minCommission = 0.1;
+    store.Save(mode, nullptr);
+    SStoredSettings loaded = store.Load(nullptr);
+    ASSERT_TRUE(loaded.hasAshare);
+    EXPECT_EQ(std::memcmp(&loaded.ashare, &mode.ashare, sizeof(SAshareRules)), 0);
+    EXPECT_EQ(std::memcmp(&loaded.condition, &mode.condition, sizeof(SCalcCondition)), 0);
+
+    store.Save(plain, nullptr);
+    EXPECT_FALSE(store.Load(nullptr).hasAshare) << "cleared, not restored from before";
+}
+
+TEST(SettingsStore, DamagedAshareRulesAreLeftOut)
+{
+    struct SCase {
+        const char* name;
+        int32_t size;
+        void (*spoil)(SAshareRules&);
+    };
+    const SCase cases[] = {
+        {"shorter", static_cast<int32_t>(sizeof(SAshareRules)) - 4, [](SAshareRules&) {}},
+        {"another version", sizeof(SAshareRules), [](SAshareRules& r) { r.version = 2; }},
+        {"a commission over the cap", sizeof(SAshareRules), [](SAshareRules& r) { r.commissionRate = 0.01; }},
+        {"an unknown fill", sizeof(SAshareRules), [](SAshareRules& r) { r.fills = 7; }},
+    };
+    for (const SCase& c : cases) {
+        auto host = SmallHost();
+        SAshareRules rules = engine::DefaultAshareRules();
+        c.spoil(rules);
+        host->ConfigStore()->OpenSection(CSettingsStore::kSection)
+            ->WriteBinary(CSettingsStore::kKeyAshareRules, c.size, &rules);
+        EXPECT_FALSE(CSettingsStore(host->ConfigStore()).Load(nullptr).hasAshare) << c.name;
     }
 }
 

@@ -77,6 +77,7 @@
     <message><source>unknown command %1</source><translation>没有命令 %1</translation></message>
     <message><source>unknown option %1</source><translation>没有选项 %1</translation></message>
     <message><source>%1 needs a value</source><translation>%1 后面要跟一个值</translation></message>
+    <message><source>missing value for %1</source><translation>%1 后面要跟一个值</translation></message>
     <message><source>unexpected argument %1</source><translation>多余的参数 %1</translation></message>
     <message><source>--settings FILE is required</source><translation>需要 --settings FILE（设置文件）</translation></message>
     <message><source>settings file %1: cannot open %2: No such file or directory</source><translation>设置文件 %1：无法打开 %2：文件不存在</translation></message>

@@ -1,9 +1,11 @@
 // The veltrum-terminal program: its global options, and its exit codes and
 // messages when run headless against a small market with the built module
 // or with modules that fail to load.
+#include "terminal/app/AppContext.h"
 #include "terminal/app/AppOptions.h"
 #include "terminal/app/Commands.h"
 #include "terminal/model/MarketBuilder.h"
+#include "terminal/replay/ReplayOutputs.h"
 #include "terminal/store/MarketStore.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,34 @@ TEST_F(AppProgramTest, HeadlessInfoLoadsTheModuleAndListsItsItems)
     EXPECT_NE(run.output.find("notifications sent: 50000 80000"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("command item (site 3100): 新Veltrum系统"), std::string::npos);
     EXPECT_NE(run.output.find("command item (site 100): 新Veltrum系统"), std::string::npos);
+}
+
+// The program's host offers the module's "交割单回测" page its replay, over
+// the home's market and into the home's replay folder.
+TEST_F(AppProgramTest, TheProgramsHostOffersTheStatementReplay)
+{
+    SAppOptions options;
+    options.homeDir = home.string() + "/";
+    options.headless = true;
+    CAppContext context(options);
+    CTerminalHost* host = context.Host();
+    ASSERT_NE(host, nullptr);
+    void* service = nullptr;
+    ASSERT_EQ(host->QueryService(host::kServiceReplay, &service), 1);
+    const std::filesystem::path statement = home / "s.csv";
+    std::ofstream(statement, std::ios::binary)
+        << "成交日期,证券代码,证券名称,操作,成交数量,成交均价,成交金额,佣金,印花税,过户费,发生金额\n"
+           "20240102,,,银行转证券,0,0,0,0,0,0,100000\n"
+           "20240102,600000,浦发银行,证券买入,1000,10,10000,5,0,0.10,-10005.10\n";
+    class CNoRows final : public host::IReplayRows {
+    public:
+        void AddRow(int32_t, const char*, const char* value) override { last = value; }
+        std::string last;
+    } rows;
+    host::SReplayRequest request;
+    request.statementPath = statement.c_str(); // ASCII: the same in GBK
+    EXPECT_EQ(static_cast<host::IReplayService*>(service)->ReplayStatement(request, &rows), 1) << rows.last;
+    EXPECT_TRUE(std::filesystem::exists(replay::ReplayFolder(home) / replay::kAccountIndexFile));
 }
 
 TEST_F(AppProgramTest, CommandItemIsRunFromTheCommandLine)

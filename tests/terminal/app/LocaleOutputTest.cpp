@@ -11,6 +11,7 @@
 #include "terminal/sweep/SweepCommand.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/FirstDifference.h"
 #include "tests/support/ProcessLocale.h"
 
 #include <gtest/gtest.h>
@@ -197,18 +198,15 @@ const SLocale kLocales[] = {
     {testsupport::kChineseLocale, "."},
 };
 
-// The first line where two texts part, for a readable failure of a large file.
-std::string FirstDifference(const std::string& a, const std::string& b)
+// Where a file written here first parts from the one written under C: the
+// record and field of an index file (AtvIdx*.dat, a walk-forward's chained
+// index), else the line and field of a text.
+std::string FirstDifference(const std::string& name, const std::string& plain, const std::string& here)
 {
-    std::size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    const auto line = [at](const std::string& s) {
-        const std::size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
-        const std::size_t from = start == std::string::npos ? 0 : start + 1;
-        return s.substr(from, std::min<std::size_t>(s.find('\n', at) - from, 200));
-    };
-    return "under C:  " + line(a) + "\nand here: " + line(b);
+    const std::string file = fs::path(name).filename().string();
+    const bool index = (file.rfind("AtvIdx", 0) == 0 || file == "WalkForward.dat") && file.ends_with(".dat");
+    return index ? testsupport::FirstIndexDifference(plain, here)
+                 : testsupport::FirstLineDifference(plain, here);
 }
 
 class LocaleOutputCaseTest : public LocaleOutputTest,
@@ -233,7 +231,7 @@ TEST_P(LocaleOutputCaseTest, WritesTheBytesOfTheCLocale)
         const auto it = under.find(name);
         ASSERT_NE(it, under.end()) << name << " not written under " << locale.name;
         EXPECT_TRUE(it->second == bytes) << name << " under " << locale.name << ":\n"
-                                         << FirstDifference(bytes, it->second);
+                                         << FirstDifference(name, bytes, it->second);
     }
     EXPECT_EQ(under.size(), plain.size());
 }

@@ -14,6 +14,7 @@
 #include "terminal/host/EngineServices.h"
 #include "terminal/runner/InProcessRunner.h"
 #include "terminal/store/MarketStore.h"
+#include "tests/support/FirstDifference.h"
 
 #include <QCryptographicHash>
 
@@ -94,19 +95,57 @@ protected:
     static fs::path OutputDir() { return *s_dir / "Quantor" / "External"; }
     static terminal::CTerminalHost& Host() { return *s_context->Host(); }
 
-    // The three outputs of the last run, removed so the next run starts
-    // without them.
+    // The three outputs of the last run (their bytes, "missing" for one not
+    // written), removed so the next run starts without them.
     static std::vector<std::string> TakeOutputs()
     {
-        std::vector<std::string> sums;
-        for (const char* name : {"AtvIdx900001.dat", "Pool.csv", "900001资金状况.txt"}) {
+        std::vector<std::string> files;
+        for (const char* name : kOutputNames) {
             const fs::path path = OutputDir() / fs::u8path(name);
-            sums.push_back(fs::exists(path) ? Sha256(ReadAll(path)) : "missing");
+            files.push_back(fs::exists(path) ? ReadAll(path) : "missing");
             std::error_code ec;
             fs::remove(path, ec);
         }
+        return files;
+    }
+
+    static std::vector<std::string> Sums(const std::vector<std::string>& files)
+    {
+        std::vector<std::string> sums;
+        for (const std::string& file : files)
+            sums.push_back(file == "missing" ? file : Sha256(file));
         return sums;
     }
+
+    // Checks the outputs against the known checksum of each (three sums) or
+    // of the three together (one); a failure says, output by output, where
+    // the bytes part from those a passing build kept
+    // (tests/support/FirstDifference.h).
+    static void ExpectKnownFiles(const std::string& run, const std::vector<std::string>& files,
+                                 const std::vector<std::string>& sums)
+    {
+        std::string all;
+        for (const std::string& sum : Sums(files))
+            all += sum;
+        const bool known = sums.size() == 1 ? Sha256(all) == sums[0] : Sums(files) == sums;
+        if (known) {
+            for (std::size_t k = 0; k < files.size(); ++k)
+                testsupport::KeepGolden(run + "/" + kOutputNames[k], files[k]);
+            return;
+        }
+        std::string why;
+        for (std::size_t k = 0; k < files.size() && !testsupport::GoldenPath(run).empty(); ++k)
+            why += "\n  " + testsupport::ExplainGoldenFailure(
+                                run + "/" + kOutputNames[k], files[k],
+                                k == 0 ? &testsupport::FirstIndexDifference
+                                       : &testsupport::FirstCsvLineDifference);
+        if (why.empty())
+            why = "\n  " + testsupport::ExplainGoldenFailure(run, {}, nullptr);
+        ADD_FAILURE() << run << ": the outputs' checksums " << testing::PrintToString(Sums(files))
+                      << " are not the known ones" << why;
+    }
+
+    static constexpr const char* kOutputNames[] = {"AtvIdx900001.dat", "Pool.csv", "900001资金状况.txt"};
 
     static fs::path* s_dir;
     static terminal::app::CAppContext* s_context;
@@ -126,10 +165,10 @@ TEST_F(RunIdentityTest, TheExampleRunWritesTheKnownFiles)
     EXPECT_EQ(terminal::backtest::RunBacktestCommand(Host(), ModulePath(), {"--settings", settings}, io), 0);
     std::fclose(out);
     std::fclose(err);
-    const std::vector<std::string> sums = TakeOutputs();
-    EXPECT_EQ(sums[0], "0c4b3d0c6cf6216d4936844c610b1af169678b12a188770264be349d8823d08b");
-    EXPECT_EQ(sums[1], "f987b9dcc248eff09ae2ae7f76a91085439e26b64cc346a4cdc8ddc8a87ce212");
-    EXPECT_EQ(sums[2], "d7fe17bfaacab738cecc97e830203025ecb1a7a6463425f0831563d8ef07e2fc");
+    ExpectKnownFiles("example", TakeOutputs(),
+                     {"0c4b3d0c6cf6216d4936844c610b1af169678b12a188770264be349d8823d08b",
+                      "f987b9dcc248eff09ae2ae7f76a91085439e26b64cc346a4cdc8ddc8a87ce212",
+                      "d7fe17bfaacab738cecc97e830203025ecb1a7a6463425f0831563d8ef07e2fc"});
 }
 
 // One run: the fields that differ from the example settings file, and the
@@ -211,6 +250,16 @@ const SCase kCases[] = {
      "a123be4ea3b3e4f7954e953e1c4c83ac3a6818aad161e92173e64f285afb33f3"},
 };
 
+// A case's name as a word: its letters and digits.
+std::string CaseName(const char* text)
+{
+    std::string name;
+    for (const char* p = text; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
+
 class RunIdentityCaseTest : public RunIdentityTest, public ::testing::WithParamInterface<SCase> {};
 
 TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithTheHostsPanelsOrTheSeriesCalls)
@@ -231,6 +280,7 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithTheHostsPanelsOrTheSeriesCall
     SEngineHost services = terminal::EngineServicesOf(Host());
     ASSERT_NE(services.panels, nullptr);
     host::IMarketPanelService* const hostPanels = services.panels;
+    std::vector<std::string> first;
     for (host::IMarketPanelService* panels : {hostPanels, static_cast<host::IMarketPanelService*>(nullptr)}) {
         services.panels = panels;
         CCalcEngine engine(services);
@@ -238,22 +288,24 @@ TEST_P(RunIdentityCaseTest, WritesTheKnownFilesWithTheHostsPanelsOrTheSeriesCall
         engine.SetBoard(board);
         engine.RunSimulation(nullptr);
         EXPECT_TRUE(engine.LastRun().saved);
-        std::string all;
-        for (const std::string& sum : TakeOutputs())
-            all += sum;
-        EXPECT_EQ(Sha256(all), c.sum) << (panels ? "the host's panels" : "series calls");
+        const std::vector<std::string> files = TakeOutputs();
+        ExpectKnownFiles(CaseName(c.name) + (panels ? "/host panels" : "/series calls"), files, {c.sum});
+        if (first.empty()) {
+            first = files;
+            continue;
+        }
+        // Where the two ways part, when they do.
+        EXPECT_PRED_FORMAT2(testsupport::SameIndexFile, first[0], files[0]);
+        EXPECT_PRED_FORMAT2(testsupport::SameLines, first[1], files[1]);
+        EXPECT_PRED_FORMAT2(testsupport::SameLines, first[2], files[2]);
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<SCase>& info)
+std::string ParamName(const ::testing::TestParamInfo<SCase>& info)
 {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p)))
-            name += *p;
-    return name;
+    return CaseName(info.param.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleMarket, RunIdentityCaseTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(SampleMarket, RunIdentityCaseTest, ::testing::ValuesIn(kCases), ParamName);
 
 } // namespace

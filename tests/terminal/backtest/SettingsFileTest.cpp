@@ -294,7 +294,22 @@ INSTANTIATE_TEST_SUITE_P(
         SBadCase{"not_a_date", R"({"beginDate": 20150230})", "beginDate", "not a date"},
         SBadCase{"row_field_unknown",
                  R"({"valueIndicators": [{"indicatorName": "市盈率", "top": 20}]})",
-                 "valueIndicators[0].top", "unknown field"}),
+                 "valueIndicators[0].top", "unknown field"},
+        SBadCase{"rules_unknown", R"({"rules": "real"})", "rules", "expected one of"},
+        SBadCase{"fills_without_the_mode", R"({"fills": "nextOpen"})", "fills",
+                 "only with \"rules\": \"ashare\""},
+        SBadCase{"commission_without_the_mode", R"({"rules": "plain", "commission": 0.0003})",
+                 "commission", "only with"},
+        SBadCase{"fills_unknown", R"({"rules": "ashare", "fills": "vwap"})", "fills",
+                 "expected one of"},
+        SBadCase{"commission_over_the_cap", R"({"rules": "ashare", "commission": 0.0031})",
+                 "commission", "佣金费率须在0到千分之三之间！"},
+        SBadCase{"commission_negative", R"({"rules": "ashare", "commission": -0.0001})",
+                 "commission", "佣金费率须在0到千分之三之间！"},
+        SBadCase{"min_commission_negative", R"({"rules": "ashare", "minCommission": -1})",
+                 "minCommission", "最低佣金须在0到100元之间！"},
+        SBadCase{"rights_not_a_flag", R"({"rules": "ashare", "takeUpRights": 1})", "takeUpRights",
+                 "expected true or false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two faults at once: the one the dialogs' rules reach first is named. A
@@ -567,6 +582,54 @@ TEST(SettingsFile, BadMoreConditionsAreRefusedWithTheirField)
     const auto nine = terminal::backtest::ReadSettingsText(file.dump(), resolver);
     EXPECT_FALSE(nine.ok);
     EXPECT_EQ(nine.field, "moreConditions");
+}
+
+TEST(SettingsFile, AshareRulesReadWithTheirDefaultsAndWriteBack)
+{
+    CResolver resolver;
+    json file = GoodFile();
+    file["rules"] = "ashare";
+    const auto defaults = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_TRUE(defaults.ok) << defaults.message;
+    const SAshareRules d = defaults.settings.ashare;
+    EXPECT_EQ(d.version, kAshareRulesVersion);
+    EXPECT_EQ(d.enabled, 1);
+    EXPECT_EQ(d.fills, kFillsSameClose);
+    EXPECT_EQ(d.commissionRate, 0.00025);
+    EXPECT_EQ(d.minCommission, 5.0);
+    EXPECT_EQ(d.takeUpRights, 0);
+
+    file["fills"] = "nextOpen";
+    file["commission"] = 0.0001;
+    file["minCommission"] = 0;
+    file["takeUpRights"] = true;
+    const auto first = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+    ASSERT_TRUE(first.ok) << first.message;
+    EXPECT_EQ(first.settings.ashare.fills, kFillsNextOpen);
+    EXPECT_EQ(first.settings.ashare.minCommission, 0.0);
+    const std::string text = terminal::backtest::WriteSettingsText(first.settings, first.boardPath, "");
+    EXPECT_NE(text.find("\"rules\": \"ashare\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"fills\": \"nextOpen\""), std::string::npos) << text;
+    const auto second = terminal::backtest::ReadSettingsText(text, resolver);
+    ASSERT_TRUE(second.ok) << second.message << "\n" << text;
+    EXPECT_EQ(std::memcmp(&first.settings, &second.settings, sizeof(SCalcSettings)), 0) << text;
+}
+
+TEST(SettingsFile, PlainRulesLeaveTheRecordAndTheFileAsTheyWere)
+{
+    CResolver resolver;
+    for (const char* rules : {"", "plain"}) {
+        json file = GoodFile();
+        if (*rules)
+            file["rules"] = rules;
+        const auto read = terminal::backtest::ReadSettingsText(file.dump(), resolver);
+        ASSERT_TRUE(read.ok) << read.message;
+        const SAshareRules zero{};
+        EXPECT_EQ(std::memcmp(&read.settings.ashare, &zero, sizeof zero), 0) << rules;
+        const std::string text = terminal::backtest::WriteSettingsText(read.settings, read.boardPath, "");
+        for (const char* key : {"rules", "fills", "commission", "minCommission", "takeUpRights"})
+            EXPECT_EQ(text.find(std::string("\"") + key + "\""), std::string::npos) << key;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "terminal/app/Commands.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/fixincome/NeedFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,8 @@ class FixIncomeCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_home = fs::temp_directory_path() /
-                 ("veltrum-fixincome-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_home);
-        fs::create_directories(m_home);
+        m_home = m_temp.Path();
     }
-    void TearDown() override { fs::remove_all(m_home); }
 
     std::string WriteNeed(const std::string& text)
     {
@@ -45,6 +41,7 @@ protected:
         return RunFixIncomeCommand(args, m_home, m_out, m_err);
     }
 
+    testsupport::CTempFolder m_temp{"veltrum-fixincome"};
     fs::path m_home;
     std::ostringstream m_out;
     std::ostringstream m_err;
@@ -100,8 +97,11 @@ TEST_F(FixIncomeCommandTest, RefusalsExitWithUsageAndSayWhy)
         {"missing need file", nullptr, {"optimise", "--need", "NEED"}, "cannot read the need file"},
         {"bad date", "{\"needs\": []}", {"optimise", "--need", "NEED", "--today", "2024-01-10"},
          "--today takes a date YYYYMMDD"},
-        {"unknown argument", "{\"needs\": []}", {"optimise", "--need", "NEED", "--fast"},
-         "unknown argument --fast"},
+        {"unknown option", "{\"needs\": []}", {"optimise", "--need", "NEED", "--fast"},
+         "unknown option --fast"},
+        {"stray word", "{\"needs\": []}", {"optimise", "--need", "NEED", "fast"},
+         "unexpected argument fast"},
+        {"no need value", nullptr, {"optimise", "--need"}, "missing value for --need"},
         {"not JSON", "{needs", {"optimise", "--need", "NEED"}, "not valid JSON"},
         {"more than there is", R"({"needs": [{"amount": 130, "days": 5}]})", {"optimise", "--need", "NEED"},
          "5天内累计需要130.00万，超过全部固收金额100.00万，无法满足！"},

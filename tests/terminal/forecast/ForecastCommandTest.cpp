@@ -168,7 +168,9 @@ TEST_F(ForecastCommandTest, BadInputIsRefusedWithItsExitCode)
         {{"--from-run", run, "--scenario", "2030"}, kExitUsage, "scenario"},
         {{"--from-run", run, "--history", "other"}, kExitUsage, "--history"},
         {{"--from-run", run, "--benchmark", "SHHQ999999"}, kExitUsage, "unknown benchmark"},
-        {{"--from-run", run, "--bogus", "1"}, kExitUsage, "unexpected argument"},
+        {{"--from-run", run, "--bogus", "1"}, kExitUsage, "unknown option --bogus"},
+        {{"--from-run", run, "stray"}, kExitUsage, "unexpected argument stray"},
+        {{"--from-run", run, "--json"}, kExitUsage, "missing value for --json"},
         {{"--settings", (*s_root / "missing.json").string()}, kExitUsage, "settings file"},
     };
     for (const Case& c : cases) {

@@ -74,6 +74,7 @@ TEST_F(HostServicesTest, ServicesByIdAreTheTypedOnesAndUnknownIdsGiveNull)
         {host::kServiceBoardHistory, host->BoardHistory()},
         {host::kServiceMarketPanel, host->MarketPanels()},
         {host::kServiceOwnFiles, host->OwnFiles()},
+        {host::kServiceCorporateActions, host->CorporateActions()},
         {host::kServiceRequired2015, nullptr},
         {0, nullptr},
         {46, nullptr},
@@ -88,6 +89,54 @@ TEST_F(HostServicesTest, ServicesByIdAreTheTypedOnesAndUnknownIdsGiveNull)
         }
         EXPECT_EQ(found, c.expected != nullptr ? 1 : 0) << c.id;
         EXPECT_EQ(out, c.expected) << c.id;
+    }
+}
+
+// The module reads a stock's corporate actions as the market holds them,
+// the same copy on every call; a stock without any, and a goods that is not
+// the market's, have none.
+TEST(CorporateActionServiceTest, GivesTheMarketsActionsOfAGoods)
+{
+    std::unique_ptr<CMarket> market = SmallMarket();
+    for (auto& g : market->goods)
+        if (g->fullCode() == "SHHQ600000")
+            g->actions = {{20240103, 20240105, 0.25, 0, 0, 0, 0}, {20240105, 0, 0, 0.3, 0.2, 0.1, 4.5}};
+    auto host = CTerminalHost::Create(std::move(market));
+    host::ICorporateActionService* service = host->CorporateActions();
+    ASSERT_NE(service, nullptr);
+
+    const host::SCorporateActionItem* items = nullptr;
+    ASSERT_EQ(service->GetActions(host->FindGoods("SHHQ600000"), &items), 2);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items[0].exDate, 20240103);
+    EXPECT_EQ(items[0].payDate, 20240105);
+    EXPECT_EQ(items[0].cashPerShare, 0.25);
+    EXPECT_EQ(items[1].exDate, 20240105);
+    EXPECT_EQ(items[1].payDate, 0);
+    EXPECT_EQ(items[1].bonusPerShare, 0.3);
+    EXPECT_EQ(items[1].transferPerShare, 0.2);
+    EXPECT_EQ(items[1].rightsPerShare, 0.1);
+    EXPECT_EQ(items[1].rightsPrice, 4.5);
+    const host::SCorporateActionItem* again = nullptr;
+    service->GetActions(host->FindGoods("SHHQ600000"), &again);
+    EXPECT_EQ(again, items);
+
+    struct SCase {
+        const char* what;
+        host::IGoodsInfo* goods;
+    };
+    CFakeHelper helper;
+    ASSERT_EQ(host->FinanceIndicators()->RegisterDataSource("900001", Gbk("自定义指数").c_str(), &helper), 1);
+    const SCase none[] = {
+        {"a stock without actions", host->FindGoods("SZHQ000001")},
+        {"the index", host->FindGoods("SHHQ000001")},
+        {"a module's external goods", host->FindGoods("AIDX900001")},
+        {"no goods", nullptr},
+    };
+    for (const SCase& c : none) {
+        const host::SCorporateActionItem* out = reinterpret_cast<const host::SCorporateActionItem*>(1);
+        EXPECT_EQ(service->GetActions(c.goods, &out), 0) << c.what;
+        EXPECT_EQ(out, nullptr) << c.what;
     }
 }
 

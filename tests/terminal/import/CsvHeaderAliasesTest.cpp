@@ -7,6 +7,7 @@
 #include "terminal/import/CsvImporter.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/store/MarketStore.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,16 +66,11 @@ class CsvHeaderAliasesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("veltrum-aliases-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_temp.Path();
         m_sample = fs::path(VELTRUM_SOURCE_DIR) / "examples" / "csv";
         m_csv = m_dir / "csv";
         fs::copy(m_sample, m_csv);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     void Write(const std::string& file, const std::string& text, bool gbk = false)
     {
@@ -143,6 +139,7 @@ protected:
             EXPECT_EQ(a.boards[i].goodsCodes, b.boards[i].goodsCodes);
     }
 
+    testsupport::CTempFolder m_temp{"veltrum-aliases"};
     fs::path m_dir, m_sample, m_csv;
 };
 

@@ -7,6 +7,7 @@
 #include "terminal/import/CsvReader.h"
 #include "terminal/import/ImportCommand.h"
 #include "terminal/store/MarketStore.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,10 @@ class ImportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("veltrum-import-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_temp.Path();
         m_csv = m_dir / "csv";
         fs::copy(fs::path(VELTRUM_SOURCE_DIR) / "examples" / "csv", m_csv);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     void Write(const std::string& file, const std::string& text)
     {
@@ -52,6 +48,7 @@ protected:
         std::ofstream(m_csv / file, std::ios::binary | std::ios::app) << text;
     }
 
+    testsupport::CTempFolder m_temp{"veltrum-import"};
     fs::path m_dir;
     fs::path m_csv;
 };

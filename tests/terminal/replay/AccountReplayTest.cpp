@@ -5,6 +5,7 @@
 #include "terminal/replay/AccountReplay.h"
 
 #include "terminal/model/MarketBuilder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,12 @@ std::unique_ptr<CMarket> Market()
 
 SStatement Parse(const std::string& rows)
 {
-    fs::path p = fs::temp_directory_path() / ("veltrum-replay-" + std::to_string(::getpid()) + ".csv");
+    const testsupport::CTempFolder temp("veltrum-replay");
+    const fs::path p = temp / "statement.csv";
     std::ofstream(p, std::ios::binary) << "成交日期,证券代码,证券名称,操作,成交数量,成交均价,佣金,发生金额,资金余额\n"
                                        << rows;
     std::string error;
     auto s = ReadStatement(p, nullptr, error);
-    fs::remove(p);
     EXPECT_TRUE(s) << error;
     return s ? *s : SStatement{};
 }

@@ -3,6 +3,7 @@
 // seller's duty after 2008-09-19, a commission under the minimum and a
 // transfer fee at the old rate, each listed to the fen; correct rows pass.
 #include "terminal/replay/FeeCheck.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,13 @@ namespace {
 
 SStatement Parse(const std::string& rows)
 {
-    fs::path p = fs::temp_directory_path() / ("veltrum-fees-" + std::to_string(::getpid()) + ".csv");
+    const testsupport::CTempFolder temp("veltrum-fees");
+    const fs::path p = temp / "statement.csv";
     std::ofstream(p, std::ios::binary)
         << "成交日期,证券代码,证券名称,操作,成交数量,成交均价,成交金额,佣金,印花税,过户费,发生金额\n"
         << rows;
     std::string error;
     auto s = ReadStatement(p, nullptr, error);
-    fs::remove(p);
     EXPECT_TRUE(s) << error;
     return s ? *s : SStatement{};
 }

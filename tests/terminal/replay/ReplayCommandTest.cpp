@@ -96,7 +96,8 @@ TEST_F(ReplayCommandTest, BadArgumentsAndStatementsExitTwoWritingNothing)
     };
     const Case cases[] = {
         {{}, "--statement FILE is required"},
-        {{"--statement"}, "--statement needs a value"},
+        {{"--statement"}, "missing value for --statement"},
+        {{"--statement", "x.csv", "stray"}, "unexpected argument stray"},
         {{"--statement", "x.csv", "--cash", "-5"}, "invalid value for --cash: -5"},
         {{"--statement", "x.csv", "--commission-rate", "150"}, "invalid value for --commission-rate"},
         {{"--statement", "x.csv", "--bogus", "1"}, "unknown option --bogus"},

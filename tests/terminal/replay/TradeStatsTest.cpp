@@ -2,6 +2,7 @@
 // sales first-in first-out (one won, one lost), a bonus issue's free shares,
 // the fees by kind and the turnover.
 #include "terminal/replay/TradeStats.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,12 @@ namespace {
 
 SStatement Parse(const std::string& rows)
 {
-    fs::path p = fs::temp_directory_path() / ("veltrum-stats-" + std::to_string(::getpid()) + ".csv");
+    const testsupport::CTempFolder temp("veltrum-stats");
+    const fs::path p = temp / "statement.csv";
     std::ofstream(p, std::ios::binary)
         << "成交日期,证券代码,操作,成交数量,成交均价,成交金额,佣金,印花税,过户费,发生金额\n" << rows;
     std::string error;
     auto s = ReadStatement(p, nullptr, error);
-    fs::remove(p);
     EXPECT_TRUE(s) << error;
     return s ? *s : SStatement{};
 }

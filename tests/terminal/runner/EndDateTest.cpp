@@ -12,6 +12,7 @@
 #include "terminal/host/TerminalHost.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/FirstDifference.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -104,14 +105,17 @@ TEST_F(EndDateTest, TheCutMarketsBytesAndTheFullRunsBeginning)
         const SRunResult onCut = Run(*cut, 0);
         const SRunResult ended = Run(*full, end);
         ASSERT_TRUE(onCut.finished && ended.finished) << onCut.failure << ended.failure;
-        EXPECT_EQ(Bytes(ended.series), Bytes(onCut.series)) << end;
-        EXPECT_EQ(ended.fundsReport, onCut.fundsReport) << end;
-        EXPECT_EQ(ended.holdingsReport, onCut.holdingsReport) << end;
+        EXPECT_PRED_FORMAT2(testsupport::SameIndexFile, Bytes(onCut.series), Bytes(ended.series)) << end;
+        EXPECT_PRED_FORMAT2(testsupport::SameLines, onCut.fundsReport, ended.fundsReport) << end;
+        EXPECT_PRED_FORMAT2(testsupport::SameLines, onCut.holdingsReport, ended.holdingsReport) << end;
         // The run stops at the day before its calendar's last bar, as any run.
         ASSERT_LT(ended.series.size(), whole.series.size());
         EXPECT_EQ(ended.series.back().nDate, 20160114);
-        EXPECT_EQ(Bytes(ended.series), Bytes(whole.series).substr(0, ended.series.size() * sizeof(SYieldItem)));
-        EXPECT_EQ(ended.fundsReport, whole.fundsReport.substr(0, ended.fundsReport.size()));
+        EXPECT_PRED_FORMAT2(testsupport::SameIndexFile,
+                            Bytes(whole.series).substr(0, ended.series.size() * sizeof(SYieldItem)),
+                            Bytes(ended.series));
+        EXPECT_PRED_FORMAT2(testsupport::SameLines, whole.fundsReport.substr(0, ended.fundsReport.size()),
+                            ended.fundsReport);
     }
 }
 
@@ -130,8 +134,8 @@ TEST_F(EndDateTest, ThroughTheSettingsFileAndTheModule)
               terminal::kExitOk);
     std::fclose(out);
     std::fclose(err);
-    EXPECT_EQ(support::ReadFileBytes(m_home / "full" / "Quantor" / "External" / "AtvIdx900001.dat"),
-              Bytes(ended.series));
+    EXPECT_PRED_FORMAT2(testsupport::SameIndexFile, Bytes(ended.series),
+                        support::ReadFileBytes(m_home / "full" / "Quantor" / "External" / "AtvIdx900001.dat"));
 
     terminal::backtest::CHostSettingsResolver resolver(*host);
     auto read = terminal::backtest::ReadSettingsText(text, resolver);

@@ -3,8 +3,11 @@
 // one runner gives the same results run after run, several runners on one
 // host at once give the same results as one; a pool lends each runner to one
 // holder at a time; a stop flag, an unknown board and a refused start are
-// told apart.
+// told apart; a runner runs on the module's engine when its host has loaded
+// the module, else on the program's own, with the same results.
 #include "terminal/runner/InProcessRunner.h"
+
+#include "engine/RunService.h"
 
 #include "common/Text.h"
 #include "terminal/backtest/BacktestCommand.h"
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -67,16 +71,7 @@ protected:
         std::string templ = ::testing::TempDir() + "runnerXXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         s_home = new std::string(templ + "/");
-        terminal::SGenerateOptions options;
-        options.stocks = 60;
-        options.from = 20150105;
-        options.to = 20161230;
-        std::string error;
-        auto market = terminal::CSampleGenerator::Generate(options, error);
-        ASSERT_TRUE(market) << error;
-        terminal::STerminalOptions hostOptions;
-        hostOptions.homeDir = *s_home;
-        s_host = terminal::CTerminalHost::Create(std::move(market), hostOptions).release();
+        s_host = MakeHost(*s_home).release();
         ASSERT_TRUE(s_host->LoadModule(support::BuiltModulePath()).ok());
     }
     static void TearDownTestSuite()
@@ -86,6 +81,21 @@ protected:
         std::error_code ignored;
         fs::remove_all(*s_home, ignored);
         delete s_home;
+    }
+
+    // The small sample market, the same on every call, under home.
+    static std::unique_ptr<terminal::CTerminalHost> MakeHost(const std::string& home)
+    {
+        terminal::SGenerateOptions options;
+        options.stocks = 60;
+        options.from = 20150105;
+        options.to = 20161230;
+        std::string error;
+        auto market = terminal::CSampleGenerator::Generate(options, error);
+        EXPECT_TRUE(market) << error;
+        terminal::STerminalOptions hostOptions;
+        hostOptions.homeDir = home;
+        return terminal::CTerminalHost::Create(std::move(market), hostOptions);
     }
 
     static SCalcSettings Settings(const char* text, std::string& board)
@@ -290,6 +300,64 @@ TEST_F(InProcessRunnerTest, StopUnknownBoardAndRefusedStartAreReported)
     const terminal::runner::SRunResult overflowed = runner.Run(settings, board);
     EXPECT_FALSE(overflowed.finished);
     EXPECT_EQ(overflowed.failure, "指数含有无效数值（NaN或无穷大），指数文件未替换");
+}
+
+// The program's own engine, counted: a runner that asks for it does not run
+// on the module's.
+std::atomic<int> g_ownServicesMade{0};
+terminal::runner::FMakeRunService g_ownService = nullptr;
+std::unique_ptr<engine::IRunService> CountedOwnService(terminal::CTerminalHost& host)
+{
+    ++g_ownServicesMade;
+    return g_ownService(host);
+}
+
+TEST_F(InProcessRunnerTest, RunsOnTheModulesEngineWhenTheHostLoadedItElseOnItsOwn)
+{
+    std::string board;
+    const SCalcSettings settings = Settings(kSettings, board);
+    // The same market again, without the module.
+    const std::string bareHome = *s_home + "bare/";
+    fs::create_directories(bareHome);
+    std::unique_ptr<terminal::CTerminalHost> bare = MakeHost(bareHome);
+    ASSERT_TRUE(bare);
+
+    g_ownService = terminal::runner::SetOwnRunService(&CountedOwnService);
+    ASSERT_NE(g_ownService, nullptr);
+    struct SRestore {
+        ~SRestore() { terminal::runner::SetOwnRunService(g_ownService); }
+    } restore;
+    const struct {
+        const char* name;
+        terminal::CTerminalHost* host;
+        bool ownEngine; // the program's own engine is registered
+        int ownMade;    // services the runner took from it
+        const char* failure;
+    } cases[] = {
+        {"module loaded", s_host, true, 0, ""},
+        {"no module", bare.get(), true, 1, ""},
+        {"no module, no engine of its own", bare.get(), false, 0, "模块未加载"},
+    };
+    std::string moduleSeries;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.ownEngine)
+            terminal::runner::SetOwnRunService(nullptr);
+        g_ownServicesMade = 0;
+        terminal::runner::CInProcessRunner runner(*c.host);
+        const terminal::runner::SRunResult result = runner.Run(settings, board);
+        EXPECT_EQ(g_ownServicesMade.load(), c.ownMade);
+        EXPECT_EQ(result.failure, c.failure);
+        if (*c.failure != '\0') {
+            EXPECT_FALSE(result.finished);
+            continue;
+        }
+        ASSERT_TRUE(result.finished);
+        if (moduleSeries.empty())
+            moduleSeries = SeriesBytes(result.series);
+        else
+            EXPECT_EQ(SeriesBytes(result.series), moduleSeries);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "terminal/model/HostGoods.h"
 #include "terminal/store/ColumnCache.h"
 #include "terminal/store/MarketStore.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,10 @@ class ColumnCacheTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("veltrum-columns-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_temp.Path();
         m_path = m_dir / "test.db";
         m_cache = CColumnCache::PathFor(m_path);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     void SaveMarket(uint64_t seed)
     {
@@ -97,6 +93,7 @@ public:
         return market.mappedColumns != nullptr;
     }
 
+    testsupport::CTempFolder m_temp{"veltrum-columns"};
     fs::path m_dir, m_path, m_cache;
 };
 

@@ -2,6 +2,7 @@
 // and takes back buffers, and a process killed while writing leaves either
 // the old or the new value, never a torn one.
 #include "terminal/store/ConfigStore.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,15 +23,11 @@ class ConfigStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("veltrum-config-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_temp.Path();
         m_path = CConfigStore::PathFor(m_dir);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
+    testsupport::CTempFolder m_temp{"veltrum-config"};
     fs::path m_dir;
     fs::path m_path;
 };

@@ -5,6 +5,7 @@
 #include "terminal/model/MarketBuilder.h"
 #include "terminal/store/MarketStore.h"
 #include "terminal/store/SqliteDb.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,9 @@ class MarketStoreTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("veltrum-store-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_temp.Path();
         m_path = CMarketStore::PathFor(m_dir, "test");
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     static std::unique_ptr<CMarket> Small()
     {
@@ -48,6 +44,7 @@ public:
         ASSERT_TRUE(db.Exec(sql)) << db.Error();
     }
 
+    testsupport::CTempFolder m_temp{"veltrum-store"};
     fs::path m_dir;
     fs::path m_path;
 };

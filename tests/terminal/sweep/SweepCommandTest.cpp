@@ -16,6 +16,7 @@
 #include "terminal/sweep/SweepRowRun.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/FirstDifference.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -162,8 +163,8 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
     EXPECT_FALSE(SettingsOfRun(one / "results.json", "000000000000", text, error));
 
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", four.string(), "--jobs", "4"}), 0);
-    EXPECT_EQ(support::ReadFileBytes(four / "results.csv"), csv);
-    EXPECT_EQ(support::ReadFileBytes(four / "results.json"), json);
+    EXPECT_PRED_FORMAT2(testsupport::SameLines, csv, support::ReadFileBytes(four / "results.csv"));
+    EXPECT_PRED_FORMAT2(testsupport::SameLines, json, support::ReadFileBytes(four / "results.json"));
 
     std::vector<std::string> merge = {"--out", (*s_root / "merged").string()};
     for (int i = 0; i < 3; ++i) {
@@ -176,8 +177,8 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
     }
     support::CCapture mo, me;
     ASSERT_EQ(RunSweepMerge(merge, {mo.File(), me.File(), false}), 0) << me.Text();
-    EXPECT_EQ(support::ReadFileBytes(*s_root / "merged" / "results.csv"), csv);
-    EXPECT_EQ(support::ReadFileBytes(*s_root / "merged" / "results.json"), json);
+    EXPECT_PRED_FORMAT2(testsupport::SameLines, csv, support::ReadFileBytes(*s_root / "merged" / "results.csv"));
+    EXPECT_PRED_FORMAT2(testsupport::SameLines, json, support::ReadFileBytes(*s_root / "merged" / "results.json"));
     // A shard missing: the table is written but said to be incomplete.
     merge.pop_back();
     merge[1] = (*s_root / "merged2").string();
@@ -190,7 +191,7 @@ TEST_F(SweepCommandTest, ResultsDoNotDependOnWorkersShardsOrGridOrder)
         std::reverse(values.begin(), values.end());
     const fs::path back = WriteGrid("reversed.json", reversed);
     ASSERT_EQ(Sweep({"--grid", back.string(), "--out", (*s_root / "reversed").string()}), 0);
-    EXPECT_EQ(support::ReadFileBytes(*s_root / "reversed" / "results.csv"), csv);
+    EXPECT_PRED_FORMAT2(testsupport::SameLines, csv, support::ReadFileBytes(*s_root / "reversed" / "results.csv"));
 
     // Another sort: the same rows in another order.
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", one.string(), "--sort", "max_drawdown"},
@@ -221,7 +222,7 @@ TEST_F(SweepCommandTest, ATornJournalLineIsRunAgainAndANewGridRunsOnlyWhatIsNew)
     ASSERT_EQ(Sweep({"--grid", grid.string(), "--out", dir.string()}, nullptr, &err), 0);
     EXPECT_NE(err.find("1 incomplete line(s) of the journal dropped"), std::string::npos) << err;
     EXPECT_NE(err.find("6 runs (2 done before)"), std::string::npos) << err;
-    EXPECT_EQ(support::ReadFileBytes(dir / "results.csv"), csv);
+    EXPECT_PRED_FORMAT2(testsupport::SameLines, csv, support::ReadFileBytes(dir / "results.csv"));
     EXPECT_EQ(Lines(journal), 7u);
 
     ordered_json wider = Grid();
@@ -311,7 +312,9 @@ TEST_F(SweepCommandTest, DryRunCountsAndBadArgumentsRunNothing)
         {{"--grid", grid.string(), "--out", out1, "--shard", "3/3"}, "--shard"},
         {{"--grid", grid.string(), "--out", out1, "--shard", "1"}, "--shard"},
         {{"--grid", grid.string(), "--out", out1, "--sort", "luck"}, "--sort takes one of"},
-        {{"--grid", grid.string(), "--out", out1, "--what"}, "unexpected argument"},
+        {{"--grid", grid.string(), "--out", out1, "--what"}, "unknown option --what"},
+        {{"--grid", grid.string(), "--out", out1, "what"}, "unexpected argument what"},
+        {{"--grid", grid.string(), "--out"}, "missing value for --out"},
         {{"--grid", (*s_root / "missing.json").string(), "--out", out1}, "cannot open"},
         {{"--grid", bad.string(), "--out", out1}, "axis \"switchPeriode\": unknown field"},
     };

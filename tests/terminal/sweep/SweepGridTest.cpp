@@ -74,9 +74,9 @@ TEST(SweepGridTest, AxesMakeTheirProductWithTheLastAxisFastest)
         ASSERT_TRUE(p.valid) << p.message;
         EXPECT_EQ(p.axisValues[0], i < 3 ? "周" : "月");
         EXPECT_EQ(p.axisValues[1], json(50 + 10 * static_cast<int>(i % 3)));
-        EXPECT_EQ(p.settings.condition.switchPeriod, i < 3 ? kPeriodWeekly : kPeriodMonthly);
-        EXPECT_FLOAT_EQ(p.settings.configure.fixedEquityPct, 50.0f + 10.0f * static_cast<float>(i % 3));
-        EXPECT_EQ(p.boardPath, common::Utf8ToGbk("内地股市\\沪深A股"));
+        EXPECT_EQ(p.run->settings.condition.switchPeriod, i < 3 ? kPeriodWeekly : kPeriodMonthly);
+        EXPECT_FLOAT_EQ(p.run->settings.configure.fixedEquityPct, 50.0f + 10.0f * static_cast<float>(i % 3));
+        EXPECT_EQ(p.run->boardPath, common::Utf8ToGbk("内地股市\\沪深A股"));
         EXPECT_EQ(p.runId.size(), 12u);
         ids.insert(p.runId);
     }
@@ -102,12 +102,12 @@ TEST(SweepGridTest, RunsTimesAxesWithRowsAddressedByIndex)
     EXPECT_EQ(g.points[2].axisValues[0].get<std::string>().substr(0, 2), "{\"");
     EXPECT_EQ(g.points[0].runIndex, 0);
     EXPECT_EQ(g.points[3].runIndex, 1);
-    EXPECT_EQ(g.points[0].settings.condition.valueIndicatorCount, 2);
-    EXPECT_EQ(g.points[2].settings.condition.valueIndicatorCount, 1);
-    EXPECT_EQ(g.points[2].settings.condition.valueIndicators[0].indicatorId, 101);
-    EXPECT_EQ(g.points[0].settings.condition.valueIndicators[0].ascending, 1);
-    EXPECT_EQ(g.points[1].settings.condition.valueIndicators[0].ascending, 0);
-    EXPECT_EQ(g.points[3].settings.configure.positionCount, 5u);
+    EXPECT_EQ(g.points[0].run->settings.condition.valueIndicatorCount, 2);
+    EXPECT_EQ(g.points[2].run->settings.condition.valueIndicatorCount, 1);
+    EXPECT_EQ(g.points[2].run->settings.condition.valueIndicators[0].indicatorId, 101);
+    EXPECT_EQ(g.points[0].run->settings.condition.valueIndicators[0].ascending, 1);
+    EXPECT_EQ(g.points[1].run->settings.condition.valueIndicators[0].ascending, 0);
+    EXPECT_EQ(g.points[3].run->settings.configure.positionCount, 5u);
 }
 
 TEST(SweepGridTest, MoreConditionsAreAxesLikeAnyField)
@@ -121,10 +121,10 @@ TEST(SweepGridTest, MoreConditionsAreAxesLikeAnyField)
     ASSERT_TRUE(g.ok) << g.message;
     ASSERT_EQ(g.points.size(), 3u);
     ASSERT_TRUE(g.points[0].valid) << g.points[0].message;
-    EXPECT_EQ(g.points[0].settings.more.count, 2);
-    EXPECT_EQ(g.points[0].settings.more.items[0].n, 10);
-    EXPECT_EQ(g.points[1].settings.more.items[0].n, 60);
-    EXPECT_EQ(g.points[1].settings.more.items[1].kind, kMoreLimitUps);
+    EXPECT_EQ(g.points[0].run->settings.more.count, 2);
+    EXPECT_EQ(g.points[0].run->settings.more.items[0].n, 10);
+    EXPECT_EQ(g.points[1].run->settings.more.items[0].n, 60);
+    EXPECT_EQ(g.points[1].run->settings.more.items[1].kind, kMoreLimitUps);
     EXPECT_NE(g.points[0].runId, g.points[1].runId);
     EXPECT_FALSE(g.points[2].valid) << "0 days is refused by the rules";
     EXPECT_NE(g.points[2].message.find("moreConditions[0].days"), std::string::npos) << g.points[2].message;
@@ -134,7 +134,7 @@ TEST(SweepGridTest, MoreConditionsAreAxesLikeAnyField)
     plain["axes"] = ojson::parse(R"({"positionCount": [10]})");
     const SGrid p = Expand(plain);
     ASSERT_TRUE(p.ok && p.points[0].valid);
-    EXPECT_EQ(SettingsTextOf(p.points[0]).find("moreConditions"), std::string::npos);
+    EXPECT_EQ(SettingsTextOf(*p.points[0].run).find("moreConditions"), std::string::npos);
 }
 
 TEST(SweepGridTest, RefusedPointsKeepTheRulesMessage)
@@ -153,8 +153,8 @@ TEST(SweepGridTest, RefusedPointsKeepTheRulesMessage)
     EXPECT_NE(g.points[0].message.find("valueIndicators[1].topCount"), std::string::npos);
     for (int i : {1, 2}) {
         ASSERT_TRUE(g.points[static_cast<std::size_t>(i)].valid) << g.points[1].message;
-        EXPECT_EQ(g.points[static_cast<std::size_t>(i)].settings.condition.valueIndicatorCount, 3);
-        EXPECT_EQ(g.points[static_cast<std::size_t>(i)].settings.condition.valueIndicators[2].indicatorId, 100);
+        EXPECT_EQ(g.points[static_cast<std::size_t>(i)].run->settings.condition.valueIndicatorCount, 3);
+        EXPECT_EQ(g.points[static_cast<std::size_t>(i)].run->settings.condition.valueIndicators[2].indicatorId, 100);
     }
 
     grid["axes"] = ojson::parse(R"({"valueIndicators[1].topCount": [12]})");
@@ -298,6 +298,51 @@ TEST(SweepGridTest, AShardExpandsOnlyItsOwnPoints)
         }
         EXPECT_EQ(ShardPoints(shard, index, 4).size(), expected.size());
     }
+}
+
+// A lazy grid keeps no point's run, yet makes each one again exactly: the
+// same points, ids, costs and settings texts as the grid expanded whole,
+// with runs and a refused point among them, whole or in shards.
+TEST(SweepGridTest, ALazyGridMakesTheRunsOfTheWholeGrid)
+{
+    ojson grid = BaseGrid();
+    grid["runs"] = ojson::parse(R"([{"comment": "weekly", "switchPeriod": "周"},
+                                    {"comment": "monthly", "switchPeriod": "月"}])");
+    grid["axes"] = ojson::parse(R"({"positionCount": [5, 10, 50], "equityFeePct": [0.1, 0.2]})");
+    CFakeResolver resolver;
+    const SGrid whole = ExpandGridText(grid.dump(), resolver);
+    ASSERT_TRUE(whole.ok) << whole.message;
+    for (int32_t count : {1, 3}) {
+        for (int32_t index = 0; index < count; ++index) {
+            const SGrid lazy =
+                ExpandGridTextLazily(grid.dump(), std::make_shared<CFakeResolver>(), index, count);
+            ASSERT_TRUE(lazy.ok) << lazy.message;
+            EXPECT_EQ(lazy.identity, whole.identity);
+            const std::vector<const SGridPoint*> expected = ShardPoints(whole, index, count);
+            ASSERT_EQ(lazy.points.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const SGridPoint& p = lazy.points[i];
+                EXPECT_EQ(p.position, expected[i]->position);
+                EXPECT_EQ(p.runId, expected[i]->runId);
+                EXPECT_EQ(p.valid, expected[i]->valid);
+                EXPECT_EQ(p.message, expected[i]->message);
+                EXPECT_EQ(p.cost, expected[i]->cost);
+                EXPECT_EQ(p.axisValues, expected[i]->axisValues);
+                EXPECT_EQ(p.run, nullptr) << "a lazy point keeps no run";
+                const auto run = RunOfPoint(&lazy, p);
+                ASSERT_EQ(run != nullptr, expected[i]->valid) << p.position;
+                if (run) {
+                    EXPECT_EQ(SettingsTextOf(*run), SettingsTextOf(*expected[i]->run)) << p.position;
+                }
+            }
+        }
+    }
+    std::set<bool> validity;
+    for (const SGridPoint& p : whole.points)
+        validity.insert(p.valid);
+    EXPECT_EQ(validity.size(), 2u) << "the grid has valid and refused points";
+    // A grid expanded whole hands out its points' own runs.
+    EXPECT_EQ(RunOfPoint(nullptr, whole.points[0]), whole.points[0].run);
 }
 
 TEST(SweepGridTest, SetFieldAddsObjectsAndRows)

@@ -104,8 +104,10 @@ TEST(SweepResultsTest, StreamedJsonIsTheWholeTableDumped)
     SResultTable table = Table();
     SGridPoint point;
     point.valid = true;
-    point.settings.beginDate = 20160104;
-    point.settings.configure.positionCount = 5;
+    auto run = std::make_shared<SPointRun>();
+    run->settings.beginDate = 20160104;
+    run->settings.configure.positionCount = 5;
+    point.run = run;
     table.rows[1].point = &point;
     table.rows[2].settings = json::parse(R"({"positionCount": 10, "board": "内地股市"})");
     SResultTable empty = table;

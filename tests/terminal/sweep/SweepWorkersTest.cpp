@@ -16,9 +16,11 @@ SGridPoint Point(int64_t position, uint8_t period, uint32_t positions, uint16_t 
     SGridPoint p;
     p.position = position;
     p.valid = true;
-    p.settings.condition.switchPeriod = period;
-    p.settings.condition.customSwitchDays = customDays;
-    p.settings.configure.positionCount = positions;
+    SCalcSettings settings{};
+    settings.condition.switchPeriod = period;
+    settings.condition.customSwitchDays = customDays;
+    settings.configure.positionCount = positions;
+    p.cost = RunCost(settings);
     return p;
 }
 

@@ -146,6 +146,32 @@ TEST_F(WalkForwardRun, APlantedTurnShowsOutOfSample)
     EXPECT_EQ(static_cast<std::size_t>(chained), r.index.size());
     // A window's sweep is an ordinary sweep folder.
     EXPECT_TRUE(fs::exists(options.folder / "window-01" / kResultsJson));
+
+    // The windows run apart (last first, as a cluster's tasks may end),
+    // sent as text and chained elsewhere give the same result, byte for byte.
+    std::vector<SWalkWindow> windows;
+    std::string error;
+    ASSERT_TRUE(WalkForwardWindows(*host, grid, {6, 6, 6, false}, "return", windows, error)) << error;
+    ASSERT_EQ(windows.size(), r.windows.size());
+    std::vector<SWindowRun> apart(windows.size());
+    options.folder = m_dir / "apart";
+    for (std::size_t k = windows.size(); k-- > 0;) {
+        SWindowRun run;
+        ASSERT_TRUE(RunWalkWindow(*host, grid, windows, k, "return", options, run, error)) << error;
+        const std::string bytes(reinterpret_cast<const char*>(run.series.data()),
+                                run.series.size() * sizeof(SYieldItem));
+        ASSERT_TRUE(ReadWindowRun(WindowRunText(run), bytes, apart[k], error)) << error;
+    }
+    const SWalkForwardResult chained2 = ChainWindows(*host, std::move(apart), "return");
+    ASSERT_TRUE(chained2.ok) << chained2.message;
+    EXPECT_EQ(WalkForwardJson(chained2).dump(), WalkForwardJson(r).dump());
+    ASSERT_EQ(chained2.index.size(), r.index.size());
+    EXPECT_EQ(std::memcmp(chained2.index.data(), r.index.data(), r.index.size() * sizeof(SYieldItem)), 0);
+    // A damaged window is refused, not chained.
+    SWindowRun damaged;
+    for (const auto& [text, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"{not json", ""}, {R"({"trainBegin": 1})", ""}, {WindowRunText(SWindowRun{}), "xyz"}})
+        EXPECT_FALSE(ReadWindowRun(text, bytes, damaged, error)) << text;
 }
 
 TEST_F(WalkForwardRun, TheChainedIndexIsTheChosenRunsOwnStretches)

@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QHelpEvent>
@@ -457,28 +456,21 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
     // The date picker's default, today, lies after the market's last day:
     // the run is refused with a box that names that day.
     QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
-    QElapsedTimer refusal;
-    refusal.start();
     auto sawRefusal = [&answerer] {
         return std::any_of(answerer.texts.begin(), answerer.texts.end(), [](const std::string& t) {
             return t.find("2024-01-31") != std::string::npos &&
                    t.find("请选择更早的起始日期") != std::string::npos;
         });
     };
-    while (!sawRefusal() && refusal.elapsed() < 15000)
-        QTest::qWait(20);
-    ASSERT_TRUE(sawRefusal()) << (answerer.texts.empty() ? std::string("no box") : answerer.texts.back());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sawRefusal(); }, 15000))
+        << (answerer.texts.empty() ? std::string("no box") : answerer.texts.back());
     EXPECT_FALSE(answerer.Saw("数据计算完毕"));
     EXPECT_EQ(window.Chart()->Model().Series().fullCode, "SHHQ000001");
 
     Control<QDateEdit>(dialog, 2000, true)->setDate(QDate(2024, 1, 2));
     QTest::mouseClick(Control<QPushButton>(dialog, 1, true), Qt::LeftButton);
 
-    QElapsedTimer timer;
-    timer.start();
-    while (!answerer.Saw("数据计算完毕") && timer.elapsed() < 15000)
-        QTest::qWait(20);
-    ASSERT_TRUE(answerer.Saw("数据计算完毕"))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Saw("数据计算完毕"); }, 15000))
         << (answerer.texts.empty() ? std::string("no box") : answerer.texts.back());
     EXPECT_TRUE(std::all_of(answerer.modal.begin(), answerer.modal.end(), [](bool m) { return m; }));
 
@@ -546,19 +538,12 @@ TEST(ModuleWindowEndToEndTest, BacktestFromTheMenuThenTheIndexChart)
         return std::count(answerer.texts.begin(), answerer.texts.end(), "数据计算完毕") > boxes &&
                model.Series().close.back() != before;
     };
-    QElapsedTimer again;
-    again.start();
-    while (!newFigure() && again.elapsed() < 15000)
-        QTest::qWait(50);
-    ASSERT_TRUE(newFigure()) << "the chart still shows " << before;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newFigure(); }, 15000)) << "the chart still shows " << before;
     std::string error;
     const auto fresh = MakeHostChartSource(*host).Load("AIDX900001", {}, &error);
     ASSERT_TRUE(fresh) << error;
     EXPECT_EQ(model.Series().close.back(), fresh->close.back());
-    QElapsedTimer written;
-    written.start();
-    while (slurp(web.chartImage) == "an earlier run's" && written.elapsed() < 5000)
-        QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slurp(web.chartImage) != "an earlier run's"; }, 5000));
     EXPECT_NE(slurp(web.htmlReport).find("<html"), std::string::npos);
     EXPECT_NE(slurp(web.jsonReport).find("\"finalIndex\""), std::string::npos) << slurp(web.jsonReport).substr(0, 200);
     EXPECT_FALSE(QImage(QString::fromStdString(web.chartImage.string())).isNull());
