@@ -38,8 +38,8 @@ void CopyText(char* dst, std::size_t size, const std::string& text)
 // stop set before the run starts is never missed.
 class CBatchRun final : public ISafeWorkItem {
 public:
-    CBatchRun(engine::IRunService& service, engine::SRunRequest request)
-        : m_service(service), m_request(std::move(request))
+    CBatchRun(engine::IRunService& service, const engine::SRunRequest& request)
+        : m_service(service), m_request(request)
     {
     }
     void Run(const std::atomic<uint8_t>* stop) override
@@ -123,7 +123,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     request.writeFiles = true;
     request.stop = stop;
     request.relay = &relay;
-    CBatchRun work(service, std::move(request));
+    CBatchRun work(service, request);
     {
         CSafeWorkThread worker;
         if (!worker.StartItem(&work))
