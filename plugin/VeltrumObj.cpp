@@ -89,25 +89,13 @@ int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
         return 0;
     // Optional: for a host without market panels the engine makes them from
     // the series' calls.
-    void* panels = nullptr;
-    services.panels = root->QueryService(host::kServiceMarketPanel, &panels) != 0
-                      ? static_cast<host::IMarketPanelService*>(panels)
-                      : nullptr;
+    services.panels = QueryService<host::IMarketPanelService>(root, host::kServiceMarketPanel);
     // Optional: without it only the module's own files are known as such.
-    void* ownFiles = nullptr;
-    services.ownFiles = root->QueryService(host::kServiceOwnFiles, &ownFiles) != 0
-                        ? static_cast<host::IOwnFiles*>(ownFiles)
-                        : nullptr;
+    services.ownFiles = QueryService<host::IOwnFiles>(root, host::kServiceOwnFiles);
     // Optional: without it the A-share mode knows no corporate actions.
-    void* actions = nullptr;
-    services.actions = root->QueryService(host::kServiceCorporateActions, &actions) != 0
-                       ? static_cast<host::ICorporateActionService*>(actions)
-                       : nullptr;
+    services.actions = QueryService<host::ICorporateActionService>(root, host::kServiceCorporateActions);
     // Optional: without it the statement replay page says the host has none.
-    void* replay = nullptr;
-    services.replay = root->QueryService(host::kServiceReplay, &replay) != 0
-                      ? static_cast<host::IReplayService*>(replay)
-                      : nullptr;
+    services.replay = QueryService<host::IReplayService>(root, host::kServiceReplay);
     void* service = nullptr;
     const int32_t found = root->QueryService(host::kServiceRequired2015, &service);
     services.service2015 = static_cast<host::IRequiredService2015*>(service);
