@@ -18,6 +18,8 @@ set_property(GLOBAL PROPERTY VELTRUM_TEST_TARGETS "")
 function(veltrum_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  # Tests see the whole tree.
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                         GTest::gmock Threads::Threads)
   if(T_QT)

@@ -6,7 +6,7 @@
 // dialog hands its own engine the same way.
 //
 // IRunService is what the module hands the terminal (VeltrumCreateRunService
-// of plugin/BatchEntry.h), so that a process that has loaded the module runs
+// of engine/BatchEntry.h), so that a process that has loaded the module runs
 // every back-test on the module's engine; CRunService is the implementation,
 // one engine kept warm from run to run.
 #pragma once

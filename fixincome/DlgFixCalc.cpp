@@ -11,9 +11,9 @@
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
 #include "platform/FolderTab.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
-#include "ui/Style.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -109,7 +109,7 @@ void CDlgFixCalc::DoDataExchange(platform::CDataExchange* pDX)
 bool CDlgFixCalc::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    ui::CreatePageFont(m_font, platform::FW_NORMAL);
+    platform::CreatePageFont(m_font, platform::FW_NORMAL);
     for (int frame : {kIdcUpperPanel, kIdcLowerPanel, kIdcTable1, kIdcTable2}) {
         if (CWnd* control = GetDlgItem(frame))
             control->ShowWindow(platform::SW_HIDE);
@@ -224,23 +224,23 @@ void CDlgFixCalc::DrawResultTable(platform::CDC& dc)
         dc.DrawText(kHeadings[col], Cell(t, 0, col), kCentred);
     for (int k = 0; k < kFixItemCount && k < static_cast<int>(m_arrItems.size()); ++k) {
         const SFixYieldItem& item = m_arrItems[k];
-        dc.SetTextColor(ui::kTextColor);
+        dc.SetTextColor(platform::kTextColor);
         dc.DrawText(Format("T+%d天理财产品", item.nDays), Cell(t, k + 1, 0), kCentred);
-        dc.SetTextColor(item.bRedeem == 1 ? ui::kRedeemColor : ui::kTextColor);
+        dc.SetTextColor(item.bRedeem == 1 ? platform::kRedeemColor : platform::kTextColor);
         dc.DrawText(common::FixedText(item.dFund, 2), Cell(t, k + 1, 1), kCentred);
         dc.DrawText(common::FixedText(item.dRedeem, 2), Cell(t, k + 1, 2), kCentred);
         dc.DrawText(Format("%.0f", item.dEndIncome), Cell(t, k + 1, 3), kCentred);
         dc.DrawText(Format("%.0f", item.dRedeemIncome), Cell(t, k + 1, 4), kCentred);
         dc.DrawText(Format("%.0f", item.dRedeemLoss), Cell(t, k + 1, 5), kCentred);
     }
-    dc.SetTextColor(ui::kTextColor);
+    dc.SetTextColor(platform::kTextColor);
 }
 
 void CDlgFixCalc::OnPaint(platform::CDC& dc)
 {
-    platform::CPen pen(1, ui::kLineColor);
+    platform::CPen pen(1, platform::kLineColor);
     platform::CDcStateGuard state(dc);
-    ui::SelectPageStyle(dc, pen, m_font);
+    platform::SelectPageStyle(dc, pen, m_font);
 
     platform::DrawFolderTab(dc, GetDlgItemRect(kIdcUpperPanel), "固收梯级配置");
     const CRect lower = GetDlgItemRect(kIdcLowerPanel);
@@ -276,7 +276,7 @@ void CDlgFixCalc::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlCol
     color.transparent = true;
     if (id == kIdcCost || id == kIdcRedHint || id == kIdcVerdict) {
         color.hasTextColor = true;
-        color.textColor = ui::kHintColor;
+        color.textColor = platform::kHintColor;
     }
 }
 

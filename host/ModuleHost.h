@@ -1,8 +1,10 @@
 // SModuleHost: the host services the module works over, obtained once by the
-// plug-in object (plugin/) and handed down to the main dialog, its pages, the
-// engine and the platform layer, so that nothing below plugin/ reaches for a
-// module-wide pointer. IIndexReload is how the dialog asks the plug-in object
-// to reload the custom index after a run saved it.
+// plug-in object and held in one record (plugin/HostPointers.h), handed down
+// to the main dialog, its pages and the engine (which the terminal hands the
+// same record of its own services), so that nothing below plugin/ reaches
+// for a module-wide pointer; the platform layer reads its two from it.
+// IIndexReload is how the dialog asks the plug-in object to reload the
+// custom index after a run saved it.
 #pragma once
 
 #include "host/IConfigStore.h"
@@ -13,6 +15,7 @@
 #include "host/IMarketPanel.h"
 #include "host/IOwnFiles.h"
 #include "host/IMessageService.h"
+#include "host/IReplayService.h"
 
 #include <string>
 
@@ -37,9 +40,10 @@ struct SModuleHost {
     host::IGoodsDirectory* goodsDirectory = nullptr;    // sub-object of 100
     host::IFinanceIndicators* finance = nullptr;        // from notification 50000
     IIndexReload* reload = nullptr;                     // the plug-in object
-    host::IMarketPanelService* marketPanels = nullptr;  // our terminal's own service, may be missing
+    host::IMarketPanelService* panels = nullptr;        // our terminal's own service, may be missing
     host::IOwnFiles* ownFiles = nullptr;                // our terminal's own service, may be missing
-    host::ICorporateActionService* corporateActions = nullptr; // our terminal's own service, may be missing
+    host::ICorporateActionService* actions = nullptr;   // our terminal's own service, may be missing
+    host::IReplayService* replay = nullptr;             // our terminal's own service, may be missing
 };
 
 // The host directory (GBK, as the host writes it), or empty without a host.

@@ -62,8 +62,6 @@ int Flags(uint32_t format)
 
 CDC::CDC(SDcData* data) : m_pData(data) {}
 
-CDC::~CDC() = default;
-
 CPen* CDC::SelectObject(CPen* pen)
 {
     CPen* previous = m_pData->pen;

@@ -18,7 +18,7 @@ public:
     // Built by the platform for a paint handler (or an off-screen image in
     // tests); data is the platform's painter.
     explicit CDC(SDcData* data);
-    ~CDC();
+    ~CDC() = default;
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 

@@ -13,8 +13,6 @@ CPen::CPen(int width, COLORREF color)
     CreateSolidPen(width, color);
 }
 
-CPen::~CPen() = default;
-
 void CPen::CreateSolidPen(int width, COLORREF color)
 {
     m_bCreated = true;
@@ -28,8 +26,6 @@ CBrush::CBrush(COLORREF color)
 {
     CreateSolidBrush(color);
 }
-
-CBrush::~CBrush() = default;
 
 void CBrush::CreateSolidBrush(COLORREF color)
 {

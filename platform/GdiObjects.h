@@ -14,7 +14,7 @@ public:
     CPen();
     // Solid pen of the width in pixels.
     CPen(int width, COLORREF color);
-    ~CPen();
+    ~CPen() = default;
     void CreateSolidPen(int width, COLORREF color);
     bool IsCreated() const { return m_bCreated; }
     int GetWidth() const { return m_nWidth; }
@@ -30,7 +30,7 @@ class CBrush {
 public:
     CBrush();
     explicit CBrush(COLORREF color);
-    ~CBrush();
+    ~CBrush() = default;
     void CreateSolidBrush(COLORREF color);
     bool IsCreated() const { return m_bCreated; }
     COLORREF GetColor() const { return m_color; }

@@ -1,28 +1,21 @@
-// The module's framework state. CModuleStateGuard switches to it for the
-// length of one host call and restores the caller's on return; the dialog
-// framework here keeps no per-module window state (windows, templates and
-// strings are found through the module instance passed explicitly), so the
-// guard has nothing to switch; it marks every entry from the host all the
-// same. The only state is the two host services the framework itself calls
-// (the screen DPI, dialog templates and the message box), which the plug-in
-// hands over once when the host initialises it.
+// The module's state as the framework sees it: the host services it calls
+// itself (the screen DPI, dialog templates and the message box), read from
+// the plug-in's one record of what the host handed it. The framework keeps
+// no other per-module state: windows, templates and strings are found
+// through the module instance passed explicitly, so an entry from the host
+// has no framework state to switch to.
 #pragma once
 
 #include "host/IHostRoot.h"
 #include "host/IMessageService.h"
+#include "host/ModuleHost.h"
 
 namespace platform {
 
-class CModuleStateGuard {
-public:
-    CModuleStateGuard() {}
-    ~CModuleStateGuard() {}
-    CModuleStateGuard(const CModuleStateGuard&) = delete;
-    CModuleStateGuard& operator=(const CModuleStateGuard&) = delete;
-};
-
-// Set by the plug-in (either may be null: no host yet, or none any more).
-void SetHostServices(host::IHostRoot* root, host::IMessageService* messages);
+// Set by the plug-in (null: no host yet). The record stays the plug-in's.
+void SetModuleHost(const SModuleHost* host);
+const SModuleHost* CurrentModuleHost();
+// The record's root object and message service, or null.
 host::IHostRoot* HostRoot();
 host::IMessageService* HostMessages();
 

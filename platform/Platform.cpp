@@ -29,25 +29,28 @@ uint32_t HashName(const char* name)
     return 0xC000u + (h % 0x3FFFu);
 }
 
-host::IHostRoot* s_pHostRoot = nullptr;
-host::IMessageService* s_pHostMessages = nullptr;
+const SModuleHost* s_pModuleHost = nullptr;
 
 } // namespace
 
-void SetHostServices(host::IHostRoot* root, host::IMessageService* messages)
+void SetModuleHost(const SModuleHost* host)
 {
-    s_pHostRoot = root;
-    s_pHostMessages = messages;
+    s_pModuleHost = host;
+}
+
+const SModuleHost* CurrentModuleHost()
+{
+    return s_pModuleHost;
 }
 
 host::IHostRoot* HostRoot()
 {
-    return s_pHostRoot;
+    return s_pModuleHost != nullptr ? s_pModuleHost->root : nullptr;
 }
 
 host::IMessageService* HostMessages()
 {
-    return s_pHostMessages;
+    return s_pModuleHost != nullptr ? s_pModuleHost->messages : nullptr;
 }
 
 int GetHostDpi()

@@ -1,8 +1,9 @@
 // The batch entry: one back-test without any window, run by the run service
-// over the module-wide host pointers, as the main dialog runs. The run goes on
-// the worker thread while the calling thread relays its progress. And the
-// run service itself, for a host that runs back-tests of its own in-process.
-#include "plugin/BatchEntry.h"
+// over the module's record of the host services, as the main dialog runs. The
+// run goes on the worker thread while the calling thread relays its progress.
+// And the run service itself, for a host that runs back-tests of its own
+// in-process.
+#include "engine/BatchEntry.h"
 
 #include "common/Text.h"
 #include "engine/RunService.h"
@@ -37,8 +38,8 @@ void CopyText(char* dst, std::size_t size, const std::string& text)
 // stop set before the run starts is never missed.
 class CBatchRun final : public ISafeWorkItem {
 public:
-    CBatchRun(engine::IRunService& service, engine::SRunRequest request)
-        : m_service(service), m_request(std::move(request))
+    CBatchRun(engine::IRunService& service, const engine::SRunRequest& request)
+        : m_service(service), m_request(request)
     {
     }
     void Run(const std::atomic<uint8_t>* stop) override
@@ -104,13 +105,14 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     };
     if (!settings)
         return refuse("没有设置");
-    if (!g_pHostRoot || !g_pGoodsDirectory || !g_pBoardDirectory)
+    const SModuleHost& services = plugin::Host();
+    if (!services.root || !services.goodsDirectory || !services.boardDirectory)
         return refuse("模块未初始化");
-    host::IBoard* board = boardPath ? g_pBoardDirectory->FindBoard(boardPath) : nullptr;
+    host::IBoard* board = boardPath ? services.boardDirectory->FindBoard(boardPath) : nullptr;
     if (!board)
         return refuse("找不到板块");
 
-    engine::CRunService service(EngineHostOf(plugin::HostPointers()));
+    engine::CRunService service(services);
     CBatchProgress receiver(progress, user);
     CSafeMessageHelper relay;
     relay.SetReceiver(&receiver);
@@ -121,7 +123,7 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     request.writeFiles = true;
     request.stop = stop;
     request.relay = &relay;
-    CBatchRun work(service, std::move(request));
+    CBatchRun work(service, request);
     {
         CSafeWorkThread worker;
         if (!worker.StartItem(&work))
@@ -136,7 +138,6 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
     // As after a run of the dialog: the host's next request for the custom
     // index (a chart of it) reads the new file.
     if (summary.saved) {
-        const SModuleHost services = plugin::HostPointers();
         if (services.reload != nullptr)
             services.reload->RequestReload();
     }
@@ -161,7 +162,8 @@ extern "C" int32_t VeltrumRunBacktest(const SCalcSettings* settings, const char*
 
 extern "C" engine::IRunService* VeltrumCreateRunService()
 {
-    if (!g_pHostRoot || !g_pGoodsDirectory || !g_pBoardDirectory)
+    const SModuleHost& services = plugin::Host();
+    if (!services.root || !services.goodsDirectory || !services.boardDirectory)
         return nullptr;
-    return new (std::nothrow) engine::CRunService(EngineHostOf(plugin::HostPointers()));
+    return new (std::nothrow) engine::CRunService(services);
 }

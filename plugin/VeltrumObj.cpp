@@ -39,7 +39,6 @@ CVeltrumObj::~CVeltrumObj()
 
 void* CVeltrumObj::GetInterface(int32_t id)
 {
-    platform::CModuleStateGuard state;
     switch (id) {
     case host::kIfacePluginAlias:
     case host::kIfacePlugin: return static_cast<host::IPlugin*>(this);
@@ -54,14 +53,12 @@ void* CVeltrumObj::GetInterface(int32_t id)
 
 const char* const* CVeltrumObj::GetDependencies()
 {
-    platform::CModuleStateGuard state;
     static const char* const kDependencies[] = {"Quantor.dll", "QuantorUI.dll", nullptr};
     return kDependencies;
 }
 
 const int32_t* CVeltrumObj::GetNotifications()
 {
-    platform::CModuleStateGuard state;
     static const int32_t kNotifications[] = {host::kNotifyFinanceReady,
                                              host::kNotifyCommandsReady, 0};
     return kNotifications;
@@ -69,52 +66,44 @@ const int32_t* CVeltrumObj::GetNotifications()
 
 int32_t CVeltrumObj::Initialise(host::IHostRoot* root)
 {
-    platform::CModuleStateGuard state;
-    g_pVeltrumObj = this;
-    g_pHostRoot = root;
-    g_pMsgService = QueryService<host::IMessageService>(root, host::kServiceMessages);
-    platform::SetHostServices(g_pHostRoot, g_pMsgService);
-    g_pMarketObjects = QueryService<host::IMarketObjects>(root, host::kServiceMarketObjects);
-    g_pGoodsById = QueryService<host::IGoodsById>(root, host::kServiceGoodsById);
-    if (!g_pMarketObjects || !g_pGoodsById)
+    SModuleHost& services = plugin::Host();
+    services.reload = this;
+    services.root = root;
+    services.messages = QueryService<host::IMessageService>(root, host::kServiceMessages);
+    platform::SetModuleHost(&services);
+    services.marketObjects = QueryService<host::IMarketObjects>(root, host::kServiceMarketObjects);
+    services.goodsById = QueryService<host::IGoodsById>(root, host::kServiceGoodsById);
+    if (!services.marketObjects || !services.goodsById)
         return 0;
-    g_pBoardDirectory = static_cast<host::IBoardDirectory*>(g_pMarketObjects->GetSubObject(
-        host::kSubBoardDirectoryKind, host::kSubBoardDirectoryId));
-    g_pConfigStore = QueryService<host::IConfigStore>(root, host::kServiceConfigStore);
-    if (!g_pConfigStore)
+    services.boardDirectory = static_cast<host::IBoardDirectory*>(
+        services.marketObjects->GetSubObject(host::kSubBoardDirectoryKind, host::kSubBoardDirectoryId));
+    services.configStore = QueryService<host::IConfigStore>(root, host::kServiceConfigStore);
+    if (!services.configStore)
         return 0;
-    g_pBoardHistory = QueryService<host::IBoardHistoryService>(root, host::kServiceBoardHistory);
-    if (!g_pBoardHistory)
+    services.boardHistory = QueryService<host::IBoardHistoryService>(root, host::kServiceBoardHistory);
+    if (!services.boardHistory)
         return 0;
-    g_pGoodsDirectory = static_cast<host::IGoodsDirectory*>(g_pMarketObjects->GetSubObject(
-        host::kSubGoodsDirectoryKind, host::kSubGoodsDirectoryId));
-    if (!g_pGoodsDirectory)
+    services.goodsDirectory = static_cast<host::IGoodsDirectory*>(
+        services.marketObjects->GetSubObject(host::kSubGoodsDirectoryKind, host::kSubGoodsDirectoryId));
+    if (!services.goodsDirectory)
         return 0;
     // Optional: for a host without market panels the engine makes them from
     // the series' calls.
-    void* panels = nullptr;
-    g_pMarketPanels = root->QueryService(host::kServiceMarketPanel, &panels) != 0
-                          ? static_cast<host::IMarketPanelService*>(panels)
-                          : nullptr;
+    services.panels = QueryService<host::IMarketPanelService>(root, host::kServiceMarketPanel);
     // Optional: without it only the module's own files are known as such.
-    void* ownFiles = nullptr;
-    g_pOwnFiles = root->QueryService(host::kServiceOwnFiles, &ownFiles) != 0
-                      ? static_cast<host::IOwnFiles*>(ownFiles)
-                      : nullptr;
+    services.ownFiles = QueryService<host::IOwnFiles>(root, host::kServiceOwnFiles);
     // Optional: without it the A-share mode knows no corporate actions.
-    void* actions = nullptr;
-    g_pCorporateActions = root->QueryService(host::kServiceCorporateActions, &actions) != 0
-                              ? static_cast<host::ICorporateActionService*>(actions)
-                              : nullptr;
+    services.actions = QueryService<host::ICorporateActionService>(root, host::kServiceCorporateActions);
+    // Optional: without it the statement replay page says the host has none.
+    services.replay = QueryService<host::IReplayService>(root, host::kServiceReplay);
     void* service = nullptr;
     const int32_t found = root->QueryService(host::kServiceRequired2015, &service);
-    g_pService2015 = static_cast<host::IRequiredService2015*>(service);
+    services.service2015 = static_cast<host::IRequiredService2015*>(service);
     return found != 0 ? 1 : 0;
 }
 
 void CVeltrumObj::OnNotify(int32_t notificationId)
 {
-    platform::CModuleStateGuard state;
     if (notificationId == host::kNotifyFinanceReady)
         RegisterFinancialArg();
     else if (notificationId == host::kNotifyCommandsReady)
@@ -123,24 +112,25 @@ void CVeltrumObj::OnNotify(int32_t notificationId)
 
 void CVeltrumObj::RegisterFinancialArg()
 {
-    if (!g_pMarketObjects)
+    SModuleHost& services = plugin::Host();
+    if (!services.marketObjects)
         return;
-    auto* factory = static_cast<host::IInterfaceFactory*>(g_pMarketObjects->GetSubObject(
+    auto* factory = static_cast<host::IInterfaceFactory*>(services.marketObjects->GetSubObject(
         host::kSubInterfaceFactoryKind, host::kSubInterfaceFactoryId));
     if (!factory)
         return;
-    g_pFinance =
+    services.finance =
         static_cast<host::IFinanceIndicators*>(factory->CreateInterface(host::kIidFinanceIndicators));
-    if (!g_pFinance)
+    if (!services.finance)
         return;
-    host::IArgRegistry* registry = g_pFinance->GetArgRegistry();
+    host::IArgRegistry* registry = services.finance->GetArgRegistry();
     if (!registry)
         return;
     const int32_t category = registry->GetCategory(kFinArgCategory, 2);
     auto* container = static_cast<host::IArgContainer*>(registry->GetInterface(host::kIfaceArgContainer));
     if (!container)
         return;
-    auto* arg = new CFinRawArg(g_pFinance);
+    auto* arg = new CFinRawArg(services.finance);
     // Taken: the host owns it from now on. Refused: it must not outlive this.
     if (container->AddRawArg(arg, category) == 0)
         delete arg;
@@ -151,55 +141,53 @@ void CVeltrumObj::AddCommandItems()
     host::SCommandRecord record;
     std::memset(&record, 0, sizeof(record));
     record.nKind = kCommandRecordKind;
-    if (g_pMsgService)
-        g_pMsgService->LoadString(CVeltrumApp::Get().GetInstance(), res::kIdsCommandItem,
+    const SModuleHost& services = plugin::Host();
+    if (services.messages)
+        services.messages->LoadString(CVeltrumApp::Get().GetInstance(), res::kIdsCommandItem,
                                   record.szText, sizeof(record.szText));
     record.szText[sizeof(record.szText) - 1] = '\0';
     record.nFlags = kCommandFlagsMenu;
     record.nEnabled = 1;
-    if (g_pHostRoot) {
-        if (host::ICommandSite* site = g_pHostRoot->GetCommandSite(host::kCommandSiteMenu))
+    if (services.root) {
+        if (host::ICommandSite* site = services.root->GetCommandSite(host::kCommandSiteMenu))
             site->AddItem(record, static_cast<host::ICommandItemProvider*>(this));
         record.nFlags = kCommandFlagsToolbar;
-        if (host::ICommandSite* site = g_pHostRoot->GetCommandSite(host::kCommandSiteToolbar))
+        if (host::ICommandSite* site = services.root->GetCommandSite(host::kCommandSiteToolbar))
             site->AddItem(record, static_cast<host::ICommandItemProvider*>(this));
     }
-    if (g_pFinance) {
+    if (services.finance) {
         ReloadIndexData();
-        g_pFinance->RegisterDataSource(kCustomIndexCode, kCustomIndexName,
+        services.finance->RegisterDataSource(kCustomIndexCode, kCustomIndexName,
                                        static_cast<host::IGoodsInfoExternalDataHelper*>(this));
     }
 }
 
 void CVeltrumObj::Release()
 {
-    platform::CModuleStateGuard state;
-    if (g_pVeltrumObj == this)
-        g_pVeltrumObj = nullptr;
+    SModuleHost& services = plugin::Host();
+    if (services.reload == static_cast<IIndexReload*>(this))
+        services.reload = nullptr;
     delete this;
 }
 
 void CVeltrumObj::Reserved1(int32_t)
 {
-    platform::CModuleStateGuard state;
 }
 
 void CVeltrumObj::Reserved2(int32_t)
 {
-    platform::CModuleStateGuard state;
 }
 
 void CVeltrumObj::Execute(host::ICommandContext* context)
 {
-    platform::CModuleStateGuard state;
     if (!context || context->GetAction() != host::kCommandActionRun)
         return;
     if (m_pDlgManage) {
         m_pDlgManage->Activate();
     } else {
         // The main dialog is created here, once; later runs only show it.
-        const host::HostWnd owner = g_pHostRoot ? g_pHostRoot->GetMainWindow() : nullptr;
-        SModuleHost services = plugin::HostPointers();
+        SModuleHost services = plugin::Host();
+        const host::HostWnd owner = services.root ? services.root->GetMainWindow() : nullptr;
         services.reload = this;
         m_pDlgManage = plugin::CreateMainDialog(owner, CVeltrumApp::Get().GetInstance(), services);
         if (!m_pDlgManage)
@@ -210,19 +198,16 @@ void CVeltrumObj::Execute(host::ICommandContext* context)
 
 int32_t CVeltrumObj::PreTranslateMessage(host::SHostMessage* message)
 {
-    platform::CModuleStateGuard state;
     return CVeltrumApp::Get().PreTranslateMessage(message);
 }
 
 int32_t CVeltrumObj::OnIdle(int32_t idleCount)
 {
-    platform::CModuleStateGuard state;
     return CVeltrumApp::Get().OnIdle(idleCount);
 }
 
 int32_t CVeltrumObj::QueryClose()
 {
-    platform::CModuleStateGuard state;
     if (m_pDlgManage)
         m_pDlgManage->StopRun();
     return 1;
@@ -231,7 +216,7 @@ int32_t CVeltrumObj::QueryClose()
 void CVeltrumObj::ReloadIndexData()
 {
     m_bReload = 0;
-    const std::string indexFile =
-        g_pHostRoot ? IndexFilePath(HostDirectory(g_pHostRoot)) : std::string();
+    host::IHostRoot* root = plugin::Host().root;
+    const std::string indexFile = root ? IndexFilePath(HostDirectory(root)) : std::string();
     m_atvIdxData.Load(indexFile, kCustomIndexCode, kCustomIndexName);
 }

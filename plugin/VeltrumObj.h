@@ -7,7 +7,7 @@
 #include "host/IPluginInterfaces.h"
 #include "host/ModuleHost.h"
 #include "index/AtvIdxData.h"
-#include "plugin/MainDialogFactory.h"
+#include "ui/MainDialogFactory.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,6 @@
 // the store, date- and count-bounded slices as owned copies, and their release.
 #include "plugin/VeltrumObj.h"
 
-#include "platform/ModuleState.h"
-
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -89,7 +87,6 @@ T* CopyRange(const T* source, int32_t s, int32_t t)
 int32_t CVeltrumObj::GetData(const char* period, int32_t, int32_t, int32_t,
                              host::SExtKlineData** out)
 {
-    platform::CModuleStateGuard state;
     if (!IsDayPeriod(period))
         return 0;
     if (m_bReload)
@@ -157,7 +154,6 @@ int32_t CVeltrumObj::GetDataByRange(const char* period, int32_t arg1, int32_t ar
                                     int32_t arg3, host::SExtKlineData** out, int32_t beginDate,
                                     int32_t endDate)
 {
-    platform::CModuleStateGuard state;
     if (U(beginDate) > U(endDate) || !out)
         return 0;
     host::SExtKlineData* full = nullptr;
@@ -177,7 +173,6 @@ int32_t CVeltrumObj::GetDataByRange(const char* period, int32_t arg1, int32_t ar
 int32_t CVeltrumObj::GetDataLastN(const char* period, int32_t arg1, int32_t arg2, int32_t arg3,
                                   host::SExtKlineData** out, int32_t endDate, int32_t count)
 {
-    platform::CModuleStateGuard state;
     if (count == 0 || !out)
         return 0;
     host::SExtKlineData* full = nullptr;
@@ -198,7 +193,6 @@ int32_t CVeltrumObj::GetDataRangeLastN(const char* period, int32_t arg1, int32_t
                                        int32_t arg3, host::SExtKlineData** out,
                                        int32_t beginDate, int32_t endDate, int32_t count)
 {
-    platform::CModuleStateGuard state;
     if (U(beginDate) > U(endDate) || !out)
         return 0;
     host::SExtKlineData* full = nullptr;
@@ -217,7 +211,6 @@ int32_t CVeltrumObj::GetDataRangeLastN(const char* period, int32_t arg1, int32_t
 
 void CVeltrumObj::FreeData(host::SExtKlineData* data)
 {
-    platform::CModuleStateGuard state;
     if (!data)
         return;
     if (data->bOwned) {
@@ -237,6 +230,5 @@ int32_t CVeltrumObj::Reserved()
 
 uint32_t CVeltrumObj::GetMarketTag()
 {
-    platform::CModuleStateGuard state;
     return kCustomIndexMarketTag;
 }

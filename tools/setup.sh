@@ -18,6 +18,8 @@ packages=(
   xvfb openbox x11-utils qt6-l10n-tools
   pybind11-dev python3-dev python3-numpy python3-pandas python3-distributed python3-pytest
   python3-matplotlib
+  # the tidy check (tools/tidy.sh, in the test suite)
+  clang-tidy
   # the Debian package (tools/package.sh) and its tests
   dpkg-dev file xz-utils librsvg2-bin desktop-file-utils man-db groff-base
 )

@@ -2,9 +2,9 @@
 #include "ui/ArgSelComboBox.h"
 
 #include "common/Text.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
-#include "ui/Style.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void CArgSelComboBox::OnPaint(platform::CDC& dc)
 {
     platform::CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(client, ui::kListBackground);
+    dc.FillSolidRect(client, platform::kListBackground);
 }
 
 void CArgSelComboBox::PlaceList(int cx, int cy)

@@ -9,13 +9,13 @@
 #include "platform/DcStateGuard.h"
 #include "platform/FileDialog.h"
 #include "platform/FolderTab.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/ArgSelComboBox.h"
 #include "engine/AshareRules.h"
 #include "ui/DlgAshareRules.h"
 #include "ui/DlgMoreConditions.h"
-#include "ui/Style.h"
 
 #include <cstdio>
 #include <cstring>
@@ -157,7 +157,7 @@ int CDlgChange::SelectedItemValue(int listId) const
 bool CDlgChange::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    ui::CreatePageFont(m_font, platform::FW_NORMAL);
+    platform::CreatePageFont(m_font, platform::FW_NORMAL);
 
     if (auto* method = GetDlgItemAs<platform::CComboBox>(kIdcMethod)) {
         const std::pair<const char*, int> entries[] = {
@@ -721,9 +721,9 @@ void CDlgChange::DrawGroup(platform::CDC& dc, int frameId, const char* caption)
 void CDlgChange::OnPaint(platform::CDC& dc)
 {
     {
-        platform::CPen pen(1, ui::kLineColor);
+        platform::CPen pen(1, platform::kLineColor);
         platform::CDcStateGuard state(dc);
-        ui::SelectPageStyle(dc, pen, m_font);
+        platform::SelectPageStyle(dc, pen, m_font);
         DrawGroup(dc, kIdcFrameSelect, "选股方法");
         DrawGroup(dc, kIdcFrameSwitch, "换股方法");
         DrawGroup(dc, kIdcFrameBalance, "仓位均衡");
@@ -758,12 +758,12 @@ void CDlgChange::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColo
     for (int help : kHelpIds) {
         if (id == help) {
             color.hasTextColor = true;
-            color.textColor = ui::kHelpColor;
+            color.textColor = platform::kHelpColor;
         }
     }
     if (id == kIdcWarning) {
         color.hasTextColor = true;
-        color.textColor = ui::kHintColor;
+        color.textColor = platform::kHintColor;
     }
 }
 

@@ -9,10 +9,10 @@
 #include "index/IndexFile.h"
 #include "platform/Controls.h"
 #include "platform/DcStateGuard.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/SettingsStore.h"
-#include "ui/Style.h"
 
 #include <algorithm>
 #include <charconv>
@@ -110,7 +110,7 @@ bool ParseForecastPage(const SForecastPageInput& in, analytics::SRunForecastRequ
 
 CDlgForecast::CDlgForecast(const SModuleHost& host) : m_host(host)
 {
-    m_penLine.CreateSolidPen(1, ui::kLineColor);
+    m_penLine.CreateSolidPen(1, platform::kLineColor);
 }
 
 CDlgForecast::~CDlgForecast()
@@ -126,7 +126,7 @@ bool CDlgForecast::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance
 bool CDlgForecast::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    ui::CreatePageFont(m_font, platform::FW_NORMAL);
+    platform::CreatePageFont(m_font, platform::FW_NORMAL);
     SetDlgItemText(kIdStatus, "结果也显示在终端结果窗口的「未来回测」页。");
     return true;
 }
@@ -266,7 +266,7 @@ void CDlgForecast::OnPaint(platform::CDC& dc)
     dc.FillSolidRect(client, kBackground);
     if (!m_shown || m_shown->shares.empty())
         return;
-    ui::SelectPageStyle(dc, m_penLine, m_font);
+    platform::SelectPageStyle(dc, m_penLine, m_font);
     const int top = GetDlgItemRect(kIdRun).bottom + platform::ScaleDpi(14);
     const int split = top + (client.bottom - top) * 11 / 20;
     PaintFan(dc, CRect(client.left + platform::ScaleDpi(50), top, client.right - platform::ScaleDpi(16),
@@ -355,6 +355,7 @@ void CDlgForecast::PaintTable(platform::CDC& dc, const CRect& box)
     std::vector<std::pair<std::string, std::vector<std::string>>> rows;
     auto add = [&](std::string label, auto cell) {
         std::vector<std::string> cells;
+        cells.reserve(shares.size());
         for (const auto& s : shares)
             cells.push_back(cell(s));
         rows.emplace_back(std::move(label), std::move(cells));

@@ -8,11 +8,11 @@
 #include "engine/SettingsRules.h"
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
 #include "ui/PendingHints.h"
 #include "ui/SettingsStore.h"
-#include "ui/Style.h"
 
 #include <cstring>
 #include <utility>
@@ -55,12 +55,12 @@ CDlgManage::CDlgManage(const SModuleHost& host)
       m_dlgFixCalc(host),
       m_dlgForecast(host),
       m_dlgReplay(host),
-      m_pEngine(std::make_unique<CDialogEngine>(EngineHostOf(host), *this))
+      m_pEngine(std::make_unique<CDialogEngine>(host, *this))
 {
     std::memset(&m_settings.configure, 0, sizeof(m_settings.configure));
     std::memset(&m_settings.condition, 0, sizeof(m_settings.condition));
     m_msgHelper->SetReceiver(this);
-    m_penLine.CreateSolidPen(1, ui::kLineColor);
+    m_penLine.CreateSolidPen(1, platform::kLineColor);
     m_nEditDoneMsg = platform::RegisterWindowMessage("CWEditDone");
 }
 
@@ -94,7 +94,7 @@ bool CDlgManage::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
     m_progress = GetDlgItemAs<platform::CProgressCtrl>(kIdProgress);
-    ui::CreatePageFont(m_fontTab, platform::FW_BOLD);
+    platform::CreatePageFont(m_fontTab, platform::FW_BOLD);
 
     if (CWnd* frame = GetDlgItem(kIdFrameConfig))
         frame->ShowWindow(platform::SW_HIDE);
@@ -464,7 +464,7 @@ void CDlgManage::OnCtlColor(int id, platform::ECtlColor kind, platform::SCtlColo
     color.transparent = true;
     if (id == kIdNote) {
         color.hasTextColor = true;
-        color.textColor = ui::kHintColor;
+        color.textColor = platform::kHintColor;
     }
 }
 

@@ -7,9 +7,9 @@
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
 #include "platform/FileDialog.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
-#include "ui/Style.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +83,7 @@ bool ParseReplayPage(const SReplayPageInput& in, SReplayPageRequest& request, st
 
 CDlgReplay::CDlgReplay(const SModuleHost& host) : m_host(host)
 {
-    m_penLine.CreateSolidPen(1, ui::kLineColor);
+    m_penLine.CreateSolidPen(1, platform::kLineColor);
 }
 
 bool CDlgReplay::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance instance)
@@ -94,8 +94,8 @@ bool CDlgReplay::CreateFromTemplate(host::HostWnd owner, host::HModuleInstance i
 bool CDlgReplay::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    ui::CreatePageFont(m_font, platform::FW_NORMAL);
-    ui::CreatePageFont(m_fontBold, platform::FW_BOLD);
+    platform::CreatePageFont(m_font, platform::FW_NORMAL);
+    platform::CreatePageFont(m_fontBold, platform::FW_BOLD);
     if (auto* check = GetDlgItemAs<platform::CButton>(kIdCheckCommission))
         check->SetCheck(1);
     SetDlgItemText(kIdStatus, Service() != nullptr ? kMsgReady : kMsgNoService);
@@ -108,13 +108,11 @@ void CDlgReplay::OnDestroy()
     m_fontBold.DeleteObject();
 }
 
-// Asked each time: the service is optional, and only our own terminal has it.
+// The plug-in asked the host once (Initialise); the service is optional, and
+// only our own terminal has it.
 host::IReplayService* CDlgReplay::Service() const
 {
-    void* service = nullptr;
-    if (m_host.root == nullptr || m_host.root->QueryService(host::kServiceReplay, &service) == 0)
-        return nullptr;
-    return static_cast<host::IReplayService*>(service);
+    return m_host.replay;
 }
 
 void CDlgReplay::OnClicked(int id)
@@ -188,7 +186,7 @@ void CDlgReplay::OnPaint(platform::CDC& dc)
     dc.FillSolidRect(client, kBackground);
     if (!m_result.ok)
         return;
-    ui::SelectPageStyle(dc, m_penLine, m_font);
+    platform::SelectPageStyle(dc, m_penLine, m_font);
     const int line = platform::ScaleDpi(18);
     const int left = client.left + platform::ScaleDpi(12);
     const int right = client.right - platform::ScaleDpi(12);
@@ -223,10 +221,10 @@ void CDlgReplay::OnPaint(platform::CDC& dc)
     if (m_result.feeDifferences.empty()) {
         text("每笔交易的费用都与规则表一致。");
     } else {
-        dc.SetTextColor(ui::kHintColor);
+        dc.SetTextColor(platform::kHintColor);
         for (const std::string& difference : m_result.feeDifferences)
             text(difference);
-        dc.SetTextColor(ui::kTextColor);
+        dc.SetTextColor(platform::kTextColor);
     }
     for (const std::string& note : m_result.notes)
         text(note);

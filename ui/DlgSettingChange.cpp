@@ -7,9 +7,9 @@
 #include "platform/Controls.h"
 #include "platform/DataExchange.h"
 #include "platform/DcStateGuard.h"
+#include "platform/PageStyle.h"
 #include "platform/Platform.h"
 #include "res/Templates.h"
-#include "ui/Style.h"
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ void CDlgSettingChange::DoDataExchange(platform::CDataExchange* pDX)
 bool CDlgSettingChange::OnInitDialog()
 {
     platform::CDialog::OnInitDialog();
-    ui::CreatePageFont(m_fontText, platform::FW_NORMAL);
+    platform::CreatePageFont(m_fontText, platform::FW_NORMAL);
 
     if (auto* target = GetDlgItemAs<platform::CComboBox>(kIdcTarget)) {
         int32_t id = 0;
@@ -150,9 +150,9 @@ void CDlgSettingChange::OnPaint(platform::CDC& dc)
     const int w3 = f.Width() / 3;
     const int h3 = f.Height() / 3;
 
-    platform::CPen pen(1, ui::kLineColor);
+    platform::CPen pen(1, platform::kLineColor);
     platform::CDcStateGuard state(dc);
-    ui::SelectPageStyle(dc, pen, m_fontText);
+    platform::SelectPageStyle(dc, pen, m_fontText);
 
     dc.MoveTo(f.left + w3, f.top + h3);
     dc.LineTo(f.right, f.top + h3);

@@ -1,6 +1,6 @@
 // CreateMainDialog: the plug-in object's main dialog, a CDlgManage behind
 // the small interface the plug-in drives.
-#include "plugin/MainDialogFactory.h"
+#include "ui/MainDialogFactory.h"
 
 #include "platform/Platform.h"
 #include "ui/DlgManage.h"

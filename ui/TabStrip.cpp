@@ -2,7 +2,7 @@
 #include "ui/TabStrip.h"
 
 #include "platform/DcStateGuard.h"
-#include "ui/Style.h"
+#include "platform/PageStyle.h"
 
 using platform::CPoint;
 using platform::CRect;
@@ -68,12 +68,13 @@ void CTabStrip::Draw(platform::CDC& dc, const CRect& frame, const std::vector<st
     dc.LineTo(frame.left, frame.top);
 
     std::vector<int> widths;
+    widths.reserve(labels.size());
     for (const auto& label : labels)
         widths.push_back(dc.GetTextExtent(label).cx);
     const auto shapes = Layout(frame, widths, selected, dpi);
-    platform::CBrush selectedBrush(ui::kTabSelectedFill);
-    platform::CBrush otherBrush(ui::kTabOtherFill);
-    dc.SetTextColor(ui::kTextColor);
+    platform::CBrush selectedBrush(platform::kTabSelectedFill);
+    platform::CBrush otherBrush(platform::kTabOtherFill);
+    dc.SetTextColor(platform::kTextColor);
     for (size_t i = 0; i < shapes.size(); ++i) {
         const STabShape& shape = shapes[i];
         platform::CRgn region;

@@ -2,7 +2,7 @@
 #include "terminal/app/AppContext.h"
 
 #include "common/TempFile.h"
-#include "terminal/app/CommandIo.h"
+#include "terminal/command/CommandIo.h"
 #include "terminal/store/ColumnCache.h"
 #include "terminal/store/MarketStore.h"
 

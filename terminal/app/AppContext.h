@@ -1,11 +1,11 @@
 // CAppContext: what a command of the program works with: the global options,
 // its own arguments, and on demand the market, the host over it and the
 // loaded module. Errors go to stderr prefixed with the program name
-// (PrintError, terminal/app/CommandIo.h).
+// (PrintError, terminal/command/CommandIo.h).
 #pragma once
 
 #include "terminal/app/AppOptions.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/Market.h"
 #include "terminal/replay/ReplayService.h"

@@ -1,7 +1,7 @@
 // The command line's translation catalogue.
 #include "terminal/app/Catalogue.h"
 
-#include "terminal/app/CommandIo.h"
+#include "terminal/command/CommandIo.h"
 
 #include <QFile>
 #include <QXmlStreamReader>

@@ -1,12 +1,12 @@
 // The program's commands: a word, a one-line usage, the help a command
 // prints for --help, and the function that runs it. Every command has the
 // same signature, so the table in Commands.cpp is plain data; exit codes are
-// those of terminal/app/ExitCodes.h.
+// those of terminal/command/ExitCodes.h.
 #pragma once
 
 #include "terminal/app/AppContext.h"
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 
 #include <span>
 #include <string>

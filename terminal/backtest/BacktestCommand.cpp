@@ -3,9 +3,9 @@
 #include "terminal/backtest/BacktestCommand.h"
 
 #include "common/Text.h"
+#include "engine/BatchEntry.h"
 #include "engine/RunLock.h"
 #include "host/ModuleHost.h"
-#include "plugin/BatchEntry.h"
 #include "terminal/backtest/BacktestSummary.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"

@@ -3,8 +3,8 @@
 // the outputs are and a summary of the run.
 #pragma once
 
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ namespace terminal::backtest {
 
 // args: the command's own arguments ("--settings", FILE). modulePath: the
 // module to load when the host has none loaded yet. Exit codes
-// (terminal/app/ExitCodes.h): kExitOk when the index file was saved,
+// (terminal/command/ExitCodes.h): kExitOk when the index file was saved,
 // kExitFailed when the run ended without saving it, kExitUsage for bad
 // arguments or a refused settings file, the module-loading codes,
 // kExitNoBatchEntry, kExitInterrupted.

@@ -1,8 +1,6 @@
 // The analytics of a command-line run and its reports.
 #include "terminal/backtest/RunReports.h"
 
-#include "engine/AshareRules.h"
-
 #include "analytics/HtmlReport.h"
 #include "analytics/MetricsJson.h"
 #include "analytics/ReportFile.h"
@@ -11,8 +9,8 @@
 #include "analytics/SummaryText.h"
 #include "common/Text.h"
 #include "engine/AshareRules.h"
-#include "plugin/BatchEntry.h"
-#include "terminal/app/CommandIo.h"
+#include "engine/BatchEntry.h"
+#include "terminal/command/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <openssl/evp.h>

@@ -1,8 +1,8 @@
 // The commands' options over CLI11, and the help written from them.
 #include "terminal/cli/CommandLine.h"
 
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 
 #include <CLI/CLI.hpp>
 

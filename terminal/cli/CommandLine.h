@@ -3,7 +3,7 @@
 // so an option cannot be parsed without being described or the other way
 // round. Errors come back in the program's own wording ("unknown option
 // --x", "missing value for --json"); the caller prints them and answers
-// kExitUsage (terminal/app/ExitCodes.h).
+// kExitUsage (terminal/command/ExitCodes.h).
 #pragma once
 
 #include <memory>

@@ -3,9 +3,9 @@
 
 #include "common/Format.h"
 #include "fixincome/FixItemsFile.h"
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
 #include "terminal/cli/CommandLine.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/fixincome/NeedFile.h"
 
 #include <charconv>

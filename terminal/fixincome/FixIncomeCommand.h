@@ -18,7 +18,7 @@ const char* FixIncomeUsage();
 
 // args are the words after the command name. Returns kExitOk, or kExitUsage
 // for bad arguments, a need file that is refused and a need that cannot be
-// met (terminal/app/ExitCodes.h).
+// met (terminal/command/ExitCodes.h).
 int RunFixIncomeCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
                         std::ostream& out, std::ostream& err);
 

@@ -7,11 +7,11 @@
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
 #include "common/Text.h"
-#include "terminal/app/ExitCodes.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/InterruptWatcher.h"
 #include "terminal/backtest/RunReports.h"
 #include "terminal/backtest/SettingsFile.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"
 

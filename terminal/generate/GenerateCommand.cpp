@@ -2,9 +2,9 @@
 #include "terminal/generate/GenerateCommand.h"
 
 #include "common/CivilDate.h"
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
 #include "terminal/cli/CommandLine.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/store/MarketStore.h"
 

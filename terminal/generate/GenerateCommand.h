@@ -11,7 +11,7 @@
 namespace terminal {
 
 // args are the words after the command name. Returns the exit code
-// (terminal/app/ExitCodes.h): kExitOk, kExitUsage for bad arguments or
+// (terminal/command/ExitCodes.h): kExitOk, kExitUsage for bad arguments or
 // options the generator refuses, kExitFailed when the market cannot be
 // written.
 int RunGenerateCommand(const std::vector<std::string>& args, const std::filesystem::path& home,

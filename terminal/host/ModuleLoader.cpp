@@ -1,7 +1,7 @@
 // Module loading with dlopen, initialisation, notifications and unloading.
 #include "terminal/host/ModuleLoader.h"
 
-#include "terminal/app/CommandIo.h"
+#include "terminal/command/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <dlfcn.h>

@@ -2,7 +2,7 @@
 #include "terminal/host/TerminalHost.h"
 
 #include "common/Text.h"
-#include "terminal/app/CommandIo.h"
+#include "terminal/command/CommandIo.h"
 #include "terminal/host/BoardDirectory.h"
 #include "terminal/host/BoardHistoryService.h"
 #include "terminal/host/CommandSite.h"

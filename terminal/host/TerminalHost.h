@@ -22,9 +22,9 @@
 #include "host/IMarketObjects.h"
 #include "host/IMessageService.h"
 #include "host/IPluginInterfaces.h"
-#include "terminal/app/ExitCodes.h"
 #include "host/IMarketPanel.h"
 #include "host/IOwnFiles.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/host/TerminalUi.h"
 #include "terminal/model/Market.h"
 

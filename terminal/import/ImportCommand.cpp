@@ -1,9 +1,9 @@
 // Argument handling and reporting of the `import` command.
 #include "terminal/import/ImportCommand.h"
 
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
 #include "terminal/cli/CommandLine.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/import/CsvImporter.h"
 #include "terminal/store/MarketStore.h"
 

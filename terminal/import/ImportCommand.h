@@ -13,7 +13,7 @@
 namespace terminal {
 
 // args are the words after the command name. Returns the exit code
-// (terminal/app/ExitCodes.h): kExitOk, kExitUsage for bad arguments,
+// (terminal/command/ExitCodes.h): kExitOk, kExitUsage for bad arguments,
 // kExitFailed when the import or the write fails.
 int RunImportCommand(const std::vector<std::string>& args, const std::filesystem::path& home,
                      std::ostream& out, std::ostream& err);

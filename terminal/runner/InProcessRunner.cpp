@@ -2,8 +2,8 @@
 // when the host has loaded the module, its outputs kept in memory.
 #include "terminal/runner/InProcessRunner.h"
 
+#include "engine/BatchEntry.h"
 #include "engine/RunService.h"
-#include "plugin/BatchEntry.h"
 #include "terminal/host/TerminalHost.h"
 
 #include <atomic>

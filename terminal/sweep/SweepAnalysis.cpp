@@ -8,8 +8,8 @@
 #include "analytics/StabilityMap.h"
 #include "analytics/SweepReport.h"
 #include "common/Text.h"
-#include "terminal/app/ExitCodes.h"
 #include "terminal/cli/CommandLine.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/sweep/SweepResults.h"
 
 #include <algorithm>

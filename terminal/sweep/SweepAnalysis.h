@@ -8,7 +8,7 @@
 // summary.
 #pragma once
 
-#include "terminal/app/CommandIo.h"
+#include "terminal/command/CommandIo.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,8 +4,8 @@
 // a sharded sweep into the table the whole sweep would have made.
 #pragma once
 
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ class CTerminalHost;
 
 namespace terminal::sweep {
 
-// Exit codes (terminal/app/ExitCodes.h): kExitOk, kExitFailed when a write
+// Exit codes (terminal/command/ExitCodes.h): kExitOk, kExitFailed when a write
 // failed or a merge lacks rows, kExitUsage when the usage or the grid is
 // refused (nothing run), the module-loading codes, kExitInterrupted. io.out
 // takes the table, io.err progress, notes and errors.

@@ -2,7 +2,7 @@
 #include "terminal/sweep/SweepRowRun.h"
 
 #include "common/Text.h"
-#include "plugin/BatchEntry.h"
+#include "engine/BatchEntry.h"
 #include "terminal/backtest/HostSettingsResolver.h"
 #include "terminal/backtest/SettingsFile.h"
 #include "terminal/host/TerminalHost.h"

@@ -14,7 +14,7 @@
 #include "terminal/sweep/SweepResults.h"
 
 #include "analytics/ReportFile.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/ExitCodes.h"
 
 #include <algorithm>
 #include <charconv>

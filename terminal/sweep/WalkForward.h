@@ -7,7 +7,7 @@
 #pragma once
 
 #include "index/YieldItem.h"
-#include "terminal/app/CommandIo.h"
+#include "terminal/command/CommandIo.h"
 #include "terminal/sweep/SweepFigures.h"
 
 #include <nlohmann/json.hpp>
@@ -114,7 +114,7 @@ bool ReadWindowRun(const std::string& text, const std::string& seriesBytes, SWin
 
 // `sweep --walk-forward WINDOWS --grid FILE --out DIR [--pick METRIC] [--jobs N]`:
 // prints the windows' table, writes DIR/walkforward.json and the chained
-// index as DIR/WalkForward.dat. Exit codes of terminal/app/ExitCodes.h.
+// index as DIR/WalkForward.dat. Exit codes of terminal/command/ExitCodes.h.
 int RunWalkForwardCommand(CTerminalHost& host, const std::string& gridPath, const std::string& out,
                           const std::string& planText, const std::string& pick, unsigned jobs,
                           const std::atomic<uint8_t>* stop, const SCommandIo& io);

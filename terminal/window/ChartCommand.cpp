@@ -1,8 +1,8 @@
 // The headless chart command.
 #include "terminal/window/ChartCommand.h"
 
-#include "terminal/app/ExitCodes.h"
 #include "terminal/cli/CommandLine.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/window/ChartImage.h"
 #include "terminal/window/ChartModel.h"
 #include "terminal/window/RuntimeDir.h"

@@ -32,7 +32,7 @@ int32_t ParseChartDate(const std::string& text);
 
 // Loads the bars and writes the PNG, reporting on out and err. Creates an
 // offscreen GUI application when none exists. Returns the exit code
-// (terminal/app/ExitCodes.h): kExitOk written, kExitFailed no data for a
+// (terminal/command/ExitCodes.h): kExitOk written, kExitFailed no data for a
 // goods, kExitUsage the file cannot be written.
 int RunChartCommand(const SChartRequest& request, const CChartDataSource& source,
                     const std::vector<SWizardEntry>& catalogue, std::ostream& out,

@@ -2,9 +2,9 @@
 #include "terminal/window/WindowCommands.h"
 
 #include "common/Text.h"
-#include "terminal/app/CommandIo.h"
-#include "terminal/app/ExitCodes.h"
 #include "terminal/cli/CommandLine.h"
+#include "terminal/command/CommandIo.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/sweep/SweepRowRun.h"
 #include "terminal/window/AboutBox.h"
 #include "terminal/window/ChartCommand.h"

@@ -17,7 +17,7 @@ namespace terminal {
 
 // chart CODE --png FILE [...] over the host's goods and, for the goods the
 // loaded module serves, the module's day data. Returns the exit code
-// (terminal/app/ExitCodes.h): RunChartCommand's, or kExitUsage for bad
+// (terminal/command/ExitCodes.h): RunChartCommand's, or kExitUsage for bad
 // arguments.
 int RunHostChartCommand(CTerminalHost& host, const std::vector<std::string>& args,
                         std::ostream& out, std::ostream& err);
@@ -42,7 +42,7 @@ void OpenFirstChart(CMainWindow& window);
 // once they have settled, and the terminal closes. Runs until the window is
 // closed; closeHost is called before the UI goes. Returns kExitOk,
 // kExitUsage for bad arguments, kExitFailed without a display or a host, or
-// when a screenshot cannot be written (terminal/app/ExitCodes.h).
+// when a screenshot cannot be written (terminal/command/ExitCodes.h).
 int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener openHost,
                      std::function<void()> closeHost, std::ostream& err);
 

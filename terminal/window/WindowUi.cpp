@@ -2,7 +2,7 @@
 #include "terminal/window/WindowUi.h"
 
 #include "common/Text.h"
-#include "terminal/app/CommandIo.h"
+#include "terminal/command/CommandIo.h"
 #include "terminal/window/DlgBoardChooser.h"
 #include "terminal/window/HostTooltip.h"
 #include "terminal/window/MainWindow.h"

@@ -190,13 +190,15 @@ protected:
     void SetUp() override
     {
         App();
-        platform::SetHostServices(&root, &messages);
+        services.root = &root;
+        services.messages = &messages;
+        platform::SetModuleHost(&services);
     }
     void TearDown() override
     {
         dlg.DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::SetHostServices(nullptr, nullptr);
+        platform::SetModuleHost(nullptr);
     }
     void Create()
     {
@@ -212,6 +214,7 @@ protected:
 
     CMessages messages;
     CRoot root;
+    SModuleHost services; // what the plug-in would hold: root and messages
     CTestDlg dlg;
 };
 
@@ -589,11 +592,13 @@ TEST_F(PlatformTest, CreationThroughTheHostsTemplateService)
         SCOPED_TRACE(c.name);
         messages.asked.clear();
         messages.dialogTemplate = c.dialogTemplate;
-        platform::SetHostServices(&root, c.service ? &messages : nullptr);
+        SModuleHost caseServices = services;
+        caseServices.messages = c.service ? &messages : nullptr;
+        platform::SetModuleHost(&caseServices);
         CInitDlg dialog;
         dialog.init = c.init;
         EXPECT_EQ(dialog.CreateFromTemplate(2001, nullptr, nullptr), c.created);
-        platform::SetHostServices(&root, &messages);
+        platform::SetModuleHost(&services);
         EXPECT_EQ(dialog.IsWindow(), c.created);
         EXPECT_EQ(messages.asked, c.service ? std::vector<int32_t>{2001} : std::vector<int32_t>{});
         if (c.service) {

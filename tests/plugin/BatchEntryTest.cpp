@@ -1,8 +1,8 @@
-// The batch entry: a back-test without a window over the module-wide host
-// pointers, its progress callback, its stop flag and its result record; and
-// the run service the module hands a host, whose runs in memory are the
-// bytes the batch entry writes.
-#include "plugin/BatchEntry.h"
+// The batch entry: a back-test without a window over the module's record of
+// the host services, its progress callback, its stop flag and its result
+// record; and the run service the module hands a host, whose runs in memory
+// are the bytes the batch entry writes.
+#include "engine/BatchEntry.h"
 
 #include "engine/RunService.h"
 

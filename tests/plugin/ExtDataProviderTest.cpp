@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         m_obj.reset();
-        g_pVeltrumObj = nullptr;
+        plugin::Host().reload = nullptr;
     }
     void WriteDays(const std::vector<int32_t>& dates)
     {

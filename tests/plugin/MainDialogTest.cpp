@@ -3,10 +3,10 @@
 // asked to stop on close, destroyed with the object.
 #include "host/HostTypes.h"
 #include "plugin/HostPointers.h"
-#include "plugin/MainDialogFactory.h"
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
 #include "tests/support/HostPointerScope.h"
+#include "ui/MainDialogFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ protected:
     {
         if (m_obj)
             m_obj->Release();
-        g_pVeltrumObj = nullptr;
+        plugin::Host().reload = nullptr;
     }
     void Execute(int32_t action)
     {

@@ -2,9 +2,10 @@
 // initialisation against missing services, notifications in either order,
 // the command record bytes, the derived indicator's registration and the
 // calls that need no main dialog.
-#include "engine/EngineHost.h"
 #include "finarg/FinRawArg.h"
 #include "host/HostTypes.h"
+#include "host/IReplayService.h"
+#include "platform/ModuleState.h"
 #include "plugin/HostPointers.h"
 #include "plugin/VeltrumObj.h"
 #include "tests/support/FixtureHost.h"
@@ -23,7 +24,7 @@ class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_pVeltrumObj = nullptr;
+        plugin::Host().reload = nullptr;
         m_plugin = static_cast<host::IPlugin*>(DllGetPluginObject2017(1, host::kIfacePlugin));
         ASSERT_NE(m_plugin, nullptr);
     }
@@ -31,7 +32,7 @@ protected:
     {
         if (m_plugin)
             m_plugin->Release();
-        g_pVeltrumObj = nullptr;
+        plugin::Host().reload = nullptr;
     }
     template <typename T>
     T* As(int32_t id)
@@ -99,23 +100,27 @@ TEST_F(PluginTest, DependenciesAndNotificationsAreFixedLists)
 TEST_F(PluginTest, InitialiseKeepsEveryService)
 {
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
-    EXPECT_EQ(g_pVeltrumObj, static_cast<CVeltrumObj*>(m_plugin));
-    EXPECT_EQ(g_pHostRoot, &m_root);
-    EXPECT_EQ(g_pMsgService, &m_root.m_messages);
-    EXPECT_EQ(g_pMarketObjects, &m_root.m_market);
-    EXPECT_EQ(g_pGoodsById, &m_root.m_goodsById);
-    EXPECT_EQ(g_pConfigStore, &m_root.m_config);
-    EXPECT_EQ(g_pBoardHistory, &m_root.m_boardHistory);
-    EXPECT_EQ(g_pBoardDirectory, &m_root.m_boardDirectory);
-    EXPECT_EQ(g_pGoodsDirectory, &m_root.m_goodsDirectory);
-    EXPECT_NE(g_pService2015, nullptr);
+    EXPECT_EQ(plugin::Host().reload, static_cast<IIndexReload*>(static_cast<CVeltrumObj*>(m_plugin)));
+    EXPECT_EQ(plugin::Host().root, &m_root);
+    EXPECT_EQ(plugin::Host().messages, &m_root.m_messages);
+    EXPECT_EQ(plugin::Host().marketObjects, &m_root.m_market);
+    EXPECT_EQ(plugin::Host().goodsById, &m_root.m_goodsById);
+    EXPECT_EQ(plugin::Host().configStore, &m_root.m_config);
+    EXPECT_EQ(plugin::Host().boardHistory, &m_root.m_boardHistory);
+    EXPECT_EQ(plugin::Host().boardDirectory, &m_root.m_boardDirectory);
+    EXPECT_EQ(plugin::Host().goodsDirectory, &m_root.m_goodsDirectory);
+    EXPECT_NE(plugin::Host().service2015, nullptr);
     // The fixture host has no market panels: the engine makes its own.
-    EXPECT_EQ(g_pMarketPanels, nullptr);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, nullptr);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).ownFiles, nullptr);
+    EXPECT_EQ(plugin::Host().panels, nullptr);
+    EXPECT_EQ(plugin::Host().ownFiles, nullptr);
     // Nor corporate actions: the A-share mode then knows none.
-    EXPECT_EQ(g_pCorporateActions, nullptr);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).actions, nullptr);
+    EXPECT_EQ(plugin::Host().actions, nullptr);
+    // Nor a statement replay: the dialog's replay page says so.
+    EXPECT_EQ(plugin::Host().replay, nullptr);
+    // The dialog framework's DPI and message box read the same record.
+    EXPECT_EQ(platform::CurrentModuleHost(), &plugin::Host());
+    EXPECT_EQ(platform::HostRoot(), &m_root);
+    EXPECT_EQ(platform::HostMessages(), &m_root.m_messages);
 }
 
 // A host's market panels, never asked for here.
@@ -131,8 +136,7 @@ TEST_F(PluginTest, AHostsMarketPanelsReachTheEngine)
     SNoPanels panels;
     m_root.m_services[host::kServiceMarketPanel] = static_cast<host::IMarketPanelService*>(&panels);
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
-    EXPECT_EQ(g_pMarketPanels, &panels);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).panels, &panels);
+    EXPECT_EQ(plugin::Host().panels, &panels);
 }
 
 struct SNoActions final : host::ICorporateActionService {
@@ -148,8 +152,21 @@ TEST_F(PluginTest, AHostsCorporateActionsReachTheEngine)
     SNoActions actions;
     m_root.m_services[host::kServiceCorporateActions] = static_cast<host::ICorporateActionService*>(&actions);
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
-    EXPECT_EQ(g_pCorporateActions, &actions);
-    EXPECT_EQ(EngineHostOf(plugin::HostPointers()).actions, &actions);
+    EXPECT_EQ(plugin::Host().actions, &actions);
+}
+
+struct SNoReplay final : host::IReplayService {
+    int32_t ReplayStatement(const host::SReplayRequest&, host::IReplayRows*) override { return 0; }
+};
+
+// The dialog's statement replay page runs through the service the plug-in
+// took from its host.
+TEST_F(PluginTest, AHostsReplayReachesTheDialog)
+{
+    SNoReplay replay;
+    m_root.m_services[host::kServiceReplay] = static_cast<host::IReplayService*>(&replay);
+    ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
+    EXPECT_EQ(plugin::Host().replay, &replay);
 }
 
 struct SMissingCase {
@@ -233,7 +250,7 @@ TEST_F(PluginTest, CommandsBeforeFinanceRegisterNoIndex)
     EXPECT_EQ(static_cast<CVeltrumObj*>(m_plugin)->TEST_ReloadFlag(), 1); // not loaded
 
     m_plugin->OnNotify(50000);
-    EXPECT_EQ(g_pFinance, &m_root.m_finance);
+    EXPECT_EQ(plugin::Host().finance, &m_root.m_finance);
     EXPECT_TRUE(m_root.m_finance.m_registrations.empty());
 }
 
@@ -241,7 +258,7 @@ TEST_F(PluginTest, FinanceThenCommandsRegisterTheIndexAndTheIndicator)
 {
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
     m_plugin->OnNotify(50000);
-    ASSERT_EQ(g_pFinance, &m_root.m_finance);
+    ASSERT_EQ(plugin::Host().finance, &m_root.m_finance);
     // The indicator went into the dictionary and its provider into the
     // container, under the category asked for by name.
     ASSERT_EQ(m_root.m_finance.m_registry.m_categoryRequests.size(), 1u);
@@ -275,7 +292,7 @@ TEST_F(PluginTest, NoRegistryRegistersNoIndicatorButKeepsFinance)
     m_root.m_finance.m_hasRegistry = false;
     ASSERT_EQ(m_plugin->Initialise(&m_root), 1);
     m_plugin->OnNotify(50000);
-    EXPECT_EQ(g_pFinance, &m_root.m_finance);
+    EXPECT_EQ(plugin::Host().finance, &m_root.m_finance);
     EXPECT_TRUE(m_root.m_finance.m_dictionary.m_added.empty());
 }
 
@@ -286,7 +303,7 @@ TEST_F(PluginTest, NoFactoryLeavesFinanceMissing)
     m_plugin->OnNotify(50000);
     m_plugin->OnNotify(80000);
     m_plugin->OnNotify(12345);
-    EXPECT_EQ(g_pFinance, nullptr);
+    EXPECT_EQ(plugin::Host().finance, nullptr);
     EXPECT_TRUE(m_root.m_finance.m_registrations.empty());
 }
 

@@ -1,6 +1,6 @@
-// CHostPointerScope: the module-wide host pointers and the platform layer's
-// host services set as the plug-in sets them, for the life of the scope; what
-// was there before comes back at its end.
+// CHostPointerScope: the plug-in's record of the host services set as the
+// plug-in sets it (the platform layer reading from it), for the life of the
+// scope; what was there before comes back at its end.
 #pragma once
 
 #include "host/ModuleHost.h"
@@ -10,22 +10,19 @@
 class CHostPointerScope {
 public:
     explicit CHostPointerScope(const SModuleHost& host)
-        : m_saved(plugin::HostPointers()),
-          m_savedRoot(platform::HostRoot()),
-          m_savedMessages(platform::HostMessages())
+        : m_saved(plugin::Host()), m_savedPlatform(platform::CurrentModuleHost())
     {
-        plugin::SetHostPointers(host);
+        plugin::SetHost(host);
     }
     ~CHostPointerScope()
     {
-        plugin::SetHostPointers(m_saved);
-        platform::SetHostServices(m_savedRoot, m_savedMessages);
+        plugin::SetHost(m_saved);
+        platform::SetModuleHost(m_savedPlatform);
     }
     CHostPointerScope(const CHostPointerScope&) = delete;
     CHostPointerScope& operator=(const CHostPointerScope&) = delete;
 
 private:
     SModuleHost m_saved;
-    host::IHostRoot* m_savedRoot;
-    host::IMessageService* m_savedMessages;
+    const SModuleHost* m_savedPlatform;
 };

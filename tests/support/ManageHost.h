@@ -4,7 +4,7 @@
 // goods "AIDX900001"), its configuration store under a home folder that
 // outlives the host so that a new host over it is a restart, and a terminal
 // UI whose board chooser answers what the test picked. Installs the host's
-// services in the module-wide host pointers for its lifetime. The widgets
+// services in the module's record of them for its lifetime. The widgets
 // are driven with the page tests' helpers (tests/support/PageHost.h).
 #pragma once
 

@@ -1,9 +1,9 @@
 // The page tests' host: the terminal's own host over a small in-memory
 // market (the index "SHHQ000001" or none), at a chosen DPI, with or without
 // the module's derived indicator in its field dictionary, installed in the
-// module-wide host pointers while it lives. Also the stand-in main dialog the
-// pages sit on, a terminal UI whose tooltips keep everything they are told,
-// and the helpers that drive the widgets as a user would.
+// module's record of the host services while it lives. Also the stand-in
+// main dialog the pages sit on, a terminal UI whose tooltips keep everything
+// they are told, and the helpers that drive the widgets as a user would.
 #pragma once
 
 #include "common/Text.h"
@@ -121,7 +121,7 @@ struct SPageHostOptions {
 };
 
 // The terminal's host in a fresh folder it removes, and the module's
-// resources; its services in the module-wide host pointers for its lifetime
+// resources; its services in the module's record of them for its lifetime
 // and, as Services(), ready to hand to the pages.
 class CPageHost {
 public:

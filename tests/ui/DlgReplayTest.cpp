@@ -43,14 +43,18 @@ std::string Bytes(const fs::path& file)
 struct SReplayRig {
     explicit SReplayRig(bool withService) : host(Options(home.Path()))
     {
+        // The record as the plug-in takes it from a host that offers the
+        // service (or not) when it initialises the module.
+        SModuleHost services = host.Services();
         if (withService) {
             std::string error;
             market = terminal::CSampleGenerator::Generate(terminal::SGenerateOptions{}, error);
             EXPECT_TRUE(market) << error;
             service = std::make_unique<terminal::replay::CReplayService>(*market, fs::u8path(host.Host().HomeDir()));
             host.Host().AddService(host::kServiceReplay, static_cast<host::IReplayService*>(service.get()));
+            services.replay = service.get();
         }
-        dialog = std::make_unique<CDlgManage>(host.Services());
+        dialog = std::make_unique<CDlgManage>(services);
         EXPECT_TRUE(dialog->Create(nullptr, host.Instance()));
         dialog->ShowWindow(platform::SW_SHOW);
         pagehost::WidgetOf(*dialog)->grab(); // the first paint places the pages

@@ -4,8 +4,8 @@
 // index file.
 #include "terminal/backtest/BacktestCommand.h"
 
+#include "engine/BatchEntry.h"
 #include "engine/RunLock.h"
-#include "plugin/BatchEntry.h"
 #include "terminal/backtest/RunReports.h"
 #include "index/YieldItem.h"
 #include "terminal/host/TerminalHost.h"

@@ -5,7 +5,7 @@
 
 #include "fixincome/FixItemsFile.h"
 #include "terminal/app/Commands.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/fixincome/NeedFile.h"
 #include "tests/support/TempFolder.h"
 

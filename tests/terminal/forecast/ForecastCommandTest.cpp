@@ -5,7 +5,7 @@
 #include "terminal/forecast/ForecastCommand.h"
 
 #include "analytics/ForecastJson.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/runner/InProcessRunner.h"

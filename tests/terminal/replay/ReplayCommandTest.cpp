@@ -6,7 +6,7 @@
 
 #include "analytics/RunReader.h"
 #include "index/YieldItem.h"
-#include "terminal/app/ExitCodes.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/generate/SampleGenerator.h"
 #include "terminal/model/MarketBuilder.h"
 #include "tests/support/TempFolder.h"

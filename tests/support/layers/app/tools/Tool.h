@@ -1,0 +1,2 @@
+// A folder of the app without its row.
+#pragma once

@@ -1,0 +1,3 @@
+// The bottom reaching up.
+#include "base/Base.h"
+#include "mid/Mid.h"

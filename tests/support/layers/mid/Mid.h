@@ -1,0 +1,4 @@
+// The middle layer over the bottom.
+#pragma once
+
+#include "base/Base.h"

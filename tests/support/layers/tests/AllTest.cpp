@@ -1,0 +1,3 @@
+// Tests include every layer.
+#include "app/cli/Cli.h"
+#include "base/Bad.cpp"
