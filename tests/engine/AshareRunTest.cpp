@@ -280,7 +280,7 @@ struct SExDateCase {
     const char* what;
     bool held;            // A is held from day 1 and sold on day 2; else bought then
     double cash, bonus;   // the action on day 2: per share
-    float closeAfter;     // A's close from day 2 on
+    double closeAfter;    // A's close from day 2 on, the price its order goes at
     bool suspended;       // A has no bar on day 2: it is bought on day 3
     EFillKind kind;       // A's order on the day it trades
     const char* note;
@@ -289,21 +289,22 @@ struct SExDateCase {
 TEST(AshareRun, AnExDatesLimitsStartFromTheExRightsReferencePrice)
 {
     const SExDateCase cases[] = {
-        {"sold at the reference price", true, 0, 1.0, 5.00f, false, EFillKind::sell, ""},
-        {"sold at the reference's lower limit", true, 0, 1.0, 4.50f, false, EFillKind::refused, "跌停不卖"},
-        {"bought at the reference's upper limit after a bonus", false, 0, 1.0, 5.50f, false,
+        {"sold at the reference price", true, 0, 1.0, 5.00, false, EFillKind::sell, ""},
+        {"sold at the reference's lower limit", true, 0, 1.0, 4.50, false, EFillKind::refused, "跌停不卖"},
+        {"bought at the reference's upper limit after a bonus", false, 0, 1.0, 5.50, false,
          EFillKind::refused, "涨停不买"},
-        {"bought at the reference's upper limit after a dividend", false, 1.0, 0, 9.90f, false,
+        {"bought at the reference's upper limit after a dividend", false, 1.0, 0, 9.90, false,
          EFillKind::refused, "涨停不买"},
-        {"bought a fen under it", false, 1.0, 0, 9.89f, false, EFillKind::buy, ""},
-        {"bought after a suspension over the ex-date", false, 0, 1.0, 5.50f, true, EFillKind::refused,
+        {"bought a fen under it", false, 1.0, 0, 9.89, false, EFillKind::buy, ""},
+        {"bought after a suspension over the ex-date", false, 0, 1.0, 5.50, true, EFillKind::refused,
          "涨停不买"},
     };
     for (const SExDateCase& c : cases) {
         SCOPED_TRACE(c.what);
         const auto dates = enginetest::Weekdays(20240102, 5);
         const int trade = c.suspended ? 3 : 2;
-        std::vector<float> closes = {10.00f, 10.00f, c.closeAfter, c.closeAfter, c.closeAfter};
+        const auto after = static_cast<float>(c.closeAfter);
+        std::vector<float> closes = {10.00f, 10.00f, after, after, after};
         if (c.suspended)
             closes[2] = enginetest::kNoBar;
         // A ranks first on day 1 when held, else from the day it is bought;
@@ -334,7 +335,7 @@ TEST(AshareRun, AnExDatesLimitsStartFromTheExRightsReferencePrice)
         ASSERT_NE(order, nullptr);
         EXPECT_EQ(order->kind, c.kind);
         EXPECT_EQ(order->note, c.note);
-        EXPECT_DOUBLE_EQ(order->price, static_cast<double>(c.closeAfter));
+        EXPECT_EQ(order->price, c.closeAfter); // in fen, as quoted, not the float's 9.8900003
     }
 }
 
