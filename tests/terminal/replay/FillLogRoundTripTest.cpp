@@ -3,7 +3,8 @@
 // on the same market, gives the run's own index day by day, every balance of
 // the log is the replay's cash, the store's corporate actions never have to
 // stand in for the log's dividend and bonus rows, and the fee check finds
-// nothing to flag in the run's own fees.
+// nothing to flag in the run's own fees. The sample statement is such a
+// log, with two fees planted.
 #include "common/Text.h"
 #include "engine/CalcEngine.h"
 #include "engine/FillLog.h"
@@ -56,8 +57,11 @@ TEST(FillLogRoundTrip, TheReplayOfARunsFillLogGivesTheRunsIndex)
     host::IBoard* board = host->BoardDirectory()->FindBoard(settings.boardPath.c_str());
     ASSERT_NE(board, nullptr);
 
+    // The fills are the engine's; no reports are written.
+    SCalcSettings runSettings = settings.settings;
+    runSettings.condition.writeHoldingsReport = 0;
     CCalcEngine engine(EngineServicesOf(*host));
-    engine.SetSettings(settings.settings);
+    engine.SetSettings(runSettings);
     engine.SetBoard(board);
     std::vector<SYieldItem> series;
     SRunOutputs outputs;
@@ -119,6 +123,73 @@ TEST(FillLogRoundTrip, TheReplayOfARunsFillLogGivesTheRunsIndex)
     fees.commission = {settings.settings.ashare.commissionRate, settings.settings.ashare.minCommission};
     for (const replay::SFeeDifference& d : replay::CheckFees(*statement, engine::Rulebook::Builtin(), fees))
         ADD_FAILURE() << d.message;
+}
+
+// The rows of a CSV text, cells split at commas (the log quotes nothing).
+std::vector<std::vector<std::string>> Cells(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            row.push_back(cell);
+        if (!line.empty() && line.back() == ',')
+            row.emplace_back(); // an empty last cell
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(FillLogRoundTrip, TheSampleStatementIsARunsFillLogWithTwoFeesPlanted)
+{
+    std::string error;
+    std::unique_ptr<CMarket> market = CSampleGenerator::Generate(SGenerateOptions{}, error);
+    ASSERT_NE(market, nullptr) << error;
+    auto host = CTerminalHost::Create(std::move(market));
+    backtest::CHostSettingsResolver resolver(*host);
+    const backtest::SSettingsFileResult settings =
+        backtest::ReadSettingsFile(VELTRUM_SOURCE_DIR "/examples/statement/backtest-statement.json", resolver);
+    ASSERT_TRUE(settings.ok) << settings.message;
+    SCalcSettings runSettings = settings.settings;
+    runSettings.condition.writeHoldingsReport = 0;
+    CCalcEngine engine(EngineServicesOf(*host));
+    engine.SetSettings(runSettings);
+    engine.SetBoard(host->BoardDirectory()->FindBoard(settings.boardPath.c_str()));
+    engine.SetEndDate(settings.endDate);
+    SRunOutputs outputs;
+    outputs.writeIndexFile = false;
+    std::vector<SYieldItem> series;
+    outputs.series = &series;
+    engine.SetOutputs(outputs);
+    engine.RunSimulation(nullptr);
+    const auto log = Cells(engine::FillLogText(engine.Fills()));
+
+    std::ifstream file(VELTRUM_SOURCE_DIR "/examples/statement/交割单示例.csv", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string sample = text.str();
+    ASSERT_EQ(sample.rfind("\xEF\xBB\xBF", 0), 0u); // UTF-8 with its mark
+    const auto rows = Cells(sample.substr(3));
+    ASSERT_EQ(rows.size(), log.size());
+    // Every trade as the run made it: date, code, name, operation, shares,
+    // price, turnover, transfer fee; the commission and stamp duty but on
+    // the two planted rows, which say so.
+    int planted = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        ASSERT_EQ(rows[i].size(), log[i].size());
+        for (std::size_t k : {0, 1, 2, 3, 4, 5, 6, 9})
+            EXPECT_EQ(rows[i][k], log[i][k]) << k;
+        const bool plantedRow = rows[i].back() == "印花税按旧费率多收" || rows[i].back() == "佣金按万三收取";
+        planted += plantedRow;
+        if (!plantedRow) {
+            for (std::size_t k : {7, 8, 10})
+                EXPECT_EQ(rows[i][k], log[i][k]) << k;
+        }
+    }
+    EXPECT_EQ(planted, 2);
 }
 
 } // namespace
