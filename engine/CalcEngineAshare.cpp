@@ -30,6 +30,14 @@ SHoldItem BoughtAt(host::IGoodsInfo* goods, int32_t day, double price, int32_t s
     return bought;
 }
 
+// A price as the exchange quotes it: stocks in fen, funds in tenths of a fen.
+// The series keeps it as a float (16.55 as 16.5499992...), whose turnover
+// and fees would part from the ones on paper at half a fen.
+double TickPrice(float price)
+{
+    return std::round(static_cast<double>(price) * 1000.0) / 1000.0;
+}
+
 constexpr const char* kFallbackFund = "SHHQ510050";
 // Why money enters or leaves the free cash outside an order (the log's notes).
 constexpr const char* kNoteBudget = "新开仓位的预算";
@@ -105,8 +113,8 @@ bool CCalcEngine::AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuo
     quote.name = name ? common::GbkToUtf8(name) : std::string();
     quote.board = engine::BoardOfCode(quote.code);
     quote.status = IsSTStock(goods, day) ? engine::EListingStatus::st : engine::EListingStatus::normal;
-    quote.price = static_cast<double>(series->GetValue(p, m_tradeField));
-    const double prev = p > 0 ? static_cast<double>(series->GetValue(p - 1, host::kFieldClose)) : 0.0;
+    quote.price = TickPrice(series->GetValue(p, m_tradeField));
+    const double prev = p > 0 ? TickPrice(series->GetValue(p - 1, host::kFieldClose)) : 0.0;
     quote.prevClose = p > 0 ? AshareReferenceClose(goods, series->GetDate(p - 1), day, prev) : 0.0;
     return quote.price > 0;
 }

@@ -1,7 +1,8 @@
 // Whole runs in the A-share mode over small markets: fees to the fen on the
 // days the rules changed, the ChiNext limit before and after its reform,
-// fills at the next open refused at a limit open, STAR lots, and a fill log
-// that reconciles to the funds report's cash to the fen.
+// fills at the next open refused at a limit open, STAR lots, the limits of an
+// ex-date from the ex-rights reference price, and a fill log that reconciles
+// to the funds report's cash to the fen.
 #include "common/Text.h"
 #include "engine/AshareRules.h"
 #include "engine/CalcEngine.h"
@@ -266,6 +267,76 @@ TEST(AshareRun, MoneyThatCameInBeforeTheTradesStaysInTheBooks)
     engine.SettleDay(dates[1], 0, 0, settled, fixed, equity, old, out);
     EXPECT_DOUBLE_EQ(settled, 1234.56);
     EXPECT_DOUBLE_EQ(equity, 1234.56);
+}
+
+// On an ex-date the limits start from the ex-rights reference price, not from
+// the close before: after a 10送10 from 10.00 the reference is 5.00 (limits
+// 4.50 and 5.50), after a 10派10 it is 9.00 (8.10 and 9.90). From the close
+// before, the limits would be 9.00 and 11.00: the sale at 5.00 would be
+// refused as limit-down and the buys at 5.50 and 9.90 would go through. A
+// stock suspended over its ex-date takes the reference price on the day it
+// trades again (its bar before is older than the calendar's day before).
+struct SExDateCase {
+    const char* what;
+    bool held;            // A is held from day 1 and sold on day 2; else bought then
+    double cash, bonus;   // the action on day 2: per share
+    double closeAfter;    // A's close from day 2 on, the price its order goes at
+    bool suspended;       // A has no bar on day 2: it is bought on day 3
+    EFillKind kind;       // A's order on the day it trades
+    const char* note;
+};
+
+TEST(AshareRun, AnExDatesLimitsStartFromTheExRightsReferencePrice)
+{
+    const SExDateCase cases[] = {
+        {"sold at the reference price", true, 0, 1.0, 5.00, false, EFillKind::sell, ""},
+        {"sold at the reference's lower limit", true, 0, 1.0, 4.50, false, EFillKind::refused, "跌停不卖"},
+        {"bought at the reference's upper limit after a bonus", false, 0, 1.0, 5.50, false,
+         EFillKind::refused, "涨停不买"},
+        {"bought at the reference's upper limit after a dividend", false, 1.0, 0, 9.90, false,
+         EFillKind::refused, "涨停不买"},
+        {"bought a fen under it", false, 1.0, 0, 9.89, false, EFillKind::buy, ""},
+        {"bought after a suspension over the ex-date", false, 0, 1.0, 5.50, true, EFillKind::refused,
+         "涨停不买"},
+    };
+    for (const SExDateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dates = enginetest::Weekdays(20240102, 5);
+        const int trade = c.suspended ? 3 : 2;
+        const auto after = static_cast<float>(c.closeAfter);
+        std::vector<float> closes = {10.00f, 10.00f, after, after, after};
+        if (c.suspended)
+            closes[2] = enginetest::kNoBar;
+        // A ranks first on day 1 when held, else from the day it is bought;
+        // B the other days.
+        std::vector<float> va(5, 1.0f), vb(5, 2.0f);
+        for (int i = 1; i < 5; ++i)
+            if (c.held ? i == 1 : i >= trade)
+                std::swap(va[i], vb[i]);
+        terminal::SCorporateAction action;
+        action.exDate = dates[2];
+        action.cashPerShare = c.cash;
+        action.bonusPerShare = c.bonus;
+        CEngineTestMarket market;
+        market.Calendar(dates);
+        market.Stock("SHHQ600000", "浦发银行", closes)
+            .Values("SHHQ600000", builders::kValueField, va)
+            .AddToBoard("SHHQ600000")
+            .Action("SHHQ600000", action);
+        market.Stock("SHHQ600004", "白云机场", std::vector<float>(5, 10.00f))
+            .Values("SHHQ600004", builders::kValueField, vb)
+            .AddToBoard("SHHQ600004");
+        const auto orders = Orders(RunOn(market, AshareSettings(dates[1], 1)).fills);
+        const SFill* order = nullptr; // A's first order of the day, past its new shares
+        for (const SFill& f : orders)
+            if (f.date == dates[trade] && f.code == "SHHQ600000" && f.kind != EFillKind::bonusShares &&
+                f.kind != EFillKind::dividend && !order)
+                order = &f;
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->kind, c.kind);
+        EXPECT_EQ(order->note, c.note);
+        EXPECT_EQ(order->price, c.closeAfter); // in fen, as quoted, not the float's 9.8900003
+    }
 }
 
 // The funds report's rows by date: {机动资金, 固收}.

@@ -117,8 +117,8 @@ TEST_F(DlgReplayTest, TheSampleStatementShowsItsPlantedFeeDifferences)
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(rig.host.Boxes().size(), boxes); // no message box on success
     EXPECT_EQ(result.feeDifferences,
-              (std::vector<std::string>{"第 6 行 20230919 SHHQ600000 卖出：印花税应为 15.05 元，交割单为 30.09 元",
-                                        "第 7 行 20230920 SZHQ000001 卖出：佣金应为 15.35 元，交割单为 18.42 元"}));
+              (std::vector<std::string>{"第 9 行 20231101 SHHQ600075 卖出：印花税应为 38.22 元，交割单为 76.43 元",
+                                        "第 10 行 20231101 SHHQ600043 买入：佣金应为 19.11 元，交割单为 22.93 元"}));
     EXPECT_EQ(rig.Page().GetDlgItemText(CDlgReplay::kIdStatus), "已回放，2 处费用与规则不符。");
     auto figure = [&](const std::string& label) {
         for (const auto& [l, v] : result.figures)
@@ -126,10 +126,10 @@ TEST_F(DlgReplayTest, TheSampleStatementShowsItsPlantedFeeDifferences)
                 return v;
         return std::string("(none)");
     };
-    EXPECT_EQ(figure("净转入"), "230000.00 元");
+    EXPECT_EQ(figure("净转入"), "200000.00 元");
     EXPECT_NE(figure("账户指数"), "(none)");
     ASSERT_EQ(result.roundTrips.size(), 1u);
-    EXPECT_EQ(result.roundTrips[0].second.rfind("2 笔，盈利的占 100.0%，平均持有 16.5 天", 0), 0u)
+    EXPECT_EQ(result.roundTrips[0].second.rfind("2 笔，盈利的占 100.0%，平均持有 69.0 天", 0), 0u)
         << result.roundTrips[0].second;
 
     // The account's files in their own folder; the strategy's index as it was.

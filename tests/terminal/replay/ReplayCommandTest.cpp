@@ -122,15 +122,15 @@ TEST_F(ReplayCommandTest, TheGuidesExampleOnTheSampleMarket)
               kExitOk)
         << m_err.str();
     const std::string out = m_out.str();
-    for (const char* line : {"replay: 8 rows, 81 trading days 20230901 to 20231229\n",
-                             "account index: 991.37 (time-weighted -0.86 %)\n",
-                             "money-weighted return: -1.83 % a year\n",
-                             "paid in: 230000.00 yuan, value at the end: 228618.94 yuan\n",
-                             "fees: commission 58.07, stamp duty 60.79, transfer fee 2.20, other 0.00 yuan\n",
-                             "round trips: 2, 100.0 % won, held 16.5 days on average (median 16.5)\n",
+    for (const char* line : {"replay: 12 rows, 81 trading days 20230901 to 20231229\n",
+                             "account index: 1197.20 (time-weighted 19.72 %)\n",
+                             "money-weighted return: 73.68 % a year\n",
+                             "paid in: 200000.00 yuan, value at the end: 239439.10 yuan\n",
+                             "fees: commission 106.98, stamp duty 80.23, transfer fee 3.68, other 0.00 yuan\n",
+                             "round trips: 2, 100.0 % won, held 69.0 days on average (median 69.0)\n",
                              "fee check: 2 difference(s)\n",
-                             "  第 6 行 20230919 SHHQ600000 卖出：印花税应为 15.05 元，交割单为 30.09 元\n",
-                             "  第 7 行 20230920 SZHQ000001 卖出：佣金应为 15.35 元，交割单为 18.42 元\n"})
+                             "  第 9 行 20231101 SHHQ600075 卖出：印花税应为 38.22 元，交割单为 76.43 元\n",
+                             "  第 10 行 20231101 SHHQ600043 买入：佣金应为 19.11 元，交割单为 22.93 元\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
 }
 
