@@ -365,6 +365,10 @@ private:
     void AshareDayStart(SDayLoop& loop, int32_t day);
     // The trade step's start: the account takes the cash the trades start from.
     void AshareStartTrades(double cash);
+    // What the goods is on day for the limits: ST, a listing's first or
+    // 2nd-5th day (bar p of series), or normal.
+    engine::EListingStatus AshareStatus(host::IGoodsInfo* goods, host::IKlineChain* series, int32_t p,
+                                        int32_t day);
     // The goods' order quote on day (false without a bar dated day).
     bool AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuote& quote);
     // The previous close (of the bar dated prevBarDate) the limits of day
@@ -447,5 +451,6 @@ private:
     std::unique_ptr<engine::CAshareTrader> m_pTrader;
     int32_t m_tradeField = host::kFieldClose;
     int32_t m_tradeDay = 0;
+    int32_t m_calendarStart = 0; // the run calendar's first day, for the listing days
 };
 

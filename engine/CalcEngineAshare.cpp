@@ -65,6 +65,7 @@ void CCalcEngine::AshareBeginRun()
     m_fills.clear();
     m_pTrader.reset();
     m_tradeField = host::kFieldClose;
+    m_calendarStart = 0;
     if (engine::AshareRulesOn(m_settings.ashare))
         OpenAshareAccount(0);
 }
@@ -79,6 +80,8 @@ void CCalcEngine::AshareDayStart(SDayLoop& loop, int32_t day)
 {
     m_pTrader->BeginDay(day);
     m_tradeDay = day;
+    if (m_calendarStart == 0 && loop.calendar != nullptr && loop.calendar->GetCount() > 0)
+        m_calendarStart = loop.calendar->GetDate(0);
     if (AshareNextOpen()) {
         // Today's selection waits for tomorrow's open; yesterday's trades now.
         std::swap(loop.targets, loop.pendingTargets);
@@ -100,6 +103,19 @@ double CCalcEngine::AshareReferenceClose(host::IGoodsInfo* goods, int32_t prevBa
     return engine::ReferencePrevClose(ActionsOf(goods), prevBarDate, day, prevClose);
 }
 
+engine::EListingStatus CCalcEngine::AshareStatus(host::IGoodsInfo* goods, host::IKlineChain* series, int32_t p,
+                                                 int32_t day)
+{
+    if (IsSTStock(goods, day))
+        return engine::EListingStatus::st;
+    // The host keeps no listing date. A series that starts after the
+    // calendar does shows its listing: its first five bars are the listing's
+    // days. One that trades from the calendar's first day shows none.
+    if (p < 5 && m_calendarStart > 0 && series->GetDate(0) > m_calendarStart)
+        return p == 0 ? engine::EListingStatus::ipoFirst : engine::EListingStatus::ipoEarly;
+    return engine::EListingStatus::normal;
+}
+
 bool CCalcEngine::AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuote& quote)
 {
     int32_t p = -1;
@@ -112,7 +128,7 @@ bool CCalcEngine::AshareQuote(host::IGoodsInfo* goods, int32_t day, engine::SQuo
     quote.code = code ? code : "";
     quote.name = name ? common::GbkToUtf8(name) : std::string();
     quote.board = engine::BoardOfCode(quote.code);
-    quote.status = IsSTStock(goods, day) ? engine::EListingStatus::st : engine::EListingStatus::normal;
+    quote.status = AshareStatus(goods, series, p, day);
     quote.price = TickPrice(series->GetValue(p, m_tradeField));
     const double prev = p > 0 ? TickPrice(series->GetValue(p - 1, host::kFieldClose)) : 0.0;
     quote.prevClose = p > 0 ? AshareReferenceClose(goods, series->GetDate(p - 1), day, prev) : 0.0;

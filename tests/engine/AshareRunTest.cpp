@@ -184,6 +184,39 @@ TEST(AshareRun, ChiNextFifteenPercentBeforeAndAfterItsReform)
     }
 }
 
+// A STAR stock 30 % up on its second bar: on a listing's 2nd to 5th day it
+// has no limit and is bought; a stock that trades from the calendar's first
+// day shows no listing in the data, and the 20 % limit refuses the buy.
+TEST(AshareRun, AListingsFirstDaysHaveNoLimitWhereTheRulebookSaysSo)
+{
+    struct SCase {
+        const char* what;
+        std::vector<float> closes;
+        bool bought;
+    };
+    const float none = enginetest::kNoBar;
+    const SCase cases[] = {
+        {"listed on the third day", {none, none, 30.00f, 39.00f, 39.00f}, true},
+        {"trading from the first day", {30.00f, 30.00f, 30.00f, 39.00f, 39.00f}, false},
+    };
+    const auto dates = enginetest::Weekdays(20240102, 5);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEngineTestMarket market;
+        market.Calendar(dates);
+        market.Stock("SHHQ688001", "华兴源创", c.closes)
+            .Value("SHHQ688001", builders::kValueField, 1.0f)
+            .AddToBoard("SHHQ688001");
+        const auto orders = Orders(RunOn(market, AshareSettings(dates[3], 1)).fills);
+        ASSERT_FALSE(orders.empty());
+        EXPECT_EQ(orders.front().date, dates[3]);
+        EXPECT_EQ(orders.front().kind, c.bought ? EFillKind::buy : EFillKind::refused);
+        if (!c.bought) {
+            EXPECT_EQ(orders.front().note, "涨停不买");
+        }
+    }
+}
+
 TEST(AshareRun, StarStocksBuyTwoHundredThenSingleShares)
 {
     const auto dates = enginetest::Weekdays(20240102, 3);
