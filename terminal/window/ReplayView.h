@@ -39,6 +39,10 @@ struct SCompareSeries {
 std::vector<SCompareLine> CompareLines(const std::vector<analytics::SIndexDay>& account,
                                        const std::vector<SCompareSeries>& others);
 
+// The strategy's index file as the line "策略 900001"; false when it is
+// missing or cannot be read.
+bool StrategySeries(const std::filesystem::path& indexFile, SCompareSeries& out);
+
 class CCompareChart final : public QWidget {
     Q_OBJECT
 public:
