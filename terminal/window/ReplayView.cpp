@@ -70,6 +70,17 @@ std::vector<SCompareLine> CompareLines(const std::vector<analytics::SIndexDay>& 
     return lines;
 }
 
+QString LastValuesText(const std::vector<SCompareLine>& lines)
+{
+    QString text;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double last = lines[k].values.back();
+        text += (k ? QStringLiteral("，") : QString()) + Text(lines[k].name) + QStringLiteral(" ") +
+                (std::isfinite(last) ? QString::number(last, 'f', 2) : QStringLiteral("—"));
+    }
+    return text;
+}
+
 bool StrategySeries(const std::filesystem::path& indexFile, SCompareSeries& out)
 {
     std::vector<analytics::SIndexDay> days;
@@ -203,11 +214,7 @@ bool CReplayView::Load(const std::filesystem::path& folder, const std::filesyste
     QString title = QStringLiteral("账户指数（时间加权，从 1000 点起）%1 至 %2：期末 ")
                         .arg(m_dates.front())
                         .arg(m_dates.back());
-    for (std::size_t k = 0; k < m_lines.size(); ++k) {
-        const double last = m_lines[k].values.back();
-        title += (k ? QStringLiteral("，") : QString()) + Text(m_lines[k].name) + QStringLiteral(" ") +
-                 (std::isfinite(last) ? QString::number(last, 'f', 2) : QStringLiteral("—"));
-    }
+    title += LastValuesText(m_lines);
     if (strategy.dates.empty())
         title += QStringLiteral("。还没有策略的 900001：在模块的「历史回测」运行一次，就会画在这里");
     m_title->setText(title + QStringLiteral("。三条线都从账户的第一天按同一点数起步。"));

@@ -43,6 +43,9 @@ std::vector<SCompareLine> CompareLines(const std::vector<analytics::SIndexDay>& 
 // missing or cannot be read.
 bool StrategySeries(const std::filesystem::path& indexFile, SCompareSeries& out);
 
+// Each line's name and last value ("账户 1030.00，上证指数 …").
+QString LastValuesText(const std::vector<SCompareLine>& lines);
+
 class CCompareChart final : public QWidget {
     Q_OBJECT
 public:

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace terminal {
 
 CWalkForwardView::CWalkForwardView(QWidget* parent)
@@ -48,11 +46,7 @@ bool CWalkForwardView::Load(const std::filesystem::path& folder, const std::file
     QString title = QStringLiteral("滚动检验的样本外链式指数（从 1000 点起）%1 至 %2：期末 ")
                         .arg(m_dates.front())
                         .arg(m_dates.back());
-    for (std::size_t k = 0; k < m_lines.size(); ++k) {
-        const double last = m_lines[k].values.back();
-        title += (k ? QStringLiteral("，") : QString()) + QString::fromStdString(m_lines[k].name) +
-                 QStringLiteral(" ") + (std::isfinite(last) ? QString::number(last, 'f', 2) : QStringLiteral("—"));
-    }
+    title += LastValuesText(m_lines);
     if (strategy.dates.empty())
         title += QStringLiteral("。还没有策略的 900001：在模块的「历史回测」运行一次，就会画在这里");
     m_title->setText(title + QStringLiteral("。其他线都从滚动检验的第一天按同一点数起步。"));

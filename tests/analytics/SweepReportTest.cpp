@@ -56,28 +56,42 @@ setTimeout(function () {
 }, 2000);
 </script>)JS";
 
+// The page in the browser with its checks: what they found, as JSON.
+ojson Checked(std::string page, const char* checks, const std::string& name)
+{
+    page.insert(page.find("<head>") + 6, kErrorTrap);
+    page.insert(page.rfind("</body>"), checks);
+    CBrowser browser;
+    const fs::path file = fs::temp_directory_path() / (name + ".html");
+    std::ofstream(file, std::ios::binary) << page;
+    std::string dom;
+    const bool ran = browser.Run(file, "--window-size=1366,900 --dump-dom", dom);
+    fs::remove(file);
+    if (!ran) {
+        ADD_FAILURE() << dom;
+        return ojson();
+    }
+    const std::size_t start = dom.find("<pre id=\"sweep-check\">");
+    if (start == std::string::npos) {
+        ADD_FAILURE() << "the page never finished its checks";
+        return ojson();
+    }
+    const std::size_t from = dom.find('>', start) + 1;
+    std::string text = dom.substr(from, dom.find("</pre>", from) - from);
+    for (std::size_t at; (at = text.find("&quot;")) != std::string::npos;)
+        text.replace(at, 6, "\"");
+    return ojson::parse(text);
+}
+
 TEST(SweepReportInBrowser, DrawsTheTableTheMapAndTheCards)
 {
     if (CBrowser::Program().empty())
         FAIL() << "chromium is not installed: run tools/setup.sh";
     for (bool full : {true, false}) {
         SCOPED_TRACE(full ? "with map and overfitting" : "without");
-        std::string page = analytics::RenderSweepReport(Data(full));
-        page.insert(page.find("<head>") + 6, kErrorTrap);
-        page.insert(page.rfind("</body>"), kSweepChecks);
-        CBrowser browser;
-        const fs::path file = fs::temp_directory_path() / ("veltrum-sweep-report-" + std::to_string(full) + ".html");
-        std::ofstream(file, std::ios::binary) << page;
-        std::string dom;
-        ASSERT_TRUE(browser.Run(file, "--window-size=1366,900 --dump-dom", dom)) << dom;
-        fs::remove(file);
-        const std::size_t start = dom.find("<pre id=\"sweep-check\">");
-        ASSERT_NE(start, std::string::npos) << "the page never finished its checks";
-        const std::size_t from = dom.find('>', start) + 1;
-        std::string text = dom.substr(from, dom.find("</pre>", from) - from);
-        for (std::size_t at; (at = text.find("&quot;")) != std::string::npos;)
-            text.replace(at, 6, "\"");
-        const ojson r = ojson::parse(text);
+        const ojson r = Checked(analytics::RenderSweepReport(Data(full)), kSweepChecks,
+                                "veltrum-sweep-report-" + std::to_string(full));
+        ASSERT_FALSE(r.is_null());
         EXPECT_TRUE(r["errors"].empty()) << r["errors"];
         EXPECT_EQ(r["rows"], 3);
         EXPECT_EQ(r["refused"], 1);
@@ -131,22 +145,8 @@ TEST(SweepReportInBrowser, DrawsTheWalkForwardAgainstInSample)
         FAIL() << "chromium is not installed: run tools/setup.sh";
     ojson data = Data(false);
     data["walkForward"] = WalkForward();
-    std::string page = analytics::RenderSweepReport(data);
-    page.insert(page.find("<head>") + 6, kErrorTrap);
-    page.insert(page.rfind("</body>"), kWalkChecks);
-    CBrowser browser;
-    const fs::path file = fs::temp_directory_path() / "veltrum-sweep-report-walk.html";
-    std::ofstream(file, std::ios::binary) << page;
-    std::string dom;
-    ASSERT_TRUE(browser.Run(file, "--window-size=1366,900 --dump-dom", dom)) << dom;
-    fs::remove(file);
-    const std::size_t start = dom.find("<pre id=\"sweep-check\">");
-    ASSERT_NE(start, std::string::npos) << "the page never finished its checks";
-    const std::size_t from = dom.find('>', start) + 1;
-    std::string text = dom.substr(from, dom.find("</pre>", from) - from);
-    for (std::size_t at; (at = text.find("&quot;")) != std::string::npos;)
-        text.replace(at, 6, "\"");
-    const ojson r = ojson::parse(text);
+    const ojson r = Checked(analytics::RenderSweepReport(data), kWalkChecks, "veltrum-sweep-report-walk");
+    ASSERT_FALSE(r.is_null());
     EXPECT_TRUE(r["errors"].empty()) << r["errors"];
     EXPECT_EQ(r["chart"], "1");
     EXPECT_GE(r["lines"], 2) << "the out-of-sample index and the in-sample line";

@@ -54,6 +54,20 @@ void WriteIndex(const fs::path& file, const std::vector<analytics::SIndexDay>& d
     }
 }
 
+// Each of the chart's first `lines` lines is drawn in its colour.
+void ExpectLinesDrawn(CCompareChart* chart, std::size_t lines)
+{
+    QTest::qWait(20);
+    const QImage image = chart->grab().toImage();
+    for (std::size_t k = 0; k < lines; ++k) {
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixelColor(x, y) == CCompareChart::LineColor(k);
+        EXPECT_GT(pixels, 20) << "line " << k;
+    }
+}
+
 TEST(CompareLines, EachSeriesFromTheAccountsValueOnTheFirstDayBothHave)
 {
     const auto account = Days({{20230904, 1000}, {20230905, 1010}, {20230906, 990}, {20230907, 1020}});
@@ -164,15 +178,7 @@ TEST_F(ReplayWindowTest, ANewReplayShowsTheAccountBesideTheStrategyAndTheBenchma
     EXPECT_TRUE(view->Title()->text().contains(QStringLiteral("账户 1030.00")));
 
     // All three lines are drawn, each in its colour.
-    QTest::qWait(20);
-    const QImage image = view->Chart()->grab().toImage();
-    for (std::size_t k = 0; k < 3; ++k) {
-        int pixels = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                pixels += image.pixelColor(x, y) == CCompareChart::LineColor(k);
-        EXPECT_GT(pixels, 20) << "line " << k;
-    }
+    ExpectLinesDrawn(view->Chart(), 3);
 
     // Seen once; a later replay is shown again.
     window->Results()->Tabs()->setCurrentIndex(0);
@@ -238,15 +244,7 @@ TEST_F(ReplayWindowTest, AWalkForwardsIndexStandsBesideTheStrategy)
     EXPECT_NEAR(view->Lines()[1].values[0], 1000, 1e-9);
     EXPECT_NEAR(view->Lines()[1].values[2], 750, 1e-9);
     EXPECT_TRUE(view->Title()->text().contains(QStringLiteral("滚动检验 1040.00")));
-    QTest::qWait(20);
-    const QImage image = view->Chart()->grab().toImage();
-    for (std::size_t k = 0; k < 3; ++k) {
-        int pixels = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                pixels += image.pixelColor(x, y) == CCompareChart::LineColor(k);
-        EXPECT_GT(pixels, 20) << "line " << k;
-    }
+    ExpectLinesDrawn(view->Chart(), 3);
 
     // A second walk-forward takes the same tab; a damaged one leaves it as it was.
     const int count = tabs->count();
