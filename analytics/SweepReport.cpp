@@ -136,6 +136,79 @@ constexpr const char* kScript = R"JS(
 })();
 )JS";
 
+// The walk-forward section, only on a walk-forward's page: the chained
+// out-of-sample index against what each window's in-sample annual return
+// promised from the start of its test stretch, and the windows' table.
+constexpr const char* kWalkScript = R"JS(
+(function () {
+  'use strict';
+  var D = JSON.parse(document.getElementById('sweep-data').textContent);
+  var W = D.walkForward;
+  var FONT = '"PingFang SC","Microsoft YaHei","WenQuanYi Zen Hei","Noto Sans CJK SC",sans-serif';
+  function text(v, percent) {
+    if (v === null || v === undefined || (typeof v === 'number' && !isFinite(v))) return '—';
+    return percent ? (v * 100).toFixed(2) + ' %' : v.toFixed(3);
+  }
+  function day(d) { var s = String(d); return s.slice(0, 4) + '-' + s.slice(4, 6) + '-' + s.slice(6, 8); }
+  function fig(f, name) { return f && typeof f[name] === 'number' ? f[name] : null; }
+  var dates = W.days.map(function (d) { return day(d[0]); });
+  var actual = W.days.map(function (d) { return d[1]; });
+  var promised = [];
+  var w = -1, start = 0, k = 0, rate = null;
+  W.days.forEach(function (d, i) {
+    while (w + 1 < W.windows.length && d[0] >= W.windows[w + 1].testBegin) {
+      ++w;
+      start = i > 0 ? actual[i - 1] : 1000;
+      k = 0;
+      rate = fig(W.windows[w].inSample, 'annual_return');
+    }
+    ++k;
+    promised.push(rate === null ? null : +(start * Math.pow(1 + rate, k / 250)).toFixed(2));
+  });
+  var box = document.getElementById('chart-walk');
+  var chart = echarts.init(box, null, { renderer: 'svg' });
+  chart.on('finished', function () { box.setAttribute('data-rendered', '1'); });
+  chart.setOption({
+    animation: false, textStyle: { fontFamily: FONT },
+    tooltip: { trigger: 'axis' },
+    legend: { top: 0 },
+    grid: { left: 60, right: 30, top: 40, bottom: 40 },
+    xAxis: { type: 'category', data: dates },
+    yAxis: { type: 'value', scale: true },
+    series: [{ name: '样本外链式指数', type: 'line', showSymbol: false, data: actual },
+             { name: '样本内年化收益推算', type: 'line', showSymbol: false, data: promised,
+               lineStyle: { type: 'dashed' } }]
+  });
+  window.addEventListener('resize', function () { chart.resize(); });
+  var head = document.querySelector('#walk-windows thead tr');
+  var body = document.querySelector('#walk-windows tbody');
+  ['窗口', '训练期', '测试期', '选中的参数', '样本内 ' + W.pickLabel, '样本外 ' + W.pickLabel,
+   '样本内年化收益率', '样本外年化收益率'].forEach(function (label) {
+    var th = document.createElement('th');
+    th.textContent = label;
+    head.appendChild(th);
+  });
+  function row(cells) {
+    var tr = document.createElement('tr');
+    cells.forEach(function (c) {
+      var td = document.createElement('td');
+      td.textContent = c;
+      tr.appendChild(td);
+    });
+    body.appendChild(tr);
+  }
+  W.windows.forEach(function (x, i) {
+    var chosen = Object.keys(x.chosen || {}).map(function (a) { return a + '=' + x.chosen[a]; }).join('，');
+    row([String(i + 1), day(x.trainBegin) + ' — ' + day(x.testBegin), day(x.testBegin) + ' — ' + day(x.testEnd),
+         chosen || '（无）', text(fig(x.inSample, W.pick), W.pickPercent), text(fig(x.outOfSample, W.pick), W.pickPercent),
+         text(fig(x.inSample, 'annual_return'), true), text(fig(x.outOfSample, 'annual_return'), true)]);
+  });
+  row(['全部', '', '', '各窗口样本内的平均 / 链式指数',
+       text(fig(W.inSampleMean, W.pick), W.pickPercent), text(fig(W.outOfSample, W.pick), W.pickPercent),
+       text(fig(W.inSampleMean, 'annual_return'), true), text(fig(W.outOfSample, 'annual_return'), true)]);
+})();
+)JS";
+
 } // namespace
 
 std::string RenderSweepReport(const nlohmann::ordered_json& data)
@@ -157,6 +230,14 @@ std::string RenderSweepReport(const nlohmann::ordered_json& data)
            "；邻域中位数：每组参数和它在各根轴上相邻的各组的中位数，周围都好的参数比孤峰更可信。</p>\n";
     out += "<div class=\"cards\" id=\"cards\"></div>\n<p class=\"note\" id=\"overfit-note\"></p>\n";
     out += "<div class=\"panel\"><h2>热力图（其他轴取最好的一组）</h2><div class=\"chart\" id=\"chart-map\"></div></div>\n";
+    const bool walkForward = data.contains("walkForward") && data["walkForward"].is_object();
+    if (walkForward)
+        out += "<div class=\"panel\" id=\"walk-forward\"><h2>滚动前推：样本外链式指数对比样本内</h2>"
+               "<div class=\"chart\" id=\"chart-walk\"></div>"
+               "<p class=\"note\">各窗口样本内最好的一组参数在整个区间上的走势没有保存；虚线是每段测试期起点按该组"
+               "样本内的年化收益率推算的走势，实线是样本外实际走出的链式指数，两线差距就是样本内的乐观程度。</p>"
+               "<div class=\"scroll\"><table id=\"walk-windows\"><thead><tr></tr></thead><tbody></tbody></table>"
+               "</div></div>\n";
     out += "<div class=\"panel\"><h2>全部结果（点表头排序）</h2><div class=\"scroll\"><table id=\"results\">"
            "<thead><tr></tr></thead><tbody></tbody></table></div></div>\n";
     out += "<footer>由 veltrum-terminal 生成 · 图表 Apache ECharts ";
@@ -167,6 +248,10 @@ std::string RenderSweepReport(const nlohmann::ordered_json& data)
     out += ChartLibraryScript();
     out += "</script>\n<script>";
     out += kScript;
+    if (walkForward) {
+        out += "</script>\n<script>";
+        out += kWalkScript;
+    }
     out += "</script>\n</body>\n</html>\n";
     return out;
 }

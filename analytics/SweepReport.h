@@ -7,7 +7,11 @@
 //    "rows": [{"runId": "...", "status": "ok", "axes": [...], "figures": [...],
 //              "median": 0.7}, ...],
 //    "map": {...} | null, "overfitting": {...}}
-// (the map and overfitting objects as `sweep analyse` writes them).
+// (the map and overfitting objects as `sweep analyse` writes them). A
+// walk-forward's page also has "walkForward": {"pick", "pickLabel",
+// "pickPercent", "windows": [...], "inSampleMean", "outOfSample" (as
+// walkforward.json holds them), "days": [[yyyymmdd, value], ...]} and gains a
+// section charting the chained index; without it the page is as before.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -8,9 +8,11 @@
 #include "analytics/StabilityMap.h"
 #include "analytics/SweepReport.h"
 #include "common/Text.h"
+#include "terminal/backtest/JsonInput.h"
 #include "terminal/cli/CommandLine.h"
 #include "terminal/command/ExitCodes.h"
 #include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/WalkForward.h"
 
 #include <algorithm>
 #include <charconv>
@@ -222,6 +224,48 @@ nlohmann::ordered_json ReportData(const SResultTable& table, const nlohmann::ord
     return data;
 }
 
+// A walk-forward folder's windows and chained index for the report, from
+// walkforward.json and WalkForward.dat; false with error when one is missing
+// or damaged.
+bool WalkForwardData(const fs::path& folder, nlohmann::ordered_json& out, std::string& error)
+{
+    std::string text;
+    constexpr std::uintmax_t kMaxWalkForwardBytes = 64u << 20;
+    if (!backtest::ReadBoundedFile((folder / kWalkForwardJson).string(), kMaxWalkForwardBytes, text, error))
+        return false;
+    nlohmann::ordered_json walk = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (walk.is_discarded() || !walk.is_object() || walk.value("format", std::string()) != "veltrum-walk-forward" ||
+        !walk.contains("windows") || !walk["windows"].is_array() || !walk.contains("pick") ||
+        !walk["pick"].is_string()) {
+        error = (folder / kWalkForwardJson).string() + ": not a walk-forward's result";
+        return false;
+    }
+    std::vector<analytics::SIndexDay> days;
+    if (!analytics::ReadIndexFile((folder / kWalkForwardIndex).string(), days, error))
+        return false;
+    const std::string pick = walk["pick"].get<std::string>();
+    out["pick"] = pick;
+    out["pickLabel"] = LabelOf(pick).label[0] ? LabelOf(pick).label : pick.c_str();
+    out["pickPercent"] = LabelOf(pick).percent;
+    out["windows"] = walk["windows"];
+    out["inSampleMean"] = walk.value("inSampleMean", nlohmann::ordered_json::object());
+    out["outOfSample"] = walk.value("outOfSample", nlohmann::ordered_json::object());
+    nlohmann::ordered_json series = nlohmann::ordered_json::array();
+    for (const analytics::SIndexDay& d : days)
+        series.push_back({d.date, d.value});
+    out["days"] = series;
+    return true;
+}
+
+// The results table a walk-forward folder is analysed by: its last window's
+// in-sample sweep (the choice a user would act on next).
+fs::path LastWindowFolder(const fs::path& folder, const nlohmann::ordered_json& walk)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "window-%02zu", walk["windows"].size());
+    return folder / name;
+}
+
 } // namespace
 
 bool AnalyseSweep(const SResultTable& table, const fs::path& runsFolder, int splits,
@@ -356,14 +400,27 @@ int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
         return kExitUsage;
     }
     const fs::path folder = out;
-    SResultTable table;
     std::string error;
-    if (!ReadResultsJson(folder / kResultsJson, table, error)) {
+    // A walk-forward's folder: the report gains the walk-forward section and,
+    // having no results table of its own, shows its last window's.
+    std::error_code exists;
+    nlohmann::ordered_json walk;
+    fs::path tableFolder = folder;
+    if (fs::exists(folder / kWalkForwardJson, exists)) {
+        if (!WalkForwardData(folder, walk, error)) {
+            PrintError(io.err, kWho, error);
+            return kExitUsage;
+        }
+        if (!fs::exists(folder / kResultsJson, exists) && !walk["windows"].empty())
+            tableFolder = LastWindowFolder(folder, walk);
+    }
+    SResultTable table;
+    if (!ReadResultsJson(tableFolder / kResultsJson, table, error)) {
         PrintError(io.err, kWho, error);
         return kExitUsage;
     }
     nlohmann::ordered_json analysis;
-    if (!AnalyseSweep(table, folder / "runs", splits, mapAxes, analysis, error)) {
+    if (!AnalyseSweep(table, tableFolder / "runs", splits, mapAxes, analysis, error)) {
         PrintError(io.err, kWho, error);
         return kExitUsage;
     }
@@ -371,11 +428,14 @@ int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
         PrintError(io.err, kWho, error);
         return kExitFailed;
     }
-    if (!html.empty() &&
-        !analytics::WriteReportFile(
-            html, analytics::RenderSweepReport(ReportData(table, analysis, folder.filename().string())), error)) {
-        PrintError(io.err, kWho, error);
-        return kExitFailed;
+    if (!html.empty()) {
+        nlohmann::ordered_json data = ReportData(table, analysis, folder.filename().string());
+        if (!walk.is_null())
+            data["walkForward"] = walk;
+        if (!analytics::WriteReportFile(html, analytics::RenderSweepReport(data), error)) {
+            PrintError(io.err, kWho, error);
+            return kExitFailed;
+        }
     }
     const auto& neighbourhood = analysis["neighbourhood"];
     std::fprintf(io.out, "best by the neighbourhood median of %s (a plateau before a lone peak):\n",

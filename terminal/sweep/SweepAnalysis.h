@@ -5,7 +5,9 @@
 // `--keep-runs` left in DIR/runs, the deflated Sharpe ratio of the best run
 // and the probability of back-test overfitting by cross-validation. Writes
 // DIR/analysis.json (and, with --html, the sweep report page) and prints a
-// summary.
+// summary. On a walk-forward's folder (walkforward.json, WalkForward.dat)
+// the page gains the walk-forward section and the table is its last
+// window's sweep.
 #pragma once
 
 #include "terminal/command/CommandIo.h"

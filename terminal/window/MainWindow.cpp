@@ -2,6 +2,7 @@
 #include "terminal/window/MainWindow.h"
 
 #include "terminal/replay/ReplayOutputs.h"
+#include "terminal/sweep/WalkForward.h"
 #include "terminal/window/AboutBox.h"
 #include "terminal/window/ChartCommand.h"
 #include "terminal/window/ChartWidget.h"
@@ -18,6 +19,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QUrl>
 #include <QLabel>
 #include <QTimer>
@@ -106,6 +108,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     resultMenu->addAction(QStringLiteral("回测结果"), this, [this] { ShowLastResult(); });
     resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
     resultMenu->addAction(QStringLiteral("交割单回测（账户对比 900001）"), this, [this] { ShowReplay(); });
+    resultMenu->addAction(QStringLiteral("滚动检验指数（对比 900001）..."), this, [this] { ChooseWalkForward(); });
     AddHelpMenu(*this);
 
     m_commandBar = addToolBar(QStringLiteral("工具栏"));
@@ -420,14 +423,44 @@ bool CMainWindow::ShowReplay()
         ReportError("还没有交割单回测：在模块的「交割单回测」页或用 replay 命令回放一份交割单。");
         return false;
     }
+    const SCompareSeries benchmark = ShanghaiIndexSeries();
+    std::string error;
+    if (!m_results->ShowReplay(folder, files.indexFile, benchmark, error)) {
+        ReportError("无法显示交割单回测（" + error + "）");
+        return false;
+    }
+    m_results->show();
+    m_results->raise();
+    return true;
+}
+
+SCompareSeries CMainWindow::ShanghaiIndexSeries()
+{
     SCompareSeries benchmark{"上证指数", {}, {}};
     std::string error;
     if (auto series = m_source.Load(kShanghaiIndexCode, SDateRange{}, &error)) {
         benchmark.dates = series->dates;
         benchmark.values.assign(series->close.begin(), series->close.end());
     }
-    if (!m_results->ShowReplay(folder, files.indexFile, benchmark, error)) {
-        ReportError("无法显示交割单回测（" + error + "）");
+    return benchmark;
+}
+
+void CMainWindow::ChooseWalkForward()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开滚动检验的指数"), QString(),
+        QStringLiteral("滚动检验指数 (%1)").arg(QString::fromUtf8(sweep::kWalkForwardIndex)));
+    if (!path.isEmpty())
+        ShowWalkForward(std::filesystem::path(path.toStdString()).parent_path());
+}
+
+bool CMainWindow::ShowWalkForward(const std::filesystem::path& folder)
+{
+    const SCompareSeries benchmark = ShanghaiIndexSeries();
+    std::string error;
+    const std::filesystem::path strategy = m_resultFiles ? m_resultFiles().indexFile : std::filesystem::path();
+    if (!m_results->ShowWalkForward(folder, strategy, benchmark, error)) {
+        ReportError("无法显示滚动检验指数（" + error + "）");
         return false;
     }
     m_results->show();

@@ -33,6 +33,7 @@ namespace terminal {
 class CChartWidget;
 class CModuleEventPump;
 class CResultView;
+struct SCompareSeries;
 struct SRunResult;
 struct SRunResultFiles;
 
@@ -117,6 +118,11 @@ public:
     void CheckForNewReplay();
     // The replay's folder beside the index file's (AccountIdx.dat etc.).
     static std::filesystem::path ReplayFolderOf(const std::filesystem::path& indexFile);
+    // A walk-forward's chained out-of-sample index (folder/WalkForward.dat,
+    // as `sweep --walk-forward` writes it) beside the strategy's 900001 and
+    // the Shanghai index in the result view (menu 结果 → 滚动检验指数); false
+    // with the reason shown when it cannot be read.
+    bool ShowWalkForward(const std::filesystem::path& folder);
     CResultView* Results() const { return m_results; }
     // Brings the last run's web report, its JSON figures and its index
     // picture (AtvIdx900001.html, .json, .png) up to that run where they
@@ -153,6 +159,10 @@ protected:
 private:
     void AddCommand(const SCommandItem& item);
     void ChooseTableFile();
+    void ChooseWalkForward();
+    // The Shanghai index's closes as a line beside an index (empty when the
+    // market lacks it).
+    SCompareSeries ShanghaiIndexSeries();
     // Ends a row run still going (before the module goes).
     void StopResultsRow();
     void ChooseOverlay();

@@ -70,6 +70,32 @@ std::vector<SCompareLine> CompareLines(const std::vector<analytics::SIndexDay>& 
     return lines;
 }
 
+QString LastValuesText(const std::vector<SCompareLine>& lines)
+{
+    QString text;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double last = lines[k].values.back();
+        text += (k ? QStringLiteral("，") : QString()) + Text(lines[k].name) + QStringLiteral(" ") +
+                (std::isfinite(last) ? QString::number(last, 'f', 2) : QStringLiteral("—"));
+    }
+    return text;
+}
+
+bool StrategySeries(const std::filesystem::path& indexFile, SCompareSeries& out)
+{
+    std::vector<analytics::SIndexDay> days;
+    std::string ignored;
+    std::error_code ec;
+    if (!std::filesystem::exists(indexFile, ec) || !analytics::ReadIndexFile(indexFile.string(), days, ignored))
+        return false;
+    out = SCompareSeries{"策略 900001", {}, {}};
+    for (const analytics::SIndexDay& d : days) {
+        out.dates.push_back(d.date);
+        out.values.push_back(d.value);
+    }
+    return true;
+}
+
 CCompareChart::CCompareChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("replayChart"));
@@ -175,18 +201,9 @@ bool CReplayView::Load(const std::filesystem::path& folder, const std::filesyste
         return false;
     }
     std::vector<SCompareSeries> others;
-    std::vector<analytics::SIndexDay> strategy;
-    std::string ignored;
-    std::error_code ec;
-    if (std::filesystem::exists(strategyIndex, ec) &&
-        analytics::ReadIndexFile(strategyIndex.string(), strategy, ignored)) {
-        SCompareSeries s{"策略 900001", {}, {}};
-        for (const analytics::SIndexDay& d : strategy) {
-            s.dates.push_back(d.date);
-            s.values.push_back(d.value);
-        }
-        others.push_back(std::move(s));
-    }
+    SCompareSeries strategy;
+    if (StrategySeries(strategyIndex, strategy))
+        others.push_back(strategy);
     others.push_back(benchmark);
     m_lines = CompareLines(account, others);
     m_dates.clear();
@@ -197,12 +214,8 @@ bool CReplayView::Load(const std::filesystem::path& folder, const std::filesyste
     QString title = QStringLiteral("账户指数（时间加权，从 1000 点起）%1 至 %2：期末 ")
                         .arg(m_dates.front())
                         .arg(m_dates.back());
-    for (std::size_t k = 0; k < m_lines.size(); ++k) {
-        const double last = m_lines[k].values.back();
-        title += (k ? QStringLiteral("，") : QString()) + Text(m_lines[k].name) + QStringLiteral(" ") +
-                 (std::isfinite(last) ? QString::number(last, 'f', 2) : QStringLiteral("—"));
-    }
-    if (strategy.empty())
+    title += LastValuesText(m_lines);
+    if (strategy.dates.empty())
         title += QStringLiteral("。还没有策略的 900001：在模块的「历史回测」运行一次，就会画在这里");
     m_title->setText(title + QStringLiteral("。三条线都从账户的第一天按同一点数起步。"));
 

@@ -39,6 +39,13 @@ struct SCompareSeries {
 std::vector<SCompareLine> CompareLines(const std::vector<analytics::SIndexDay>& account,
                                        const std::vector<SCompareSeries>& others);
 
+// The strategy's index file as the line "策略 900001"; false when it is
+// missing or cannot be read.
+bool StrategySeries(const std::filesystem::path& indexFile, SCompareSeries& out);
+
+// Each line's name and last value ("账户 1030.00，上证指数 …").
+QString LastValuesText(const std::vector<SCompareLine>& lines);
+
 class CCompareChart final : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "terminal/window/CsvTableView.h"
 #include "terminal/window/ForecastView.h"
 #include "terminal/window/ReplayView.h"
+#include "terminal/window/WalkForwardView.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -277,6 +278,29 @@ bool CResultView::ShowReplay(const std::filesystem::path& folder, const std::fil
         m_tabs->insertTab(kHoldingsTab + 1, view, QStringLiteral("交割单回测"));
         m_tabs->setTabToolTip(m_tabs->indexOf(view), QString::fromStdString(folder.string()));
     }
+    m_tabs->setCurrentWidget(view);
+    return true;
+}
+
+CWalkForwardView* CResultView::WalkForward() const
+{
+    return m_walkForward.data();
+}
+
+bool CResultView::ShowWalkForward(const std::filesystem::path& folder, const std::filesystem::path& strategyIndex,
+                                  const SCompareSeries& benchmark, std::string& error)
+{
+    auto* view = m_walkForward ? m_walkForward.data() : new CWalkForwardView(this);
+    if (!view->Load(folder, strategyIndex, benchmark, error)) {
+        if (!m_walkForward)
+            delete view;
+        return false;
+    }
+    if (!m_walkForward) {
+        m_walkForward = view;
+        m_tabs->insertTab(kHoldingsTab + 1, view, QStringLiteral("滚动检验"));
+    }
+    m_tabs->setTabToolTip(m_tabs->indexOf(view), QString::fromStdString(folder.string()));
     m_tabs->setCurrentWidget(view);
     return true;
 }

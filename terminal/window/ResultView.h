@@ -22,6 +22,7 @@ namespace terminal {
 class CCsvTableView;
 class CForecastView;
 class CReplayView;
+class CWalkForwardView;
 struct SCompareSeries;
 
 class CResultView final : public QDockWidget {
@@ -46,6 +47,12 @@ public:
     bool ShowReplay(const std::filesystem::path& folder, const std::filesystem::path& strategyIndex,
                     const SCompareSeries& benchmark, std::string& error);
     CReplayView* Replay() const;
+    // Shows a walk-forward's chained index (its folder) beside the
+    // strategy's index file and the benchmark in the "滚动检验" tab, made
+    // when first needed; false with error set when it cannot be read.
+    bool ShowWalkForward(const std::filesystem::path& folder, const std::filesystem::path& strategyIndex,
+                         const SCompareSeries& benchmark, std::string& error);
+    CWalkForwardView* WalkForward() const;
 
     QTabWidget* Tabs() const { return m_tabs; }
     QTableWidget* Figures() const { return m_figures; }
@@ -72,6 +79,7 @@ private:
     QPushButton* m_webReport;
     QPointer<CForecastView> m_forecast; // closing its tab deletes it
     QPointer<CReplayView> m_replay;     // the same
+    QPointer<CWalkForwardView> m_walkForward; // the same
 };
 
 } // namespace terminal

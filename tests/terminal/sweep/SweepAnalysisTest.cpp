@@ -8,7 +8,9 @@
 #include "analytics/Overfitting.h"
 #include "common/CivilDate.h"
 #include "index/YieldItem.h"
+#include "terminal/command/ExitCodes.h"
 #include "terminal/sweep/SweepResults.h"
+#include "terminal/sweep/WalkForward.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -140,6 +143,77 @@ TEST_F(SweepAnalysisTest, OverfittingFiguresFromTheKeptRuns)
     ASSERT_TRUE(AnalyseSweep(t, m_runs, 6, {}, out, error)) << error;
     EXPECT_FALSE(out["overfitting"]["available"].get<bool>());
     EXPECT_NE(out["overfitting"]["reason"].get<std::string>().find("different days"), std::string::npos);
+}
+
+// `sweep analyse --html` on a walk-forward's folder: the page carries the
+// windows and the chained index, and the table is the last window's sweep;
+// a plain sweep's page has no such section; a walk-forward without its
+// index is refused, not drawn half.
+TEST_F(SweepAnalysisTest, TheReportOfAWalkForwardFolder)
+{
+    SWalkForwardResult walk;
+    walk.ok = true;
+    walk.pick = "sharpe";
+    for (int32_t k = 0; k < 2; ++k) {
+        SWindowOutcome w;
+        w.window = {20190102 + k * 5, 20200102 + k * 4, 20200106 + k * 4};
+        w.chosenRunId = "run5";
+        w.chosenAxes = {{"positionCount", 30}, {"switchPeriod", "月"}};
+        w.inSample.sharpe = 0.8;
+        w.outOfSample.sharpe = 0.1 * k;
+        w.testDays = 3;
+        walk.windows.push_back(w);
+    }
+    std::vector<SYieldItem> index;
+    for (int32_t d = 0; d < 6; ++d) {
+        const float v = 1000.0f + static_cast<float>(d);
+        index.push_back({common::AddDays(20200102, d), 0, 0, 0, v, v, v, v});
+    }
+    const fs::path wf = m_folder / "wf";
+    std::string error;
+    fs::create_directories(wf / "window-02");
+    fs::create_directories(m_folder / "plain");
+    ASSERT_TRUE(WriteResults(wf / "window-02", Table(), error)) << error;
+    std::ofstream(wf / kWalkForwardJson) << WalkForwardJson(walk).dump(2);
+    std::ofstream(wf / kWalkForwardIndex, std::ios::binary)
+        .write(reinterpret_cast<const char*>(index.data()), std::streamsize(index.size() * sizeof(SYieldItem)));
+    const fs::path plain = m_folder / "plain";
+    ASSERT_TRUE(WriteResults(plain, Table(), error)) << error;
+
+    auto analyse = [&](const fs::path& folder, std::string& page, std::string& err) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* errFile = std::tmpfile();
+        const fs::path html = m_folder / "report.html";
+        fs::remove(html);
+        const int code = RunSweepAnalyse({"analyse", "--out", folder.string(), "--html", html.string()},
+                                         {out, errFile, false});
+        std::rewind(errFile);
+        char buffer[4096];
+        err.assign(buffer, std::fread(buffer, 1, sizeof buffer, errFile));
+        std::fclose(out);
+        std::fclose(errFile);
+        std::ifstream in(html, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        page = text.str();
+        return code;
+    };
+    std::string page, err;
+    ASSERT_EQ(analyse(wf, page, err), terminal::kExitOk) << err;
+    EXPECT_NE(page.find("id=\"chart-walk\""), std::string::npos);
+    EXPECT_NE(page.find("\"walkForward\":{\"days\":[[20200102,1000.0]"), std::string::npos);
+    EXPECT_NE(page.find("[20200107,1005.0]"), std::string::npos) << "the chained index's last day";
+    EXPECT_NE(page.find("\"runId\":\"run5\""), std::string::npos) << "the last window's table";
+    EXPECT_TRUE(fs::exists(wf / kAnalysisJson));
+
+    ASSERT_EQ(analyse(plain, page, err), terminal::kExitOk) << err;
+    EXPECT_EQ(page.find("chart-walk"), std::string::npos);
+    EXPECT_EQ(page.find("walkForward"), std::string::npos);
+
+    fs::remove(wf / kWalkForwardIndex);
+    EXPECT_EQ(analyse(wf, page, err), terminal::kExitUsage);
+    EXPECT_NE(err.find(kWalkForwardIndex), std::string::npos) << err;
+    EXPECT_TRUE(page.empty());
 }
 
 } // namespace

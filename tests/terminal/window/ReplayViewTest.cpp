@@ -8,12 +8,15 @@
 #include "terminal/window/MainWindow.h"
 #include "terminal/window/ReplayView.h"
 #include "terminal/window/ResultView.h"
+#include "terminal/window/WalkForwardView.h"
 #include "terminal/window/RunResult.h"
 #include "tests/support/TempFolder.h"
 #include "tests/terminal/window/WindowTestSupport.h"
 
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -48,6 +51,20 @@ void WriteIndex(const fs::path& file, const std::vector<analytics::SIndexDay>& d
         const float v = static_cast<float>(d.value);
         const SYieldItem item{d.date, 0, d.equity, 0, v, v, v, v};
         out.write(reinterpret_cast<const char*>(&item), sizeof item);
+    }
+}
+
+// Each of the chart's first `lines` lines is drawn in its colour.
+void ExpectLinesDrawn(CCompareChart* chart, std::size_t lines)
+{
+    QTest::qWait(20);
+    const QImage image = chart->grab().toImage();
+    for (std::size_t k = 0; k < lines; ++k) {
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixelColor(x, y) == CCompareChart::LineColor(k);
+        EXPECT_GT(pixels, 20) << "line " << k;
     }
 }
 
@@ -161,15 +178,7 @@ TEST_F(ReplayWindowTest, ANewReplayShowsTheAccountBesideTheStrategyAndTheBenchma
     EXPECT_TRUE(view->Title()->text().contains(QStringLiteral("账户 1030.00")));
 
     // All three lines are drawn, each in its colour.
-    QTest::qWait(20);
-    const QImage image = view->Chart()->grab().toImage();
-    for (std::size_t k = 0; k < 3; ++k) {
-        int pixels = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                pixels += image.pixelColor(x, y) == CCompareChart::LineColor(k);
-        EXPECT_GT(pixels, 20) << "line " << k;
-    }
+    ExpectLinesDrawn(view->Chart(), 3);
 
     // Seen once; a later replay is shown again.
     window->Results()->Tabs()->setCurrentIndex(0);
@@ -193,6 +202,60 @@ TEST_F(ReplayWindowTest, WithoutAStrategyRunTheAccountStandsBesideTheBenchmark)
     ASSERT_EQ(view->Lines().size(), 2u);
     EXPECT_EQ(view->Lines()[1].name, "上证指数");
     EXPECT_TRUE(view->Title()->text().contains(QStringLiteral("还没有策略的 900001")));
+    window->close();
+}
+
+// A walk-forward's chained index (WalkForward.dat, the index file's records)
+// is charted beside 900001 and the benchmark from the menu 结果; a folder
+// without one is refused with the reason, and another folder reuses the tab.
+TEST_F(ReplayWindowTest, AWalkForwardsIndexStandsBesideTheStrategy)
+{
+    auto window = MakeWindow();
+    window->resize(1000, 700);
+    window->show();
+    bool listed = false;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text() == QStringLiteral("结果") && menu->menu())
+            for (QAction* item : menu->menu()->actions())
+                listed = listed || item->text() == QStringLiteral("滚动检验指数（对比 900001）...");
+    EXPECT_TRUE(listed) << "the menu 结果 has the walk-forward's entry";
+
+    const fs::path walk = m_dir / "walk";
+    fs::create_directories(walk);
+    EXPECT_FALSE(window->ShowWalkForward(walk));
+    EXPECT_NE(window->LastError().find("无法显示滚动检验指数"), std::string::npos) << window->LastError();
+    EXPECT_EQ(window->Results()->WalkForward(), nullptr);
+
+    WriteIndex(m_dir / "Quantor" / "External" / "AtvIdx900001.dat",
+               Days({{20240101, 1500}, {20240103, 1600}, {20240105, 1200}, {20240110, 1800}}));
+    WriteIndex(walk / "WalkForward.dat", Days({{20240103, 1000}, {20240104, 1010}, {20240105, 990}, {20240108, 1040}}));
+    ASSERT_TRUE(window->ShowWalkForward(walk)) << window->LastError();
+    CWalkForwardView* view = window->Results()->WalkForward();
+    ASSERT_NE(view, nullptr);
+    QTabWidget* tabs = window->Results()->Tabs();
+    EXPECT_EQ(tabs->currentWidget(), view);
+    EXPECT_EQ(tabs->tabText(tabs->indexOf(view)), "滚动检验");
+    ASSERT_EQ(view->Lines().size(), 3u);
+    EXPECT_EQ(view->Lines()[0].name, "滚动检验");
+    EXPECT_EQ(view->Lines()[0].values.back(), 1040);
+    EXPECT_EQ(view->Lines()[1].name, "策略 900001");
+    EXPECT_EQ(view->Lines()[2].name, "上证指数");
+    // 900001 from the walk-forward's 1000 on its first day: 1600 → 1000, 1200 → 750.
+    EXPECT_NEAR(view->Lines()[1].values[0], 1000, 1e-9);
+    EXPECT_NEAR(view->Lines()[1].values[2], 750, 1e-9);
+    EXPECT_TRUE(view->Title()->text().contains(QStringLiteral("滚动检验 1040.00")));
+    ExpectLinesDrawn(view->Chart(), 3);
+
+    // A second walk-forward takes the same tab; a damaged one leaves it as it was.
+    const int count = tabs->count();
+    WriteIndex(m_dir / "walk2" / "WalkForward.dat", Days({{20240103, 1000}, {20240104, 1100}}));
+    ASSERT_TRUE(window->ShowWalkForward(m_dir / "walk2")) << window->LastError();
+    EXPECT_EQ(tabs->count(), count);
+    EXPECT_EQ(view->Lines()[0].values.back(), 1100);
+    fs::create_directories(m_dir / "walk3");
+    std::ofstream(m_dir / "walk3" / "WalkForward.dat", std::ios::binary) << "not records";
+    EXPECT_FALSE(window->ShowWalkForward(m_dir / "walk3"));
+    EXPECT_EQ(view->Lines()[0].values.back(), 1100);
     window->close();
 }
 
