@@ -96,6 +96,28 @@ bool StrategySeries(const std::filesystem::path& indexFile, SCompareSeries& out)
     return true;
 }
 
+QString PlotBeside(const std::vector<analytics::SIndexDay>& primary, const char* primaryName,
+                   const std::filesystem::path& strategyIndex, const SCompareSeries& benchmark,
+                   CCompareChart& chart, std::vector<int32_t>& dates, std::vector<SCompareLine>& lines)
+{
+    std::vector<SCompareSeries> others;
+    SCompareSeries strategy;
+    if (StrategySeries(strategyIndex, strategy))
+        others.push_back(strategy);
+    others.push_back(benchmark);
+    lines = CompareLines(primary, others);
+    if (primaryName != nullptr)
+        lines.front().name = primaryName;
+    dates.clear();
+    for (const analytics::SIndexDay& d : primary)
+        dates.push_back(d.date);
+    chart.SetLines(dates, lines);
+    QString values = LastValuesText(lines);
+    if (strategy.dates.empty())
+        values += QStringLiteral("。还没有策略的 900001：在模块的「历史回测」运行一次，就会画在这里");
+    return values;
+}
+
 CCompareChart::CCompareChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("replayChart"));
@@ -200,24 +222,11 @@ bool CReplayView::Load(const std::filesystem::path& folder, const std::filesyste
         error = (folder / replay::kAccountIndexFile).string() + ": no days";
         return false;
     }
-    std::vector<SCompareSeries> others;
-    SCompareSeries strategy;
-    if (StrategySeries(strategyIndex, strategy))
-        others.push_back(strategy);
-    others.push_back(benchmark);
-    m_lines = CompareLines(account, others);
-    m_dates.clear();
-    for (const analytics::SIndexDay& d : account)
-        m_dates.push_back(d.date);
-    m_chart->SetLines(m_dates, m_lines);
-
-    QString title = QStringLiteral("账户指数（时间加权，从 1000 点起）%1 至 %2：期末 ")
-                        .arg(m_dates.front())
-                        .arg(m_dates.back());
-    title += LastValuesText(m_lines);
-    if (strategy.dates.empty())
-        title += QStringLiteral("。还没有策略的 900001：在模块的「历史回测」运行一次，就会画在这里");
-    m_title->setText(title + QStringLiteral("。三条线都从账户的第一天按同一点数起步。"));
+    const QString values = PlotBeside(account, nullptr, strategyIndex, benchmark, *m_chart, m_dates, m_lines);
+    m_title->setText(QStringLiteral("账户指数（时间加权，从 1000 点起）%1 至 %2：期末 ")
+                         .arg(m_dates.front())
+                         .arg(m_dates.back()) +
+                     values + QStringLiteral("。三条线都从账户的第一天按同一点数起步。"));
 
     std::ifstream in(folder / replay::kFeeCheckFile, std::ios::binary);
     const std::string fees((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -46,6 +46,17 @@ bool StrategySeries(const std::filesystem::path& indexFile, SCompareSeries& out)
 // Each line's name and last value ("账户 1030.00，上证指数 …").
 QString LastValuesText(const std::vector<SCompareLine>& lines);
 
+class CCompareChart;
+
+// Draws primary on chart beside the strategy's 900001 (when its index file
+// can be read) and the benchmark, all from primary's first day, and keeps
+// the axis dates and lines drawn. primaryName, when given, names primary's
+// line. Returns the title's end: the lines' last values and, without a
+// strategy yet, where to make one.
+QString PlotBeside(const std::vector<analytics::SIndexDay>& primary, const char* primaryName,
+                   const std::filesystem::path& strategyIndex, const SCompareSeries& benchmark,
+                   CCompareChart& chart, std::vector<int32_t>& dates, std::vector<SCompareLine>& lines);
+
 class CCompareChart final : public QWidget {
     Q_OBJECT
 public:

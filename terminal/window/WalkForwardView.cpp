@@ -31,25 +31,12 @@ bool CWalkForwardView::Load(const std::filesystem::path& folder, const std::file
         error = file.string() + ": no days";
         return false;
     }
-    std::vector<SCompareSeries> others;
-    SCompareSeries strategy;
-    if (StrategySeries(strategyIndex, strategy))
-        others.push_back(strategy);
-    others.push_back(benchmark);
-    m_lines = CompareLines(chained, others);
-    m_lines.front().name = "滚动检验";
-    m_dates.clear();
-    for (const analytics::SIndexDay& d : chained)
-        m_dates.push_back(d.date);
-    m_chart->SetLines(m_dates, m_lines);
-
-    QString title = QStringLiteral("滚动检验的样本外链式指数（从 1000 点起）%1 至 %2：期末 ")
-                        .arg(m_dates.front())
-                        .arg(m_dates.back());
-    title += LastValuesText(m_lines);
-    if (strategy.dates.empty())
-        title += QStringLiteral("。还没有策略的 900001：在模块的「历史回测」运行一次，就会画在这里");
-    m_title->setText(title + QStringLiteral("。其他线都从滚动检验的第一天按同一点数起步。"));
+    const QString values =
+        PlotBeside(chained, "滚动检验", strategyIndex, benchmark, *m_chart, m_dates, m_lines);
+    m_title->setText(QStringLiteral("滚动检验的样本外链式指数（从 1000 点起）%1 至 %2：期末 ")
+                         .arg(m_dates.front())
+                         .arg(m_dates.back()) +
+                     values + QStringLiteral("。其他线都从滚动检验的第一天按同一点数起步。"));
     setToolTip(QString::fromStdString(folder.string()));
     return true;
 }
