@@ -7,13 +7,12 @@
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
 #include "analytics/SummaryText.h"
+#include "common/Sha256.h"
 #include "common/Text.h"
 #include "engine/AshareRules.h"
 #include "engine/BatchEntry.h"
 #include "terminal/command/CommandIo.h"
 #include "terminal/host/TerminalHost.h"
-
-#include <openssl/evp.h>
 
 #include <charconv>
 #include <cmath>
@@ -218,17 +217,8 @@ analytics::SRunMetrics MeasureRun(terminal::CTerminalHost& host, const analytics
 
 std::string IndexSha256(const std::vector<SYieldItem>& series)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(series.data(), series.size() * sizeof(SYieldItem), digest, &length, EVP_sha256(),
-               nullptr);
-    static const char* kHex = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
+    return common::Sha256Hex(std::string_view(reinterpret_cast<const char*>(series.data()),
+                                              series.size() * sizeof(SYieldItem)));
 }
 
 bool WriteRunReports(const analytics::SRunData& run, const analytics::SRunMetrics& metrics,

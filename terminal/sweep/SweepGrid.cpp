@@ -1,9 +1,8 @@
 // Expanding a grid into its points, through the settings file's reader.
 #include "terminal/sweep/SweepGrid.h"
 
+#include "common/Sha256.h"
 #include "terminal/backtest/JsonInput.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,16 +28,7 @@ SGrid RefuseGrid(std::string why)
 
 std::string ShortHash(const std::string& text, std::size_t hexDigits)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* kHex = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length && hex.size() < hexDigits; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex.substr(0, hexDigits);
+    return common::Sha256Hex(text).substr(0, hexDigits);
 }
 
 namespace {

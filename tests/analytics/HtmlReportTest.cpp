@@ -7,15 +7,15 @@
 #include "analytics/Forecast.h"
 #include "analytics/HtmlReport.h"
 #include "analytics/MetricsJson.h"
-#include "engine/AshareRules.h"
-#include "tests/support/HeadlessBrowser.h"
 #include "analytics/RunMetrics.h"
 #include "analytics/RunReader.h"
+#include "common/Sha256.h"
+#include "engine/AshareRules.h"
 #include "tests/analytics/FixtureRun.h"
+#include "tests/support/HeadlessBrowser.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -114,15 +114,7 @@ TEST(HtmlReport, SettingsBlockNamesTheMoreTechnicalConditionsWhenSet)
 
 std::string Sha256(std::string_view bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += "0123456789abcdef"[digest[i] >> 4];
-        hex += "0123456789abcdef"[digest[i] & 15];
-    }
-    return hex;
+    return common::Sha256Hex(bytes);
 }
 
 // The page's bytes, less the chart library (a pinned package of its own),

@@ -4,11 +4,11 @@
 #include "analytics/SweepReport.h"
 
 #include "analytics/HtmlReport.h"
+#include "common/Sha256.h"
 
 #include "tests/support/HeadlessBrowser.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <string_view>
@@ -158,15 +158,7 @@ TEST(SweepReportInBrowser, DrawsTheWalkForwardAgainstInSample)
 
 std::string Sha256(std::string_view bytes)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += "0123456789abcdef"[digest[i] >> 4];
-        hex += "0123456789abcdef"[digest[i] & 15];
-    }
-    return hex;
+    return common::Sha256Hex(bytes);
 }
 
 // A plain sweep's page (no walk-forward in its data) keeps its bytes, less
