@@ -11,6 +11,7 @@
 #include "terminal/sweep/SweepCommand.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/SampleHost.h"
 #include "tests/support/FirstDifference.h"
 #include "tests/support/ProcessLocale.h"
 
@@ -65,17 +66,8 @@ protected:
         std::string templ = ::testing::TempDir() + "localeXXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         s_root = new fs::path(templ);
-        terminal::SGenerateOptions options;
-        options.stocks = 60;
-        options.from = 20150105;
-        options.to = 20161230;
-        std::string error;
-        auto market = terminal::CSampleGenerator::Generate(options, error);
-        ASSERT_TRUE(market) << error;
-        terminal::STerminalOptions hostOptions;
-        hostOptions.homeDir = (*s_root / "home").string();
-        s_host = terminal::CTerminalHost::Create(std::move(market), hostOptions).release();
-        ASSERT_TRUE(s_host->LoadModule(support::BuiltModulePath()).ok());
+        s_host = support::SampleHost((*s_root / "home").string(), 60, 20161230).release();
+        ASSERT_NE(s_host, nullptr);
     }
     static void TearDownTestSuite()
     {

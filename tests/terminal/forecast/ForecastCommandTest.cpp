@@ -13,6 +13,7 @@
 #include "terminal/backtest/SettingsFile.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/SampleHost.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,17 +51,8 @@ protected:
         std::string templ = ::testing::TempDir() + "forecastXXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         s_root = new fs::path(templ);
-        SGenerateOptions options;
-        options.stocks = 60;
-        options.from = 20150105;
-        options.to = 20171229;
-        std::string error;
-        auto market = CSampleGenerator::Generate(options, error);
-        ASSERT_TRUE(market) << error;
-        STerminalOptions hostOptions;
-        hostOptions.homeDir = (*s_root / "home").string();
-        s_host = CTerminalHost::Create(std::move(market), hostOptions).release();
-        ASSERT_TRUE(s_host->LoadModule(support::BuiltModulePath()).ok());
+        s_host = support::SampleHost((*s_root / "home").string(), 60, 20171229).release();
+        ASSERT_NE(s_host, nullptr);
         std::ofstream(*s_root / "settings.json") << kSettings;
 
         // A finished run's folder, as a sweep keeps it.

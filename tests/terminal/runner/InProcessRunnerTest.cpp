@@ -18,6 +18,7 @@
 #include "terminal/runner/RunnerPool.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/SampleHost.h"
 
 #include <gtest/gtest.h>
 
@@ -86,16 +87,7 @@ protected:
     // The small sample market, the same on every call, under home.
     static std::unique_ptr<terminal::CTerminalHost> MakeHost(const std::string& home)
     {
-        terminal::SGenerateOptions options;
-        options.stocks = 60;
-        options.from = 20150105;
-        options.to = 20161230;
-        std::string error;
-        auto market = terminal::CSampleGenerator::Generate(options, error);
-        EXPECT_TRUE(market) << error;
-        terminal::STerminalOptions hostOptions;
-        hostOptions.homeDir = home;
-        return terminal::CTerminalHost::Create(std::move(market), hostOptions);
+        return support::SampleHost(home, 60, 20161230, false);
     }
 
     static SCalcSettings Settings(const char* text, std::string& board)

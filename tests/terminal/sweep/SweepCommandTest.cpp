@@ -16,6 +16,7 @@
 #include "terminal/sweep/SweepRowRun.h"
 
 #include "tests/support/CommandStreams.h"
+#include "tests/support/SampleHost.h"
 #include "tests/support/FirstDifference.h"
 
 #include <gtest/gtest.h>
@@ -74,17 +75,8 @@ protected:
         std::string templ = ::testing::TempDir() + "sweepXXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         s_root = new fs::path(templ);
-        terminal::SGenerateOptions options;
-        options.stocks = 80;
-        options.from = 20150105;
-        options.to = 20171229;
-        std::string error;
-        auto market = terminal::CSampleGenerator::Generate(options, error);
-        ASSERT_TRUE(market) << error;
-        terminal::STerminalOptions hostOptions;
-        hostOptions.homeDir = (*s_root / "home").string();
-        s_host = terminal::CTerminalHost::Create(std::move(market), hostOptions).release();
-        ASSERT_TRUE(s_host->LoadModule(support::BuiltModulePath()).ok());
+        s_host = support::SampleHost((*s_root / "home").string(), 80, 20171229).release();
+        ASSERT_NE(s_host, nullptr);
     }
     static void TearDownTestSuite()
     {
