@@ -136,7 +136,7 @@ EParse CCommandLine::Parse(const std::vector<std::string>& args, std::string& er
     if (m_rest != nullptr) {
         // The first word that is not an option starts the rest; an unknown
         // option before it is still an error.
-        if (!extra.empty() && extra.front().rfind("-", 0) == 0 && extra.front().size() > 1) {
+        if (!extra.empty() && extra.front().rfind('-', 0) == 0 && extra.front().size() > 1) {
             error = "unknown option " + extra.front();
             return EParse::Usage;
         }
@@ -145,7 +145,7 @@ EParse CCommandLine::Parse(const std::vector<std::string>& args, std::string& er
     }
     if (!extra.empty()) {
         const std::string& word = extra.front();
-        error = (word.rfind("-", 0) == 0 && word.size() > 1 ? "unknown option " : "unexpected argument ") +
+        error = (word.rfind('-', 0) == 0 && word.size() > 1 ? "unknown option " : "unexpected argument ") +
                 word;
         return EParse::Usage;
     }

@@ -224,7 +224,6 @@ private:
             // Names: ST periods, a renaming, and *ST before a delisting.
             std::vector<std::pair<int, std::string>> changes;
             const std::string base = life.baseName;
-            std::string current = base;
             if (span > 200 && rnd.Uniform() < 0.05) {
                 const int at = life.listIdx + 1 + rnd.Below(span - 1);
                 const std::string renamed =
@@ -494,6 +493,7 @@ private:
         SBoard sz{"深证A股", {"内地股市"}, {}};
         SBoard st{"ST板块", {"内地股市"}, {}};
         std::vector<SBoard> industries;
+        industries.reserve(std::size(kIndustries));
         for (const char* name : kIndustries)
             industries.push_back(SBoard{name, {"行业板块"}, {}});
         for (const SLife& life : m_lives) {

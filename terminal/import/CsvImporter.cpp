@@ -195,7 +195,7 @@ private:
     // Opens the file and finds the columns; -1 entries for missing optional
     // columns. False (error set) when the file or a required column is missing.
     bool Open(CCsvReader& reader, const fs::path& path,
-              std::vector<std::pair<std::initializer_list<const char*>, bool>> wanted,
+              const std::vector<std::pair<std::initializer_list<const char*>, bool>>& wanted,
               std::vector<int>& columns)
     {
         if (!reader.Open(path, m_error))
@@ -587,7 +587,9 @@ private:
         }
         if (!m_error.empty())
             return false;
-        for (auto& [g, list] : rows) {
+        for (auto& entry : rows) {
+            auto& g = entry.first;
+            auto& list = entry.second;
             std::stable_sort(list.begin(), list.end(), [](const SRow& x, const SRow& y) {
                 return x.action.exDate < y.action.exDate;
             });

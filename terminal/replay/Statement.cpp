@@ -83,7 +83,7 @@ std::string Clean(std::string text)
     return text;
 }
 
-bool Number(std::string text, double& out)
+bool Number(const std::string& text, double& out)
 {
     std::string digits;
     for (char c : text)

@@ -39,7 +39,7 @@ bool ValidDate(int y, int m, int d)
 // the full code of the one goods carrying it.
 std::string FullCodeOf(const std::vector<SWizardEntry>& catalogue, const std::string& typed)
 {
-    const std::string full = ResolveCode(catalogue, typed);
+    std::string full = ResolveCode(catalogue, typed);
     if (!full.empty())
         return full;
     std::string upper = typed;

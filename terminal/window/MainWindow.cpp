@@ -99,7 +99,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
         action->setCheckable(true);
         action->setChecked(adjust == EPriceAdjust::none);
         adjustGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, adjust] { SetPriceAdjust(adjust); });
+        connect(action, &QAction::triggered, this, [this, chosen = adjust] { SetPriceAdjust(chosen); });
     }
     // 退出 ends the first menu, below the module's items added later.
     m_quitSeparator = m_commandMenu->addSeparator();
@@ -275,7 +275,7 @@ bool CMainWindow::SetOverlay(const std::string& fullCode)
 }
 
 void CMainWindow::OpenWizard(const QString& typed,
-                             std::function<void(const std::string&)> onChosen)
+                             const std::function<void(const std::string&)>& onChosen)
 {
     if (m_wizard)
         m_wizard->close();

@@ -94,7 +94,7 @@ public:
     // opens the chosen goods' chart.
     // With onChosen, the chosen full code goes there instead.
     void OpenWizard(const QString& typed,
-                    std::function<void(const std::string&)> onChosen = {});
+                    const std::function<void(const std::string&)>& onChosen = {});
     CDlgGoodsWizard* Wizard() const { return m_wizard; }
 
     // The last run's result: the "结果" menu shows it, and the window shows

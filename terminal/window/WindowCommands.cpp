@@ -165,8 +165,8 @@ int RunHostChartCommand(CTerminalHost& host, const std::vector<std::string>& arg
     return RunChartCommand(request, MakeHostChartSource(host), HostCatalogue(host), out, err);
 }
 
-int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener openHost,
-                     std::function<void()> closeHost, std::ostream& err)
+int RunWindowCommand(const std::vector<std::string>& args, int dpi, const HostOpener& openHost,
+                     const std::function<void()>& closeHost, std::ostream& err)
 {
     SWindowArgs wanted;
     std::string error;

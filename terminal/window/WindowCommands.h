@@ -43,8 +43,8 @@ void OpenFirstChart(CMainWindow& window);
 // closed; closeHost is called before the UI goes. Returns kExitOk,
 // kExitUsage for bad arguments, kExitFailed without a display or a host, or
 // when a screenshot cannot be written (terminal/command/ExitCodes.h).
-int RunWindowCommand(const std::vector<std::string>& args, int dpi, HostOpener openHost,
-                     std::function<void()> closeHost, std::ostream& err);
+int RunWindowCommand(const std::vector<std::string>& args, int dpi, const HostOpener& openHost,
+                     const std::function<void()>& closeHost, std::ostream& err);
 
 // The goods the host hands out, for the keyboard wizard: every goods by id,
 // the module's goods included.
