@@ -18,6 +18,7 @@
 #include "host/IGoodsInfo.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,8 @@ struct SMarketPanel {
         if (places.empty())
             for (std::size_t r = 0; r < days.size(); ++r)
                 places.push_back(static_cast<int32_t>(r));
+        assert(places.size() == days.size() && fields >= 0 && fields <= kPanelFields);
+        assert(std::is_sorted(days.begin(), days.end()) && std::is_sorted(places.begin(), places.end()));
         goodsCount = goods;
         fieldCount = fields;
         changes.assign(days.size(), {});
@@ -97,6 +100,7 @@ public:
 
     void StartGoods(uint32_t goods)
     {
+        assert(goods < m_panel.goodsCount);
         CloseGoods();
         m_goods = goods;
         m_present = false;
@@ -105,6 +109,8 @@ public:
     // The goods' bar (>= 0) on row (rows rising) and its values there.
     void Cells(std::size_t row, int32_t bar, const float* values)
     {
+        assert(row < m_panel.Rows() && bar >= 0 && values != nullptr);
+        assert(!m_present || row > m_lastRow); // rows rising within a goods
         const int32_t offset = bar - m_panel.places[row];
         const bool carried = m_present && m_lastRow + 1 == row && offset == m_offset &&
                              std::memcmp(values, m_values, sizeof(float) * Fields()) == 0;
@@ -125,8 +131,12 @@ public:
         return m_present && m_lastRow + 1 == row && bar - m_panel.places[row] == m_offset;
     }
     // Cells(row, ...) when Carries(row, bar) holds and the values are the
-    // ones carried.
-    void Carry(std::size_t row) { m_lastRow = row; }
+    // ones carried; also for a run of such rows at once, up to row.
+    void Carry(std::size_t row)
+    {
+        assert(m_present && row > m_lastRow && row < m_panel.Rows());
+        m_lastRow = row;
+    }
 
     void Finish()
     {
@@ -173,9 +183,11 @@ public:
             m_values.assign(panel->goodsCount * kPanelFields, 0.0f);
         }
         const SMarketPanel& p = *m_panel;
+        assert(row < p.Rows());
         for (; m_next <= row; ++m_next) {
             const int32_t place = p.places[m_next];
             for (const SPanelChange& c : p.changes[m_next]) {
+                assert(c.goods < p.goodsCount);
                 m_offsets[c.goods] = c.bar < 0 ? kNone : c.bar - place;
                 for (int32_t k = 0; k < kPanelFields; ++k)
                     m_values[static_cast<std::size_t>(k) * p.goodsCount + c.goods] = c.values[k];
