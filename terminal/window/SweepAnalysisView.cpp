@@ -11,6 +11,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ constexpr const char* kMsgOverfitting =
 constexpr const char* kMsgNeedKeepRuns =
     "过拟合指标要用每组参数的指数文件：请用 sweep --keep-runs 重新扫描。";
 constexpr const char* kMsgNoOverfitting = "过拟合指标算不出来（%s）。";
+constexpr const char* kMsgMap = "热力图：横向 %s，纵向 %s，格子里是其他轴取最好一组时的%s。";
 constexpr int kSplits = 16; // as `sweep analyse` without --splits
 
 // printf's form with every argument a C string or an int, into UTF-8.
@@ -72,14 +74,25 @@ QStandardItem* Cell(const QString& text, const QVariant& sortValue)
     return item;
 }
 
-QStandardItem* NumberCell(const nlohmann::ordered_json& v, const SSweepColumn* column)
+// A figure in the column's units and decimals; "-" for none.
+QString NumberText(const nlohmann::ordered_json& v, const SSweepColumn* column)
 {
     if (!v.is_number())
-        return Cell(QStringLiteral("-"), QVariant(-std::numeric_limits<double>::infinity()));
-    const double value = v.get<double>();
+        return QStringLiteral("-");
     const int decimals = column && column->decimals >= 0 ? column->decimals : 3;
     const double scale = column ? column->scale : 1.0;
-    return Cell(QString::number(value * scale, 'f', decimals), QVariant(value));
+    return QString::number(v.get<double>() * scale, 'f', decimals);
+}
+
+QStandardItem* NumberCell(const nlohmann::ordered_json& v, const SSweepColumn* column)
+{
+    return Cell(NumberText(v, column), QVariant(v.is_number() ? v.get<double>()
+                                                              : -std::numeric_limits<double>::infinity()));
+}
+
+QString AxisText(const nlohmann::ordered_json& v)
+{
+    return QString::fromStdString(v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump());
 }
 
 QStandardItem* AxisCell(const nlohmann::ordered_json& v)
@@ -90,11 +103,20 @@ QStandardItem* AxisCell(const nlohmann::ordered_json& v)
     return Cell(text, QVariant(text));
 }
 
+// The heat map's axes: the sweep's first two.
+std::vector<std::string> MapAxes(const sweep::SResultTable& table)
+{
+    if (table.axes.size() < 2)
+        return {};
+    return {table.axes[0], table.axes[1]};
+}
+
 } // namespace
 
 CSweepAnalysisView::CSweepAnalysisView(QWidget* parent)
     : QWidget(parent), m_title(new QLabel(this)), m_overfitting(new QLabel(this)),
-      m_model(new QStandardItemModel(this)), m_proxy(new QSortFilterProxyModel(this)), m_view(new QTableView(this))
+      m_model(new QStandardItemModel(this)), m_proxy(new QSortFilterProxyModel(this)), m_view(new QTableView(this)),
+      m_mapTitle(new QLabel(this)), m_map(new QTableWidget(this))
 {
     setObjectName(QStringLiteral("sweepAnalysisView"));
     auto* layout = new QVBoxLayout(this);
@@ -110,7 +132,43 @@ CSweepAnalysisView::CSweepAnalysisView(QWidget* parent)
     m_view->sortByColumn(-1, Qt::AscendingOrder); // the analysis's order until a heading is clicked
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->verticalHeader()->hide();
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_view, 2);
+    m_mapTitle->setWordWrap(true);
+    layout->addWidget(m_mapTitle);
+    m_map->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_map, 1);
+    m_mapTitle->hide();
+    m_map->hide();
+}
+
+void CSweepAnalysisView::ShowMap(const nlohmann::ordered_json& map, const SSweepColumn* figure,
+                                 const std::string& figureName)
+{
+    m_map->clear();
+    m_map->setRowCount(0);
+    m_map->setColumnCount(0);
+    m_mapTitle->setVisible(!map.is_null());
+    m_map->setVisible(!map.is_null());
+    if (map.is_null())
+        return;
+    const auto& xs = map["xValues"];
+    const auto& ys = map["yValues"];
+    m_map->setColumnCount(static_cast<int>(xs.size()));
+    m_map->setRowCount(static_cast<int>(ys.size()));
+    for (std::size_t x = 0; x < xs.size(); ++x)
+        m_map->setHorizontalHeaderItem(static_cast<int>(x), new QTableWidgetItem(AxisText(xs[x])));
+    for (std::size_t y = 0; y < ys.size(); ++y) {
+        m_map->setVerticalHeaderItem(static_cast<int>(y), new QTableWidgetItem(AxisText(ys[y])));
+        for (std::size_t x = 0; x < xs.size(); ++x) {
+            const auto& v = map["cells"][y][x];
+            auto* item = new QTableWidgetItem(v.is_number() ? NumberText(v, figure) : QString());
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_map->setItem(static_cast<int>(y), static_cast<int>(x), item);
+        }
+    }
+    m_map->resizeColumnsToContents();
+    m_mapTitle->setText(QString::fromStdString(Format(kMsgMap, map["x"].get<std::string>().c_str(),
+                                                      map["y"].get<std::string>().c_str(), figureName.c_str())));
 }
 
 bool CSweepAnalysisView::Load(const fs::path& chosen, std::string& error)
@@ -124,7 +182,7 @@ bool CSweepAnalysisView::Load(const fs::path& chosen, std::string& error)
     sweep::SResultTable table;
     nlohmann::ordered_json analysis;
     if (!sweep::ReadResultsJson(folder / sweep::kResultsJson, table, error) ||
-        !sweep::AnalyseSweep(table, folder / "runs", kSplits, {}, analysis, error)) {
+        !sweep::AnalyseSweep(table, folder / "runs", kSplits, MapAxes(table), analysis, error)) {
         error = Format(kMsgCannotAnalyse, error.c_str());
         return false;
     }
@@ -157,6 +215,7 @@ bool CSweepAnalysisView::Load(const fs::path& chosen, std::string& error)
     m_title->setText(QString::fromStdString(Format(kMsgTitle, folder.filename().string().c_str(),
                                                    static_cast<int>(rows.size()), figureName.c_str())));
     m_overfitting->setText(QString::fromStdString(OverfittingText(analysis["overfitting"])));
+    ShowMap(analysis.contains("map") ? analysis["map"] : nlohmann::ordered_json(), figure, figureName);
     setToolTip(QString::fromStdString(folder.string()));
     return true;
 }

@@ -1,6 +1,7 @@
 // A finished sweep's analysis in the window as a user reaches it from the
 // menu 结果: the "扫描分析" tab lists the combinations with their figure and
-// neighbourhood median (fractions in percent, sortable), says how to get the
+// neighbourhood median (fractions in percent, sortable) and the heat map of
+// the first two axes, says how to get the
 // overfitting figures when the sweep kept no runs and gives them when it
 // did; a folder that is no sweep's is refused with the reason.
 #include "index/YieldItem.h"
@@ -19,6 +20,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -151,6 +153,9 @@ TEST_F(SweepAnalysisWindowTest, TheAnalysisOfASweepFolderInItsOwnTab)
         EXPECT_EQ(CellText(model, r, 3), QString::number(e["figure"].get<double>() * 100, 'f', 2));
         EXPECT_EQ(CellText(model, r, 4), QString::number(e["neighbourhoodMedian"].get<double>() * 100, 'f', 2));
     }
+    // Shown in the analysis's order until a heading is clicked.
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(CellText(*view->Sorted(), r, 0), CellText(model, r, 0));
     // Sorted by the figure, highest first: 30 positions monthly, 8 %.
     view->Sorted()->sort(3, Qt::DescendingOrder);
     EXPECT_EQ(CellText(*view->Sorted(), 0, 0), "run5");
@@ -158,6 +163,16 @@ TEST_F(SweepAnalysisWindowTest, TheAnalysisOfASweepFolderInItsOwnTab)
     EXPECT_EQ(CellText(*view->Sorted(), 0, 2), "月");
     EXPECT_EQ(CellText(*view->Sorted(), 0, 3), "8.00");
     EXPECT_EQ(CellText(*view->Sorted(), 5, 3), "1.00");
+    // The heat map of the first two axes: a cell per combination, in percent.
+    QTableWidget* map = view->Map();
+    ASSERT_EQ(map->columnCount(), 3);
+    ASSERT_EQ(map->rowCount(), 3) << "周 and 月 two places apart, the gap between them empty";
+    EXPECT_EQ(map->horizontalHeaderItem(2)->text(), "30");
+    EXPECT_EQ(map->verticalHeaderItem(0)->text(), "周");
+    EXPECT_EQ(map->verticalHeaderItem(2)->text(), "月");
+    EXPECT_EQ(map->item(0, 0)->text(), "1.00");
+    EXPECT_EQ(map->item(2, 2)->text(), "8.00");
+    EXPECT_EQ(map->item(1, 1)->text(), "");
     EXPECT_TRUE(view->Overfitting()->text().contains(QStringLiteral("请用 sweep --keep-runs 重新扫描")))
         << view->Overfitting()->text().toStdString();
 
