@@ -97,10 +97,8 @@ QString AxisText(const nlohmann::ordered_json& v)
 
 QStandardItem* AxisCell(const nlohmann::ordered_json& v)
 {
-    if (v.is_number())
-        return Cell(QString::fromStdString(v.dump()), QVariant(v.get<double>()));
-    const QString text = QString::fromStdString(v.is_string() ? v.get<std::string>() : v.dump());
-    return Cell(text, QVariant(text));
+    const QString text = AxisText(v);
+    return Cell(text, v.is_number() ? QVariant(v.get<double>()) : QVariant(text));
 }
 
 // The heat map's axes: the sweep's first two.
