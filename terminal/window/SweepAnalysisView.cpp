@@ -172,7 +172,8 @@ void CSweepAnalysisView::ShowMap(const nlohmann::ordered_json& map, const SSweep
 bool CSweepAnalysisView::Load(const fs::path& chosen, std::string& error)
 {
     std::error_code ec;
-    const fs::path folder = chosen.filename() == sweep::kResultsJson ? chosen.parent_path() : chosen;
+    const fs::path folder =
+        chosen.filename() == sweep::kResultsJson ? chosen.parent_path() : sweep::TableFolderOf(chosen);
     if (!fs::is_regular_file(folder / sweep::kResultsJson, ec)) {
         error = Format(kMsgNotSweep, folder.string().c_str());
         return false;

@@ -3,7 +3,8 @@
 // neighbourhood median (fractions in percent, sortable) and the heat map of
 // the first two axes, says how to get the
 // overfitting figures when the sweep kept no runs and gives them when it
-// did; a folder that is no sweep's is refused with the reason.
+// did; a walk-forward's folder shows its last window's sweep; a folder that
+// is no sweep's is refused with the reason.
 #include "index/YieldItem.h"
 #include "common/CivilDate.h"
 #include "terminal/sweep/SweepAnalysis.h"
@@ -192,6 +193,15 @@ TEST_F(SweepAnalysisWindowTest, TheAnalysisOfASweepFolderInItsOwnTab)
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("--keep-runs")));
     EXPECT_FALSE(fs::exists(sweepFolder / sweep::kAnalysisJson)) << "the window writes nothing";
+
+    // A walk-forward's folder has no table of its own: its last window's sweep is analysed.
+    const fs::path walk = m_dir / "walk";
+    fs::create_directories(walk / "window-02");
+    ASSERT_TRUE(sweep::WriteResults(walk / "window-02", Table(), error)) << error;
+    std::ofstream(walk / "walkforward.json") << R"({"format": "veltrum-walk-forward", "windows": [{}, {}]})";
+    ASSERT_TRUE(window->ShowSweepAnalysis(walk)) << window->LastError();
+    EXPECT_EQ(view->Folder(), walk / "window-02");
+    EXPECT_EQ(view->Table()->rowCount(), 6);
     window->close();
 }
 
