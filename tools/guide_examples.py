@@ -1182,6 +1182,7 @@ MESSAGE_SOURCES = [
     ("fixincome/LadderOptimiser.cpp", r'(?:return|plan\.message\s*=)\s*(?:Format\()?((?:"[^"]*"\s*)+)[,;)]'),
     ("platform/DataExchange.h", r'kPrompt\w+\s*=\s*((?:"[^"]*"\s*)+);'),
     ("terminal/window/ResultView.cpp", r'm_note->setText\(QStringLiteral\(((?:"[^"]*"\s*)+)\)\)'),
+    ("terminal/window/SweepAnalysisView.cpp", r'kMsg\w+\s*=\s*((?:"[^"]*"\s*)+);'),
 ]
 
 

@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kWho = "sweep analyse";
 constexpr const char* kRunIndexFile = "AtvIdx900001.dat";
+constexpr std::uintmax_t kMaxWalkForwardBytes = 64u << 20;
 
 nlohmann::ordered_json Num(double v)
 {
@@ -230,7 +231,6 @@ nlohmann::ordered_json ReportData(const SResultTable& table, const nlohmann::ord
 bool WalkForwardData(const fs::path& folder, nlohmann::ordered_json& out, std::string& error)
 {
     std::string text;
-    constexpr std::uintmax_t kMaxWalkForwardBytes = 64u << 20;
     if (!backtest::ReadBoundedFile((folder / kWalkForwardJson).string(), kMaxWalkForwardBytes, text, error))
         return false;
     nlohmann::ordered_json walk = nlohmann::ordered_json::parse(text, nullptr, false);
@@ -360,6 +360,21 @@ bool AnalyseSweep(const SResultTable& table, const fs::path& runsFolder, int spl
     return true;
 }
 
+fs::path TableFolderOf(const fs::path& folder)
+{
+    std::error_code ec;
+    if (fs::exists(folder / kResultsJson, ec) || !fs::exists(folder / kWalkForwardJson, ec))
+        return folder;
+    std::string text, error;
+    if (!backtest::ReadBoundedFile((folder / kWalkForwardJson).string(), kMaxWalkForwardBytes, text, error))
+        return folder;
+    const nlohmann::ordered_json walk = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (walk.is_discarded() || !walk.is_object() || !walk.contains("windows") || !walk["windows"].is_array() ||
+        walk["windows"].empty())
+        return folder;
+    return LastWindowFolder(folder, walk);
+}
+
 bool IsAnalyse(const std::vector<std::string>& args)
 {
     return !args.empty() && args.front() == "analyse";
@@ -411,8 +426,7 @@ int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io)
             PrintError(io.err, kWho, error);
             return kExitUsage;
         }
-        if (!fs::exists(folder / kResultsJson, exists) && !walk["windows"].empty())
-            tableFolder = LastWindowFolder(folder, walk);
+        tableFolder = TableFolderOf(folder);
     }
     SResultTable table;
     if (!ReadResultsJson(tableFolder / kResultsJson, table, error)) {

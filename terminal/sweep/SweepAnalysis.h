@@ -32,6 +32,11 @@ bool AnalyseSweep(const SResultTable& table, const std::filesystem::path& runsFo
                   const std::vector<std::string>& mapAxes, nlohmann::ordered_json& out,
                   std::string& error);
 
+// The folder whose results.json the analysis of folder reads: folder
+// itself, or for a walk-forward's folder without a table of its own (a
+// readable walkforward.json with windows), its last window's.
+std::filesystem::path TableFolderOf(const std::filesystem::path& folder);
+
 bool IsAnalyse(const std::vector<std::string>& args);
 int RunSweepAnalyse(const std::vector<std::string>& args, const SCommandIo& io);
 

@@ -2,6 +2,7 @@
 #include "terminal/window/MainWindow.h"
 
 #include "terminal/replay/ReplayOutputs.h"
+#include "terminal/sweep/SweepResults.h"
 #include "terminal/sweep/WalkForward.h"
 #include "terminal/window/AboutBox.h"
 #include "terminal/window/ChartCommand.h"
@@ -109,6 +110,7 @@ CMainWindow::CMainWindow(CChartDataSource source, std::vector<SWizardEntry> cata
     resultMenu->addAction(QStringLiteral("打开报告文件..."), this, [this] { ChooseTableFile(); });
     resultMenu->addAction(QStringLiteral("交割单回测（账户对比 900001）"), this, [this] { ShowReplay(); });
     resultMenu->addAction(QStringLiteral("滚动检验指数（对比 900001）..."), this, [this] { ChooseWalkForward(); });
+    resultMenu->addAction(QStringLiteral("参数扫描分析..."), this, [this] { ChooseSweepAnalysis(); });
     AddHelpMenu(*this);
 
     m_commandBar = addToolBar(QStringLiteral("工具栏"));
@@ -461,6 +463,27 @@ bool CMainWindow::ShowWalkForward(const std::filesystem::path& folder)
     const std::filesystem::path strategy = m_resultFiles ? m_resultFiles().indexFile : std::filesystem::path();
     if (!m_results->ShowWalkForward(folder, strategy, benchmark, error)) {
         ReportError("无法显示滚动检验指数（" + error + "）");
+        return false;
+    }
+    m_results->show();
+    m_results->raise();
+    return true;
+}
+
+void CMainWindow::ChooseSweepAnalysis()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开参数扫描的结果"), QString(),
+        QStringLiteral("参数扫描结果 (%1)").arg(QString::fromUtf8(sweep::kResultsJson)));
+    if (!path.isEmpty())
+        ShowSweepAnalysis(std::filesystem::path(path.toStdString()));
+}
+
+bool CMainWindow::ShowSweepAnalysis(const std::filesystem::path& chosen)
+{
+    std::string error;
+    if (!m_results->ShowSweepAnalysis(chosen, error)) {
+        ReportError(error);
         return false;
     }
     m_results->show();

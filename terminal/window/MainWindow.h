@@ -123,6 +123,10 @@ public:
     // the Shanghai index in the result view (menu 结果 → 滚动检验指数); false
     // with the reason shown when it cannot be read.
     bool ShowWalkForward(const std::filesystem::path& folder);
+    // "结果 → 参数扫描分析...": a finished sweep's analysis (its folder or
+    // its results.json) in the result view's "扫描分析" tab; false (and
+    // the reason in the status bar) when it is no sweep's.
+    bool ShowSweepAnalysis(const std::filesystem::path& chosen);
     CResultView* Results() const { return m_results; }
     // Brings the last run's web report, its JSON figures and its index
     // picture (AtvIdx900001.html, .json, .png) up to that run where they
@@ -160,6 +164,7 @@ private:
     void AddCommand(const SCommandItem& item);
     void ChooseTableFile();
     void ChooseWalkForward();
+    void ChooseSweepAnalysis();
     // The Shanghai index's closes as a line beside an index (empty when the
     // market lacks it).
     SCompareSeries ShanghaiIndexSeries();

@@ -7,6 +7,8 @@
 #include "terminal/window/CsvTableView.h"
 #include "terminal/window/ForecastView.h"
 #include "terminal/window/ReplayView.h"
+#include "terminal/window/SweepAnalysisView.h"
+#include "terminal/window/SweepColumns.h"
 #include "terminal/window/WalkForwardView.h"
 
 #include <QHeaderView>
@@ -69,30 +71,10 @@ void ReadableHoldings(CCsvTableModel& table)
 // as percent, the figures' names in Chinese.
 void ReadableSweepResults(CCsvTableModel& table)
 {
-    struct SColumn {
-        const char* name;
-        const char* label;
-        int decimals;
-        double scale;
-    };
-    static const SColumn kColumns[] = {
-        {"run_id", "运行编号", -1, 1.0},
-        {"status", "状态", -1, 1.0},
-        {"message", "说明", -1, 1.0},
-        {"return", "总收益率 %", 2, 100.0},
-        {"annual_return", "年化收益率 %", 2, 100.0},
-        {"volatility", "年化波动率 %", 2, 100.0},
-        {"sharpe", "夏普比率", 3, 1.0},
-        {"max_drawdown", "最大回撤 %", 2, 100.0},
-        {"calmar", "卡玛比率", 3, 1.0},
-        {"excess_return", "超额收益 %", 2, 100.0},
-        {"fees", "手续费 (元)", 2, 1.0},
-        {"turnover", "换手率", 3, 1.0},
-    };
     // Only a sweep's table has run ids.
     if (table.ColumnOf(QStringLiteral("run_id")) < 0)
         return;
-    for (const SColumn& c : kColumns) {
+    for (const SSweepColumn& c : SweepColumns()) {
         const int column = table.ColumnOf(QString::fromUtf8(c.name));
         if (column < 0)
             continue;
@@ -301,6 +283,28 @@ bool CResultView::ShowWalkForward(const std::filesystem::path& folder, const std
         m_tabs->insertTab(kHoldingsTab + 1, view, QStringLiteral("滚动检验"));
     }
     m_tabs->setTabToolTip(m_tabs->indexOf(view), QString::fromStdString(folder.string()));
+    m_tabs->setCurrentWidget(view);
+    return true;
+}
+
+CSweepAnalysisView* CResultView::SweepAnalysis() const
+{
+    return m_sweepAnalysis.data();
+}
+
+bool CResultView::ShowSweepAnalysis(const std::filesystem::path& chosen, std::string& error)
+{
+    auto* view = m_sweepAnalysis ? m_sweepAnalysis.data() : new CSweepAnalysisView(this);
+    if (!view->Load(chosen, error)) {
+        if (!m_sweepAnalysis)
+            delete view;
+        return false;
+    }
+    if (!m_sweepAnalysis) {
+        m_sweepAnalysis = view;
+        m_tabs->insertTab(kHoldingsTab + 1, view, QStringLiteral("扫描分析"));
+    }
+    m_tabs->setTabToolTip(m_tabs->indexOf(view), QString::fromStdString(view->Folder().string()));
     m_tabs->setCurrentWidget(view);
     return true;
 }

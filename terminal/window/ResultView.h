@@ -22,6 +22,7 @@ namespace terminal {
 class CCsvTableView;
 class CForecastView;
 class CReplayView;
+class CSweepAnalysisView;
 class CWalkForwardView;
 struct SCompareSeries;
 
@@ -53,6 +54,11 @@ public:
     bool ShowWalkForward(const std::filesystem::path& folder, const std::filesystem::path& strategyIndex,
                          const SCompareSeries& benchmark, std::string& error);
     CWalkForwardView* WalkForward() const;
+    // Shows a finished sweep's analysis (its folder or its results.json) in
+    // the "扫描分析" tab, made when first needed; false with error set when
+    // it is no sweep's or cannot be analysed.
+    bool ShowSweepAnalysis(const std::filesystem::path& chosen, std::string& error);
+    CSweepAnalysisView* SweepAnalysis() const;
 
     QTabWidget* Tabs() const { return m_tabs; }
     QTableWidget* Figures() const { return m_figures; }
@@ -80,6 +86,7 @@ private:
     QPointer<CForecastView> m_forecast; // closing its tab deletes it
     QPointer<CReplayView> m_replay;     // the same
     QPointer<CWalkForwardView> m_walkForward; // the same
+    QPointer<CSweepAnalysisView> m_sweepAnalysis; // the same
 };
 
 } // namespace terminal
