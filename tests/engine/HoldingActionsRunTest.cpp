@@ -11,6 +11,7 @@
 // 1,000 (1,000,000.00 + 10.00), and 990.01 stays free.
 #include "engine/CalcEngine.h"
 #include "index/YieldItem.h"
+#include "tests/support/CapturedRun.h"
 #include "tests/support/Builders.h"
 #include "tests/support/CommandStreams.h"
 #include "tests/support/EngineTestMarket.h"
@@ -73,16 +74,10 @@ protected:
         CCalcEngine engine(services);
         engine.SetSettings(settings);
         engine.SetBoard(market.Board());
+        support::SCapturedRun run = support::RunCapturing(engine);
         SRunResult result;
-        support::CCapture holdings, funds;
-        SRunOutputs outputs;
-        outputs.writeIndexFile = false;
-        outputs.series = &result.series;
-        outputs.holdingsReport = holdings.File();
-        outputs.fundsReport = funds.File();
-        engine.SetOutputs(outputs);
-        engine.RunSimulation(nullptr);
-        std::istringstream lines(funds.Text());
+        result.series = std::move(run.series);
+        std::istringstream lines(run.funds);
         std::string line;
         std::getline(lines, line); // header
         while (std::getline(lines, line))

@@ -7,6 +7,7 @@
 #include "engine/MoreConditions.h"
 #include "engine/PointInTimeAdjust.h"
 #include "index/YieldItem.h"
+#include "tests/support/CapturedRun.h"
 #include "tests/support/Builders.h"
 #include "tests/support/CommandStreams.h"
 #include "tests/support/EngineTestMarket.h"
@@ -138,16 +139,7 @@ protected:
         CCalcEngine engine(market.Services());
         engine.SetSettings(settings);
         engine.SetBoard(market.Board());
-        std::vector<SYieldItem> series;
-        support::CCapture holdings, funds;
-        SRunOutputs outputs;
-        outputs.writeIndexFile = false;
-        outputs.series = &series;
-        outputs.holdingsReport = holdings.File();
-        outputs.fundsReport = funds.File();
-        engine.SetOutputs(outputs);
-        engine.RunSimulation(nullptr);
-        return holdings.Text().find(",600036,") != std::string::npos;
+        return support::RunCapturing(engine).holdings.find(",600036,") != std::string::npos;
     }
 
     CEngineTestMarket market;

@@ -8,6 +8,7 @@
 #include "terminal/host/EngineServices.h"
 #include "terminal/host/TerminalHost.h"
 #include "terminal/model/MarketBuilder.h"
+#include "tests/support/CapturedRun.h"
 #include "tests/support/Builders.h"
 #include "tests/support/CommandStreams.h"
 #include "tests/support/EngineTestMarket.h"
@@ -227,22 +228,14 @@ SRunBytes RunOnce(CBoardRunMarket& market, const SCalcSettings& settings, bool h
     CCalcEngine engine(services);
     engine.SetSettings(settings);
     engine.SetBoard(market.Board());
-    std::vector<SYieldItem> series;
-    support::CCapture holdings, funds;
-    SRunOutputs outputs;
-    outputs.writeIndexFile = false;
-    outputs.series = &series;
-    outputs.holdingsReport = holdings.File();
-    outputs.fundsReport = funds.File();
-    engine.SetOutputs(outputs);
-    engine.RunSimulation(nullptr);
+    const support::SCapturedRun run = support::RunCapturing(engine);
     if (failure)
         *failure = engine.LastRun().failure;
     SRunBytes bytes;
-    bytes.series.assign(reinterpret_cast<const char*>(series.data()),
-                        series.size() * sizeof(SYieldItem));
-    bytes.holdings = holdings.Text();
-    bytes.funds = funds.Text();
+    bytes.series.assign(reinterpret_cast<const char*>(run.series.data()),
+                        run.series.size() * sizeof(SYieldItem));
+    bytes.holdings = run.holdings;
+    bytes.funds = run.funds;
     return bytes;
 }
 
